@@ -1,1 +1,44 @@
-int main() { return 0; }
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace vorn::cli {
+namespace {
+std::vector<std::pair<int, CommandSetup>>& commands() {
+    static std::vector<std::pair<int, CommandSetup>> list;
+    return list;
+}
+}  // namespace
+
+int registerCommand(int order, CommandSetup setup) {
+    commands().emplace_back(order, std::move(setup));
+    return 0;
+}
+
+int& exitCode() {
+    static int code = 0;
+    return code;
+}
+
+}  // namespace vorn::cli
+
+int main(int argc, char** argv) {
+    using namespace vorn::cli;
+    CLI::App app{"read, check and convert Civilization III scenario files and saved games", "vorn-cli"};
+    app.require_subcommand(1);
+    auto& list = commands();
+    std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, setup] : list) setup(app);
+    if (argc <= 1) {
+        std::cout << app.help();
+        return 0;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    return exitCode();
+}
