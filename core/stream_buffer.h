@@ -13,6 +13,7 @@ namespace vorn {
 
 class BinaryFile;
 class ByteString;
+class FieldTrace;
 
 // The byte stream under every file model: typed little-endian reads and writes at a cursor, a stack
 // of nested read limits (marks) so that a record cannot read past its declared length, and a file
@@ -105,6 +106,7 @@ public:
 
     // --- faults
     FormatContext context;  // file, section and record the caller is in; the offset is added by fail
+    FieldTrace* fieldTrace = nullptr;  // told each record field as it is read, when set
     [[noreturn]] void fail(std::string reason) const;
 
 private:

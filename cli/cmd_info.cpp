@@ -1,0 +1,68 @@
+// vorn-cli info FILE: what a scenario file holds, section by section.
+#include <iomanip>
+#include <iostream>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/scenario_input.h"
+#include "core/ansi.h"
+#include "core/format_error.h"
+#include "scenario/bic2.h"
+
+namespace vorn::cli {
+namespace {
+
+void printScenario(const BIC2& scenario) {
+    std::cout << "header:   " << ansiToUtf8(scenario.header.StringValue()) << '\n';
+    FormatVersion v = scenario.formatVersion();
+    std::cout << "version:  " << v.text() << " (" << editionName(editionOf(v)) << ")\n";
+    if (!scenario.Title().empty()) std::cout << "title:    " << ansiToUtf8(scenario.Title()) << '\n';
+    std::cout << "sections:\n";
+    for (int i = 0; i < kSectionCount; ++i) {
+        const BicSection* sec = scenario.section(SectionId(i));
+        if (!sec || !sec->isValid()) continue;
+        std::cout << "  " << sec->tag() << "  " << std::left << std::setw(22) << sec->displayName() << std::right
+                  << std::setw(7) << sec->Count() << '\n';
+    }
+}
+
+void runInfo(const std::string& file) {
+    std::string error;
+    auto bytes = readScenarioBytes(file, error);
+    if (!bytes) {
+        reportFailure(file, error);
+        exitCode() = 1;
+        return;
+    }
+    StreamBuffer s;
+    s.context.file = file;
+    s.setBuffer(std::move(*bytes));
+    SilentDiagnostics quiet;
+    auto scenario = std::make_unique<BIC2>();
+    bool ok = false;
+    try {
+        ok = scenario->deserialize(s, quiet);
+        error = scenario->lastError;
+    } catch (const FormatError& e) {
+        error = e.what();
+    }
+    if (scenario->Version().Count() > 0) printScenario(*scenario);
+    std::cout << std::flush;
+    if (!ok) {
+        reportFailure(file, error);
+        exitCode() = 1;
+    }
+}
+
+void setupInfo(CLI::App& app) {
+    auto* cmd = app.add_subcommand("info", "Show the header, version and sections of a scenario file");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq)")->required();
+    cmd->callback([file] { runInfo(*file); });
+}
+
+}  // namespace
+
+VORN_CLI_COMMAND(10, setupInfo);
+
+}  // namespace vorn::cli

@@ -1,0 +1,107 @@
+// vorn-cli roundtrip FILE [--out PATH]: reads a file, writes it back in memory and compares.
+#include <iostream>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/scenario_input.h"
+#include "core/format_error.h"
+#include "scenario/bic2.h"
+
+namespace vorn::cli {
+namespace {
+
+// Notes where every record field of the original bytes begins, to name the first difference.
+class Locator : public FieldTrace {
+public:
+    struct Place {
+        int64_t offset;
+        std::string section;
+        int64_t record;
+        std::string field;
+    };
+    void field(const StreamBuffer& s, const char* name) override {
+        places.push_back({s.Tell(), s.context.section, s.context.record, name});
+    }
+    std::vector<Place> places;
+};
+
+std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset) {
+    StreamBuffer s;
+    s.setBuffer(original);
+    Locator locator;
+    s.fieldTrace = &locator;
+    SilentDiagnostics quiet;
+    BIC2 scenario;
+    try {
+        scenario.deserialize(s, quiet);
+    } catch (const FormatError&) {
+    }
+    const Locator::Place* at = nullptr;
+    for (const auto& p : locator.places)
+        if (p.offset <= offset) at = &p;
+    if (!at) return "before the first record";
+    std::string text = "section " + at->section;
+    if (at->record >= 0) text += ", record " + std::to_string(at->record);
+    return text + ", field " + at->field;
+}
+
+void runRoundtrip(const std::string& file, const std::string& out) {
+    std::string error;
+    auto bytes = readScenarioBytes(file, error);
+    if (!bytes) {
+        reportFailure(file, error);
+        exitCode() = 1;
+        return;
+    }
+    StreamBuffer in;
+    in.context.file = file;
+    in.setBuffer(*bytes);
+    SilentDiagnostics quiet;
+    auto scenario = std::make_unique<BIC2>();
+    try {
+        if (!scenario->deserialize(in, quiet)) {
+            reportFailure(file, scenario->lastError);
+            exitCode() = 1;
+            return;
+        }
+    } catch (const FormatError& e) {
+        reportFailure(file, e.what());
+        exitCode() = 1;
+        return;
+    }
+    StreamBuffer written;
+    scenario->serialize(written, quiet);
+    const std::vector<uint8_t>& result = written.data();
+    if (result == *bytes) {
+        std::cout << "identical\n";
+        return;
+    }
+    size_t n = std::min(result.size(), bytes->size());
+    size_t diff = 0;
+    while (diff < n && result[diff] == (*bytes)[diff]) ++diff;
+    std::cout << "different at byte offset " << diff << " (" << describeOffset(*bytes, int64_t(diff)) << "); read "
+              << bytes->size() << " bytes, wrote " << result.size() << '\n';
+    if (!out.empty()) {
+        try {
+            writeFileAtomically(out, result);
+        } catch (const std::exception& e) {
+            reportFailure(out, e.what());
+        }
+    }
+    exitCode() = 1;
+}
+
+void setupRoundtrip(CLI::App& app) {
+    auto* cmd = app.add_subcommand("roundtrip", "Read a file, write it back in memory and compare the bytes");
+    auto file = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "scenario or rules file")->required();
+    cmd->add_option("--out", *out, "where to write the re-written bytes when they differ");
+    cmd->callback([file, out] { runRoundtrip(*file, *out); });
+}
+
+}  // namespace
+
+VORN_CLI_COMMAND(20, setupRoundtrip);
+
+}  // namespace vorn::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "scenario/scenario_files.h"
+
+namespace vorn::cli {
+
+// The decompressor the command line uses for compressed scenarios, when this build has one.
+Decompressor commandLineDecompressor();
+
+// Reads a whole file, expanding a compressed scenario first; nothing (with `error` set) when it
+// cannot be read.
+std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::path& path, std::string& error);
+
+// One line on stderr naming the command's file and the reason.
+void reportFailure(const std::filesystem::path& path, const std::string& reason);
+
+}  // namespace vorn::cli

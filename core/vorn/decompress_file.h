@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "core/diagnostics.h"
+
+namespace vorn::companion {
+
+// A file name in a folder of its own, made with mkdtemp (mode 0700) under the system temporary
+// folder, so no other user can put a file or link in its place. The file itself is not created.
+// When the object dies the folder goes, with the file and anything else in it.
+class TempFile {
+public:
+    // Throws std::system_error when the folder cannot be made.
+    static TempFile create(std::string_view fileName);
+
+    TempFile(TempFile&& o) noexcept;
+    TempFile& operator=(TempFile&& o) noexcept;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    TempFile() = default;
+    void remove() noexcept;
+    std::filesystem::path dir_;
+    std::filesystem::path file_;
+};
+
+// The external expander: "SAVExpnd" or "SAVExpnd.exe", executable, in the folder of the running
+// program. Empty when there is none.
+std::filesystem::path findExpander();
+
+struct ExpanderOptions {
+    std::filesystem::path program;  // empty: no expander
+    std::chrono::milliseconds timeout{60000};
+    std::chrono::milliseconds pollInterval{50};
+};
+
+// Decompresses a compressed save or scenario into `target`: the target is deleted first, then the
+// built-in decoder runs; when it fails, the tool-log line "Error in decompress: <reason> (using
+// SAVExpnd.exe to decompress save)" is written and the expander is started with the arguments
+// source and target (no shell). Unless noWait, waits for the expander to end, at most 60 seconds,
+// polling. Returns whether the target exists; the expander's output is not checked. Without an
+// expander, returns false at once after the log line.
+bool DecompressFile(const std::filesystem::path& source, const std::filesystem::path& target, bool noWait,
+                    Diagnostics& diag);
+// The same with an explicit expander and timings.
+bool DecompressFile(const std::filesystem::path& source, const std::filesystem::path& target, bool noWait,
+                    Diagnostics& diag, const ExpanderOptions& expander);
+
+// Decompresses `source` into "VORNtmp.sav" in a fresh temporary folder through DecompressFile
+// (waiting for the expander). Nothing when that fails; the file is removed with the object.
+std::optional<TempFile> decompressToTemp(const std::filesystem::path& source, Diagnostics& diag);
+
+}  // namespace vorn::companion

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_string.h"
+#include "core/diagnostics.h"
+#include "core/stream_buffer.h"
+#include "core/versions.h"
+#include "scenario/bic_section.h"
+#include "scenario/bldg.h"
+#include "scenario/ctzn.h"
+#include "scenario/cult.h"
+#include "scenario/diff.h"
+#include "scenario/eras.h"
+#include "scenario/espn.h"
+#include "scenario/expr.h"
+#include "scenario/game.h"
+#include "scenario/lead.h"
+#include "scenario/ver.h"
+
+namespace vorn {
+
+// The sections of a scenario file in the order they are written.
+enum class SectionId : int {
+    VER, BLDG, CTZN, CULT, DIFF, ERAS, ESPN, EXPR, GOOD, GOVT, RULE, PRTO, RACE, TECH, TFRM, TERR, WSIZ, FLAV,
+    WCHR, WMAP, TILE, CONT, SLOC, CITY, UNIT, CLNY, GAME, LEAD,
+    Count
+};
+inline constexpr int kSectionCount = int(SectionId::Count);
+
+struct SectionInfo {
+    const char* tag;
+    uint32_t bit;  // in the Sections mask
+    bool rules;    // removed by RemoveRules, shared by useRules
+    bool map;      // removed by RemoveMap, shared by useMap
+};
+const SectionInfo& sectionInfo(SectionId id);
+
+// Bits of the Sections mask that summarise the rest.
+inline constexpr uint32_t kRulesPresent = 0x1;
+inline constexpr uint32_t kMapPresent = 0x2;
+
+// A scenario or rules file: an optional 4-byte header, VER#, and any of the further sections.
+class BIC2 {
+public:
+    BIC2();
+    BIC2(const BIC2&) = delete;
+    BIC2& operator=(const BIC2&) = delete;
+
+    ByteString header{4};
+
+    // Reads a scenario at the cursor. False (with a message through `diag`, the reason in lastError,
+    // and the stream back where the scenario began) for a missing VER#, a refused version or an unknown
+    // section; sections read before stay loaded. Damaged data throws FormatError.
+    bool deserialize(StreamBuffer& s, Diagnostics& diag);
+    // Writes the header as held, VER#, then every present section in table order.
+    void serialize(StreamBuffer& s, Diagnostics& diag) const;
+
+    BIC_Version& Version() { return get<BIC_Version>(SectionId::VER); }
+    const BIC_Version& Version() const { return get<BIC_Version>(SectionId::VER); }
+    // The format version every section is read and written with.
+    FormatVersion formatVersion() const { return Version().Version(); }
+    std::string Title() const { return Version().Title(); }
+    std::string Description() const { return Version().Description(); }
+    void setTitle(std::string_view text);
+    void setDescription(std::string_view text);
+
+    BIC_Building& BLDGS() { return get<BIC_Building>(SectionId::BLDG); }
+    BIC_Citizen& CTZNS() { return get<BIC_Citizen>(SectionId::CTZN); }
+    BIC_Culture& CULTS() { return get<BIC_Culture>(SectionId::CULT); }
+    BIC_Difficulty& DIFFS() { return get<BIC_Difficulty>(SectionId::DIFF); }
+    BIC_Eras& Ages() { return get<BIC_Eras>(SectionId::ERAS); }
+    BIC_Espionage& ESPNS() { return get<BIC_Espionage>(SectionId::ESPN); }
+    BIC_Experience& EXPRS() { return get<BIC_Experience>(SectionId::EXPR); }
+    BIC_Game& GAMES() { return get<BIC_Game>(SectionId::GAME); }
+    BIC_Player& LEADS() { return get<BIC_Player>(SectionId::LEAD); }
+
+    // Bit mask of the present sections, with kRulesPresent and kMapPresent.
+    uint32_t Sections() const;
+    bool hasMap() const;
+    void RemoveMap();
+    void RemoveRules();
+    // This scenario's map (rules) sections become the very collections of `other`: shared, not copied.
+    void useMap(BIC2& other);
+    void useRules(BIC2& other);
+    // Index of `key` as a record ID in BLDG, PRTO, TECH, CTZN, ERAS, ESPN, GOOD, GOVT, RACE, TFRM, TERR
+    // (first section that has it), or -1.
+    int32_t findID(std::string_view key) const;
+
+    // The collection of a section; nullptr where this build does not model it.
+    BicSection* section(SectionId id) const { return slots_[size_t(id)].get(); }
+    BicSection* section(std::string_view tag) const;
+
+    // Index rewriting after two records of a section swapped places: every stored index i becomes j
+    // and j becomes i, in the sections outside the swapped one. Each section that stores such an
+    // index adds its fields here.
+    void swapBuildingReferences(int32_t i, int32_t j);
+    void swapResourceReferences(int32_t i, int32_t j);
+    void swapPrototypeReferences(int32_t i, int32_t j);
+
+    std::string lastError;
+
+private:
+    template <class C>
+    C& get(SectionId id) const {
+        return static_cast<C&>(*slots_[size_t(id)]);
+    }
+    bool checkVersion(Diagnostics& diag);
+
+    std::array<std::shared_ptr<BicSection>, kSectionCount> slots_;
+};
+
+}  // namespace vorn

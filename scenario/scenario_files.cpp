@@ -1,0 +1,235 @@
+#include "scenario/scenario_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/format_error.h"
+
+namespace vorn {
+namespace {
+
+bool hasScenarioHeader(BinaryFile& f) {
+    char h[4];
+    if (f.readAt(0, h, 4) != 4) return false;
+    std::string_view s(h, 4);
+    return s == "BICQ" || s == "BIC " || s == "BICX";
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// The name of a game folder entry, matched case-insensitively as on a Wine or Proton install.
+std::filesystem::path findInFolder(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path exact = folder / name;
+    if (std::filesystem::exists(exact, ec)) return exact;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (lower(e.path().filename().string()) == lower(name)) return e.path();
+    return exact;
+}
+
+}  // namespace
+
+OpenedScenario& OpenedScenario::operator=(OpenedScenario&& o) noexcept {
+    if (this != &o) {
+        removeTemporary();
+        file = std::move(o.file);
+        source = std::move(o.source);
+        temporary = std::exchange(o.temporary, {});
+    }
+    return *this;
+}
+
+OpenedScenario::~OpenedScenario() { removeTemporary(); }
+
+void OpenedScenario::removeTemporary() {
+    if (temporary.empty()) return;
+    file.close();
+    std::error_code ec;
+    std::filesystem::remove(temporary, ec);
+    temporary.clear();
+}
+
+std::filesystem::path makeTemporaryFile(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file in " +
+                                                                             std::filesystem::temp_directory_path().string());
+    ::close(fd);
+    return pattern;
+}
+
+void writeFileAtomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes) {
+    std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write in " + folder.string());
+    ::close(fd);
+    std::filesystem::path temp = pattern;
+    try {
+        {
+            BinaryFile out(temp, BinaryFile::Mode::Create);
+            out.write(bytes.data(), int64_t(bytes.size()));
+            out.sync();
+        }
+        // Keep the permissions of the file being replaced.
+        std::error_code ec;
+        auto perms = std::filesystem::status(target, ec).permissions();
+        if (!ec) std::filesystem::permissions(temp, perms, ec);
+        std::filesystem::rename(temp, target);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        throw;
+    }
+}
+
+std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesystem::path& path, int messageIndex) {
+    lastError.clear();
+    OpenedScenario opened;
+    opened.source = path;
+    try {
+        opened.file = BinaryFile(path, BinaryFile::Mode::Read);
+    } catch (const std::system_error& e) {
+        lastError = e.what();
+        diag_.popup(messageIndex, {path.string()});
+        return std::nullopt;
+    }
+    if (opened.file.size() < 4) {
+        lastError = path.string() + ": file too short to be a scenario";
+        diag_.popup(messageIndex, {path.string()});
+        return std::nullopt;
+    }
+    if (!hasScenarioHeader(opened.file)) {
+        opened.file.close();
+        bool expanded = false;
+        if (decompress_) {
+            try {
+                opened.temporary = makeTemporaryFile("VORNtmp-");
+                expanded = decompress_(path, opened.temporary);
+                if (expanded) opened.file = BinaryFile(opened.temporary, BinaryFile::Mode::Read);
+            } catch (const std::exception& e) {
+                expanded = false;
+            }
+        }
+        if (!expanded || !hasScenarioHeader(opened.file)) {
+            lastError = path.string() + (decompress_ ? ": not a scenario file (no \"BIC\" header, and it does not expand to one)"
+                                                     : ": not a scenario file, or a compressed one this build cannot expand");
+            diag_.popup(messageIndex, {path.string()});
+            return std::nullopt;
+        }
+    }
+    opened.file.seek(0);
+    return opened;
+}
+
+bool ScenarioFiles::ParseScenario(BinaryFile& file, BIC2& scenario, int64_t limit) {
+    StreamBuffer s;
+    s.context.file = file.path().string();
+    s.attachFile(&file);
+    s.setMaxLength(limit);
+    bool ok = false;
+    try {
+        ok = scenario.deserialize(s, diag_);
+        if (!ok) lastError = scenario.lastError;
+    } catch (const FormatError& e) {
+        lastError = e.what();
+        s.detachFile();
+        diag_.sessionLog(LogCategory::BicGet, "A parse error occured");
+        throw;
+    }
+    s.detachFile();
+    if (!ok) diag_.sessionLog(LogCategory::BicGet, "A parse error occured");
+    return ok;
+}
+
+bool ScenarioFiles::LoadScenario(const std::filesystem::path& path) {
+    diag_.sessionLog(LogCategory::BicGet, "Reading " + path.string());
+    CurrentScenarioPath = path;
+    diag_.sessionLog(LogCategory::BicGet, "Opening " + path.string());
+    auto opened = OpenScenarioFile(path, popup::kCannotOpenScenario);
+    if (!opened) return false;
+    CurrentScenario = std::make_shared<BIC2>();
+    bool ok = false;
+    try {
+        ok = ParseScenario(opened->file, *CurrentScenario);
+    } catch (const FormatError& e) {
+        diag_.message(e.what());
+        return false;
+    }
+    opened.reset();
+
+    diag_.sessionLog(LogCategory::BicGet, "Loading corresponding default rules");
+    DefaultRules.reset();
+    FormatVersion v = CurrentScenario->formatVersion();
+    Edition edition = editionOf(v);
+    const char* fileName = nullptr;
+    const char* logLine = nullptr;
+    switch (edition) {
+        case Edition::BaseGame: fileName = "civ3mod.bic", logLine = "Loding civ3mod.bic"; break;
+        case Edition::PlayTheWorld: fileName = "civ3x.bix", logLine = "Loding civ3x.bix"; break;
+        case Edition::Conquests: fileName = "conquests.biq", logLine = "Loding conquests.biq"; break;
+        case Edition::Unknown: break;
+    }
+    if (fileName && paths_) {
+        std::filesystem::path folder = paths_->installPath(edition);
+        if (!folder.empty()) {
+            diag_.sessionLog(LogCategory::BicGet, logLine);
+            std::string keep = lastError;
+            if (auto rules = OpenScenarioFile(findInFolder(folder, fileName), popup::kCannotOpenScenario)) {
+                auto parsed = std::make_shared<BIC2>();
+                try {
+                    if (ParseScenario(rules->file, *parsed)) DefaultRules = parsed;
+                } catch (const FormatError& e) {
+                    diag_.message(e.what());
+                }
+            }
+            lastError = keep;
+        }
+    }
+    return ok;
+}
+
+std::vector<uint8_t> ScenarioFiles::WriteScenario(const BIC2& scenario) {
+    StreamBuffer s;
+    scenario.serialize(s, diag_);
+    return s.takeBuffer();
+}
+
+bool ScenarioFiles::SaveScenario(const std::filesystem::path& path, bool makeCurrent) {
+    if (!CurrentScenario) return false;
+    if (makeCurrent) CurrentScenarioPath = path;
+    try {
+        writeFileAtomically(path, WriteScenario(*CurrentScenario));
+    } catch (const std::exception& e) {
+        lastError = e.what();
+        diag_.message(e.what());
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<BIC2> ScenarioFiles::GetCachedScenario(const std::filesystem::path& path) {
+    std::string key = lower(path.string());
+    for (auto& [p, scenario] : cache_)
+        if (p == key) return scenario;
+    auto opened = OpenScenarioFile(path, popup::kCannotOpenScenario);
+    if (!opened) return nullptr;
+    auto scenario = std::make_shared<BIC2>();
+    try {
+        ParseScenario(opened->file, *scenario);
+    } catch (const FormatError& e) {
+        diag_.message(e.what());
+        return nullptr;
+    }
+    cache_.emplace_back(key, scenario);
+    return scenario;
+}
+
+}  // namespace vorn

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/binary_file.h"
+#include "core/diagnostics.h"
+#include "core/install_paths.h"
+#include "scenario/bic2.h"
+
+namespace vorn {
+
+// Turns a compressed file into its plain bytes at `target`; false when it cannot.
+using Decompressor = std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)>;
+
+// A scenario file opened for reading. When the file on disk was compressed, `file` is its
+// decompressed copy in a uniquely named temporary file, removed when this object dies.
+class OpenedScenario {
+public:
+    OpenedScenario() = default;
+    OpenedScenario(OpenedScenario&&) noexcept = default;
+    OpenedScenario& operator=(OpenedScenario&&) noexcept;
+    ~OpenedScenario();
+
+    BinaryFile file;
+    std::filesystem::path source;     // the path the user gave
+    std::filesystem::path temporary;  // empty unless decompressed
+    bool decompressed() const { return !temporary.empty(); }
+
+private:
+    void removeTemporary();
+};
+
+// A unique, empty file in the system temporary folder (never a fixed name another user could plant).
+std::filesystem::path makeTemporaryFile(const std::string& prefix);
+
+// The file-level procedures of scenarios: opening (decompressing where needed), parsing, loading with
+// the default rules of the edition, saving, and the cache of rules files. One per application; the
+// tools reach the current scenario through it.
+class ScenarioFiles {
+public:
+    ScenarioFiles(Diagnostics& diag, const InstallPathProvider* paths = nullptr, Decompressor decompress = {})
+        : diag_(diag), paths_(paths), decompress_(std::move(decompress)) {}
+
+    void setInstallPaths(const InstallPathProvider* paths) { paths_ = paths; }
+    void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
+
+    // Opens a scenario file; a file without a scenario header is taken to be compressed and expanded
+    // first. On failure popup message `messageIndex` is shown and nothing is returned.
+    std::optional<OpenedScenario> OpenScenarioFile(const std::filesystem::path& path, int messageIndex);
+    // Parses an open file from its seek position into `scenario`; limit -1 reads to the end.
+    bool ParseScenario(BinaryFile& file, BIC2& scenario, int64_t limit = -1);
+    // Loads `path` as the current scenario, then the default rules of its edition. Errors are reported
+    // through Diagnostics; the result says whether the scenario itself was read completely.
+    bool LoadScenario(const std::filesystem::path& path);
+    // Writes the current scenario to `path` through a temporary file beside it.
+    bool SaveScenario(const std::filesystem::path& path, bool makeCurrent);
+    // The bytes of a scenario as the game stores them.
+    std::vector<uint8_t> WriteScenario(const BIC2& scenario);
+    // A rules or scenario file read once per path (compared in lower case) and shared.
+    std::shared_ptr<BIC2> GetCachedScenario(const std::filesystem::path& path);
+
+    std::shared_ptr<BIC2> CurrentScenario;
+    std::filesystem::path CurrentScenarioPath;
+    std::shared_ptr<BIC2> DefaultRules;
+
+    // Why the last open, parse or load failed, for the command line; empty after success.
+    std::string lastError;
+
+private:
+    Diagnostics& diag_;
+    const InstallPathProvider* paths_;
+    Decompressor decompress_;
+    std::vector<std::pair<std::string, std::shared_ptr<BIC2>>> cache_;
+};
+
+// Writes `bytes` to `target` through a uniquely named temporary file in the same folder, synced and
+// then renamed over the target, so that a failed write never damages the old file. Throws
+// std::system_error naming the file when it cannot.
+void writeFileAtomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);
+
+}  // namespace vorn
