@@ -1,0 +1,159 @@
+// Load and write throughput of the scenario container over the sample game files (decompressed bytes),
+// and the peak memory of loading the largest of them.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/binary_file.h"
+#include "core/format_error.h"
+#include "scenario/bic2.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path testdata() {
+    if (const char* env = std::getenv("VORN_TESTDATA"); env && *env) return env;
+    return VORN_TESTDATA_DEFAULT;
+}
+
+std::vector<uint8_t> readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool isPlainScenario(const std::vector<uint8_t>& b) {
+    return b.size() >= 4 && b[0] == 'B' && b[1] == 'I' && b[2] == 'C';
+}
+
+// Uncompressed scenario files: the originals that are plain, and the expanded copies.
+std::vector<fs::path> sampleFiles() {
+    std::vector<fs::path> out;
+    for (const char* dir : {"scenarios", "expanded", "rules"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(testdata() / dir, ec)) {
+            auto ext = e.path().extension().string();
+            if (ext != ".biq" && ext != ".bic" && ext != ".bix") continue;
+            if (isPlainScenario(readAll(e.path()))) out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
+void BM_LoadFromMemory(benchmark::State& state, fs::path path) {
+    std::vector<uint8_t> bytes = readAll(path);
+    vorn::SilentDiagnostics quiet;
+    for (auto _ : state) {
+        vorn::StreamBuffer s;
+        s.setBuffer(bytes);
+        vorn::BIC2 scenario;
+        bool ok = false;
+        try {
+            ok = scenario.deserialize(s, quiet);
+        } catch (const vorn::FormatError&) {
+        }
+        if (!ok) {
+            state.SkipWithError("file does not read completely in this build");
+            break;
+        }
+        benchmark::DoNotOptimize(scenario.Sections());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_LoadFromFile(benchmark::State& state, fs::path path) {
+    int64_t size = int64_t(fs::file_size(path));
+    vorn::SilentDiagnostics quiet;
+    for (auto _ : state) {
+        vorn::BinaryFile f(path, vorn::BinaryFile::Mode::Read);
+        vorn::StreamBuffer s;
+        s.attachFile(&f);
+        vorn::BIC2 scenario;
+        bool ok = false;
+        try {
+            ok = scenario.deserialize(s, quiet);
+        } catch (const vorn::FormatError&) {
+        }
+        if (!ok) {
+            state.SkipWithError("file does not read completely in this build");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+
+void BM_Write(benchmark::State& state, fs::path path) {
+    std::vector<uint8_t> bytes = readAll(path);
+    vorn::SilentDiagnostics quiet;
+    vorn::StreamBuffer in;
+    in.setBuffer(bytes);
+    vorn::BIC2 scenario;
+    bool ok = false;
+    try {
+        ok = scenario.deserialize(in, quiet);
+    } catch (const vorn::FormatError&) {
+    }
+    if (!ok) {
+        state.SkipWithError("file does not read completely in this build");
+        return;
+    }
+    for (auto _ : state) {
+        vorn::StreamBuffer out;
+        scenario.serialize(out, quiet);
+        benchmark::DoNotOptimize(out.Length());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// Peak resident memory after loading the largest file, against its size.
+void BM_PeakMemoryOfLargest(benchmark::State& state) {
+    fs::path largest;
+    uintmax_t best = 0;
+    for (const fs::path& p : sampleFiles())
+        if (fs::file_size(p) > best) best = fs::file_size(p), largest = p;
+    if (largest.empty()) {
+        state.SkipWithError("no sample files");
+        return;
+    }
+    std::vector<uint8_t> bytes = readAll(largest);
+    vorn::SilentDiagnostics quiet;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        vorn::StreamBuffer s;
+        s.setBuffer(bytes);
+        auto scenario = std::make_unique<vorn::BIC2>();
+        try {
+            scenario->deserialize(s, quiet);
+        } catch (const vorn::FormatError&) {
+        }
+        benchmark::DoNotOptimize(scenario.get());
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    state.counters["peak_rss_MB"] = double(after.ru_maxrss) / 1e3;
+    state.SetLabel(largest.filename().string());
+}
+
+int registerAll() {
+    for (const fs::path& p : sampleFiles()) {
+        std::string name = p.parent_path().filename().string() + "/" + p.filename().string();
+        benchmark::RegisterBenchmark(("load_memory/" + name).c_str(), BM_LoadFromMemory, p);
+        benchmark::RegisterBenchmark(("load_file/" + name).c_str(), BM_LoadFromFile, p);
+        benchmark::RegisterBenchmark(("write/" + name).c_str(), BM_Write, p);
+    }
+    benchmark::RegisterBenchmark("peak_memory_largest", BM_PeakMemoryOfLargest)->Iterations(1);
+    return 0;
+}
+const int registered = registerAll();
+
+}  // namespace
+
+BENCHMARK_MAIN();

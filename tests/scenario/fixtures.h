@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "scenario/bic2.h"
+
+namespace vorn::test {
+
+// A scenario with a header and a VER# record of the given version, nothing else.
+inline std::unique_ptr<BIC2> makeScenario(int32_t major, int32_t minor, const char* header = "BICX") {
+    auto s = std::make_unique<BIC2>();
+    s->header.setStringValue(header);
+    BIC_VersionStructure v;
+    v.Unknown1 = 1;
+    v.MajorVersion = major;
+    v.MinorVersion = minor;
+    s->Version().Add(v);
+    return s;
+}
+
+inline std::vector<uint8_t> bytesOf(const BIC2& scenario) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    scenario.serialize(s, quiet);
+    return s.takeBuffer();
+}
+
+// Reads `bytes` into a new scenario; `ok` says whether deserialize succeeded.
+inline std::unique_ptr<BIC2> readScenario(const std::vector<uint8_t>& bytes, Diagnostics& diag, bool& ok) {
+    StreamBuffer s;
+    s.setBuffer(bytes);
+    auto scenario = std::make_unique<BIC2>();
+    ok = scenario->deserialize(s, diag);
+    return scenario;
+}
+
+// The length field of the first record of section `tag` in `bytes`.
+inline int32_t firstRecordLength(const std::vector<uint8_t>& bytes, const std::string& tag) {
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find(tag);
+    if (at == std::string::npos) return -1;
+    size_t p = at + 8;
+    return int32_t(uint32_t(bytes[p]) | uint32_t(bytes[p + 1]) << 8 | uint32_t(bytes[p + 2]) << 16 |
+                   uint32_t(bytes[p + 3]) << 24);
+}
+
+// Serializes one record alone and returns its bytes (length field first).
+template <class R>
+std::vector<uint8_t> recordBytes(const R& record, FormatVersion v) {
+    StreamBuffer s;
+    writeRecord(record, s, v);
+    return s.takeBuffer();
+}
+
+inline int32_t longAt(const std::vector<uint8_t>& b, size_t p) {
+    return int32_t(uint32_t(b.at(p)) | uint32_t(b.at(p + 1)) << 8 | uint32_t(b.at(p + 2)) << 16 |
+                   uint32_t(b.at(p + 3)) << 24);
+}
+
+}  // namespace vorn::test
