@@ -121,8 +121,13 @@ void ByteString::deserialize(StreamBuffer& s) {
         if (data_.empty()) data_.push_back(0);
         return;
     }
+    if (size_ == 0) {
+        // Storage keeps one terminator byte even then; it is not part of the file.
+        data_.assign(1, 0);
+        length_ = 0;
+        return;
+    }
     s.getByteArray(data_, -1);  // exactly size bytes, fewer when the limit is smaller
-    if (size_ == 0) data_.assign(1, 0);
     if (binary_) {
         length_ = size_;
     } else {

@@ -30,6 +30,7 @@ private:
 };
 
 inline constexpr FormatVersion kV2_10{2, 10};   // "2.1+"
+inline constexpr FormatVersion kV3_00{3, 0};
 inline constexpr FormatVersion kV3_07{3, 7};
 inline constexpr FormatVersion kV3_08{3, 8};
 inline constexpr FormatVersion kV4_00{4, 0};

@@ -26,6 +26,22 @@ TEST(ByteString, FixedStringKeepsTheBytesAfterItsTerminator) {
     EXPECT_EQ(out.getBufferString(), expect);
 }
 
+TEST(ByteString, EmptyFixedStringTakesNoBytes) {
+    // A block whose length leaves no room for its data holds a string of size 0.
+    for (bool binary : {false, true}) {
+        StreamBuffer in;
+        in.setBufferString("VER#");
+        ByteString s(0);
+        s.setBinary(binary);
+        s.deserialize(in);
+        EXPECT_EQ(in.Tell(), 0);
+        EXPECT_EQ(s.Length(), 0);
+        StreamBuffer out;
+        s.serialize(out);
+        EXPECT_EQ(out.Length(), 0);
+    }
+}
+
 TEST(ByteString, OverlongTextIsCutWithoutTerminator) {
     ByteString s(32);
     s.setStringValue(std::string(40, 'q'));
