@@ -13,15 +13,33 @@
 #include "core/versions.h"
 #include "scenario/bic_section.h"
 #include "scenario/bldg.h"
+#include "scenario/city.h"
+#include "scenario/clny.h"
+#include "scenario/cont.h"
 #include "scenario/ctzn.h"
 #include "scenario/cult.h"
 #include "scenario/diff.h"
 #include "scenario/eras.h"
 #include "scenario/espn.h"
 #include "scenario/expr.h"
+#include "scenario/flav.h"
 #include "scenario/game.h"
+#include "scenario/good.h"
+#include "scenario/govt.h"
 #include "scenario/lead.h"
+#include "scenario/prto.h"
+#include "scenario/race.h"
+#include "scenario/rule.h"
+#include "scenario/sloc.h"
+#include "scenario/tech.h"
+#include "scenario/terr.h"
+#include "scenario/tfrm.h"
+#include "scenario/tile.h"
+#include "scenario/unit.h"
 #include "scenario/ver.h"
+#include "scenario/wchr.h"
+#include "scenario/wmap.h"
+#include "scenario/wsiz.h"
 
 namespace vorn {
 
@@ -53,6 +71,8 @@ public:
     BIC2& operator=(const BIC2&) = delete;
 
     ByteString header{4};
+    // Whether `header` is one the game writes; a file read without one holds the bytes of "VER#" there.
+    bool hasHeader() const;
 
     // Reads a scenario at the cursor. False (with a message through `diag`, the reason in lastError,
     // and the stream back where the scenario began) for a missing VER#, a refused version or an unknown
@@ -77,6 +97,24 @@ public:
     BIC_Eras& Ages() { return get<BIC_Eras>(SectionId::ERAS); }
     BIC_Espionage& ESPNS() { return get<BIC_Espionage>(SectionId::ESPN); }
     BIC_Experience& EXPRS() { return get<BIC_Experience>(SectionId::EXPR); }
+    BIC_Good& GOODS() { return get<BIC_Good>(SectionId::GOOD); }
+    BIC_Government& GOVTS() { return get<BIC_Government>(SectionId::GOVT); }
+    BIC_Rules& Rules() { return get<BIC_Rules>(SectionId::RULE); }
+    BIC_Prototype& PRTOS() { return get<BIC_Prototype>(SectionId::PRTO); }
+    BIC_Race& RACES() { return get<BIC_Race>(SectionId::RACE); }
+    BIC_Technology& TECHS() { return get<BIC_Technology>(SectionId::TECH); }
+    BIC_Terraform& TFRMS() { return get<BIC_Terraform>(SectionId::TFRM); }
+    BIC_Terrain& TERRS() { return get<BIC_Terrain>(SectionId::TERR); }
+    BIC_WorldSize& WSIZES() { return get<BIC_WorldSize>(SectionId::WSIZ); }
+    BIC_Flavor& FLAVS() { return get<BIC_Flavor>(SectionId::FLAV); }
+    BIC_WorldCharacteristics& WCHRS() { return get<BIC_WorldCharacteristics>(SectionId::WCHR); }
+    BIC_WorldMap& WMAPS() { return get<BIC_WorldMap>(SectionId::WMAP); }
+    BIC_Tile& TILES() { return get<BIC_Tile>(SectionId::TILE); }
+    BIC_Continent& conts() { return get<BIC_Continent>(SectionId::CONT); }
+    BIC_StartingLocation& SLOCS() { return get<BIC_StartingLocation>(SectionId::SLOC); }
+    BIC_City& CITIES() { return get<BIC_City>(SectionId::CITY); }
+    BIC_Unit& Units() { return get<BIC_Unit>(SectionId::UNIT); }
+    BIC_Colony& CLNYS() { return get<BIC_Colony>(SectionId::CLNY); }
     BIC_Game& GAMES() { return get<BIC_Game>(SectionId::GAME); }
     BIC_Player& LEADS() { return get<BIC_Player>(SectionId::LEAD); }
 
@@ -102,6 +140,11 @@ public:
     void swapBuildingReferences(int32_t i, int32_t j);
     void swapResourceReferences(int32_t i, int32_t j);
     void swapPrototypeReferences(int32_t i, int32_t j);
+    // Prototype indices renumbered by a swap, an insert, a move or a remove: every stored PRTO index
+    // v outside PRTO becomes map(v); indices of a removed prototype become -1 and list entries naming
+    // it leave their list. The one place that lists prototype references: swapPrototypeReferences
+    // goes through it.
+    void remapPrototypeReferences(const PrototypeIndexMap& map);
 
     std::string lastError;
 

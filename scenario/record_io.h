@@ -89,7 +89,7 @@ public:
     void bits(BitArray& b, int32_t bitCount, const char* name = nullptr) {
         note(name);
         checkCount(bitCount, 0);
-        checkCount((bitCount + 7) / 8, 1);
+        checkCount((int64_t(bitCount) + 7) / 8, 1);
         b.setSize(bitCount);
         b.deserialize(s);
     }

@@ -51,7 +51,7 @@ TEST(BIC2, AcceptsKnownVersionsAndRefusesOthersWithTheirMessage) {
     }
 }
 
-TEST(BIC2, ReadsAScenarioWithoutHeaderAndKeepsTheFourBytes) {
+TEST(BIC2, ReadsAndWritesAScenarioWithoutHeader) {
     auto source = makeScenario(12, 8);
     std::vector<uint8_t> bytes = bytesOf(*source);
     bytes.erase(bytes.begin(), bytes.begin() + 4);
@@ -61,6 +61,8 @@ TEST(BIC2, ReadsAScenarioWithoutHeaderAndKeepsTheFourBytes) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(scenario->header.StringValue(), "VER#");
     EXPECT_EQ(scenario->formatVersion(), kV12_08);
+    // ... and does not write them as a header in front of VER#.
+    EXPECT_EQ(bytesOf(*scenario), bytes);
 }
 
 TEST(BIC2, TakesSectionsInAnyOrderAndWritesThemInTableOrder) {

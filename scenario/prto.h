@@ -1,0 +1,188 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "scenario/bic_section.h"
+
+namespace vorn {
+
+// Where a stored prototype index goes when prototypes move: its new index, or -1 when the prototype
+// it named was removed. Values below 0 ("none") pass through unchanged.
+using PrototypeIndexMap = std::function<int32_t(int32_t)>;
+
+// Applies `map` to a counted list of prototype indices; entries naming a removed prototype leave it.
+void remapIndexList(std::vector<int32_t>& list, int32_t& count, const PrototypeIndexMap& map);
+
+// PRTO: unit prototypes. The primary entry of each unit comes first; entries for further AI
+// strategies of a unit follow all primary entries and name their primary through SameAs.
+struct BIC_PrototypeStructure : BicRecord {
+    static constexpr const char* kTag = "PRTO";
+    static constexpr const char* kDisplayName = "Unit Prototypes";
+
+    int32_t ZOC = 0;
+    ByteString Name{32};
+    ByteString ID{32};
+    int32_t BombardStrenght = 0;
+    int32_t BombardRange = 0;
+    int32_t Capacity = 0;
+    int32_t Cost = 0;
+    int32_t Defense = 0;
+    int32_t icon = 0;
+    int32_t attack = 0;
+    int32_t OperationRange = 0;
+    int32_t popcost = 0;
+    int32_t ROF = 0;
+    int32_t moves = 0;
+    int32_t prerequire = 0;             // TECH index
+    int32_t upgradeto = 0;              // PRTO index
+    std::array<int32_t, 3> Resource{};  // GOOD indices
+    int32_t abilities = 0;
+    int32_t AIstrat = 0;
+    int32_t Availability = 0;
+    int32_t Actions = 0;
+    int32_t AirMissions = 0;
+    int32_t Class = 0;
+    // Files before 3.0 have no strategy entries: every unit read from them is a primary one.
+    int32_t SameAs = -1;  // PRTO index of the primary entry, -1 for a primary entry
+    int32_t HPBonus = 0;
+    int32_t PTWStandardOrders = 0;
+    int32_t PTWSpecialActions = 0;
+    int32_t PTWWorkerActions = 0;
+    int32_t PTWAirMissions = 0;
+    int16_t PTWActionsMix = 0;
+    int16_t PRTOUnknown1 = 0;
+    int32_t BombardEffects = 0;
+    std::array<uint8_t, 14> FreeTerrain{};  // one byte per terrain; Play the World stores 12
+    int32_t ReqSupport = 0;
+    int32_t ShieldCostType = 0;
+    int32_t TelepadRange = 0;
+    int32_t PRTOUnknown2 = 0;
+    int32_t numPRTOTelepads = 0;
+    std::vector<int32_t> PRTOTelepads;  // PRTO indices
+    int32_t EnslaveResults = 0;         // PRTO index
+    int32_t PRTOUnknown3 = 0;
+    int32_t numStealthTargets = 0;
+    std::vector<int32_t> StealthTargets;  // PRTO indices
+    int32_t PRTOUnknown4 = 0;
+    int32_t numBLDGTelepads = 0;
+    std::vector<int32_t> BLDGTelepads;  // BLDG indices
+    uint8_t bCreateCraters = 0;
+    float workerStrength = 0;
+    int32_t PRTOUnknown5 = 0;
+    int32_t AirDefense = 0;
+
+    template <class IO>
+    void io(IO& f) {
+        f(ZOC, "ZOC");
+        f(Name, "Name");
+        f(ID, "ID");
+        f(BombardStrenght, "BombardStrenght");
+        f(BombardRange, "BombardRange");
+        f(Capacity, "Capacity");
+        f(Cost, "Cost");
+        f(Defense, "Defense");
+        f(icon, "icon");
+        f(attack, "attack");
+        f(OperationRange, "OperationRange");
+        f(popcost, "popcost");
+        f(ROF, "ROF");
+        f(moves, "moves");
+        f(prerequire, "prerequire");
+        f(upgradeto, "upgradeto");
+        f(Resource, "Resource");
+        f(abilities, "abilities");
+        f(AIstrat, "AIstrat");
+        f(Availability, "Availability");
+        f(Actions, "Actions");
+        f(AirMissions, "AirMissions");
+        f(Class, "Class");
+        if (f.version >= kV3_00) {
+            f(SameAs, "SameAs");
+            if (f.version >= kV3_07) f(HPBonus, "HPBonus");
+        }
+        if (f.version < kV11_10) {
+            if constexpr (IO::reading) deriveActionsBeforePTW();
+            return;
+        }
+        f(PTWStandardOrders, "PTWStandardOrders");
+        f(PTWSpecialActions, "PTWSpecialActions");
+        f(PTWWorkerActions, "PTWWorkerActions");
+        f(PTWAirMissions, "PTWAirMissions");
+        f(PTWActionsMix, "PTWActionsMix");
+        f(PRTOUnknown1, "PRTOUnknown1");
+        f(BombardEffects, "BombardEffects");
+        const size_t freeTerrainBytes = f.version >= kV12_00 ? 14 : 12;
+        for (size_t k = 0; k < freeTerrainBytes; ++k) f(FreeTerrain[k], "FreeTerrain");
+        if (f.version < kV11_18) return;
+        f(ReqSupport, "ReqSupport");
+        if (f.version < kV12_00) return;
+        f(ShieldCostType, "ShieldCostType");
+        f(TelepadRange, "TelepadRange");
+        f(PRTOUnknown2, "PRTOUnknown2");
+        f(numPRTOTelepads, "numPRTOTelepads");
+        f.list(PRTOTelepads, numPRTOTelepads, "PRTOTelepads");
+        f(EnslaveResults, "EnslaveResults");
+        f(PRTOUnknown3, "PRTOUnknown3");
+        f(numStealthTargets, "numStealthTargets");
+        f.list(StealthTargets, numStealthTargets, "StealthTargets");
+        f(PRTOUnknown4, "PRTOUnknown4");
+        f(numBLDGTelepads, "numBLDGTelepads");
+        f.list(BLDGTelepads, numBLDGTelepads, "BLDGTelepads");
+        f(bCreateCraters, "bCreateCraters");
+        f(workerStrength, "workerStrength");
+        f(PRTOUnknown5, "PRTOUnknown5");
+        f(AirDefense, "AirDefense");
+    }
+    void reportSurplus(Diagnostics& d, int64_t left) const {
+        reportSurplusLog(d, "UNKNOWN LENGTH in PRTO section: (" + Name.StringValue() + ")", left);
+    }
+
+    // Recomputes PTWActionsMix, the combined Play the World flags, from the four PTW flag words.
+    void UpdatePTWmix();
+    // Applies a prototype renumbering to the prototype indices this record holds.
+    void remapPrototypeIndices(const PrototypeIndexMap& map);
+
+private:
+    // Files before Play the World keep these flags in Actions, abilities and AirMissions.
+    void deriveActionsBeforePTW();
+};
+
+class BIC_Prototype : public BicCollection<BIC_PrototypeStructure> {
+public:
+    BIC2* Parent = nullptr;
+
+    // Index of the first strategy entry (SameAs not -1), -1 when there is none.
+    int32_t FirstStrategyIndex() const { return strategyStart_; }
+
+    // Adds a record and returns the index it ends at. A primary entry goes before the strategy
+    // entries; `position` (not -1) then moves the new record there, kept within the primary or the
+    // strategy entries as the record is one or the other. Every move rewrites references as Swap does.
+    int32_t Add(BIC_PrototypeStructure record, int32_t position = -1);
+    // Exchanges prototypes i and j and rewrites every prototype index stored in the scenario.
+    void Swap(int32_t i, int32_t j);
+    // Removes prototype i; later prototypes move down one place and every index naming them follows.
+    // Indices that named the removed prototype become -1, list entries naming it leave their list.
+    void Remove(int32_t i);
+    // Makes N copies of prototype `source` with copies of its strategy entries: the copies go after
+    // the last primary entry, the strategy copies after the last strategy entry, linked to their new
+    // primaries. An empty name keeps the source's. No index elsewhere is rewritten.
+    void Copy(int32_t source, int32_t N, std::string_view name);
+
+    bool deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) override;
+    void clear() override;
+
+protected:
+    void afterRecordRead(BIC_PrototypeStructure& record) override;
+
+private:
+    // Moves the record at `from` to `to`, the records between shift by one, references follow.
+    void move(int32_t from, int32_t to);
+    // Renumbers the prototype indices of every prototype and, through Parent, of the scenario.
+    void remapReferences(const PrototypeIndexMap& map);
+    void findStrategyStart();
+
+    int32_t strategyStart_ = -1;
+};
+
+}  // namespace vorn

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+
+#include "scenario/bic_section.h"
+
+namespace vorn {
+
+// TILE: one map tile. Rows hold Width / 2 tiles: a tile stands on (x, y) where x + y is even.
+struct BIC_TileStructure : BicRecord {
+    static constexpr const char* kTag = "TILE";
+    static constexpr const char* kDisplayName = "Tiles";
+
+    uint8_t RiverCrossings = 0;
+    uint8_t Border = 0;
+    int32_t Resource = 0;  // GOOD index
+    uint8_t image = 0;     // which of the 81 pictures of the terrain file draws the tile
+    uint8_t File = 0;      // which terrain file
+    int16_t TILEUnknown1 = 0;
+    uint8_t Overlays = 0;
+    uint8_t Terrain = 0;  // low 4 bits the base terrain before Conquests, high 4 bits the real terrain
+    uint8_t Bonuses = 0;
+    uint8_t RiverData = 0;
+    int16_t BarbarianTribeID = 0;
+    int16_t CityID = 0;
+    int16_t CLNYID = 0;
+    int16_t CONTID = 0;  // CONT index
+    uint8_t TILEUnknown4 = 0;
+    int16_t VictoryPoint = 0;
+    int32_t Ruin = 0;
+    int32_t C3COverlays = 0;
+    uint8_t TILEUnknown5 = 0;
+    uint8_t ConquestsTerrain = 0;  // as Terrain, for Conquests
+    int16_t TILEUnknown6 = 0;
+    int16_t FOW = 0;
+    int32_t C3CBonuses = 0;
+    int16_t TILEUnknown8 = 0;
+
+    template <class IO>
+    void io(IO& f) {
+        f(RiverCrossings, "RiverCrossings");
+        f(Border, "Border");
+        f(Resource, "Resource");
+        f(image, "image");
+        f(File, "File");
+        f(TILEUnknown1, "TILEUnknown1");
+        f(Overlays, "Overlays");
+        f(Terrain, "Terrain");
+        f(Bonuses, "Bonuses");
+        f(RiverData, "RiverData");
+        f(BarbarianTribeID, "BarbarianTribeID");
+        f(CityID, "CityID");
+        f(CLNYID, "CLNYID");
+        f(CONTID, "CONTID");
+        if (f.version >= kV3_07) {
+            f(TILEUnknown4, "TILEUnknown4");
+            if (f.version >= kV11_10) {
+                f(VictoryPoint, "VictoryPoint");
+                f(Ruin, "Ruin");
+                if (f.version >= kV12_00) {
+                    f(C3COverlays, "C3COverlays");
+                    f(TILEUnknown5, "TILEUnknown5");
+                    f(ConquestsTerrain, "ConquestsTerrain");
+                    f(TILEUnknown6, "TILEUnknown6");
+                    f(FOW, "FOW");
+                    f(C3CBonuses, "C3CBonuses");
+                    f(TILEUnknown8, "TILEUnknown8");
+                }
+            }
+        }
+    }
+    void reportSurplus(Diagnostics& d, int64_t left) const { reportSurplusMessage(d, kTag, left); }
+};
+
+class BIC_Tile : public BicCollection<BIC_TileStructure> {
+public:
+    // Told the index of each tile whose picture was just worked out.
+    using Progress = std::function<void(int32_t tileIndex)>;
+
+    // More tiles than this are refused by setup: far beyond the game's largest map (362 x 362).
+    static constexpr int64_t kMaxTiles = int64_t(1) << 22;
+
+    BIC2* Parent = nullptr;
+
+    // The index of the tile at (x, y); x wraps around the map. -1 without a map header of positive
+    // width, or when the index would not fit a Long. y is not checked against the map's height.
+    int32_t GetTileID(int32_t x, int32_t y) const;
+    // Replaces all tiles by Width x Height / 2 zeroed tiles of the map header; nothing without one.
+    void setup();
+    // Works out `image` and `File` of every tile from the base terrains of the four tiles at the
+    // corners of its picture. A tile whose corners fit none of the terrain files keeps what it had.
+    // Returns the number of such tiles.
+    int32_t CalculateImages(const Progress& progress = {});
+};
+
+}  // namespace vorn
