@@ -2,9 +2,20 @@
 
 #include <iostream>
 
+#if defined(VORN_HAVE_COMPANION)
+#include "core/vorn/decompress_file.h"
+#endif
+
 namespace vorn::cli {
 
-#if !defined(VORN_HAVE_COMPANION)
+#if defined(VORN_HAVE_COMPANION)
+Decompressor commandLineDecompressor() {
+    return [](const std::filesystem::path& source, const std::filesystem::path& target) {
+        SilentDiagnostics quiet;
+        return companion::DecompressFile(source, target, false, quiet);
+    };
+}
+#else
 Decompressor commandLineDecompressor() { return {}; }
 #endif
 

@@ -1,13 +1,13 @@
 #include "core/vorn/decompress_file.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "core/vorn/explode.h"
@@ -30,7 +30,8 @@ TempFile TempFile::create(std::string_view fileName) {
     if (ec) base = "/tmp";
     std::string pattern = (base / "vorn-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
-        throw std::system_error(errno, std::generic_category(), "cannot make a temporary folder in " + base.string());
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make a temporary folder in " + base.string());
     TempFile t;
     t.dir_ = pattern;
     t.file_ = t.dir_ / std::string(fileName);
@@ -53,7 +54,9 @@ TempFile& TempFile::operator=(TempFile&& o) noexcept {
     return *this;
 }
 
-TempFile::~TempFile() { remove(); }
+TempFile::~TempFile() {
+    remove();
+}
 
 void TempFile::remove() noexcept {
     if (dir_.empty()) return;
@@ -90,7 +93,7 @@ bool DecompressFile(const std::filesystem::path& source, const std::filesystem::
     if (r == DecompressResult::Ok) return true;
 
     diag.toolLog(ToolLogKind::Line, {std::string("Error in decompress: ") + describe(r) +
-                                         " (using SAVExpnd.exe to decompress save)"});
+                                     " (using SAVExpnd.exe to decompress save)"});
     if (expander.program.empty()) return false;
 
     // An argument list, never a command line: the paths cannot change what is run.

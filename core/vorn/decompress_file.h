@@ -55,7 +55,8 @@ bool DecompressFile(const std::filesystem::path& source, const std::filesystem::
                     Diagnostics& diag, const ExpanderOptions& expander);
 
 // Decompresses `source` into "VORNtmp.sav" in a fresh temporary folder through DecompressFile
-// (waiting for the expander). Nothing when that fails; the file is removed with the object.
+// (waiting for the expander). Nothing when that fails; the file is removed with the object. Throws
+// std::system_error when no temporary folder can be made.
 std::optional<TempFile> decompressToTemp(const std::filesystem::path& source, Diagnostics& diag);
 
 }  // namespace vorn::companion

@@ -69,15 +69,24 @@ constexpr size_t kLongestToken = kEndLength;
 
 const char* describe(DecompressResult r) {
     switch (r) {
-        case DecompressResult::Ok: return "no error";
-        case DecompressResult::TruncatedInput: return "truncated input";
-        case DecompressResult::BadLiteralMode: return "bad literal mode in header";
-        case DecompressResult::BadDictionarySize: return "bad dictionary size in header";
-        case DecompressResult::InvalidCode: return "invalid code";
-        case DecompressResult::DistanceTooFar: return "distance too far back";
-        case DecompressResult::OutputTooLarge: return "output too large";
-        case DecompressResult::CannotReadSource: return "cannot read source file";
-        case DecompressResult::CannotWriteTarget: return "cannot write target file";
+        case DecompressResult::Ok:
+            return "no error";
+        case DecompressResult::TruncatedInput:
+            return "truncated input";
+        case DecompressResult::BadLiteralMode:
+            return "bad literal mode in header";
+        case DecompressResult::BadDictionarySize:
+            return "bad dictionary size in header";
+        case DecompressResult::InvalidCode:
+            return "invalid code";
+        case DecompressResult::DistanceTooFar:
+            return "distance too far back";
+        case DecompressResult::OutputTooLarge:
+            return "output too large";
+        case DecompressResult::CannotReadSource:
+            return "cannot read source file";
+        case DecompressResult::CannotWriteTarget:
+            return "cannot write target file";
     }
     return "unknown error";
 }
@@ -86,8 +95,10 @@ bool looksImploded(std::span<const uint8_t> head) {
     return head.size() >= 2 && head[0] <= 1 && head[1] >= 4 && head[1] <= 6;
 }
 
-DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& out, const ExplodeOptions& options) {
-    out.clear();
+namespace {
+
+DecompressResult decode(std::span<const uint8_t> input, std::vector<uint8_t>& out,
+                        const ExplodeOptions& options) {
     if (input.empty()) return DecompressResult::TruncatedInput;
     if (input[0] > 1) return DecompressResult::BadLiteralMode;
     if (input.size() < 2) return DecompressResult::TruncatedInput;
@@ -124,7 +135,8 @@ DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& o
         bitcnt -= n;
     };
 
-    size_t cap = std::min(limit, std::max<size_t>(size_t(64) << 10, input.size() * 8)) + kLongestToken + kSlack;
+    size_t cap =
+        std::min(limit, std::max<size_t>(size_t(64) << 10, input.size() * 8)) + kLongestToken + kSlack;
     out.resize(cap);
     uint8_t* base = out.data();
     size_t pos = 0;
@@ -194,6 +206,16 @@ DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& o
     return DecompressResult::Ok;
 }
 
+}  // namespace
+
+DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& out,
+                         const ExplodeOptions& options) {
+    out.clear();
+    const DecompressResult r = decode(input, out, options);
+    if (r != DecompressResult::Ok) out.clear();
+    return r;
+}
+
 DecompressResult explodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                              const ExplodeOptions& options) {
     std::vector<uint8_t> in;
@@ -208,7 +230,8 @@ DecompressResult explodeFile(const std::filesystem::path& source, const std::fil
 std::vector<uint8_t> explodeOrThrow(std::span<const uint8_t> in, const ExplodeOptions& options) {
     std::vector<uint8_t> out;
     const DecompressResult r = explode(in, out, options);
-    if (r != DecompressResult::Ok) fail(std::string("cannot decompress: ") + describe(r), FormatContext{{}, {}, -1, 0});
+    if (r != DecompressResult::Ok)
+        fail(std::string("cannot decompress: ") + describe(r), FormatContext{{}, {}, -1, 0});
     return out;
 }
 

@@ -37,9 +37,10 @@ struct ExplodeOptions {
     size_t maxOutput = size_t(1) << 30;
 };
 
-// Decodes a whole stream. On success `out` holds exactly the decompressed bytes; on failure its
-// contents are unspecified (but within maxOutput). Never reads or writes out of bounds.
-DecompressResult explode(std::span<const uint8_t> in, std::vector<uint8_t>& out, const ExplodeOptions& options = {});
+// Decodes a whole stream. On success `out` holds exactly the decompressed bytes; on failure it is
+// empty. Never reads or writes out of bounds.
+DecompressResult explode(std::span<const uint8_t> in, std::vector<uint8_t>& out,
+                         const ExplodeOptions& options = {});
 
 // Whether the bytes begin like an implode stream (a valid literal mode and dictionary byte).
 bool looksImploded(std::span<const uint8_t> head);

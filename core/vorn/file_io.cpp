@@ -1,11 +1,11 @@
 #include "core/vorn/file_io.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <random>
+#include <string>
 
 namespace vorn::companion {
 namespace {
@@ -49,7 +49,8 @@ bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
 }
 
 bool writeFileReplacing(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path dir =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::random_device rd;
     std::filesystem::path temp;
     int fd = -1;

@@ -16,7 +16,9 @@ constexpr uint8_t kPaletteMark = 0x0C;
 // One run of two bytes gives at most 63 pixels.
 constexpr uint64_t kMaxExpansion = 32;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 void put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -34,16 +36,26 @@ PcxRect clip(PcxRect r, int width, int height) {
 
 const char* describe(PcxResult r) {
     switch (r) {
-        case PcxResult::Ok: return "no error";
-        case PcxResult::CannotRead: return "cannot read the file";
-        case PcxResult::TooShort: return "file shorter than a PCX header";
-        case PcxResult::NotPcx: return "not a PCX file";
-        case PcxResult::Unsupported: return "not an 8-bit single-plane RLE PCX image";
-        case PcxResult::BadSize: return "bad image size in header";
-        case PcxResult::TooLarge: return "declared image size too large for the file";
-        case PcxResult::ShortData: return "pixel data ends before the last row";
-        case PcxResult::MissingPalette: return "256-colour palette missing";
-        case PcxResult::CannotWrite: return "cannot write the file";
+        case PcxResult::Ok:
+            return "no error";
+        case PcxResult::CannotRead:
+            return "cannot read the file";
+        case PcxResult::TooShort:
+            return "file shorter than a PCX header";
+        case PcxResult::NotPcx:
+            return "not a PCX file";
+        case PcxResult::Unsupported:
+            return "not an 8-bit single-plane RLE PCX image";
+        case PcxResult::BadSize:
+            return "bad image size in header";
+        case PcxResult::TooLarge:
+            return "declared image size too large for the file";
+        case PcxResult::ShortData:
+            return "pixel data ends before the last row";
+        case PcxResult::MissingPalette:
+            return "256-colour palette missing";
+        case PcxResult::CannotWrite:
+            return "cannot write the file";
     }
     return "unknown error";
 }
@@ -59,7 +71,8 @@ Palette greyPalette() {
 }
 
 bool PcxImage::validSize(int64_t width, int64_t height) {
-    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+           width * height <= kMaxPixels;
 }
 
 PcxImage::PcxImage(int width, int height, const Palette& palette, uint8_t fill)
@@ -196,8 +209,7 @@ bool PcxImage::setHeight(int rows, uint8_t fill) {
 bool PcxImage::copyRows(int source, int target, int count) {
     if (count < 0 || source < 0 || target < 0 || source > height_ - count || target > height_ - count)
         return false;
-    if (count > 0)
-        std::memmove(row(target), row(source), size_t(count) * size_t(width_));
+    if (count > 0) std::memmove(row(target), row(source), size_t(count) * size_t(width_));
     return true;
 }
 
@@ -253,7 +265,8 @@ void PcxImage::draw(Surface& target, int x, int y, bool transparent) const {
 
 bool PcxImage::drawPart(Surface& target, PcxRect dest, PcxRect source) const {
     if (source.left < 0 || source.top < 0 || source.right > width_ || source.bottom > height_ ||
-        source.right < source.left || source.bottom < source.top || dest.right < dest.left || dest.bottom < dest.top)
+        source.right < source.left || source.bottom < source.top || dest.right < dest.left ||
+        dest.bottom < dest.top)
         return false;
     if (!target.valid() || source.empty() || dest.empty()) return true;
     const PcxRect d = clip(dest, target.width, target.height);

@@ -60,7 +60,7 @@ struct PcxHeaderExtras {
 
 class PcxImage {
 public:
-    static constexpr int kMaxSide = 65535;               // the header holds the last row and column in 16 bits
+    static constexpr int kMaxSide = 65535;  // the header holds the last row and column in 16 bits
     static constexpr int64_t kMaxPixels = int64_t(1) << 28;  // 256 MiB
 
     // The transparent magenta of the game's art.

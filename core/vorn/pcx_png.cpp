@@ -1,5 +1,5 @@
-#include <csetjmp>
 #include <png.h>
+#include <csetjmp>
 
 #include "core/vorn/file_io.h"
 #include "core/vorn/pcx.h"
@@ -27,8 +27,9 @@ bool encodePng(const PcxImage& image, std::vector<uint8_t>* out) {
         return false;
     }
     png_set_write_fn(png, out, appendBytes, noFlush);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_color colors[256];
     for (int i = 0; i < 256; ++i) {
         colors[i].red = image.palette()[size_t(i) * 3];
