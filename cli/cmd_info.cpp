@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/ansi.h"
 #include "core/format_error.h"
@@ -17,6 +18,13 @@ void printScenario(const BIC2& scenario) {
     FormatVersion v = scenario.formatVersion();
     std::cout << "version:  " << v.text() << " (" << editionName(editionOf(v)) << ")\n";
     if (!scenario.Title().empty()) std::cout << "title:    " << ansiToUtf8(scenario.Title()) << '\n';
+    const auto* wmap = static_cast<const BIC_WorldMap*>(scenario.section(SectionId::WMAP));
+    if (wmap && wmap->isValid() && wmap->Count() > 0) {
+        const BIC_WorldMapStructure& m = wmap->Item(0);
+        const BicSection* tiles = scenario.section(SectionId::TILE);
+        int64_t tileCount = tiles && tiles->isValid() ? tiles->Count() : int64_t(m.Width) * m.Height / 2;
+        std::cout << "map:      " << m.Width << " x " << m.Height << ", " << tileCount << " tiles\n";
+    }
     std::cout << "sections:\n";
     for (int i = 0; i < kSectionCount; ++i) {
         const BicSection* sec = scenario.section(SectionId(i));
@@ -26,7 +34,8 @@ void printScenario(const BIC2& scenario) {
     }
 }
 
-void runInfo(const std::string& file) {
+void runInfo(const std::string& file, const std::string& rulesDir) {
+    if (runSaveInfoIfSave(file, rulesDir)) return;
     std::string error;
     auto bytes = readScenarioBytes(file, error);
     if (!bytes) {
@@ -55,10 +64,14 @@ void runInfo(const std::string& file) {
 }
 
 void setupInfo(CLI::App& app) {
-    auto* cmd = app.add_subcommand("info", "Show the header, version and sections of a scenario file");
+    auto* cmd = app.add_subcommand(
+        "info", "Show the header, version and sections of a scenario file, or what a saved game holds");
     auto file = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq)")->required();
-    cmd->callback([file] { runInfo(*file); });
+    auto rulesDir = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")->required();
+    cmd->add_option("--rules-dir", *rulesDir,
+                    "saved games: folder of the default rules files (default: the game's folders)");
+    cmd->callback([file, rulesDir] { runInfo(*file, *rulesDir); });
 }
 
 }  // namespace

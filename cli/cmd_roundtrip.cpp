@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
 #include "scenario/bic2.h"
@@ -45,7 +46,8 @@ std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset)
     return text + ", field " + at->field;
 }
 
-void runRoundtrip(const std::string& file, const std::string& out) {
+void runRoundtrip(const std::string& file, const std::string& out, const std::string& rulesDir) {
+    if (runSaveRoundtripIfSave(file, out, rulesDir)) return;
     std::string error;
     auto bytes = readScenarioBytes(file, error);
     if (!bytes) {
@@ -95,9 +97,12 @@ void setupRoundtrip(CLI::App& app) {
     auto* cmd = app.add_subcommand("roundtrip", "Read a file, write it back in memory and compare the bytes");
     auto file = std::make_shared<std::string>();
     auto out = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "scenario or rules file")->required();
+    auto rulesDir = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "scenario or rules file, or saved game")->required();
     cmd->add_option("--out", *out, "where to write the re-written bytes when they differ");
-    cmd->callback([file, out] { runRoundtrip(*file, *out); });
+    cmd->add_option("--rules-dir", *rulesDir,
+                    "saved games: folder of the default rules files (default: the game's folders)");
+    cmd->callback([file, out, rulesDir] { runRoundtrip(*file, *out, *rulesDir); });
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ inline constexpr int kCannotOpenScenario = 5;
 inline constexpr int kUnknownVersion = 62;
 inline constexpr int kVersionTooNew = 63;
 inline constexpr int kUnknownSection = 64;
+inline constexpr int kReplaceBackup = 2;     // a ".BAK" exists already: replace it? (Yes / No)
+inline constexpr int kPasswordPrompt = 121;  // $1 the saved game's file name
+inline constexpr int kPasswordTitle = 122;
+inline constexpr int kWrongPassword = 123;
 }  // namespace popup
 
 // Entries of the language file's "ERRORMESSAGES" that the file models use.

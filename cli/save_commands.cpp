@@ -1,0 +1,218 @@
+#include "cli/save_commands.h"
+
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/gamepaths/game_paths.h"
+#include "cli/command.h"
+#include "cli/scenario_input.h"
+#include "core/ansi.h"
+#include "core/format_error.h"
+#include "savegame/save_handler.h"
+
+namespace vorn::cli {
+
+namespace {
+
+bool hasScenarioHeader(const std::vector<uint8_t>& head) {
+    std::string_view h(reinterpret_cast<const char*>(head.data()), head.size());
+    return h == "BIC " || h == "BICX" || h == "BICQ";
+}
+
+// Notes where every field of the original bytes begins, to name the first difference.
+class Locator : public FieldTrace {
+public:
+    struct Place {
+        int64_t offset;
+        std::string section;
+        int64_t record;
+        std::string field;
+    };
+    void field(const StreamBuffer& s, const char* name) override {
+        places.push_back({s.Tell(), s.context.section, s.context.record, name});
+    }
+    std::vector<Place> places;
+};
+
+}  // namespace
+
+SaveSession::SaveSession(const std::string& rulesDir, bool verbose) : diag(verbose) {
+    if (!rulesDir.empty())
+        paths = std::make_unique<FixedInstallPaths>(rulesDir);
+    else
+        paths = std::make_unique<gamepaths::GamePaths>(gamepaths::DiscoveryOptions{}, &quiet);
+    files = std::make_unique<ScenarioFiles>(diag, paths.get(), commandLineDecompressor());
+    rules = std::make_unique<CachedDefaultRules>(*files, paths.get());
+}
+
+std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem::path& path,
+                                                          std::string& error, bool& isSave,
+                                                          bool& compressed) {
+    isSave = false;
+    compressed = false;
+    std::vector<uint8_t> head(4, 0);
+    try {
+        BinaryFile f(path, BinaryFile::Mode::Read);
+        if (f.readAt(0, head.data(), 4) != 4 || hasScenarioHeader(head)) return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::nullopt;  // the scenario reader reports it
+    }
+    SilentDiagnostics silent;
+    SaveHandler handler(silent, nullptr);
+    auto opened = handler.OpenSavedGame(path, popup::kCannotOpenScenario);
+    if (!opened) {
+        // Not a save: unless it began like one, the caller tries it as a scenario.
+        isSave = std::string_view(reinterpret_cast<const char*>(head.data()), 4) == "CIV3";
+        error = handler.lastError;
+        return std::nullopt;
+    }
+    isSave = true;
+    compressed = opened->decompressed();
+    std::vector<uint8_t> bytes(size_t(opened->file.size()));
+    if (opened->file.readAt(0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) {
+        error = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::unique_ptr<SaveFile> SaveSession::parse(const std::filesystem::path& path,
+                                             const std::vector<uint8_t>& bytes, std::string& error) {
+    auto save = std::make_unique<SaveFile>(diag, rules.get());
+    StreamBuffer s;
+    s.context.file = path.string();
+    s.setBuffer(bytes);
+    try {
+        if (save->deserialize(s)) return save;
+        error = save->lastError;
+    } catch (const FormatError& e) {
+        error = e.what();
+    }
+    return nullptr;
+}
+
+std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t offset, SaveSession& session) {
+    StreamBuffer s;
+    s.setBuffer(original);
+    Locator locator;
+    s.fieldTrace = &locator;
+    SilentDiagnostics quiet;
+    SaveFile save(quiet, session.rules.get());
+    try {
+        save.deserialize(s);
+    } catch (const FormatError&) {
+    }
+    const Locator::Place* at = nullptr;
+    for (const auto& p : locator.places)
+        if (p.offset <= offset) at = &p;
+    if (!at) return "before the first section field";
+    std::string text = "section " + (at->section.empty() ? std::string("?") : at->section);
+    if (at->record >= 0) text += ", record " + std::to_string(at->record);
+    return text + ", field " + at->field;
+}
+
+namespace {
+
+void printSave(const std::filesystem::path& path, const SaveFile& save, bool compressed) {
+    const SAVE_GAME& g = save.Game();
+    const SAVE_Map& m = save.Map();
+    const BIC2& rules = save.BICRules();
+    std::cout << "file:      " << path.filename().string() << (compressed ? " (compressed)" : "") << '\n';
+    std::cout << "edition:   " << editionName(save.edition()) << '\n';
+    std::cout << "version:   " << save.MajorVersion() << '.' << save.MinorVersion() << '\n';
+    int rulesSections = 0;
+    for (int i = 0; i < kSectionCount; ++i)
+        if (sectionInfo(SectionId(i)).rules && rules.section(SectionId(i)) &&
+            rules.section(SectionId(i))->isValid())
+            ++rulesSections;
+    std::cout << "rules:     scenario " << rules.formatVersion().text() << ", " << rulesSections
+              << " rules sections of its own";
+    if (rulesSections < 17) std::cout << ", the rest from " << defaultRulesFileName(save.edition());
+    std::cout << '\n';
+    std::cout << "turn:      " << g.TurnID << '\n';
+    // Conquests saves keep the year in the current date; older ones in the game block.
+    int32_t year = save.MajorVersion() >= kSaveMajorC3C ? save.Block1().Date1.lYear : g.GameYear;
+    std::cout << "year:      " << (year < 0 ? std::to_string(-year) + " BC" : std::to_string(year) + " AD")
+              << '\n';
+    std::cout << "players:   " << g.NumPlayers << " in use (" << g.HumansCount() << " human), "
+              << g.AlivePlayersCount() << " still in the game\n";
+    std::cout << "password:  " << (g.Password.StringValue().empty() ? "none" : "set") << '\n';
+    std::cout << "map:       " << m.Width() << " x " << m.Height() << ", " << m.Tiles.size() << " tiles, "
+              << m.Continents.size() << " continents (" << m.World.LandContinentCount << " land)\n";
+    std::cout << "units:     " << g.UnitCount << '\n';
+    std::cout << "cities:    " << g.CityCount << '\n';
+    std::cout << "colonies:  " << g.ColonyCount << '\n';
+    if (save.MajorVersion() >= kSaveMajorPTW) {
+        std::cout << "airbases:  " << g.AirbaseCount << "   victory locations: " << g.VictoryLocationCount
+                  << "   radar towers: " << g.RadarTowerCount << "   outposts: " << g.OutpostCount << '\n';
+    }
+}
+
+}  // namespace
+
+bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir) {
+    SaveSession session(rulesDir);
+    std::string error;
+    bool isSave = false, compressed = false;
+    auto bytes = session.readSave(file, error, isSave, compressed);
+    if (!isSave) return false;
+    if (!bytes) {
+        reportFailure(file, error);
+        exitCode() = 1;
+        return true;
+    }
+    auto save = session.parse(file, *bytes, error);
+    if (!save) {
+        reportFailure(file, error);
+        exitCode() = 1;
+        return true;
+    }
+    printSave(file, *save, compressed);
+    return true;
+}
+
+bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, const std::string& rulesDir) {
+    SaveSession session(rulesDir);
+    std::string error;
+    bool isSave = false, compressed = false;
+    auto bytes = session.readSave(file, error, isSave, compressed);
+    if (!isSave) return false;
+    auto save = bytes ? session.parse(file, *bytes, error) : nullptr;
+    if (!save) {
+        reportFailure(file, error);
+        exitCode() = 1;
+        return true;
+    }
+    std::vector<uint8_t> result;
+    try {
+        result = save->bytes();
+    } catch (const std::exception& e) {
+        reportFailure(file, std::string("writing failed: ") + e.what());
+        exitCode() = 1;
+        return true;
+    }
+    if (result == *bytes) {
+        std::cout << "identical\n";
+        return true;
+    }
+    size_t n = std::min(result.size(), bytes->size());
+    size_t diff = 0;
+    while (diff < n && result[diff] == (*bytes)[diff]) ++diff;
+    std::cout << "different at byte offset " << diff << " ("
+              << describeSaveOffset(*bytes, int64_t(diff), session) << "); read " << bytes->size()
+              << " bytes, wrote " << result.size() << '\n';
+    if (!out.empty()) {
+        try {
+            writeFileAtomically(out, result);
+        } catch (const std::exception& e) {
+            reportFailure(out, e.what());
+        }
+    }
+    exitCode() = 1;
+    return true;
+}
+
+}  // namespace vorn::cli

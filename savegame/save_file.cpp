@@ -1,0 +1,207 @@
+#include "savegame/save_file.h"
+
+#include "savegame/save_handler.h"
+#include "scenario/rule.h"
+
+namespace vorn {
+namespace {
+
+// Answering "retry" or "continue" to an unknown section peeks the same tag again; after this many
+// reports in a row the read gives up as if aborted, so that no answer can keep it going for ever.
+constexpr int kMaxRepeatedReports = 100;
+
+const char* loadingLine(std::string_view tag) {
+    if (tag == "UNIT" || tag == "CITY" || tag == "CLNY") return "Loading objects";
+    if (tag == "PALV") return "Loading palaces";
+    if (tag == "HIST") return "Loading histograph";
+    if (tag == "TUTR") return "Loading tutorial";
+    if (tag == "RPLS") return "Loading replay";
+    if (tag == "PEER") return "Loading Multiplayer Info";
+    return nullptr;
+}
+
+}  // namespace
+
+SaveFile::SaveFile(Diagnostics& diag, DefaultRulesSource* defaultRules)
+    : diag_(&diag), rulesSource_(defaultRules) {
+    reset();
+}
+
+void SaveFile::reset() {
+    header_ = SaveHeader();
+    bic_ = SaveBic();
+    game_ = SAVE_GAME();
+    game_.Parent = this;
+    block1_ = SAVE_UnknowBlock1();
+    block1_.setParent(this);
+    map_ = SAVE_Map();
+    map_.Parent = this;
+    tail_.clear();
+    lastError.clear();
+}
+
+const BicSection* SaveFile::effectiveSection(SectionId id) const {
+    const BicSection* own = BICRules().section(id);
+    if (own && own->isValid()) return own;
+    const BicSection* fallback = defaultRules_ ? defaultRules_->section(id) : nullptr;
+    return fallback && fallback->isValid() ? fallback : nullptr;
+}
+
+int32_t SaveFile::effectiveCount(SectionId id) const {
+    const BicSection* sec = effectiveSection(id);
+    return sec ? sec->Count() : 0;
+}
+
+int32_t SaveFile::requiredCount(SectionId id, StreamBuffer& s) const {
+    if (const BicSection* sec = effectiveSection(id)) return sec->Count();
+    std::string rules = defaultRules_
+                            ? "the default rules have none either"
+                            : std::string("the default rules of the edition (") +
+                                  (defaultRulesFileName(edition()) ? defaultRulesFileName(edition()) : "?") +
+                                  ") were not found";
+    s.fail(std::string("the save's own rules have no ") + sectionInfo(id).tag + " section and " + rules);
+}
+
+bool SaveFile::reportParseError(const std::string& procedure, const std::string& detail) {
+    lastError = "Error parsing SaveFile: " + detail;
+    ErrorChoice choice =
+        diag_->reportError({"Error parsing SaveFile", kParseError, "SaveFile", procedure, 0});
+    return choice != ErrorChoice::Abort;
+}
+
+bool SaveFile::deserialize(StreamBuffer& s) {
+    reset();
+    if (!header_.deserialize(s)) {
+        lastError = "not a saved game: no \"CIV3\" header";
+        return false;
+    }
+    diag_->sessionLog(LogCategory::SaveLoad, "Loading Default Rules");
+    if (rulesSource_) defaultRules_ = rulesSource_->defaultRules(edition());
+    if (!bic_.deserialize(s, *diag_)) {
+        lastError = bic_.tag.StringValue() != "BIC "
+                        ? "no rules block (\"BIC \") after the header"
+                        : "the save's rules do not read: " + BICRules().lastError;
+        return false;
+    }
+    if (!game_.deserialize(s)) {
+        lastError = "no GAME section after the rules";
+        return false;
+    }
+    if (!block1_.deserialize(s, version())) {
+        lastError = "the sections after GAME are not DATE, PLGI and CNSL as expected, at offset " +
+                    std::to_string(s.Tell());
+        return false;
+    }
+
+    int repeats = 0;
+    while (!s.EOS()) {
+        if (s.available() < 4) s.fail("truncated section tag");
+        const std::string tag = peekSaveTag(s);
+        if (SaveTail::beginsPlayers(tag) && !tail_.playersRead()) {
+            diag_->sessionLog(LogCategory::SaveLoad, "Loading Player Info");
+            tail_.readPlayers(s, !map_.wasRead());
+        } else if (tag == "WRLD") {
+            map_.deserialize(s);
+        } else if (SaveTail::beginsRest(tag) || SaveTail::beginsPlayers(tag)) {
+            if (const char* line = loadingLine(tag)) diag_->sessionLog(LogCategory::SaveLoad, line);
+            tail_.readRest(s);
+        } else {
+            std::string detail = "unknown section \"" + tag + "\" at offset " + std::to_string(s.Tell());
+            if (!reportParseError("deserialize", detail) || ++repeats >= kMaxRepeatedReports) {
+                lastError = "Error parsing SaveFile: " + detail;
+                return false;
+            }
+            continue;
+        }
+        repeats = 0;
+    }
+    return true;
+}
+
+void SaveFile::serialize(StreamBuffer& s) const {
+    header_.serialize(s);
+    bic_.serialize(s, *diag_);
+    game_.serialize(s);
+    block1_.serialize(s, version());
+    const int32_t major = MajorVersion(), minor = MinorVersion();
+    // A save older than the map's own section writes none, unless one was read: nothing read is lost.
+    const bool writeMap = major >= kSaveMajorMap || map_.wasRead();
+    const bool mapFirst = major >= kSaveMajorMap && minor >= kSaveMinorMapFirst;
+    if (writeMap && mapFirst) map_.serialize(s);
+    tail_.writePlayers(s);
+    if (writeMap && !mapFirst) map_.serialize(s);
+    tail_.writeRest(s);
+}
+
+std::vector<uint8_t> SaveFile::bytes() const {
+    StreamBuffer s;
+    serialize(s);
+    return s.takeBuffer();
+}
+
+void SaveFile::UpdateCounters() {
+    game_.UpdateCounters();
+    // Players are counted here once their records are read; kept as bytes they keep their counters.
+}
+
+void SaveFile::ResetFOW() {
+    SaveObjects o = objects();
+    if (!o.units) return;
+    for (const SaveUnitInfo& u : *o.units) {
+        // A unit sees its own tile and the eight around it.
+        static constexpr int kAround[][2] = {{0, 0},  {-1, -1}, {1, -1}, {-1, 1}, {1, 1},
+                                             {-2, 0}, {2, 0},   {0, -2}, {0, 2}};
+        for (const auto& d : kAround) map_.markSeenByUnit(u.X + d[0], u.Y + d[1], u.OwnerID);
+    }
+}
+
+bool SaveFile::setRules(BIC2& newRules) {
+    auto countIn = [&](const BIC2& rules, SectionId id) {
+        const BicSection* own = rules.section(id);
+        if (own && own->isValid()) return own->Count();
+        const BicSection* fallback = defaultRules_ ? defaultRules_->section(id) : nullptr;
+        return fallback && fallback->isValid() ? fallback->Count() : 0;
+    };
+    auto spaceshipParts = [&](const BIC2& rules) -> int32_t {
+        const BicSection* own = rules.section(SectionId::RULE);
+        const BicSection* sec =
+            own && own->isValid() ? own : (defaultRules_ ? defaultRules_->section(SectionId::RULE) : nullptr);
+        const auto* r = dynamic_cast<const BIC_Rules*>(sec);
+        return r && r->Count() > 0 ? r->Item(0).numSpaceShipParts : 0;
+    };
+    const BIC2& old = BICRules();
+    const int32_t techs = countIn(newRules, SectionId::TECH);
+    const int32_t buildings = countIn(newRules, SectionId::BLDG);
+    if (tail_.playersRead() && !tail_.recordsModelled()) {
+        for (SectionId id : {SectionId::BLDG, SectionId::PRTO, SectionId::GOOD})
+            if (countIn(newRules, id) != countIn(old, id)) {
+                lastError = std::string("the players' data is sized by the ") + sectionInfo(id).tag +
+                            " records and cannot follow a new count yet";
+                return false;
+            }
+        if (spaceshipParts(newRules) != spaceshipParts(old)) {
+            lastError =
+                "the players' data is sized by the number of spaceship parts and cannot follow a new count "
+                "yet";
+            return false;
+        }
+    }
+    if (techs != countIn(old, SectionId::TECH)) game_.resizeTechnologies(techs);
+    if (buildings != countIn(old, SectionId::BLDG)) game_.resizeBuildings(buildings);
+    // The map counts every resource of the rules.
+    map_.ResourceOccurence.resize(size_t(countIn(newRules, SectionId::GOOD)), 0);
+    BICRules().useRules(newRules);
+    return true;
+}
+
+bool SaveFile::loadFromFile(const std::filesystem::path& path) {
+    SaveHandler handler(*diag_, rulesSource_);
+    return handler.loadInto(*this, path, SaveHandler::Reporting::ErrorReporter);
+}
+
+bool SaveFile::saveToFile(const std::filesystem::path& path) {
+    SaveHandler handler(*diag_, rulesSource_);
+    return handler.writeFrom(*this, path, SaveHandler::Reporting::ErrorReporter);
+}
+
+}  // namespace vorn

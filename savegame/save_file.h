@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "core/stream_buffer.h"
+#include "savegame/date.h"
+#include "savegame/default_rules.h"
+#include "savegame/game.h"
+#include "savegame/map.h"
+#include "savegame/save_header.h"
+#include "savegame/save_objects.h"
+#include "savegame/save_tail.h"
+#include "scenario/bic2.h"
+
+namespace vorn {
+
+// A saved game: the header, the scenario with the rules it was played with, the game block, the block
+// after it, the map, and the sections from the players on (see SaveTail). Sections reach the save's
+// versions, rules and diagnostics through their Parent.
+class SaveFile {
+public:
+    static constexpr int64_t kParseError = 0x80040001;
+
+    // `defaultRules` gives the default rules of the save's edition when it is read; without it the
+    // rules set with setDefaultBICRules are used.
+    explicit SaveFile(Diagnostics& diag, DefaultRulesSource* defaultRules = nullptr);
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // Reads a whole save at the cursor ("CIV3"). False for a wrong header or rules block, for a
+    // section that does not read and for an unknown section when the error report is answered with
+    // abort (the reason in lastError). Damaged data throws FormatError.
+    bool deserialize(StreamBuffer& s);
+    // Writes the save uncompressed, sections in the game's order.
+    void serialize(StreamBuffer& s) const;
+    std::vector<uint8_t> bytes() const;
+
+    int32_t MajorVersion() const { return header_.MajorVersion; }
+    int32_t MinorVersion() const { return header_.MinorVersion; }
+    FormatVersion version() const { return saveVersion(header_.MajorVersion, header_.MinorVersion); }
+    Edition edition() const { return saveEdition(header_.MajorVersion); }
+
+    SaveHeader& Header() { return header_; }
+    const SaveHeader& Header() const { return header_; }
+    SaveBic& RulesBlock() { return bic_; }
+    BIC2& BICRules() { return bic_.Rules(); }
+    const BIC2& BICRules() const { return bic_.Rules(); }
+    SAVE_GAME& Game() { return game_; }
+    const SAVE_GAME& Game() const { return game_; }
+    SAVE_UnknowBlock1& Block1() { return block1_; }
+    const SAVE_UnknowBlock1& Block1() const { return block1_; }
+    SAVE_Map& Map() { return map_; }
+    const SAVE_Map& Map() const { return map_; }
+    SaveTail& Tail() { return tail_; }
+    const SaveTail& Tail() const { return tail_; }
+
+    const std::shared_ptr<BIC2>& DefaultBICRules() const { return defaultRules_; }
+    void setDefaultBICRules(std::shared_ptr<BIC2> rules) { defaultRules_ = std::move(rules); }
+
+    // Effective rules: the embedded scenario's section when it is valid, else the default rules'
+    // section; nullptr when neither has it.
+    const BicSection* effectiveSection(SectionId id) const;
+    template <class C>
+    const C* effective(SectionId id) const {
+        return dynamic_cast<const C*>(effectiveSection(id));
+    }
+    int32_t effectiveCount(SectionId id) const;
+    // The effective count a reader needs to size its arrays; a fault on `s` when neither the save nor
+    // the default rules have the section.
+    int32_t requiredCount(SectionId id, StreamBuffer& s) const;
+
+    // The records after the map as the game block and the map need them.
+    SaveObjects objects() const { return tail_.objects(); }
+
+    // Before writing: the game block's counters, then every used player's.
+    void UpdateCounters();
+    // Marks every unit's tile as seen and known by its owner.
+    void ResetFOW();
+    // Puts `newRules` in place of the embedded rules (sharing its collections) and re-dimensions the
+    // data indexed by technologies and buildings. False, with nothing changed, when the new rules
+    // change a count that data kept as bytes depends on (buildings, prototypes, resources, spaceship
+    // parts: the players' arrays).
+    bool setRules(BIC2& newRules);
+
+    // The same pipelines as the application's loader and writer, on this object: decompression,
+    // password, errors through the error reporter ("SaveFile").
+    bool loadFromFile(const std::filesystem::path& path);
+    bool saveToFile(const std::filesystem::path& path);
+
+    Diagnostics& diag() const { return *diag_; }
+    std::string lastError;
+
+private:
+    void reset();
+    bool reportParseError(const std::string& procedure, const std::string& detail);
+
+    Diagnostics* diag_;
+    DefaultRulesSource* rulesSource_;
+    std::shared_ptr<BIC2> defaultRules_;
+    SaveHeader header_;
+    SaveBic bic_;
+    SAVE_GAME game_;
+    SAVE_UnknowBlock1 block1_;
+    SAVE_Map map_;
+    SaveTail tail_;
+};
+
+}  // namespace vorn

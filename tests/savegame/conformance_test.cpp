@@ -1,0 +1,142 @@
+// Real saves of the players: read completely, written back byte for byte, and their maps exported as
+// scenarios that the scenario reader reads back.
+#include <gtest/gtest.h>
+
+#include "savegame/save_handler.h"
+#include "tests/support/testdata.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RealSave {
+    const char* name;
+    const char* plainPath;  // the save's uncompressed bytes
+    int32_t turn;
+    int32_t width, height;
+    size_t continents;
+    int32_t units, cities;
+    bool ownRules;
+};
+
+const RealSave kSaves[] = {
+    {"unc-test", "saves/unc-test.sav", 258, 60, 60, 17, 89, 41, false},
+    {"COTM162", "expanded/COTM162.SAV", 238, 100, 100, 36, 724, 118, true},
+};
+
+class RealSaves : public ::testing::TestWithParam<RealSave> {
+protected:
+    void SetUp() override {
+        auto dir = test::testdataDir();
+        if (!dir) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata = *dir;
+        paths = std::make_unique<FixedInstallPaths>(testdata / "rules");
+        files = std::make_unique<ScenarioFiles>(quiet, paths.get());
+        rules = std::make_unique<CachedDefaultRules>(*files, paths.get());
+    }
+
+    std::unique_ptr<SaveFile> read(const std::vector<uint8_t>& bytes) {
+        auto save = std::make_unique<SaveFile>(quiet, rules.get());
+        StreamBuffer s;
+        s.setBuffer(bytes);
+        EXPECT_TRUE(save->deserialize(s)) << save->lastError;
+        EXPECT_TRUE(s.EOS());
+        return save;
+    }
+
+    fs::path testdata;
+    SilentDiagnostics quiet;
+    std::unique_ptr<FixedInstallPaths> paths;
+    std::unique_ptr<ScenarioFiles> files;
+    std::unique_ptr<CachedDefaultRules> rules;
+};
+
+TEST_P(RealSaves, ReadCompletelyAndWriteBackIdentical) {
+    const RealSave& r = GetParam();
+    const std::vector<uint8_t> bytes = test::readFileBytes(testdata / r.plainPath);
+    auto save = read(bytes);
+    EXPECT_EQ(save->MajorVersion(), 24);
+    EXPECT_EQ(save->MinorVersion(), 10);
+    EXPECT_EQ(save->Game().TurnID, r.turn);
+    EXPECT_EQ(save->Game().UnitCount, r.units);
+    EXPECT_EQ(save->Game().CityCount, r.cities);
+    EXPECT_EQ(save->Map().Width(), r.width);
+    EXPECT_EQ(save->Map().Height(), r.height);
+    EXPECT_EQ(save->Map().Tiles.size(), size_t(r.width / 2 * r.height));
+    EXPECT_EQ(save->Map().Continents.size(), r.continents);
+    EXPECT_EQ(save->Game().CitiesPerContinent.size(), r.continents);
+    EXPECT_EQ(save->BICRules().TECHS().isValid(), r.ownRules);
+    EXPECT_EQ(save->Map().ResourceOccurence.size(), size_t(save->effectiveCount(SectionId::GOOD)));
+    EXPECT_GT(save->Tail().playerBytes(), 0);
+    EXPECT_EQ(save->bytes(), bytes);
+}
+
+TEST_P(RealSaves, MapExportReadsBackAsAScenario) {
+    const RealSave& r = GetParam();
+    auto save = read(test::readFileBytes(testdata / r.plainPath));
+    for (bool withRules : {false, true}) {
+        MapExportOptions o;
+        o.withRules = withRules;
+        o.cities = true;
+        auto scenario = save->Map().ExportBIC(o);
+        StreamBuffer written;
+        scenario->serialize(written, quiet);
+        StreamBuffer in;
+        in.setBuffer(written.takeBuffer());
+        BIC2 back;
+        ASSERT_TRUE(back.deserialize(in, quiet)) << back.lastError;
+        EXPECT_TRUE(back.hasMap());
+        EXPECT_EQ(back.WMAPS().Item(0).Width, r.width);
+        EXPECT_EQ(back.WMAPS().Item(0).Height, r.height);
+        EXPECT_EQ(back.TILES().Count(), r.width / 2 * r.height);
+        EXPECT_EQ(back.conts().Count(), int32_t(r.continents));
+        for (int32_t i = 0; i < back.conts().Count(); ++i)
+            EXPECT_EQ(back.conts().Item(i).Size, save->Map().Continent(i).Size);
+        int64_t land = 0;
+        for (int32_t i = 0; i < back.TILES().Count(); ++i) {
+            EXPECT_EQ(back.TILES().Item(i).CONTID, save->Map().Tile(i).Part1.CONTID);
+            land += back.conts().Item(back.TILES().Item(i).CONTID).Class == 1;
+        }
+        EXPECT_GT(land, 0);
+        EXPECT_EQ(back.BLDGS().isValid(), withRules && r.ownRules);
+    }
+}
+
+TEST_P(RealSaves, LoadThroughTheHandlerFromTheFile) {
+    const RealSave& r = GetParam();
+    // The compressed original where there is one, read through decompression.
+    fs::path path = testdata / (std::string(r.plainPath).find("expanded/") == 0
+                                    ? "saves/" + fs::path(r.plainPath).filename().string()
+                                    : std::string(r.plainPath));
+    SaveHandler h(quiet, rules.get());
+    [[maybe_unused]] const bool compressed = path != testdata / r.plainPath;
+#ifndef VORN_TEST_WITH_COMPANION
+    if (compressed) GTEST_SKIP() << "this build does not decompress saves";
+#endif
+    ASSERT_TRUE(h.LoadSavedGame(path)) << h.lastError;
+    EXPECT_EQ(h.CurrentSave->bytes(), test::readFileBytes(testdata / r.plainPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Testdata, RealSaves, ::testing::ValuesIn(kSaves),
+                         [](const auto& info) { return std::string(info.param.name == std::string("unc-test") ? "UncTest" : "COTM162"); });
+
+TEST(RealSavesShareRules, DefaultRulesAreReadOncePerRun) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    SilentDiagnostics quiet;
+    FixedInstallPaths paths(testdata / "rules");
+    ScenarioFiles files(quiet, &paths);
+    CachedDefaultRules rules(files, &paths);
+    const std::vector<uint8_t> bytes = test::readFileBytes(testdata / "saves/unc-test.sav");
+    SaveFile a(quiet, &rules), b(quiet, &rules);
+    for (SaveFile* save : {&a, &b}) {
+        StreamBuffer s;
+        s.setBuffer(bytes);
+        ASSERT_TRUE(save->deserialize(s));
+    }
+    ASSERT_NE(a.DefaultBICRules(), nullptr);
+    EXPECT_EQ(a.DefaultBICRules(), b.DefaultBICRules());
+}
+
+}  // namespace
+}  // namespace vorn
