@@ -1,0 +1,100 @@
+#include "app/shutdown.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "app/startup.h"
+#include "core/vorn/vorn.h"
+
+namespace vorn {
+
+namespace {
+
+void freeImage(int32_t& handle) {
+    if (handle > 0) freePCX(handle);
+    handle = 0;
+}
+
+}  // namespace
+
+void SharedImages::freePalettes() {
+    for (int32_t& h : palettes) freeImage(h);
+    palettes.clear();
+}
+
+void SharedImages::freeTerrain() {
+    for (int32_t& h : terrain) freeImage(h);
+    terrain.clear();
+}
+
+void SharedImages::freeUnitIcons() {
+    freeImage(UnitIconsImage);
+}
+
+void SharedImages::freeBuildingIcons() {
+    freeImage(LargeBuildingIconsImage);
+    freeImage(SmallBuildingIconsImage);
+}
+
+void Shell::ShutdownSequence(QWidget* callerWindow) {
+    if (shuttingDown_) return;
+    shuttingDown_ = true;
+    const LogCategory cat = LogCategory::Shutdown;
+    QWidget* caller = callerWindow ? callerWindow : QApplication::activeWindow();
+    log("Initiating Shutdown Sequense", cat);
+
+    log("Unloading palettes", cat);
+    images_.freePalettes();
+    log("Unloading terrain graphics", cat);
+    images_.freeTerrain();
+    log("Unloading unit icons", cat);
+    images_.freeUnitIcons();
+    log("Unloading building icons", cat);
+    images_.freeBuildingIcons();
+
+    const auto closeWindow = [](QWidget* w) {
+        const bool selfDeleting = w->testAttribute(Qt::WA_DeleteOnClose);
+        w->close();
+        // A window that refused to close (a question about unsaved changes) goes all the same.
+        if (!selfDeleting || w->isVisible()) {
+            w->hide();
+            w->deleteLater();
+        }
+    };
+    QList<QWidget*> open = openWindows();
+    while (open.size() > 1) {
+        QWidget* w = open.first() == caller ? open.at(1) : open.first();
+        log("Stopping " + w->windowTitle(), cat);
+        open.removeOne(w);
+        windows_.removeAll(w);
+        closeWindow(w);
+    }
+    // Every window goes; without a caller the last one is closed without a line.
+    for (QWidget* w : open)
+        if (w != caller) {
+            windows_.removeAll(w);
+            closeWindow(w);
+        }
+    if (caller) {
+        log("Stopping " + caller->windowTitle(), cat);
+        windows_.removeAll(caller);
+        closeWindow(caller);
+    }
+
+    log("Unregistering Logging session", cat);
+    if (sessionLog_) sessionLog_->EndSessionLog();
+    finishTerminate();
+}
+
+void Shell::finishTerminate() {
+    terminated_ = true;
+    exitCode_ = 0;
+    if (instanceLock_) instanceLock_->unlock();
+    if (options_.terminate)
+        options_.terminate(exitCode_);
+    else
+        QCoreApplication::exit(exitCode_);
+}
+
+}  // namespace vorn

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "app/system_info.h"
+#include "core/diagnostics.h"
+
+class QTcpSocket;
+
+namespace vorn {
+
+class Registry;
+
+// The update server, "host" or "host:port", from the per-user value "UpdateServer" (empty: no
+// check is ever made).
+inline constexpr const char* kUpdateServerValue = "UpdateServer";
+inline constexpr const char* kCheckExpireValue = "CheckExpire";
+
+struct VersionCheckOptions {
+    QString host;       // empty: no check
+    quint16 port = 80;  // where the server listens (and where a redirect without a port goes)
+    // Whether the computer has an address other than loopback; unset: asks the network interfaces.
+    std::function<bool()> networkUsable;
+    // Now; unset: the system clock.
+    std::function<QDateTime()> now;
+    // The question of popup 142 (Yes / No); unset: Answer::No.
+    std::function<Answer(const QString& text)> askDownload;
+    // Opens the download page (only http and https pages get here); unset: the desktop's browser.
+    std::function<void(const QUrl& page)> openPage;
+    int maxRedirects = 5;
+};
+
+// The header lines of a reply that the check reads, each the rest of its line, trimmed.
+struct VersionReply {
+    std::optional<QString> version, url, urlName, extra, location, lifetime;
+    static VersionReply parse(const QByteArray& reply);
+};
+
+// Asks the update server, with one HEAD request, for the newest version and offers its download
+// page when it is newer than the running one. Runs on socket events; busy() is true until the
+// socket is closed again, and finished() is emitted then.
+class VersionCheck : public QObject {
+    Q_OBJECT
+
+public:
+    VersionCheck(ProgramVersion running, Registry& registry, Diagnostics& diag, VersionCheckOptions options,
+                 QObject* parent = nullptr);
+    ~VersionCheck() override;
+
+    // Starts the check unless the last answer is still to be trusted ("CheckExpire") or there is no
+    // network; returns whether a connection is being made.
+    bool start();
+    bool busy() const;
+    // Closes the socket when it is still busy (the time-out); true when it was.
+    bool abort();
+
+    // The request, lines ended by LF alone, closed by an empty line.
+    static QByteArray request(const QString& host, const QString& path, ProgramVersion running);
+    // "1.11.5" against the running version: the revision is padded with "0" to four digits.
+    static bool isNewer(const QString& announced, ProgramVersion running);
+    // Seconds from 2000-01-01 00:00:00 (local time) to `t`.
+    static qint64 secondsSince2000(const QDateTime& t);
+    // "host", "host:port".
+    static void splitHost(const QString& text, QString& host, quint16& port, quint16 defaultPort);
+
+signals:
+    void finished();
+
+private:
+    void connectTo(const QString& host, quint16 port, const QString& path);
+    void onConnected();
+    void onReadyRead();
+    void onError();
+    void onDisconnected();
+    void handleReply();
+    void close();
+    void log(const QString& text);
+    QDateTime now() const;
+
+    ProgramVersion running_;
+    Registry& registry_;
+    Diagnostics& diag_;
+    VersionCheckOptions options_;
+    QTcpSocket* socket_ = nullptr;
+    QString host_;
+    QByteArray request_;
+    QByteArray reply_;
+    bool handled_ = false;
+    bool redirecting_ = false;
+    int redirects_ = 0;
+};
+
+}  // namespace vorn

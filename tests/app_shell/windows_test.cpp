@@ -1,0 +1,211 @@
+// The windows of the shell: the main menu's buttons, the settings, language and about windows.
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/frm_about.h"
+#include "app/frm_language.h"
+#include "app/frm_main.h"
+#include "app/frm_settings.h"
+#include "app/rich_label.h"
+#include "tests/app_shell/shell_fixture.h"
+
+namespace vorn::test {
+namespace {
+
+using WindowsTest = ShellFixture;
+
+template <class T>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(name);
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+TEST_F(WindowsTest, MainMenuCaptionsAndButtonsOfToolsNotInTheBuild) {
+    // The tech-tree builder and image-to-map are not registered in this fixture.
+    ASSERT_TRUE(startShell());
+    FrmMain* main = shell->mainWindow();
+    EXPECT_EQ(main->windowTitle(), "Vorn");
+    const char* captions[] = {"Exit",
+                              "Zelt",
+                              "SaveGame Modifier",
+                              "Civilopedia Editor",
+                              "About",
+                              "Unit Creation Wizard",
+                              "Settings",
+                              "Civ2 Map Converter",
+                              "Civilization Diplomacy Data editor",
+                              "Tech Tree Builder",
+                              "Image2Map"};
+    for (int i = 0; i < FrmMain::kButtons; ++i) {
+        ASSERT_TRUE(main->cmdLabel(i));
+        EXPECT_EQ(main->cmdLabel(i)->objectName(), "cmdLabel_" + QString::number(i));
+        EXPECT_EQ(main->cmdLabel(i)->text(), captions[i]);
+    }
+    for (int i : {9, 10}) {
+        EXPECT_FALSE(main->cmdLabel(i)->isEnabled());
+        EXPECT_EQ(main->cmdLabel(i)->toolTip(), "This tool is not part of this build of VORN.");
+    }
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        EXPECT_TRUE(main->cmdLabel(i)->isEnabled()) << i;
+        EXPECT_TRUE(main->cmdLabel(i)->toolTip().isEmpty()) << i;
+    }
+    // A caption from the language file replaces the built-in one.
+    QFile::remove(path("prog/VORN.TXT"));
+    QFile f(path("prog/VORN.TXT"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "@VORN\r\n@VERSION 3\r\n@BEGIN UWIZOVERRIDE\r\nWizard\r\n@END UWIZOVERRIDE\r\n"
+        "@BEGIN MAINOVERRIDE\r\nQuit\r\n@END MAINOVERRIDE\r\n");
+    f.close();
+    shell.reset();
+    setGameVersion("1.30a");
+    ASSERT_TRUE(startShell());
+    main = shell->mainWindow();
+    EXPECT_EQ(main->cmdLabel(0)->text(), "Quit");
+    EXPECT_EQ(main->cmdLabel(4)->text(), "About") << "no entry 1: the built-in caption stays";
+    EXPECT_EQ(main->cmdLabel(5)->text(), "Wizard") << "UWIZOVERRIDE stands in for UCWOVERRIDE";
+    EXPECT_FALSE(main->cmdLabel(2)->isEnabled()) << "game version above 1.29";
+    EXPECT_FALSE(main->cmdLabel(2)->toolTip().isEmpty());
+}
+
+TEST_F(WindowsTest, ToolThatFailsToOpenBringsTheMainMenuBack) {
+    ToolWindowType broken;
+    broken.id = ToolId::TechTreeBuilder;
+    broken.create = []() -> QWidget* { throw std::runtime_error("The scenario has no technologies"); };
+    tools.add(broken);
+    ToolWindowType gaveUp;
+    gaveUp.id = ToolId::MapConverter;
+    gaveUp.create = []() -> QWidget* { return nullptr; };
+    tools.add(gaveUp);
+    ASSERT_TRUE(startShell());
+    FrmMain* main = shell->mainWindow();
+    main->cmdLabel(9)->click();
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The scenario has no technologies");
+    main->cmdLabel(7)->click();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(boxes.shown.size(), 1u) << "a window that gave up is not reported";
+}
+
+TEST_F(WindowsTest, SettingsWindowOkStoresAndCancelDiscards) {
+    ASSERT_TRUE(startShell());
+    auto* window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    EXPECT_EQ(window->windowTitle(), "VORN - Settings");
+    EXPECT_EQ(child<QPushButton>(window, "cmdOK")->text(), "OK");
+    EXPECT_EQ(child<QLabel>(window, "lblLanguage")->text(), "Language:");
+    EXPECT_EQ(child<QCheckBox>(window, "chkReturnToMainMenu")->text(),
+              "Return to the main menu when a tool is closed");
+    EXPECT_EQ(child<QTabWidget>(window, "TabStrip")->tabText(1), "Language");
+    auto* lst = child<QListWidget>(window, "lstLanguage");
+    ASSERT_EQ(lst->count(), 1);
+    EXPECT_EQ(lst->currentItem()->text(), "English");
+    EXPECT_TRUE(child<QCheckBox>(window, "chkCTSaveonCopy")->isChecked());
+
+    // Cancel: nothing changes.
+    child<QCheckBox>(window, "chkCTSaveonCopy")->setChecked(false);
+    child<QPushButton>(window, "cmdCancel")->click();
+    EXPECT_TRUE(shell->settings().SaveOnCopy);
+    bool stored = false;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "SaveOnCopy", stored);
+    EXPECT_TRUE(stored);
+
+    // OK: the settings and the store.
+    window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    child<QCheckBox>(window, "chkCTSaveonCopy")->setChecked(false);
+    child<QCheckBox>(window, "chkUntestedFeatures")->setChecked(true);
+    child<QCheckBox>(window, "chkCheckForUpdates")->setChecked(false);
+    lines.clear();
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_FALSE(shell->settings().SaveOnCopy);
+    EXPECT_TRUE(shell->settings().UntestedFeatures);
+    bool saveOnCopy = true, untested = false, check = true;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "SaveOnCopy", saveOnCopy);
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "UntestedFeatures", untested);
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "CheckForUpdates", check);
+    EXPECT_FALSE(saveOnCopy);
+    EXPECT_TRUE(untested);
+    EXPECT_FALSE(check);
+    EXPECT_TRUE(lines.contains("SETTINGS: Settings saved."));
+    EXPECT_TRUE(boxes.shown.empty()) << "the language did not change";
+}
+
+TEST_F(WindowsTest, SettingsWindowLoadsAnotherLanguageAtOnce) {
+    QFile de(path("prog/DEUTSCH.TXT"));
+    ASSERT_TRUE(de.open(QIODevice::WriteOnly));
+    de.write(
+        "@VORN\r\n@VERSION 3\r\n@LANGUAGE Deutsch\r\n@BEGIN POPUPMESSAGES\r\n\r\n"
+        "@END POPUPMESSAGES\r\n@BEGIN SETTINGSOVERRIDE\r\nEinstellungen\r\n@END SETTINGSOVERRIDE\r\n");
+    de.close();
+    ASSERT_TRUE(startShell());
+    auto* window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    auto* lst = child<QListWidget>(window, "lstLanguage");
+    ASSERT_EQ(lst->count(), 2);
+    for (int i = 0; i < lst->count(); ++i)
+        if (lst->item(i)->text() == "Deutsch") lst->setCurrentRow(i);
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_EQ(shell->settings().LanguageFile, "DEUTSCH.TXT");
+    QString stored;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "LanguageFile", stored);
+    EXPECT_EQ(stored, "DEUTSCH.TXT");
+    EXPECT_EQ(languageTable().GetString(languageTable().FindSection("SETTINGSOVERRIDE"), 0), "Einstellungen");
+    ASSERT_EQ(boxes.shown.size(), 1u) << "popup 69 tells the user";
+}
+
+TEST_F(WindowsTest, LanguageWindowPreselectsAndReturnsTheChoice) {
+    const QList<LanguageChoice> list{{"English", "VORN.TXT"}, {"Deutsch", "Deutsch.txt"}};
+    FrmLanguage window(list, "deutsch.TXT");
+    auto* lst = child<QListWidget>(&window, "lstLanguage");
+    ASSERT_EQ(lst->count(), 2);
+    EXPECT_EQ(lst->currentItem()->text(), "Deutsch") << "file names compare in any case";
+    EXPECT_EQ(window.chosenFile(), "Deutsch.txt");
+    lst->setCurrentRow(0);
+    EXPECT_EQ(window.chosenFile(), "VORN.TXT");
+    child<QPushButton>(&window, "cmdOK")->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+
+    // With a loaded language its captions come from the file.
+    ASSERT_TRUE(startShell());
+    FrmLanguage again(list, "VORN.TXT");
+    EXPECT_EQ(again.windowTitle(), "VORN - Language");
+    EXPECT_EQ(child<QLabel>(&again, "lblLanguage")->text(), "Choose the language of VORN:");
+    EXPECT_EQ(again.chosenFile(), "VORN.TXT");
+}
+
+TEST_F(WindowsTest, AboutWindowShowsTheNoticeWithClickableLinks) {
+    LanguageTable table;
+    QFile f(path("prog/about.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "@VORN\r\n@VERSION 3\r\n@ABOUTNOTICE [B]VORN[/B]\\r\\nSee [LINK=https://example.org/vorn]the "
+        "page[/LINK] or [LINK=file:///etc/passwd]this[/LINK]\r\n"
+        "@BEGIN ABOUTOVERRIDE\r\nAbout\r\n@BEGIN BUTTONS\r\nClose\r\n@END BUTTONS\r\n@END ABOUTOVERRIDE\r\n");
+    f.close();
+    table.LoadConstantFile(path("prog/about.txt"));
+    FrmAbout about({1, 11, 5000}, table);
+    EXPECT_EQ(about.windowTitle(), "VORN - About");
+    EXPECT_EQ(child<QPushButton>(&about, "cmdOK")->text(), "Close");
+    RichLabel* label = about.label();
+    EXPECT_TRUE(label->plainText().contains("Version 1.11.5"));
+    QList<QUrl> opened;
+    label->setLinkOpener([&](const QUrl& u) { opened << u; });
+    about.resize(500, 300);
+    about.show();
+    QString clicked;
+    for (const RichLabel::Run& run : label->runs())
+        if (run.link >= 0 && clicked.isEmpty()) {
+            QTest::mouseClick(label, Qt::LeftButton, {}, run.rect.center());
+            clicked = run.text;
+        }
+    EXPECT_EQ(clicked, "the");
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.org/vorn")});
+    label->activateLink("file:///etc/passwd");
+    EXPECT_EQ(opened.size(), 1) << "only web and mail links are opened";
+}
+
+}  // namespace
+}  // namespace vorn::test
