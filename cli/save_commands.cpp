@@ -12,6 +12,7 @@
 #include "core/ansi.h"
 #include "core/format_error.h"
 #include "savegame/save_handler.h"
+#include "scenario/govt.h"
 
 namespace vorn::cli {
 
@@ -116,6 +117,41 @@ std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t off
 
 namespace {
 
+std::string governmentName(const SaveFile& save, int32_t government) {
+    const auto* govts = save.effective<BIC_Government>(SectionId::GOVT);
+    if (govts && government >= 0 && government < govts->Count())
+        return ansiToUtf8(govts->Item(government).Name.StringValue());
+    return "#" + std::to_string(government);
+}
+
+// The used slots. Cities and units are counted from their records where the save holds them as
+// records, else taken from the player's own counters.
+void printPlayers(const SaveFile& save) {
+    const SaveTail& tail = save.Tail();
+    if (!tail.playersModelled()) {
+        std::cout << "player records: not read (" << tail.playersNotModelledReason() << ")\n";
+        return;
+    }
+    const SaveObjects objects = save.objects();
+    const bool counted = objects.units && objects.cities;
+    std::cout
+        << "slot  civilization         leader               gold      government           cities  units"
+        << (counted ? "" : "   (cities and units: the players' own counters)") << '\n';
+    for (const SAVE_Player& p : tail.playerRecords()) {
+        if (p.RaceID < 0) continue;
+        int32_t cities = p.NumCities, units = p.NumUnits;
+        if (counted) {
+            cities = units = 0;
+            for (const SaveCityInfo& c : *objects.cities) cities += c.Owner == p.ID;
+            for (const SaveUnitInfo& u : *objects.units) units += u.OwnerID == p.ID;
+        }
+        std::cout << std::left << std::setw(6) << p.ID << std::setw(21) << ansiToUtf8(p.GetName(0)) << ' '
+                  << std::setw(20) << ansiToUtf8(p.GetName(4)) << ' ' << std::setw(9) << p.Gold() << ' '
+                  << std::setw(20) << governmentName(save, p.Government) << ' ' << std::setw(7) << cities
+                  << ' ' << units << std::right << '\n';
+    }
+}
+
 void printSave(const std::filesystem::path& path, const SaveFile& save, bool compressed) {
     const SAVE_GAME& g = save.Game();
     const SAVE_Map& m = save.Map();
@@ -149,6 +185,7 @@ void printSave(const std::filesystem::path& path, const SaveFile& save, bool com
         std::cout << "airbases:  " << g.AirbaseCount << "   victory locations: " << g.VictoryLocationCount
                   << "   radar towers: " << g.RadarTowerCount << "   outposts: " << g.OutpostCount << '\n';
     }
+    printPlayers(save);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ void SaveFile::reset() {
     map_ = SAVE_Map();
     map_.Parent = this;
     tail_.clear();
+    tail_.setParent(this);
     lastError.clear();
 }
 
@@ -98,7 +99,6 @@ bool SaveFile::deserialize(StreamBuffer& s) {
         if (s.available() < 4) s.fail("truncated section tag");
         const std::string tag = peekSaveTag(s);
         if (SaveTail::beginsPlayers(tag) && !tail_.playersRead()) {
-            diag_->sessionLog(LogCategory::SaveLoad, "Loading Player Info");
             tail_.readPlayers(s, !map_.wasRead());
         } else if (tag == "WRLD") {
             map_.deserialize(s);
@@ -141,7 +141,10 @@ std::vector<uint8_t> SaveFile::bytes() const {
 
 void SaveFile::UpdateCounters() {
     game_.UpdateCounters();
-    // Players are counted here once their records are read; kept as bytes they keep their counters.
+    // Kept as bytes, the players keep their counters.
+    const SaveObjects o = objects();
+    for (SAVE_Player& p : tail_.playerRecords())
+        if (p.RaceID != -1) p.UpdateCounters(o);
 }
 
 void SaveFile::ResetFOW() {
@@ -172,7 +175,10 @@ bool SaveFile::setRules(BIC2& newRules) {
     const BIC2& old = BICRules();
     const int32_t techs = countIn(newRules, SectionId::TECH);
     const int32_t buildings = countIn(newRules, SectionId::BLDG);
-    if (tail_.playersRead() && !tail_.recordsModelled()) {
+    const int32_t prototypes = countIn(newRules, SectionId::PRTO);
+    const int32_t resources = countIn(newRules, SectionId::GOOD);
+    const int32_t parts = spaceshipParts(newRules);
+    if (tail_.playersRead() && !tail_.playersModelled()) {
         for (SectionId id : {SectionId::BLDG, SectionId::PRTO, SectionId::GOOD})
             if (countIn(newRules, id) != countIn(old, id)) {
                 lastError = std::string("the players' data is sized by the ") + sectionInfo(id).tag +
@@ -188,6 +194,14 @@ bool SaveFile::setRules(BIC2& newRules) {
     }
     if (techs != countIn(old, SectionId::TECH)) game_.resizeTechnologies(techs);
     if (buildings != countIn(old, SectionId::BLDG)) game_.resizeBuildings(buildings);
+    for (SAVE_Player& p : tail_.playerRecords()) {
+        if (buildings != countIn(old, SectionId::BLDG)) p.resizeBuildings(buildings);
+        if (prototypes != countIn(old, SectionId::PRTO)) p.resizePrototypes(prototypes);
+        // The arrays a reader sizes by resources and spaceship parts must follow those counts too, or
+        // the save would no longer read back.
+        if (resources != countIn(old, SectionId::GOOD)) p.resizeResources(resources);
+        if (parts != spaceshipParts(old)) p.resizeSpaceshipParts(parts);
+    }
     // The map counts every resource of the rules.
     map_.ResourceOccurence.resize(size_t(countIn(newRules, SectionId::GOOD)), 0);
     BICRules().useRules(newRules);

@@ -58,6 +58,9 @@ public:
     const SAVE_Map& Map() const { return map_; }
     SaveTail& Tail() { return tail_; }
     const SaveTail& Tail() const { return tail_; }
+    // Player slot 0 to 31; nullptr when the players were not read as records.
+    SAVE_Player* Player(int32_t slot) { return tail_.Player(slot); }
+    const SAVE_Player* Player(int32_t slot) const { return tail_.Player(slot); }
 
     const std::shared_ptr<BIC2>& DefaultBICRules() const { return defaultRules_; }
     void setDefaultBICRules(std::shared_ptr<BIC2> rules) { defaultRules_ = std::move(rules); }
@@ -82,9 +85,9 @@ public:
     // Marks every unit's tile as seen and known by its owner.
     void ResetFOW();
     // Puts `newRules` in place of the embedded rules (sharing its collections) and re-dimensions the
-    // data indexed by technologies and buildings. False, with nothing changed, when the new rules
-    // change a count that data kept as bytes depends on (buildings, prototypes, resources, spaceship
-    // parts: the players' arrays).
+    // data indexed by technologies, buildings, prototypes, resources and spaceship parts. False, with
+    // nothing changed, when the new rules change a count that the players' data depends on while the
+    // players are kept as bytes.
     bool setRules(BIC2& newRules);
 
     // The same pipelines as the application's loader and writer, on this object: decompression,

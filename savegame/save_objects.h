@@ -44,6 +44,8 @@ struct SaveCityInfo {
     int32_t OwnerCulture = 0;                 // the city's TotalCulture of its owner's slot
     int32_t Size = 0;                         // number of citizens
     std::array<uint8_t, 32> BuildingBuilt{};  // bit i (of byte i / 8, lowest first): the city has building i
+    int32_t BuildType = 0;                    // what the city builds: 1 a building, 2 a unit
+    int32_t BuildID = -1;                     // ... and its record number
 
     bool hasBuilding(int32_t i) const {
         return i >= 0 && i < 256 && (BuildingBuilt[size_t(i / 8)] >> (i % 8)) & 1;

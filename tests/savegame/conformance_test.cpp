@@ -18,11 +18,13 @@ struct RealSave {
     size_t continents;
     int32_t units, cities;
     bool ownRules;
+    int32_t usedSlots;
+    int32_t englandGold;  // slot 1
 };
 
 const RealSave kSaves[] = {
-    {"unc-test", "saves/unc-test.sav", 258, 60, 60, 17, 89, 41, false},
-    {"COTM162", "expanded/COTM162.SAV", 238, 100, 100, 36, 724, 118, true},
+    {"unc-test", "saves/unc-test.sav", 258, 60, 60, 17, 89, 41, false, 5, 4557},
+    {"COTM162", "expanded/COTM162.SAV", 238, 100, 100, 36, 724, 118, true, 10, 930},
 };
 
 class RealSaves : public ::testing::TestWithParam<RealSave> {
@@ -68,8 +70,75 @@ TEST_P(RealSaves, ReadCompletelyAndWriteBackIdentical) {
     EXPECT_EQ(save->Game().CitiesPerContinent.size(), r.continents);
     EXPECT_EQ(save->BICRules().TECHS().isValid(), r.ownRules);
     EXPECT_EQ(save->Map().ResourceOccurence.size(), size_t(save->effectiveCount(SectionId::GOOD)));
-    EXPECT_GT(save->Tail().playerBytes(), 0);
+    ASSERT_TRUE(save->Tail().playersModelled()) << save->Tail().playersNotModelledReason();
     EXPECT_EQ(save->bytes(), bytes);
+}
+
+TEST_P(RealSaves, PlayersAreRecordsThatAgreeWithTheGameBlock) {
+    const RealSave& r = GetParam();
+    auto save = read(test::readFileBytes(testdata / r.plainPath));
+    ASSERT_TRUE(save->Tail().playersModelled()) << save->Tail().playersNotModelledReason();
+    ASSERT_EQ(save->Tail().playerRecords().size(), 32u);
+    int32_t used = 0, cities = 0, units = 0;
+    for (int32_t slot = 0; slot < 32; ++slot) {
+        const SAVE_Player& p = *save->Player(slot);
+        EXPECT_EQ(p.ID, slot);
+        EXPECT_TRUE(p.RemainingHeader.size() == 688) << "slot " << slot;
+        if (p.RaceID < 0) {
+            EXPECT_TRUE(p.BuildingCount.empty());
+            continue;
+        }
+        ++used;
+        cities += p.NumCities;
+        units += p.NumUnits;
+        EXPECT_EQ(p.BuildingCount.size(), size_t(save->effectiveCount(SectionId::BLDG)));
+        EXPECT_EQ(p.PrototypeCount.size(), size_t(save->effectiveCount(SectionId::PRTO)));
+        EXPECT_EQ(p.TradeNetworkdata.size(), size_t(save->effectiveCount(SectionId::GOOD)));
+        EXPECT_EQ(p.CitiesPerContinent.size(), size_t(p.NumContinents));
+        EXPECT_EQ(p.UnitsPerStrategyOwned.size(), 32u);
+    }
+    EXPECT_EQ(used, r.usedSlots);
+    EXPECT_EQ(cities, r.cities);
+    EXPECT_EQ(units, r.units);
+    const SAVE_Player& england = *save->Player(1);
+    EXPECT_EQ(england.GetName(0), "England");
+    EXPECT_EQ(england.GetName(4), "Elizabeth");
+    EXPECT_EQ(england.Gold(), r.englandGold);
+    ASSERT_TRUE(save->objects().players);
+    EXPECT_EQ((*save->objects().players)[1].Gold, r.englandGold);
+}
+
+// The recount before writing gives back the counters the game wrote: the deal groups' sizes always,
+// and units, cities, buildings, prototypes, strategies and armies wherever units and cities are
+// records.
+TEST_P(RealSaves, RecountBeforeWritingKeepsTheGamesOwnCounters) {
+    const RealSave& r = GetParam();
+    const std::vector<uint8_t> bytes = test::readFileBytes(testdata / r.plainPath);
+    auto save = read(bytes);
+    save->UpdateCounters();
+    EXPECT_EQ(save->bytes(), bytes);
+    save->UpdateCounters();
+    EXPECT_EQ(save->bytes(), bytes);
+}
+
+TEST_P(RealSaves, ChangedGoldIsWrittenAndReadBack) {
+    const RealSave& r = GetParam();
+    const std::vector<uint8_t> bytes = test::readFileBytes(testdata / r.plainPath);
+    auto save = read(bytes);
+    ASSERT_NE(save->Player(1), nullptr);
+    save->Player(1)->Gold1 += 1000;
+    const std::vector<uint8_t> changed = save->bytes();
+    ASSERT_EQ(changed.size(), bytes.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) differing += bytes[i] != changed[i];
+    EXPECT_GE(differing, 1u);
+    EXPECT_LE(differing, 4u);  // the one Long, nothing else
+
+    auto back = read(changed);
+    ASSERT_NE(back->Player(1), nullptr);
+    EXPECT_EQ(back->Player(1)->Gold(), r.englandGold + 1000);
+    EXPECT_EQ(back->Player(2)->Gold(), save->Player(2)->Gold());
+    EXPECT_EQ(back->bytes(), changed);
 }
 
 TEST_P(RealSaves, MapExportReadsBackAsAScenario) {
@@ -118,8 +187,9 @@ TEST_P(RealSaves, LoadThroughTheHandlerFromTheFile) {
     EXPECT_EQ(h.CurrentSave->bytes(), test::readFileBytes(testdata / r.plainPath));
 }
 
-INSTANTIATE_TEST_SUITE_P(Testdata, RealSaves, ::testing::ValuesIn(kSaves),
-                         [](const auto& info) { return std::string(info.param.name == std::string("unc-test") ? "UncTest" : "COTM162"); });
+INSTANTIATE_TEST_SUITE_P(Testdata, RealSaves, ::testing::ValuesIn(kSaves), [](const auto& info) {
+    return std::string(info.param.name == std::string("unc-test") ? "UncTest" : "COTM162");
+});
 
 TEST(RealSavesShareRules, DefaultRulesAreReadOncePerRun) {
     VORN_REQUIRE_TESTDATA(testdata);

@@ -1,0 +1,423 @@
+#include "savegame/player.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "savegame/game.h"
+#include "savegame/save_file.h"
+#include "scenario/prto.h"
+#include "scenario/race.h"
+#include "scenario/rule.h"
+
+namespace vorn {
+namespace {
+
+// Ints of a counted list; the stream owns the byte order.
+template <class IO>
+void shortList(IO& f, std::vector<int16_t>& values, int32_t count, const char* name) {
+    StreamBuffer& s = f.s;
+    if constexpr (IO::reading) {
+        if (s.fieldTrace) s.fieldTrace->field(s, name);
+        if (count < 0) s.fail("negative count " + std::to_string(count));
+        if (int64_t(count) * 2 > s.available())
+            s.fail(std::string(name) + ": count " + std::to_string(count) +
+                   " needs more bytes than are left");
+        values.assign(size_t(count), 0);
+        int64_t n = count;
+        s.getIntegerArray(values, n);
+    } else {
+        (void)count;
+        s.putIntegerArray(values);
+    }
+}
+
+template <class IO, class L>
+int32_t countOf(const L& values, int32_t readCount) {
+    if constexpr (IO::reading)
+        return readCount;
+    else
+        return int32_t(values.size());
+}
+
+// A tagged part of a player (CULT, ESPN): the tag, a Long length, the fields, the rest as read.
+template <class R>
+void readPart(StreamBuffer& s, R& rec, FormatVersion v) {
+    const int64_t at = s.Tell();
+    if (!takeSaveTag(s, R::kTag)) s.fail(std::string("no ") + R::kTag + " section where the player has one");
+    const int32_t length = s.getLong(-1);
+    if (length < R::kFieldBytes || length > s.available())
+        s.fail(std::string(R::kTag) + " length " + std::to_string(length) +
+               " does not fit (section at offset " + std::to_string(at) + ")");
+    s.Mark();
+    s.setMaxLength(length);
+    FieldReader f(s, v);
+    rec.io(f);
+    readToEnd(s, rec.restBytes());
+    s.unMark();
+}
+
+template <class IO, class R>
+void partIO(IO& f, R& rec) {
+    if constexpr (IO::reading)
+        readPart(f.s, rec, f.version);
+    else
+        writeSaveSection(f.s, rec, f.version);
+}
+
+}  // namespace
+
+bool SAVE_Player_Diplomacy::Remove(int32_t i) {
+    if (i < 0 || size_t(i) >= Entries.size()) return false;
+    Entries.erase(Entries.begin() + i);
+    return true;
+}
+
+void SAVE_Player_Diplomacy::countGroups() {
+    // The game's own files give the last group its count as well, so every head gets one.
+    SAVE_Player_Diplomacy_Entry* head = nullptr;
+    int32_t count = 0;
+    for (SAVE_Player_Diplomacy_Entry& e : Entries) {
+        if (e.EntryType == kHead) {
+            if (head) head->Data1 = count;
+            head = &e;
+            count = 0;
+        } else {
+            ++count;
+        }
+    }
+    if (head) head->Data1 = count;
+}
+
+template <class IO>
+void SAVE_Player::io(IO& f) {
+    const int32_t major = f.version.major(), minor = f.version.minor();
+    f(ID, "ID");
+    f(RaceID, "RaceID");
+    f(Unknown1, "Unknown1");
+    f(Power, "Power");
+    f(CapitalCity, "CapitalCity");
+    f(Difficulty, "Difficulty");
+    f(Unknown2, "Unknown2");
+    f(GoldenAgeEndTurn, "GoldenAgeEndTurn");
+    f(PlayerFlags, "PlayerFlags");
+    f(Gold1, "Gold1");
+    f(Gold2, "Gold2");
+    f(Score, "Score");
+    f(Unknown4, "Unknown4");
+    f(TurnsAnarchy, "TurnsAnarchy");
+    f(Government, "Government");
+    f(Mobilization, "Mobilization");
+    f(Unknown5, "Unknown5");
+    f(Era, "Era");
+    f(Beakers, "Beakers");
+    f(Researching, "Researching");
+    f(TurnsResearched, "TurnsResearched");
+    f(FutureTechsKnown, "FutureTechsKnown");
+    shortList(f, UnitsPerStrategyOwned, countOf<IO>(UnitsPerStrategyOwned, strategyCount(major)),
+              "UnitsPerStrategyOwned");
+    shortList(f, UnitsPerStrategyInConstruction,
+              countOf<IO>(UnitsPerStrategyInConstruction, strategyCount(major)),
+              "UnitsPerStrategyInConstruction");
+    f(NumArmies, "NumArmies");
+    f(NumUnits, "NumUnits");
+    f(Unknown6, "Unknown6");
+    f(NumCities, "NumCities");
+    f(NumColonies, "NumColonies");
+    f(NumContinents, "NumContinents");
+    f(Unknown7, "Unknown7");
+    f(LuxRate, "LuxRate");
+    f(SciRate, "SciRate");
+    f(TaxRate, "TaxRate");
+    for (SAVE_Player_Reputation& r : Reputation) r.io(f);
+    f(Unknown8, "Unknown8");
+    f(RefuseContact, "RefuseContact");
+    f(Unknown9, "Unknown9");
+    f(WarWeariness, "WarWeariness");
+    f(WarStatus, "WarStatus");
+    f(Embassy, "Embassy");
+    f(Spy, "Spy");
+    f(FailedSpyMissionThisTurn, "FailedSpyMissionThisTurn");
+    f(BorderViolation, "BorderViolation");
+    f(GoldToLead, "GoldToLead");
+    f(Contact, "Contact");
+    f(Agreements, "Agreements");
+    f(Alliances, "Alliances");
+    f(Embargos, "Embargos");
+    f(Unknown10, "Unknown10");
+    f(Color, "Color");
+    f(LeaderName, "LeaderName");
+    f(LeaderTitle, "LeaderTitle");
+    f(Name, "Name");
+    f(Noun, "Noun");
+    f(Adjective, "Adjective");
+    f(Gender, "Gender");
+    f(Unknown11, "Unknown11");
+    if (!hasVictoryPoints(major)) return;
+    f(VictoryPointTotal, "VictoryPointTotal");
+    f(Unknown12, "Unknown12");
+    f(VictoryPointLocation, "VictoryPointLocation");
+    f(VictoryPointCapture, "VictoryPointCapture");
+    f(Unknown13, "Unknown13");
+    if (!hasPasswordBlock(major, minor)) return;
+    f(Password, "Password");
+    f(Unknown14, "Unknown14");
+    f(FoundedCities, "FoundedCities");
+}
+
+template <class IO>
+void SAVE_Player::bodyIO(IO& f, const PlayerRulesCounts& c) {
+    const int32_t major = f.version.major(), minor = f.version.minor();
+    for (SAVE_Player_Diplomacy& d : Deals) d.io(f);
+    if (RaceID >= 0) {
+        shortList(f, BuildingCount, countOf<IO>(BuildingCount, c.buildings), "BuildingCount");
+        shortList(f, BuildingsInConstruction, countOf<IO>(BuildingsInConstruction, c.buildings),
+                  "BuildingsInConstruction");
+        shortList(f, UnknownBuildingData, countOf<IO>(UnknownBuildingData, c.buildings),
+                  "UnknownBuildingData");
+        f.list(SmallWonderCity, countOf<IO>(SmallWonderCity, c.buildings), "SmallWonderCity");
+        f.list(SmallWonderBuilt, countOf<IO>(SmallWonderBuilt, c.buildings), "SmallWonderBuilt");
+        shortList(f, PrototypeCount, countOf<IO>(PrototypeCount, c.prototypes), "PrototypeCount");
+        shortList(f, PrototypeInConstruction, countOf<IO>(PrototypeInConstruction, c.prototypes),
+                  "PrototypeInConstruction");
+        shortList(f, UnknownPrototypeData, countOf<IO>(UnknownPrototypeData, c.prototypes),
+                  "UnknownPrototypeData");
+        shortList(f, SpaceShipPartsData, countOf<IO>(SpaceShipPartsData, c.spaceshipParts),
+                  "SpaceShipPartsData");
+        // Without resources in the rules neither the networks nor the availability are there.
+        f.records(TradeNetworkdata, countOf<IO>(TradeNetworkdata, std::max(c.resources, 0)),
+                  SAVE_Player_TradeNetwork::kBytes, "TradeNetworkdata");
+        f.list(ResourcesAvailable, countOf<IO>(ResourcesAvailable, std::max(c.resources, 0)),
+               "ResourcesAvailable");
+        f.list(CONTUnknownData1, countOf<IO>(CONTUnknownData1, NumContinents), "CONTUnknownData1");
+        f.list(CONTUnknownData2, countOf<IO>(CONTUnknownData2, NumContinents), "CONTUnknownData2");
+        f.list(CONTUnknownData3, countOf<IO>(CONTUnknownData3, NumContinents), "CONTUnknownData3");
+        // Written whatever the version: a record read from an old save has it empty.
+        if (!IO::reading || hasContinentData4(major))
+            f.list(CONTUnknownData4, countOf<IO>(CONTUnknownData4, NumContinents), "CONTUnknownData4");
+        f.list(CitiesPerContinent, countOf<IO>(CitiesPerContinent, NumContinents), "CitiesPerContinent");
+    }
+    partIO(f, Culture);
+    for (SAVE_Player_Espionage& e : Espionage) partIO(f, e);
+    int32_t queue = ScienceQueueSize();
+    f(queue, "ScienceQueueSize");
+    f.list(ScienceQueue, queue, "ScienceQueue");
+    if (hasVictoryPoints(major))
+        for (SAVE_Player_Diplomacy& d : UnknownPart1) d.io(f);
+    if (hasPasswordBlock(major, minor))
+        for (SAVE_Player_Diplomacy& d : UnknownPart2) d.io(f);
+    if (hasUnknownPart3(major, minor)) f(UnknownPart3, "UnknownPart3");
+}
+
+int64_t SAVE_Player::headerBytes(int32_t major, int32_t minor) {
+    // ID .. FutureTechsKnown, the two strategy arrays, NumArmies .. Unknown11.
+    int64_t n = 4396 + 4 * int64_t(strategyCount(major));
+    if (hasVictoryPoints(major)) n += 56;
+    if (hasPasswordBlock(major, minor)) n += 264;
+    return n;
+}
+
+SAVE_Player SAVE_Player::unusedSlot(int32_t slot, int32_t major, int32_t) {
+    SAVE_Player p;
+    p.ID = slot;
+    p.RaceID = -1;
+    p.UnitsPerStrategyOwned.assign(size_t(strategyCount(major)), 0);
+    p.UnitsPerStrategyInConstruction.assign(size_t(strategyCount(major)), 0);
+    p.Culture.Rest.assign(8, 0);
+    return p;
+}
+
+PlayerRulesCounts playerRulesCounts(const SaveFile& save, StreamBuffer& s) {
+    PlayerRulesCounts c;
+    c.buildings = save.requiredCount(SectionId::BLDG, s);
+    c.prototypes = save.requiredCount(SectionId::PRTO, s);
+    c.resources = save.requiredCount(SectionId::GOOD, s);
+    save.requiredCount(SectionId::RULE, s);
+    if (const auto* rules = save.effective<BIC_Rules>(SectionId::RULE); rules && rules->Count() > 0)
+        c.spaceshipParts = rules->Item(0).numSpaceShipParts;
+    return c;
+}
+
+bool SAVE_Player::deserialize(StreamBuffer& s) {
+    if (Parent) Parent->diag().sessionLog(LogCategory::SaveLoad, "Loading Player Info");
+    const FormatVersion v = Parent->version();
+    if (peekSaveTag(s) != kTag) return false;
+    // The counts are looked up only for a used slot: an unused one reads without any rules.
+    int32_t race = -1;
+    s.Mark();
+    takeSaveTag(s, kTag);
+    if (s.available() >= 12) {
+        s.getLong();  // length
+        s.getLong();  // ID
+        race = s.getLong();
+    }
+    s.rewind();
+    PlayerRulesCounts counts;
+    if (race >= 0) counts = playerRulesCounts(*Parent, s);
+    return deserialize(s, v, counts);
+}
+
+bool SAVE_Player::deserialize(StreamBuffer& s, FormatVersion v, const PlayerRulesCounts& counts) {
+    if (!takeSaveTag(s, kTag)) return false;
+    const int64_t at = s.Tell() - 4;
+    const int32_t length = s.getLong(-1);
+    const int64_t least = headerBytes(v.major(), v.minor());
+    if (length < least || length > s.available())
+        s.fail("LEAD length " + std::to_string(length) + " does not hold the " + std::to_string(least) +
+               " bytes of a player of this version (record at offset " + std::to_string(at) + ")");
+    s.Mark();
+    s.setMaxLength(length);
+    FieldReader f(s, v);
+    io(f);
+    readToEnd(s, RemainingHeader);
+    s.unMark();
+    bodyIO(f, counts);
+    return true;
+}
+
+void SAVE_Player::serialize(StreamBuffer& s) const {
+    serialize(s, Parent->version());
+}
+
+void SAVE_Player::serialize(StreamBuffer& s, FormatVersion v) const {
+    writeSaveSection(s, *this, v);
+    FieldWriter f(s, v);
+    const_cast<SAVE_Player&>(*this).bodyIO(f, {});
+}
+
+std::string SAVE_Player::GetName(int32_t kind) const {
+    const ByteString* own = nullptr;
+    switch (kind) {
+        case 0:
+            own = &Name;
+            break;
+        case 1:
+            own = &Noun;
+            break;
+        case 2:
+            own = &Adjective;
+            break;
+        case 3:
+            own = &LeaderTitle;
+            break;
+        case 4:
+            own = &LeaderName;
+            break;
+        default:
+            return {};
+    }
+    std::string text = own->StringValue();
+    if (!text.empty() || !Parent) return text;
+    const auto* races = Parent->effective<BIC_Race>(SectionId::RACE);
+    if (!races || RaceID < 0 || RaceID >= races->Count()) return text;
+    const BIC_RaceStructure& r = races->Item(RaceID);
+    switch (kind) {
+        case 0:
+            return r.Name.StringValue();
+        case 1:
+            return r.Noun.StringValue();
+        case 2:
+            return r.Adjective.StringValue();
+        case 3:
+            return r.LeaderTitle.StringValue();
+        default:
+            return r.Ruler.StringValue();
+    }
+}
+
+bool SAVE_Player::canTrade(int32_t slot) const {
+    if (slot < 0 || slot >= kSlots) return false;
+    if (WarStatus[size_t(slot)] != 0) return false;
+    for (int32_t e : Embargos)
+        if (SAVE_GAME::maskBit(e, slot)) return false;
+    return true;
+}
+
+void SAVE_Player::UpdateCounters() {
+    UpdateCounters(Parent->objects());
+}
+
+void SAVE_Player::UpdateCounters(const SaveObjects& objects) {
+    if (RaceID < 0) return;
+    for (SAVE_Player_Diplomacy& d : Deals) d.countGroups();
+    // Units and cities kept as bytes cannot be counted: the counters stay as the game wrote them.
+    if (!objects.units || !objects.cities) return;
+
+    auto bump = [](std::vector<int16_t>& v, int32_t i) {
+        if (i >= 0 && size_t(i) < v.size()) ++v[size_t(i)];
+    };
+    for (auto* v : {&PrototypeCount, &PrototypeInConstruction, &BuildingCount, &BuildingsInConstruction,
+                    &UnitsPerStrategyOwned, &UnitsPerStrategyInConstruction})
+        std::fill(v->begin(), v->end(), int16_t(0));
+    NumUnits = NumArmies = NumCities = 0;
+
+    for (const SaveUnitInfo& u : *objects.units) {
+        if (u.OwnerID != ID) continue;
+        ++NumUnits;
+        bump(PrototypeCount, u.PrototypeID);
+    }
+    for (const SaveCityInfo& c : *objects.cities) {
+        if (c.Owner != ID) continue;
+        ++NumCities;
+        if (c.BuildType == 1 && c.BuildID >= 0) bump(BuildingsInConstruction, c.BuildID);
+        if (c.BuildType == 2) bump(PrototypeInConstruction, c.BuildID);
+        const int32_t buildings = int32_t(std::min<size_t>(BuildingCount.size(), 256));
+        for (int32_t b = 0; b < buildings; ++b)
+            if (c.hasBuilding(b)) ++BuildingCount[size_t(b)];
+    }
+
+    const auto* prototypes = Parent ? Parent->effective<BIC_Prototype>(SectionId::PRTO) : nullptr;
+    if (!prototypes) return;
+    const int32_t n = std::min<int32_t>(prototypes->Count(), int32_t(PrototypeCount.size()));
+    for (int32_t p = 0; p < n; ++p) {
+        const BIC_PrototypeStructure& proto = prototypes->Item(p);
+        const int16_t owned = PrototypeCount[size_t(p)];
+        const int16_t building =
+            size_t(p) < PrototypeInConstruction.size() ? PrototypeInConstruction[size_t(p)] : int16_t(0);
+        for (size_t st = 0; st < UnitsPerStrategyOwned.size(); ++st) {
+            if (!SAVE_GAME::maskBit(proto.AIstrat, int32_t(st))) continue;
+            UnitsPerStrategyOwned[st] = int16_t(UnitsPerStrategyOwned[st] + owned);
+            if (st < UnitsPerStrategyInConstruction.size())
+                UnitsPerStrategyInConstruction[st] = int16_t(UnitsPerStrategyInConstruction[st] + building);
+        }
+        if (SAVE_GAME::maskBit(proto.abilities, 18)) NumArmies += owned;
+    }
+}
+
+void SAVE_Player::resizeBuildings(int32_t n) {
+    if (RaceID < 0 || n < 1) return;
+    for (auto* v : {&BuildingCount, &BuildingsInConstruction, &UnknownBuildingData}) v->resize(size_t(n), 0);
+    SmallWonderCity.resize(size_t(n), 0);
+    SmallWonderBuilt.resize(size_t(n), 0);
+}
+
+void SAVE_Player::resizePrototypes(int32_t n) {
+    if (RaceID < 0 || n < 1) return;
+    for (auto* v : {&PrototypeCount, &PrototypeInConstruction, &UnknownPrototypeData})
+        v->resize(size_t(n), 0);
+}
+
+void SAVE_Player::resizeSpaceshipParts(int32_t n) {
+    if (RaceID < 0 || n < 0) return;
+    SpaceShipPartsData.resize(size_t(n), 0);
+}
+
+void SAVE_Player::resizeResources(int32_t n) {
+    if (RaceID < 0 || n < 0) return;
+    TradeNetworkdata.resize(size_t(n));
+    ResourcesAvailable.resize(size_t(n), 0);
+}
+
+SavePlayerInfo SAVE_Player::info() const {
+    SavePlayerInfo i;
+    i.LeaderName = LeaderName;
+    i.RaceID = RaceID;
+    i.Color = Color;
+    i.Difficulty = Difficulty;
+    i.Government = Government;
+    i.Era = Era;
+    i.Gold = Gold();
+    i.CapitalCity = CapitalCity;
+    return i;
+}
+
+}  // namespace vorn

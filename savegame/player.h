@@ -1,0 +1,339 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/byte_string.h"
+#include "core/stream_buffer.h"
+#include "savegame/save_objects.h"
+#include "savegame/save_section.h"
+
+namespace vorn {
+
+class SaveFile;
+
+// One entry of a player's reputation with another slot; 19 Longs, read and written as one block.
+struct SAVE_Player_Reputation {
+    int32_t Unknown1 = 0;
+    int32_t CanceledDeal = 0;
+    int32_t Unknown2 = 0;
+    int32_t Unknown3 = 0;
+    int32_t CaughtSpy = 0;
+    int32_t Unknown4 = 0;
+    int32_t Tribute = 0;
+    int32_t Unknown5 = 0;
+    int32_t Unknown6 = 0;
+    int32_t Gift = 0;
+    int32_t Unknown7 = 0;
+    int32_t ICBM = 0;
+    int32_t ICBM_Other = 0;
+    int32_t Unknown8 = 0;
+    int32_t Unknown9 = 0;
+    int32_t Unknown10 = 0;
+    int32_t Unknown11 = 0;
+    int32_t Unknown12 = 0;
+    int32_t Unknown13 = 0;
+
+    static constexpr int64_t kBytes = 76;
+
+    template <class IO>
+    void io(IO& f) {
+        f(Unknown1, "Unknown1");
+        f(CanceledDeal, "CanceledDeal");
+        f(Unknown2, "Unknown2");
+        f(Unknown3, "Unknown3");
+        f(CaughtSpy, "CaughtSpy");
+        f(Unknown4, "Unknown4");
+        f(Tribute, "Tribute");
+        f(Unknown5, "Unknown5");
+        f(Unknown6, "Unknown6");
+        f(Gift, "Gift");
+        f(Unknown7, "Unknown7");
+        f(ICBM, "ICBM");
+        f(ICBM_Other, "ICBM_Other");
+        f(Unknown8, "Unknown8");
+        f(Unknown9, "Unknown9");
+        f(Unknown10, "Unknown10");
+        f(Unknown11, "Unknown11");
+        f(Unknown12, "Unknown12");
+        f(Unknown13, "Unknown13");
+    }
+    bool operator==(const SAVE_Player_Reputation&) const = default;
+};
+
+struct SAVE_Player_Diplomacy_Entry {
+    int32_t EntryType = 0;  // -1 heads a group: the entries after it up to the next head
+    int32_t Data1 = 0;      // of a head: the number of entries in its group
+    int32_t Data2 = 0;
+
+    template <class IO>
+    void io(IO& f) {
+        f(EntryType, "EntryType");
+        f(Data1, "Data1");
+        f(Data2, "Data2");
+    }
+    bool operator==(const SAVE_Player_Diplomacy_Entry&) const = default;
+};
+
+// A deal list: a Long count, then that many entries of three Longs.
+class SAVE_Player_Diplomacy {
+public:
+    static constexpr int32_t kHead = -1;
+
+    std::vector<SAVE_Player_Diplomacy_Entry> Entries;
+
+    int32_t NumberOfEntries() const { return int32_t(Entries.size()); }
+    SAVE_Player_Diplomacy_Entry& Entry(int32_t i) { return Entries.at(size_t(i)); }
+    const SAVE_Player_Diplomacy_Entry& Entry(int32_t i) const { return Entries.at(size_t(i)); }
+    SAVE_Player_Diplomacy_Entry& Add(const SAVE_Player_Diplomacy_Entry& e = {}) {
+        Entries.push_back(e);
+        return Entries.back();
+    }
+    // False for an index outside the list.
+    bool Remove(int32_t i);
+    // Every head's Data1 becomes the number of entries in its group.
+    void countGroups();
+
+    template <class IO>
+    void io(IO& f) {
+        int32_t n = NumberOfEntries();
+        f(n, "NumberOfEntries");
+        f.records(Entries, n, 12, "DealEntry");
+    }
+    bool operator==(const SAVE_Player_Diplomacy&) const = default;
+};
+
+struct SAVE_Player_TradeNetwork_Entry {
+    uint8_t bHasResource = 0;
+    uint8_t bImportExport = 0;
+    uint8_t bTradeable = 0;
+
+    template <class IO>
+    void io(IO& f) {
+        f(bHasResource, "bHasResource");
+        f(bImportExport, "bImportExport");
+        f(bTradeable, "bTradeable");
+    }
+    bool operator==(const SAVE_Player_TradeNetwork_Entry&) const = default;
+};
+
+// One resource as every slot sees it.
+struct SAVE_Player_TradeNetwork {
+    std::array<SAVE_Player_TradeNetwork_Entry, 32> Entries{};
+
+    static constexpr int64_t kBytes = 96;
+
+    SAVE_Player_TradeNetwork_Entry& Item(int32_t slot) { return Entries.at(size_t(slot)); }
+    const SAVE_Player_TradeNetwork_Entry& Item(int32_t slot) const { return Entries.at(size_t(slot)); }
+
+    template <class IO>
+    void io(IO& f) {
+        for (auto& e : Entries) e.io(f);
+    }
+    bool operator==(const SAVE_Player_TradeNetwork&) const = default;
+};
+
+// CULT: two Longs, then the rest of the section as read.
+struct SAVE_Player_Culture {
+    static constexpr const char* kTag = "CULT";
+    static constexpr int64_t kFieldBytes = 8;
+    int32_t Unknown1 = 0;
+    int32_t Unknown2 = 0;
+    std::vector<uint8_t> Rest;
+
+    template <class IO>
+    void io(IO& f) {
+        f(Unknown1, "Unknown1");
+        f(Unknown2, "Unknown2");
+    }
+    std::vector<uint8_t>& restBytes() { return Rest; }
+    bool operator==(const SAVE_Player_Culture&) const = default;
+};
+
+// ESPN: its bytes as read.
+struct SAVE_Player_Espionage {
+    static constexpr const char* kTag = "ESPN";
+    static constexpr int64_t kFieldBytes = 0;
+    std::vector<uint8_t> Data;
+
+    template <class IO>
+    void io(IO&) {}
+    std::vector<uint8_t>& restBytes() { return Data; }
+    bool operator==(const SAVE_Player_Espionage&) const = default;
+};
+
+// The counts of the rules that size a used slot's arrays.
+struct PlayerRulesCounts {
+    int32_t buildings = 0;       // B
+    int32_t prototypes = 0;      // P
+    int32_t resources = 0;       // G
+    int32_t spaceshipParts = 0;  // of the general rules record
+};
+
+// LEAD: one player slot. A slot whose RaceID is -1 is unused and has none of the arrays that the
+// rules size (buildings, prototypes, spaceship parts, resources, continents).
+class SAVE_Player {
+public:
+    static constexpr const char* kTag = "LEAD";
+    static constexpr int32_t kSlots = 32;
+
+    SaveFile* Parent = nullptr;
+
+    // ---- within the section's length
+    int32_t ID = 0;
+    int32_t RaceID = -1;
+    int32_t Unknown1 = 0;
+    int32_t Power = 0;
+    int32_t CapitalCity = 0;
+    int32_t Difficulty = 0;
+    std::array<int32_t, 2> Unknown2{};
+    int32_t GoldenAgeEndTurn = 0;
+    int32_t PlayerFlags = 0;
+    int32_t Gold1 = 0;
+    int32_t Gold2 = 0;
+    float Score = 0;
+    std::array<int32_t, 19> Unknown4{};
+    int32_t TurnsAnarchy = 0;
+    int32_t Government = 0;
+    int32_t Mobilization = 0;
+    std::array<int32_t, 19> Unknown5{};
+    int32_t Era = 0;
+    int32_t Beakers = 0;
+    int32_t Researching = 0;
+    int32_t TurnsResearched = 0;
+    int32_t FutureTechsKnown = 0;
+    std::vector<int16_t> UnitsPerStrategyOwned;           // 32 strategies, 18 before Play the World
+    std::vector<int16_t> UnitsPerStrategyInConstruction;  // as many
+    int32_t NumArmies = 0;
+    int32_t NumUnits = 0;
+    int32_t Unknown6 = 0;
+    int32_t NumCities = 0;
+    int32_t NumColonies = 0;
+    int32_t NumContinents = 0;  // entries of the per-continent arrays
+    int32_t Unknown7 = 0;
+    int32_t LuxRate = 0;
+    int32_t SciRate = 0;
+    int32_t TaxRate = 0;
+    std::array<SAVE_Player_Reputation, 32> Reputation{};
+    std::array<int32_t, 32> Unknown8{};
+    std::array<int32_t, 32> RefuseContact{};
+    std::array<int32_t, 32> Unknown9{};
+    std::array<int32_t, 32> WarWeariness{};
+    std::array<uint8_t, 32> WarStatus{};
+    std::array<uint8_t, 32> Embassy{};
+    std::array<uint8_t, 32> Spy{};
+    std::array<uint8_t, 32> FailedSpyMissionThisTurn{};
+    std::array<int32_t, 32> BorderViolation{};
+    std::array<int32_t, 32> GoldToLead{};
+    std::array<int32_t, 32> Contact{};
+    std::array<int32_t, 32> Agreements{};
+    std::array<int32_t, 32> Alliances{};
+    std::array<int32_t, 32> Embargos{};
+    std::array<int32_t, 18> Unknown10{};
+    int32_t Color = 0;
+    ByteString LeaderName{32};
+    ByteString LeaderTitle{24};
+    ByteString Name{40};
+    ByteString Noun{40};
+    ByteString Adjective{40};
+    int32_t Gender = 0;
+    std::array<int32_t, 6> Unknown11{};
+    int32_t VictoryPointTotal = 0;
+    int32_t Unknown12 = 0;
+    int32_t VictoryPointLocation = 0;
+    int32_t VictoryPointCapture = 0;
+    std::array<int32_t, 10> Unknown13{};
+    ByteString Password{228};
+    std::array<int32_t, 8> Unknown14{};
+    int32_t FoundedCities = 0;
+    std::vector<uint8_t> RemainingHeader;  // the rest of the section, as read
+
+    // ---- after the section
+    std::array<SAVE_Player_Diplomacy, 32> Deals;
+    std::vector<int16_t> BuildingCount;                      // B
+    std::vector<int16_t> BuildingsInConstruction;            // B
+    std::vector<int16_t> UnknownBuildingData;                // B
+    std::vector<int32_t> SmallWonderCity;                    // B
+    std::vector<uint8_t> SmallWonderBuilt;                   // B
+    std::vector<int16_t> PrototypeCount;                     // P
+    std::vector<int16_t> PrototypeInConstruction;            // P
+    std::vector<int16_t> UnknownPrototypeData;               // P
+    std::vector<int16_t> SpaceShipPartsData;                 // one per spaceship part of the general rules
+    std::vector<SAVE_Player_TradeNetwork> TradeNetworkdata;  // G, none when G is 0
+    std::vector<uint8_t> ResourcesAvailable;                 // G
+    std::vector<int32_t> CONTUnknownData1;                   // NumContinents each
+    std::vector<int32_t> CONTUnknownData2;
+    std::vector<int32_t> CONTUnknownData3;
+    std::vector<int32_t> CONTUnknownData4;  // not in saves of Major 14 and older
+    std::vector<int32_t> CitiesPerContinent;
+    SAVE_Player_Culture Culture;
+    std::array<SAVE_Player_Espionage, 2> Espionage;
+    std::vector<int32_t> ScienceQueue;  // its size is ScienceQueueSize
+    std::array<SAVE_Player_Diplomacy, 32> UnknownPart1;
+    std::array<SAVE_Player_Diplomacy, 32> UnknownPart2;
+    std::array<int32_t, 9> UnknownPart3{};
+
+    int32_t Gold() const { return int32_t(uint32_t(Gold1) + uint32_t(Gold2)); }
+    int32_t ScienceQueueSize() const { return int32_t(ScienceQueue.size()); }
+    bool used() const { return RaceID >= 0; }
+
+    // ---- version conditions
+    static int32_t strategyCount(int32_t major) { return major >= kSaveMajorPTW ? 32 : 18; }
+    static bool hasVictoryPoints(int32_t major) { return major >= kSaveMajorPTW; }
+    // The password block and the second list of deal lists: Play the World from minor 6 on.
+    static bool hasPasswordBlock(int32_t major, int32_t minor) {
+        return major >= kSaveMajorPTW && (major >= kSaveMajorConquests || minor >= 6);
+    }
+    static bool hasContinentData4(int32_t major) { return major > 14; }
+    static bool hasUnknownPart3(int32_t major, int32_t minor) {
+        return hasPasswordBlock(major, minor) && major >= kSaveMajorC3C;
+    }
+    // Bytes of the fields within the section at a version; a shorter section does not read.
+    static int64_t headerBytes(int32_t major, int32_t minor);
+
+    // A new unused slot shaped for the save's version.
+    static SAVE_Player unusedSlot(int32_t slot, int32_t major, int32_t minor);
+
+    // False, with the stream back at the tag, when the next section is not LEAD. The arrays of a used
+    // slot are sized by the Parent's effective rules. Damaged data throws FormatError.
+    bool deserialize(StreamBuffer& s);
+    bool deserialize(StreamBuffer& s, FormatVersion version, const PlayerRulesCounts& counts);
+    void serialize(StreamBuffer& s) const;
+    void serialize(StreamBuffer& s, FormatVersion version) const;
+
+    // kind 0 Name, 1 Noun, 2 Adjective, 3 LeaderTitle, 4 LeaderName; an empty text of the player is
+    // taken from its civilization in the effective rules.
+    std::string GetName(int32_t kind) const;
+    // False at war with `slot`, or when any of this player's embargoes names `slot`.
+    bool canTrade(int32_t slot) const;
+
+    // Recounts units, cities, buildings and prototypes from `objects` (when both units and cities are
+    // there), the strategies and armies from the effective prototypes, and the size of every deal
+    // group. Only for a used slot.
+    void UpdateCounters();
+    void UpdateCounters(const SaveObjects& objects);
+
+    // New rules: arrays of a used slot follow a new count of at least 1, keeping their entries.
+    void resizeBuildings(int32_t n);
+    void resizePrototypes(int32_t n);
+    void resizeSpaceshipParts(int32_t n);
+    void resizeResources(int32_t n);
+
+    SavePlayerInfo info() const;
+
+    template <class IO>
+    void io(IO& f);
+    std::vector<uint8_t>& restBytes() { return RemainingHeader; }
+
+private:
+    template <class IO>
+    void bodyIO(IO& f, const PlayerRulesCounts& counts);
+};
+
+// The counts of the save's effective rules that size the players' arrays; a fault on `s` when the
+// rules lack a section they need.
+PlayerRulesCounts playerRulesCounts(const SaveFile& save, StreamBuffer& s);
+
+}  // namespace vorn
