@@ -1,0 +1,127 @@
+// vorn-cli dump FILE --json [--out PATH]: the whole model of a scenario file or a saved game as JSON.
+#include <iostream>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/json_fields.h"
+#include "cli/save_commands.h"
+#include "cli/scenario_input.h"
+#include "core/format_error.h"
+#include "scenario/scenario_files.h"
+
+namespace vorn::cli {
+namespace {
+
+constexpr const char* kDumpHelp =
+    R"(Write the whole model of a scenario file or a saved game as JSON, for scripts.
+
+One object; keys keep the order of the file:
+  {"file": FILE, "kind": "scenario", "header": "BICX", "version": "12.08", "edition": "Conquests",
+   "sections": {"VER#": SECTION, "BLDG": SECTION, ...}}      the present sections, in file order
+  SECTION = {"name": "Buildings", "count": N, "records": [RECORD, ...]}
+            (CULT of files before 4.00 adds "headerLongs")
+  {"file": FILE, "kind": "save", "compressed": BOOL, "version": "24.10", "edition": ...,
+   "header": {...}, "rules": {..., "scenario": {"header", "version", "edition", "sections"}},
+   "GAME": RECORD, "block1": {"Date1", "PLGI1", ..., "CNSL"},
+   "map": {"World", "Tiles": [{"Part1", "Part2", "Part3", "Part4"}, ...], "Continents",
+           "ResourceOccurence"},
+   "tail": {"players": [{"ID", "RaceID", "LeaderName", "Gold1", "Gold2", "_bytes"}, ...], "rest": HEX}}
+          the sections from the players on; "players" is HEX where they were kept as bytes
+  RECORD = {"FieldName": value, ...}, each field under its name in the record layout:
+  numbers as numbers, texts converted from Windows-1252 to UTF-8, binary texts and bytes kept as
+  read as lowercase hex, bit lists as arrays of true/false, a field repeated in the layout as an
+  array. "_surplus" / "_rest": bytes a record holds beyond its layout (only when there are some);
+  "_bytes": a run of bytes the layout keeps unnamed; "_truncatedAt": a section the file holds shorter
+  than its layout, with the bytes of the fields that were there.)";
+
+bool writeOutput(const std::string& text, const std::string& out) {
+    if (out.empty()) {
+        std::cout << text << '\n' << std::flush;
+        return true;
+    }
+    try {
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back('\n');
+        writeFileAtomically(out, bytes);
+    } catch (const std::exception& e) {
+        reportFailure(out, e.what());
+        return false;
+    }
+    return true;
+}
+
+// The document of a file, or nothing with `error` set.
+std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDir, std::string& error) {
+    SaveSession session(rulesDir);
+    bool isSave = false, compressed = false;
+    auto bytes = session.readSave(file, error, isSave, compressed);
+    if (isSave) {
+        if (!bytes) return std::nullopt;
+        auto save = session.parse(file, *bytes, error);
+        if (!save) return std::nullopt;
+        Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
+        doc.update(saveJson(*save));
+        return doc;
+    }
+    bytes = readScenarioBytes(file, error);
+    if (!bytes) return std::nullopt;
+    StreamBuffer s;
+    s.context.file = file;
+    s.setBuffer(std::move(*bytes));
+    SilentDiagnostics quiet;
+    auto scenario = std::make_unique<BIC2>();
+    try {
+        if (!scenario->deserialize(s, quiet)) {
+            error = scenario->lastError;
+            return std::nullopt;
+        }
+    } catch (const FormatError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    Json doc = {{"file", file}, {"kind", "scenario"}};
+    doc.update(scenarioJson(*scenario));
+    return doc;
+}
+
+void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact) {
+    std::string error;
+    std::string text;
+    try {
+        auto doc = dumpFile(file, rulesDir, error);
+        if (doc) text = doc->dump(compact ? -1 : 2);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (text.empty()) {
+        reportFailure(file, error.empty() ? std::string("cannot be read") : error);
+        exitCode() = 1;
+        return;
+    }
+    if (!writeOutput(text, out)) exitCode() = 1;
+}
+
+void setupDump(CLI::App& app) {
+    auto* cmd =
+        app.add_subcommand("dump", "Write the whole model of a scenario file or a saved game as JSON");
+    cmd->footer(kDumpHelp);
+    auto file = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    auto rulesDir = std::make_shared<std::string>();
+    auto compact = std::make_shared<bool>(false);
+    auto json = std::make_shared<bool>(true);
+    cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")
+        ->required();
+    cmd->add_flag("--json", *json, "JSON output (the only format; accepted for scripts that name it)");
+    cmd->add_option("--out", *out, "file to write (through a temporary file beside it) instead of stdout");
+    cmd->add_option("--rules-dir", *rulesDir,
+                    "saved games: folder of the default rules files (default: the game's folders)");
+    cmd->add_flag("--compact", *compact, "one line, no indentation");
+    cmd->callback([=] { runDump(*file, *out, *rulesDir, *compact); });
+}
+
+}  // namespace
+
+VORN_CLI_COMMAND(15, setupDump);
+
+}  // namespace vorn::cli
