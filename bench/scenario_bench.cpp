@@ -111,7 +111,26 @@ void BM_Write(benchmark::State& state, fs::path path) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-// Peak resident memory after loading the largest file, against its size.
+// Resident memory in kB from /proc/self/status ("VmRSS", "VmHWM"); -1 where it cannot be read.
+int64_t statusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::strtoll(line.c_str() + key.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// Starts a new peak of resident memory for this process; false where the system cannot.
+bool resetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+// Peak resident memory while loading the largest file, against its size. The peak of the process is
+// started anew first, so the benchmarks that ran before do not count; `load_MB` is what the load
+// added to the memory that was resident before it.
 void BM_PeakMemoryOfLargest(benchmark::State& state) {
     fs::path largest;
     uintmax_t best = 0;
@@ -123,8 +142,8 @@ void BM_PeakMemoryOfLargest(benchmark::State& state) {
     }
     std::vector<uint8_t> bytes = readAll(largest);
     vorn::SilentDiagnostics quiet;
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    const bool fresh = resetPeak();
+    const int64_t before = statusKb("VmRSS");
     for (auto _ : state) {
         vorn::StreamBuffer s;
         s.setBuffer(bytes);
@@ -135,10 +154,15 @@ void BM_PeakMemoryOfLargest(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(scenario.get());
     }
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    int64_t peak = fresh ? statusKb("VmHWM") : -1;
+    if (peak < 0) {
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        peak = after.ru_maxrss;  // the whole run's peak: an upper bound
+    }
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
-    state.counters["peak_rss_MB"] = double(after.ru_maxrss) / 1e3;
+    state.counters["peak_rss_MB"] = double(peak) / 1e3;
+    if (fresh && before >= 0) state.counters["load_MB"] = double(peak - before) / 1e3;
     state.SetLabel(largest.filename().string());
 }
 

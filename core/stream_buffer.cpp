@@ -24,27 +24,30 @@ void StreamBuffer::fail(std::string reason) const {
 void StreamBuffer::reset() {
     position_ = 0;
     marks_.clear();
-    limits_.assign(1, -1);
+    limits_.clear();
+    end_ = kNoLimit;
+    consumed_ = 0;
 }
 
 void StreamBuffer::setMaxLength(int64_t value) {
-    if (limits_.size() > 1) {
-        int64_t outer = limits_[limits_.size() - 2];
+    if (!limits_.empty()) {
+        int64_t outer = limits_.back() == kNoLimit ? -1 : limits_.back() - consumed_;
         if (outer != -1 && (value < 0 || value > outer)) value = outer;
     } else if (value < -1) {
         value = -1;
     }
-    limits_.back() = value;
+    end_ = value == -1 ? kNoLimit : consumed_ + value;
 }
 
 void StreamBuffer::Mark() {
     marks_.push_back(position_);
-    limits_.push_back(limits_.back());
+    limits_.push_back(end_);
 }
 
 void StreamBuffer::unMark() {
     if (marks_.empty()) return;
     marks_.pop_back();
+    end_ = limits_.back();
     limits_.pop_back();
 }
 
@@ -53,18 +56,10 @@ void StreamBuffer::rewind() {
     int64_t back = position_ - marks_.back();
     position_ = marks_.back();
     marks_.pop_back();
+    end_ = limits_.back();
     limits_.pop_back();
     giveBack(back);
 }
-
-void StreamBuffer::consume(int64_t n) {
-    for (size_t i = limits_.size(); i-- > 0;) {
-        if (limits_[i] == -1) break;
-        limits_[i] -= n;
-    }
-}
-
-void StreamBuffer::giveBack(int64_t n) { consume(-n); }
 
 int64_t StreamBuffer::available() const {
     int64_t left = std::max<int64_t>(0, length_ - position_);
@@ -74,7 +69,7 @@ int64_t StreamBuffer::available() const {
 
 void StreamBuffer::truncate() {
     length_ = position_;
-    if (!file_) buffer_.resize(size_t(length_));
+    trimBuffer();
 }
 
 // ---- file mode
@@ -88,7 +83,9 @@ void StreamBuffer::attachFile(BinaryFile* file) {
     position_ = file->position();
     length_ = file->size();
     marks_.clear();
-    limits_.assign(1, -1);
+    limits_.clear();
+    end_ = kNoLimit;
+    consumed_ = 0;
     lineCount_ = -1;
 }
 
@@ -100,9 +97,7 @@ void StreamBuffer::detachFile() {
     windowLength_ = 0;
     buffer_.clear();
     length_ = 0;
-    position_ = 0;
-    marks_.clear();
-    limits_.assign(1, -1);
+    reset();
 }
 
 void StreamBuffer::fillWindow(int64_t pos, int64_t need) {
@@ -133,7 +128,10 @@ void StreamBuffer::writeBytes(const void* src, int64_t n) {
         file_->write(src, n);
         windowLength_ = 0;
     } else {
-        if (position_ + n > int64_t(buffer_.size())) buffer_.resize(size_t(position_ + n));
+        // Grow geometrically so that appending field by field stays linear; the spare room past
+        // length_ is cut off before anyone sees the buffer.
+        if (position_ + n > int64_t(buffer_.size()))
+            buffer_.resize(std::max<size_t>({size_t(position_ + n), buffer_.size() * 2, size_t(4096)}));
         std::memcpy(buffer_.data() + position_, src, size_t(n));
     }
     position_ += n;
@@ -141,26 +139,6 @@ void StreamBuffer::writeBytes(const void* src, int64_t n) {
 }
 
 // ---- writing
-
-void StreamBuffer::putLong(int32_t value) {
-    uint32_t u = uint32_t(value);
-    uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-    writeBytes(b, 4);
-}
-
-void StreamBuffer::putInt(int16_t value) {
-    uint16_t u = uint16_t(value);
-    uint8_t b[2] = {uint8_t(u), uint8_t(u >> 8)};
-    writeBytes(b, 2);
-}
-
-void StreamBuffer::putByte(uint8_t value) { writeBytes(&value, 1); }
-
-void StreamBuffer::putSingle(float value) {
-    uint32_t u;
-    std::memcpy(&u, &value, 4);
-    putLong(int32_t(u));
-}
 
 void StreamBuffer::putString(std::string_view bytes) { writeBytes(bytes.data(), int64_t(bytes.size())); }
 void StreamBuffer::putByteArray(std::span<const uint8_t> bytes) { writeBytes(bytes.data(), int64_t(bytes.size())); }
@@ -170,15 +148,7 @@ void StreamBuffer::putIntegerArray(std::span<const int16_t> values) {
 }
 
 void StreamBuffer::putLongArray(std::span<const int32_t> values) {
-    std::vector<uint8_t> bytes(values.size() * 4);
-    for (size_t i = 0; i < values.size(); ++i) {
-        uint32_t u = uint32_t(values[i]);
-        bytes[i * 4] = uint8_t(u);
-        bytes[i * 4 + 1] = uint8_t(u >> 8);
-        bytes[i * 4 + 2] = uint8_t(u >> 16);
-        bytes[i * 4 + 3] = uint8_t(u >> 24);
-    }
-    writeBytes(bytes.data(), int64_t(bytes.size()));
+    for (int32_t v : values) putLong(v);
 }
 
 void StreamBuffer::putRaw(const void* src, int64_t count) { writeBytes(src, count); }
@@ -231,22 +201,22 @@ bool StreamBuffer::fixedRead(T& out) {
     return true;
 }
 
-int32_t StreamBuffer::getLong(int32_t def) {
+int32_t StreamBuffer::getLongSlow(int32_t def) {
     int32_t v;
     return fixedRead(v) ? v : def;
 }
 
-int16_t StreamBuffer::getInt(int16_t def) {
+int16_t StreamBuffer::getIntSlow(int16_t def) {
     int16_t v;
     return fixedRead(v) ? v : def;
 }
 
-uint8_t StreamBuffer::getByte(uint8_t def) {
+uint8_t StreamBuffer::getByteSlow(uint8_t def) {
     uint8_t v;
     return fixedRead(v) ? v : def;
 }
 
-float StreamBuffer::getSingle(float def) {
+float StreamBuffer::getSingleSlow(float def) {
     int32_t v;
     if (!fixedRead(v)) return def;
     float f;
@@ -299,6 +269,22 @@ void StreamBuffer::getRaw(void* dst, int64_t& count) {
     if (MaxLength() != -1 && count > MaxLength()) count = MaxLength();
     readBytes(dst, count);
     consume(count);
+}
+
+const uint8_t* StreamBuffer::takeBytes(int64_t n) {
+    if (n < 0 || end_ - consumed_ < n || position_ + n > length_) return nullptr;
+    const uint8_t* p;
+    if (!file_) {
+        p = buffer_.data() + position_;
+    } else {
+        if (position_ < windowStart_ || position_ + n > windowStart_ + windowLength_)
+            fillWindow(position_, n);
+        if (position_ + n > windowStart_ + windowLength_) fail("file shrank while being read");
+        p = window_.data() + (position_ - windowStart_);
+    }
+    position_ += n;
+    consumed_ += n;
+    return p;
 }
 
 std::optional<ByteString> StreamBuffer::getRemaining() {
@@ -393,6 +379,7 @@ int64_t StreamBuffer::Locate(const std::vector<std::string>& markers) {
 // ---- whole buffer
 
 std::vector<uint8_t> StreamBuffer::takeBuffer() {
+    trimBuffer();
     std::vector<uint8_t> out = std::move(buffer_);
     buffer_.clear();
     length_ = 0;

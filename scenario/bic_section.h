@@ -59,6 +59,29 @@ void readRecord(R& rec, StreamBuffer& s, FormatVersion version, Diagnostics& dia
     if (length > s.available())
         s.fail("record length " + std::to_string(length) + " runs past the end of the " +
                (s.MaxLength() >= 0 ? "section" : "file"));
+    if constexpr (PackedRecord<R>) {
+        // The fields straight from the record's bytes; a field trace needs the stream's cursor at
+        // every field, so it takes the general way.
+        if (!s.fieldTrace) {
+            if (const uint8_t* bytes = s.takeBytes(length)) {
+                auto walk = [&](auto reader) {
+                    rec.io(reader);
+                    rec.surplus.clear();
+                    if (reader.left() > 0) {
+                        rec.reportSurplus(diag, reader.left());
+                        rec.surplus.assign(reader.rest(), reader.rest() + reader.left());
+                    }
+                };
+                PackedFieldSizer sizer(version);
+                rec.io(sizer);
+                if (sizer.size <= length)
+                    walk(PackedFieldReader<false>(bytes, length, version));
+                else
+                    walk(PackedFieldReader<true>(bytes, length, version));
+                return;
+            }
+        }
+    }
     s.Mark();
     s.setMaxLength(length);
     FieldReader reader(s, version);

@@ -8,6 +8,7 @@ namespace vorn {
 struct BIC_ContinentStructure : BicRecord {
     static constexpr const char* kTag = "CONT";
     static constexpr const char* kDisplayName = "Continents";
+    static constexpr bool kPackedFields = true;
 
     int32_t Class = 0;  // 0 water, 1 land
     int32_t Size = 0;   // number of tiles

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/byte_string.h"
@@ -106,6 +108,75 @@ private:
         if (count * elementBytes > s.available())
             s.fail("count " + std::to_string(count) + " needs more bytes than the record holds");
     }
+};
+
+// A record whose io() lists only numbers (and arrays of numbers) says so with
+// `static constexpr bool kPackedFields = true;`. Its fields can then be read straight from the bytes
+// of the record in place, which is what makes the tens of thousands of tiles of a map quick to load.
+template <class R>
+concept PackedRecord = R::kPackedFields;
+
+// The bytes the fields of a PackedRecord take in a version.
+class PackedFieldSizer {
+public:
+    static constexpr bool reading = false;
+    explicit PackedFieldSizer(FormatVersion v) : version(v) {}
+
+    template <class T>
+    requires std::is_arithmetic_v<T>
+    void operator()(const T&, const char* = nullptr) { size += int64_t(sizeof(T)); }
+    template <class T, size_t N>
+    void operator()(const std::array<T, N>& a, const char* = nullptr) {
+        for (const T& x : a) (*this)(x);
+    }
+
+    FormatVersion version;
+    int64_t size = 0;
+};
+
+// Walks the io() of a PackedRecord over the bytes of one record. Reads as FieldReader does within a
+// record's length: a number that does not fit what is left of the record reads as 0 and takes
+// nothing. It has no stream, so an io() that needs one does not compile with it. `Checked` false
+// is for a record known to hold all its fields.
+template <bool Checked>
+class PackedFieldReader {
+public:
+    static constexpr bool reading = true;
+    PackedFieldReader(const uint8_t* bytes, int64_t length, FormatVersion v)
+        : cur_(bytes), end_(bytes + length), version(v) {}
+
+    void operator()(int32_t& v, const char* = nullptr) { v = int32_t(take<uint32_t>()); }
+    void operator()(int16_t& v, const char* = nullptr) { v = int16_t(take<uint16_t>()); }
+    void operator()(uint8_t& v, const char* = nullptr) { v = take<uint8_t>(); }
+    void operator()(float& v, const char* = nullptr) {
+        uint32_t u = take<uint32_t>();
+        std::memcpy(&v, &u, 4);
+    }
+    template <class T, size_t N>
+    void operator()(std::array<T, N>& a, const char* name = nullptr) {
+        for (T& x : a) (*this)(x, name);
+    }
+
+    // The bytes of the record past the fields read.
+    const uint8_t* rest() const { return cur_; }
+    int64_t left() const { return end_ - cur_; }
+
+private:
+    template <class U>
+    U take() {
+        if constexpr (Checked)
+            if (end_ - cur_ < int64_t(sizeof(U))) return 0;
+        uint32_t u = 0;
+        for (size_t i = sizeof(U); i-- > 0;) u = (u << 8) | cur_[i];
+        cur_ += sizeof(U);
+        return U(u);
+    }
+
+    const uint8_t* cur_;
+    const uint8_t* end_;
+
+public:
+    FormatVersion version;
 };
 
 class FieldWriter {

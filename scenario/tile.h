@@ -10,6 +10,7 @@ namespace vorn {
 struct BIC_TileStructure : BicRecord {
     static constexpr const char* kTag = "TILE";
     static constexpr const char* kDisplayName = "Tiles";
+    static constexpr bool kPackedFields = true;
 
     uint8_t RiverCrossings = 0;
     uint8_t Border = 0;
