@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/ansi.h"
+
 namespace vorn {
 
 namespace {
@@ -91,26 +93,6 @@ std::string utf8Prefix(const std::string& s, size_t chars) {
     return s.substr(0, i);
 }
 
-std::string utf8Char(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // Width padding counted in characters; zeros go after a sign and a "0x" prefix.
 std::string pad(std::string body, const Conversion& s, bool zeroAllowed) {
     size_t len = utf8Length(body);
@@ -192,7 +174,7 @@ std::string convert(const Conversion& s, Args& args) {
             if (a && std::holds_alternative<std::string>(*a))
                 ch = utf8Prefix(std::get<std::string>(*a), 1);
             else if (a && !std::holds_alternative<std::monostate>(*a))
-                ch = utf8Char(uint32_t(asInteger(a)));
+                appendUtf8(ch, char32_t(uint32_t(asInteger(a))));
             return pad(ch, s, false);
         }
         case 's':

@@ -12,4 +12,9 @@ std::string ansiToUtf8(std::string_view ansi);
 // Characters outside Windows-1252 become '?', as the game's own conversion does.
 std::string utf8ToAnsi(std::string_view utf8);
 
+// Appends the UTF-8 form of a code point; one beyond U+10FFFF appends nothing.
+void appendUtf8(std::string& out, char32_t c);
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c);
+
 }  // namespace vorn

@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 
+#include "core/ansi.h"
+
 namespace vorn::gamepaths {
 
 namespace {
@@ -11,31 +13,6 @@ namespace {
 // Longest line and largest value we keep; a prefix's registry never comes near either.
 constexpr size_t kMaxLine = size_t(1) << 20;
 constexpr size_t kMaxValueBytes = size_t(1) << 20;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 void appendUtf16(std::u16string& out, char32_t cp) {
     if (cp >= 0x10000 && cp <= 0x10FFFF) {
