@@ -25,8 +25,13 @@ One object; keys keep the order of the file:
    "GAME": RECORD, "block1": {"Date1", "PLGI1", ..., "CNSL"},
    "map": {"World", "Tiles": [{"Part1", "Part2", "Part3", "Part4"}, ...], "Continents",
            "ResourceOccurence"},
-   "tail": {"players": [{"ID", "RaceID", "LeaderName", "Gold1", "Gold2", "_bytes"}, ...], "rest": HEX}}
+   "tail": {"players": [PLAYER, ...], "rest": REST}}
           the sections from the players on; "players" is HEX where they were kept as bytes
+  PLAYER = {"ID", "RaceID", ..., "Reputation": [...], ..., "RemainingHeader", "Deals": [...],
+            "BuildingCount", ..., "Culture", "Espionage": [...], "ScienceQueueSize", "ScienceQueue", ...}
+  REST = {"UNIT": [...], "CITY": [{..., "CITY1", ..., "POPD", "BINF", "BITM", ...}], "CLNY",
+          "AreaBeforePalaces", "PALV", "HIST", "TUTR", "FAXX", "RPLS", "PBEM", "PEER", "AIBS", "VLOC",
+          "RADT", "OUTP"}   ("Vanilla" in base-game saves; PEER and the places from Play the World on)
   RECORD = {"FieldName": value, ...}, each field under its name in the record layout:
   numbers as numbers, texts converted from Windows-1252 to UTF-8, binary texts and bytes kept as
   read as lowercase hex, bit lists as arrays of true/false, a field repeated in the layout as an

@@ -62,12 +62,12 @@ void runExportMap(const ExportArgs& a) {
         exitCode() = 1;
         return;
     }
-    // Records that this build keeps as bytes cannot be exported; say so rather than leave them out quietly.
+    // A save whose players did not read as records (kept as bytes) has none to export; say so
+    // rather than leave them out quietly.
     const SaveObjects objects = save->objects();
     auto missing = [&](bool wanted, bool have, const char* what) {
         if (wanted && !have)
-            std::cerr << "vorn-cli: note: the save's " << what
-                      << " are not read as records yet; none exported\n";
+            std::cerr << "vorn-cli: note: the save's " << what << " are not read as records; none exported\n";
     };
     missing(o.cities, objects.cities.has_value(), "cities");
     missing(o.colonies, objects.colonies.has_value(), "colonies");
@@ -91,8 +91,15 @@ void runExportMap(const ExportArgs& a) {
     const BIC_WorldMapStructure& w = scenario->WMAPS().Item(0);
     std::cout << "wrote " << a.out << ": " << w.Width << " x " << w.Height << ", "
               << scenario->TILES().Count() << " tiles, " << scenario->conts().Count() << " continents, "
-              << scenario->SLOCS().Count() << " starting locations"
-              << (o.withRules ? ", with the save's rules" : "") << '\n';
+              << scenario->SLOCS().Count() << " starting locations";
+    // The objects taken over, where there are any.
+    const std::pair<BicSection*, const char*> taken[] = {{&scenario->CITIES(), " cities"},
+                                                         {&scenario->Units(), " units"},
+                                                         {&scenario->CLNYS(), " colonies"},
+                                                         {&scenario->LEADS(), " players"}};
+    for (const auto& [section, what] : taken)
+        if (section->isValid() && section->Count() > 0) std::cout << ", " << section->Count() << what;
+    std::cout << (o.withRules ? ", with the save's rules" : "") << '\n';
 }
 
 void setupExportMap(CLI::App& app) {

@@ -60,6 +60,8 @@ Json recordJson(const R& record, FormatVersion version);
 class JsonFields {
 public:
     static constexpr bool reading = false;
+    // Lists, tagged parts and arrays of records come as whole values (see DescribingIO).
+    static constexpr bool describing = true;
 
     JsonFields(Json& object, FormatVersion v) : out(object), writer(s, v), version(v) {}
 
@@ -105,6 +107,11 @@ public:
         field(name, std::move(a), [] {});
     }
     void bits(const BitArray& b, int32_t, const char* name = nullptr) { (*this)(b, name); }
+    // A tagged part of a record with an io() of its own (a player's culture and espionage).
+    template <class R>
+    void section(const R& rec, const char* name) {
+        field(name, recordJson(rec, version), [] {});
+    }
     // A list of texts: always an array, also with one entry or none.
     void texts(const std::vector<ByteString>& values, const char* name) {
         Json a = Json::array();
@@ -346,37 +353,17 @@ inline Json saveMapJson(const SAVE_Map& m, FormatVersion v, FormatVersion scenar
     return o;
 }
 
-// A player slot. Its fields are walked in savegame/player.cpp, out of reach of this walker, so the
-// slot shows who it is and then its section and arrays as written.
+// A player slot: the fields of its section, the bytes the section holds beyond them, and what
+// follows the section.
 inline Json savePlayerJson(const SAVE_Player& p, FormatVersion v) {
+    SAVE_Player& r = const_cast<SAVE_Player&>(p);  // io() is shared with the reader; the walk changes nothing
     Json o = Json::object();
     JsonFields f(o, v);
-    f(p.ID, "ID");
-    f(p.RaceID, "RaceID");
-    f(p.LeaderName, "LeaderName");
-    f(p.Gold1, "Gold1");
-    f(p.Gold2, "Gold2");
-    StreamBuffer s;
-    p.serialize(s, v);
-    f.put("_bytes", hexBytes(s.data()));
-    return o;
-}
-
-// The sections from the players on: the player slots as records when they were read so (else the
-// bytes of their area), and the sections after them as bytes.
-inline Json saveTailJson(const SaveTail& t, FormatVersion v) {
-    Json o = Json::object();
-    if (t.playersModelled()) {
-        Json players = Json::array();
-        for (const SAVE_Player& p : t.playerRecords()) players.push_back(savePlayerJson(p, v));
-        o["players"] = std::move(players);
-    } else {
-        o["players"] = hexBytes(t.players());
-        if (!t.playersNotModelledReason().empty()) o["playersKeptAsBytes"] = t.playersNotModelledReason();
-    }
-    // The units and what follows are bytes here until the save reads them as a SaveRest; then this
-    // becomes saveRestJson.
-    o["rest"] = hexBytes(t.rest());
+    r.io(f);
+    f.finish();
+    if (!p.RemainingHeader.empty()) f.put("RemainingHeader", hexBytes(p.RemainingHeader));
+    r.bodyIO(f);
+    f.finish();
     return o;
 }
 
@@ -492,6 +479,22 @@ inline Json saveRestJson(const SaveRest& r, FormatVersion v) {
     o["VLOC"] = toJson(r.VictoryLocations, v);
     o["RADT"] = toJson(r.RadarTowers, v);
     o["OUTP"] = toJson(r.Outposts, v);
+    return o;
+}
+
+// The sections from the players on: the player slots as records when they were read so (else the
+// bytes of their area), and the sections from the units on when the save has them.
+inline Json saveTailJson(const SaveTail& t, FormatVersion v) {
+    Json o = Json::object();
+    if (t.playersModelled()) {
+        Json players = Json::array();
+        for (const SAVE_Player& p : t.playerRecords()) players.push_back(savePlayerJson(p, v));
+        o["players"] = std::move(players);
+    } else {
+        o["players"] = hexBytes(t.players());
+        if (!t.playersNotModelledReason().empty()) o["playersKeptAsBytes"] = t.playersNotModelledReason();
+    }
+    if (t.restRead()) o["rest"] = saveRestJson(t.Rest(), v);
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/save_commands.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -106,6 +107,23 @@ std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t off
         save.deserialize(s);
     } catch (const FormatError&) {
     }
+    // The sections from the units on are read from memory, past the field trace: there the nearest
+    // tag before the offset names the section.
+    const int64_t rest = save.Tail().restOffset();
+    if (rest >= 0 && offset >= rest) {
+        static constexpr std::string_view kTags[] = {
+            "UNIT", "IDLS", "CITY", "POPD", "CTZN", "BINF", "BITM", "DATE", "CTPG", "CLNY", "PALV",
+            "HIST", "TUTR", "FAXX", "RPLS", "RPLT", "RPLE", "PEER", "AIBS", "VLOC", "RADT", "OUTP"};
+        const int64_t last = std::min<int64_t>(offset, int64_t(original.size()) - 4);
+        for (int64_t i = last; i >= rest; --i) {
+            const std::string_view here(reinterpret_cast<const char*>(original.data()) + i, 4);
+            for (std::string_view tag : kTags)
+                if (here == tag)
+                    return "section " + std::string(tag) + " at offset " + std::to_string(i) + ", " +
+                           std::to_string(offset - i) + " bytes into it";
+        }
+        return "the sections from the units on, " + std::to_string(offset - rest) + " bytes into them";
+    }
     const Locator::Place* at = nullptr;
     for (const auto& p : locator.places)
         if (p.offset <= offset) at = &p;
@@ -124,8 +142,7 @@ std::string governmentName(const SaveFile& save, int32_t government) {
     return "#" + std::to_string(government);
 }
 
-// The used slots. Cities and units are counted from their records where the save holds them as
-// records, else taken from the player's own counters.
+// The used slots, with their cities and units counted from the records.
 void printPlayers(const SaveFile& save) {
     const SaveTail& tail = save.Tail();
     if (!tail.playersModelled()) {
@@ -133,6 +150,7 @@ void printPlayers(const SaveFile& save) {
         return;
     }
     const SaveObjects objects = save.objects();
+    // A save without units and cities of its own (made in memory) shows the players' own counters.
     const bool counted = objects.units && objects.cities;
     std::cout
         << "slot  civilization         leader               gold      government           cities  units"

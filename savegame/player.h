@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,14 @@
 namespace vorn {
 
 class SaveFile;
+
+// A walker of io() that describes the records rather than reading or writing them (the JSON dump)
+// says so with `static constexpr bool describing = true;`. It takes a player's lists of Ints, its
+// tagged parts and its arrays of records as whole values under their names.
+template <class IO>
+concept DescribingIO = requires {
+    requires IO::describing;
+};
 
 // One entry of a player's reputation with another slot; 19 Longs, read and written as one block.
 struct SAVE_Player_Reputation {
@@ -130,7 +139,10 @@ struct SAVE_Player_TradeNetwork {
 
     template <class IO>
     void io(IO& f) {
-        for (auto& e : Entries) e.io(f);
+        if constexpr (DescribingIO<IO>)
+            f(Entries, "Entries");
+        else
+            for (auto& e : Entries) e.io(f);
     }
     bool operator==(const SAVE_Player_TradeNetwork&) const = default;
 };
@@ -323,14 +335,213 @@ public:
 
     SavePlayerInfo info() const;
 
+    // The fields within the section's length, in file order; RemainingHeader follows them.
     template <class IO>
     void io(IO& f);
     std::vector<uint8_t>& restBytes() { return RemainingHeader; }
-
-private:
+    // What follows the section: the deal lists, the arrays the rules size (a used slot only), culture,
+    // espionage, the science queue and the later deal lists. `counts` sizes the arrays a reader reads;
+    // other walkers take the arrays as they are.
     template <class IO>
-    void bodyIO(IO& f, const PlayerRulesCounts& counts);
+    void bodyIO(IO& f, const PlayerRulesCounts& counts = {});
 };
+
+// The parts of a player walk that take more than one field at a time.
+namespace player_io {
+
+// Ints of a counted list; the stream owns the byte order.
+template <class IO>
+void shortList(IO& f, std::vector<int16_t>& values, int32_t count, const char* name) {
+    if constexpr (DescribingIO<IO>) {
+        f.list(values, count, name);
+    } else if constexpr (IO::reading) {
+        StreamBuffer& s = f.s;
+        if (s.fieldTrace) s.fieldTrace->field(s, name);
+        if (count < 0) s.fail("negative count " + std::to_string(count));
+        if (int64_t(count) * 2 > s.available())
+            s.fail(std::string(name) + ": count " + std::to_string(count) +
+                   " needs more bytes than are left");
+        values.assign(size_t(count), 0);
+        int64_t n = count;
+        s.getIntegerArray(values, n);
+    } else {
+        (void)count;
+        f.s.putIntegerArray(values);
+    }
+}
+
+template <class IO, class L>
+int32_t countOf(const L& values, int32_t readCount) {
+    if constexpr (IO::reading)
+        return readCount;
+    else
+        return int32_t(values.size());
+}
+
+// A tagged part of a player (CULT, ESPN): the tag, a Long length, the fields, the rest as read.
+template <class R>
+inline void readPart(StreamBuffer& s, R& rec, FormatVersion v) {
+    const int64_t at = s.Tell();
+    if (!takeSaveTag(s, R::kTag)) s.fail(std::string("no ") + R::kTag + " section where the player has one");
+    const int32_t length = s.getLong(-1);
+    if (length < R::kFieldBytes || length > s.available())
+        s.fail(std::string(R::kTag) + " length " + std::to_string(length) +
+               " does not fit (section at offset " + std::to_string(at) + ")");
+    s.Mark();
+    s.setMaxLength(length);
+    FieldReader f(s, v);
+    rec.io(f);
+    readToEnd(s, rec.restBytes());
+    s.unMark();
+}
+
+template <class IO, class R>
+void partIO(IO& f, R& rec, const char* name) {
+    if constexpr (DescribingIO<IO>)
+        f.section(rec, name);
+    else if constexpr (IO::reading)
+        readPart(f.s, rec, f.version);
+    else
+        writeSaveSection(f.s, rec, f.version);
+}
+
+// 32 records of a kind, one per slot, walked in a row.
+template <class IO, class T, size_t N>
+void recordArray(IO& f, std::array<T, N>& records, const char* name) {
+    if constexpr (DescribingIO<IO>)
+        f(records, name);
+    else
+        for (T& r : records) r.io(f);
+}
+
+}  // namespace player_io
+
+template <class IO>
+void SAVE_Player::io(IO& f) {
+    const int32_t major = f.version.major(), minor = f.version.minor();
+    f(ID, "ID");
+    f(RaceID, "RaceID");
+    f(Unknown1, "Unknown1");
+    f(Power, "Power");
+    f(CapitalCity, "CapitalCity");
+    f(Difficulty, "Difficulty");
+    f(Unknown2, "Unknown2");
+    f(GoldenAgeEndTurn, "GoldenAgeEndTurn");
+    f(PlayerFlags, "PlayerFlags");
+    f(Gold1, "Gold1");
+    f(Gold2, "Gold2");
+    f(Score, "Score");
+    f(Unknown4, "Unknown4");
+    f(TurnsAnarchy, "TurnsAnarchy");
+    f(Government, "Government");
+    f(Mobilization, "Mobilization");
+    f(Unknown5, "Unknown5");
+    f(Era, "Era");
+    f(Beakers, "Beakers");
+    f(Researching, "Researching");
+    f(TurnsResearched, "TurnsResearched");
+    f(FutureTechsKnown, "FutureTechsKnown");
+    player_io::shortList(f, UnitsPerStrategyOwned,
+                         player_io::countOf<IO>(UnitsPerStrategyOwned, strategyCount(major)),
+                         "UnitsPerStrategyOwned");
+    player_io::shortList(f, UnitsPerStrategyInConstruction,
+                         player_io::countOf<IO>(UnitsPerStrategyInConstruction, strategyCount(major)),
+                         "UnitsPerStrategyInConstruction");
+    f(NumArmies, "NumArmies");
+    f(NumUnits, "NumUnits");
+    f(Unknown6, "Unknown6");
+    f(NumCities, "NumCities");
+    f(NumColonies, "NumColonies");
+    f(NumContinents, "NumContinents");
+    f(Unknown7, "Unknown7");
+    f(LuxRate, "LuxRate");
+    f(SciRate, "SciRate");
+    f(TaxRate, "TaxRate");
+    player_io::recordArray(f, Reputation, "Reputation");
+    f(Unknown8, "Unknown8");
+    f(RefuseContact, "RefuseContact");
+    f(Unknown9, "Unknown9");
+    f(WarWeariness, "WarWeariness");
+    f(WarStatus, "WarStatus");
+    f(Embassy, "Embassy");
+    f(Spy, "Spy");
+    f(FailedSpyMissionThisTurn, "FailedSpyMissionThisTurn");
+    f(BorderViolation, "BorderViolation");
+    f(GoldToLead, "GoldToLead");
+    f(Contact, "Contact");
+    f(Agreements, "Agreements");
+    f(Alliances, "Alliances");
+    f(Embargos, "Embargos");
+    f(Unknown10, "Unknown10");
+    f(Color, "Color");
+    f(LeaderName, "LeaderName");
+    f(LeaderTitle, "LeaderTitle");
+    f(Name, "Name");
+    f(Noun, "Noun");
+    f(Adjective, "Adjective");
+    f(Gender, "Gender");
+    f(Unknown11, "Unknown11");
+    if (!hasVictoryPoints(major)) return;
+    f(VictoryPointTotal, "VictoryPointTotal");
+    f(Unknown12, "Unknown12");
+    f(VictoryPointLocation, "VictoryPointLocation");
+    f(VictoryPointCapture, "VictoryPointCapture");
+    f(Unknown13, "Unknown13");
+    if (!hasPasswordBlock(major, minor)) return;
+    f(Password, "Password");
+    f(Unknown14, "Unknown14");
+    f(FoundedCities, "FoundedCities");
+}
+
+template <class IO>
+void SAVE_Player::bodyIO(IO& f, const PlayerRulesCounts& c) {
+    const int32_t major = f.version.major(), minor = f.version.minor();
+    player_io::recordArray(f, Deals, "Deals");
+    if (RaceID >= 0) {
+        player_io::shortList(f, BuildingCount, player_io::countOf<IO>(BuildingCount, c.buildings),
+                             "BuildingCount");
+        player_io::shortList(f, BuildingsInConstruction,
+                             player_io::countOf<IO>(BuildingsInConstruction, c.buildings),
+                             "BuildingsInConstruction");
+        player_io::shortList(f, UnknownBuildingData, player_io::countOf<IO>(UnknownBuildingData, c.buildings),
+                             "UnknownBuildingData");
+        f.list(SmallWonderCity, player_io::countOf<IO>(SmallWonderCity, c.buildings), "SmallWonderCity");
+        f.list(SmallWonderBuilt, player_io::countOf<IO>(SmallWonderBuilt, c.buildings), "SmallWonderBuilt");
+        player_io::shortList(f, PrototypeCount, player_io::countOf<IO>(PrototypeCount, c.prototypes),
+                             "PrototypeCount");
+        player_io::shortList(f, PrototypeInConstruction,
+                             player_io::countOf<IO>(PrototypeInConstruction, c.prototypes),
+                             "PrototypeInConstruction");
+        player_io::shortList(f, UnknownPrototypeData,
+                             player_io::countOf<IO>(UnknownPrototypeData, c.prototypes),
+                             "UnknownPrototypeData");
+        player_io::shortList(f, SpaceShipPartsData,
+                             player_io::countOf<IO>(SpaceShipPartsData, c.spaceshipParts),
+                             "SpaceShipPartsData");
+        // Without resources in the rules neither the networks nor the availability are there.
+        f.records(TradeNetworkdata, player_io::countOf<IO>(TradeNetworkdata, std::max(c.resources, 0)),
+                  SAVE_Player_TradeNetwork::kBytes, "TradeNetworkdata");
+        f.list(ResourcesAvailable, player_io::countOf<IO>(ResourcesAvailable, std::max(c.resources, 0)),
+               "ResourcesAvailable");
+        f.list(CONTUnknownData1, player_io::countOf<IO>(CONTUnknownData1, NumContinents), "CONTUnknownData1");
+        f.list(CONTUnknownData2, player_io::countOf<IO>(CONTUnknownData2, NumContinents), "CONTUnknownData2");
+        f.list(CONTUnknownData3, player_io::countOf<IO>(CONTUnknownData3, NumContinents), "CONTUnknownData3");
+        // Written whatever the version: a record read from an old save has it empty.
+        if (!IO::reading || hasContinentData4(major))
+            f.list(CONTUnknownData4, player_io::countOf<IO>(CONTUnknownData4, NumContinents),
+                   "CONTUnknownData4");
+        f.list(CitiesPerContinent, player_io::countOf<IO>(CitiesPerContinent, NumContinents),
+               "CitiesPerContinent");
+    }
+    player_io::partIO(f, Culture, "Culture");
+    for (SAVE_Player_Espionage& e : Espionage) player_io::partIO(f, e, "Espionage");
+    int32_t queue = ScienceQueueSize();
+    f(queue, "ScienceQueueSize");
+    f.list(ScienceQueue, queue, "ScienceQueue");
+    if (hasVictoryPoints(major)) player_io::recordArray(f, UnknownPart1, "UnknownPart1");
+    if (hasPasswordBlock(major, minor)) player_io::recordArray(f, UnknownPart2, "UnknownPart2");
+    if (hasUnknownPart3(major, minor)) f(UnknownPart3, "UnknownPart3");
+}
 
 // The counts of the save's effective rules that size the players' arrays; a fault on `s` when the
 // rules lack a section they need.

@@ -1,5 +1,8 @@
 #include "savegame/save_file.h"
 
+#include <algorithm>
+#include <string>
+
 #include "savegame/save_handler.h"
 #include "scenario/rule.h"
 
@@ -10,14 +13,30 @@ namespace {
 // reports in a row the read gives up as if aborted, so that no answer can keep it going for ever.
 constexpr int kMaxRepeatedReports = 100;
 
-const char* loadingLine(std::string_view tag) {
-    if (tag == "UNIT" || tag == "CITY" || tag == "CLNY") return "Loading objects";
-    if (tag == "PALV") return "Loading palaces";
-    if (tag == "HIST") return "Loading histograph";
-    if (tag == "TUTR") return "Loading tutorial";
-    if (tag == "RPLS") return "Loading replay";
-    if (tag == "PEER") return "Loading Multiplayer Info";
-    return nullptr;
+// The record lists from the units on against the game block's counts. A file that counts records
+// whose section never comes would be written with other counts than it was read with; empty when
+// they agree.
+std::string countMismatch(const SaveRest& r, const SAVE_GAME& g, int32_t major) {
+    const bool places = major >= kSaveMajorPTW;
+    const struct {
+        const char* what;
+        size_t have;
+        int32_t counted;
+        bool applies;
+    } lists[] = {
+        {"units", r.Units.size(), g.UnitCount, true},
+        {"cities", r.Cities.size(), g.CityCount, true},
+        {"colonies", r.Colonies.size(), g.ColonyCount, true},
+        {"airbases", r.Airbases.size(), g.AirbaseCount, places},
+        {"victory locations", r.VictoryLocations.size(), g.VictoryLocationCount, places},
+        {"radar towers", r.RadarTowers.size(), g.RadarTowerCount, places},
+        {"outposts", r.Outposts.size(), g.OutpostCount, places},
+    };
+    for (const auto& l : lists)
+        if (l.applies && l.have != size_t(std::max(l.counted, 0)))
+            return "the game block counts " + std::to_string(l.counted) + " " + l.what + ", the file holds " +
+                   std::to_string(l.have);
+    return {};
 }
 
 }  // namespace
@@ -102,9 +121,12 @@ bool SaveFile::deserialize(StreamBuffer& s) {
             tail_.readPlayers(s, !map_.wasRead());
         } else if (tag == "WRLD") {
             map_.deserialize(s);
-        } else if (SaveTail::beginsRest(tag) || SaveTail::beginsPlayers(tag)) {
-            if (const char* line = loadingLine(tag)) diag_->sessionLog(LogCategory::SaveLoad, line);
-            tail_.readRest(s);
+        } else if (SaveTail::beginsRest(tag) && !tail_.restRead()) {
+            // Every section from here to the end; they log and report their own faults.
+            if (!tail_.readRest(s)) {
+                lastError = tail_.Rest().lastError;
+                return false;
+            }
         } else {
             std::string detail = "unknown section \"" + tag + "\" at offset " + std::to_string(s.Tell());
             if (!reportParseError("deserialize", detail) || ++repeats >= kMaxRepeatedReports) {
@@ -114,6 +136,14 @@ bool SaveFile::deserialize(StreamBuffer& s) {
             continue;
         }
         repeats = 0;
+    }
+    if (tail_.restRead()) {
+        const std::string mismatch = countMismatch(tail_.Rest(), game_, MajorVersion());
+        if (!mismatch.empty()) {
+            if (!reportParseError("deserialize", mismatch)) return false;
+            // Going on, the game block counts what the file holds, so that the save writes and reads back.
+            tail_.Rest().UpdateCounters(game_);
+        }
     }
     return true;
 }
@@ -140,22 +170,29 @@ std::vector<uint8_t> SaveFile::bytes() const {
 }
 
 void SaveFile::UpdateCounters() {
-    game_.UpdateCounters();
-    // Kept as bytes, the players keep their counters.
+    if (tail_.restRead()) tail_.Rest().UpdateCounters(game_);
     const SaveObjects o = objects();
+    game_.UpdateCounters(o.cities);
     for (SAVE_Player& p : tail_.playerRecords())
         if (p.RaceID != -1) p.UpdateCounters(o);
 }
 
 void SaveFile::ResetFOW() {
-    SaveObjects o = objects();
-    if (!o.units) return;
-    for (const SaveUnitInfo& u : *o.units) {
-        // A unit sees its own tile and the eight around it.
-        static constexpr int kAround[][2] = {{0, 0},  {-1, -1}, {1, -1}, {-1, 1}, {1, 1},
-                                             {-2, 0}, {2, 0},   {0, -2}, {0, 2}};
-        for (const auto& d : kAround) map_.markSeenByUnit(u.X + d[0], u.Y + d[1], u.OwnerID);
-    }
+    tail_.Rest().ResetFOW(map_, version());
+}
+
+bool SaveFile::DeleteUnit(int64_t index) {
+    return tail_.Rest().DeleteUnit(game_, index);
+}
+
+bool SaveFile::DeleteCity(int64_t index) {
+    return tail_.Rest().DeleteCity(game_, index);
+}
+
+SAVE_Unit& SaveFile::AddUnit(SAVE_Unit unit) {
+    SAVE_Unit& added = tail_.editRest().AddUnit(game_, std::move(unit));
+    if (SAVE_Player* owner = Player(added.OwnerID)) ++owner->NumUnits;
+    return added;
 }
 
 bool SaveFile::setRules(BIC2& newRules) {

@@ -20,8 +20,8 @@
 namespace vorn {
 
 // A saved game: the header, the scenario with the rules it was played with, the game block, the block
-// after it, the map, and the sections from the players on (see SaveTail). Sections reach the save's
-// versions, rules and diagnostics through their Parent.
+// after it, the map, and the sections from the players on (see SaveTail and SaveRest). Sections reach the
+// save's versions, rules and diagnostics through their Parent.
 class SaveFile {
 public:
     static constexpr int64_t kParseError = 0x80040001;
@@ -61,6 +61,29 @@ public:
     // Player slot 0 to 31; nullptr when the players were not read as records.
     SAVE_Player* Player(int32_t slot) { return tail_.Player(slot); }
     const SAVE_Player* Player(int32_t slot) const { return tail_.Player(slot); }
+    // Units, cities, colonies and the sections after them.
+    SaveRest& Rest() { return tail_.Rest(); }
+    const SaveRest& Rest() const { return tail_.Rest(); }
+    SAVE_Unit& Unit(int32_t i) { return tail_.Rest().Unit(i); }
+    SAVE_City& City(int32_t i) { return tail_.Rest().City(i); }
+    SAVE_Colony& Colony(int32_t i) { return tail_.Rest().Colony(i); }
+    SAVE_Histograph& Histograph() { return tail_.Rest().Histograph; }
+    SAVE_Replay& Replay() { return tail_.Rest().Replay; }
+    // The city with that ID, walking from index min(id, count - 1); nullptr when the walk would turn
+    // back or leaves the list.
+    SAVE_City* findCity(int32_t id) { return tail_.Rest().findCity(id); }
+    // A negative index counts from the end. The records after it move down and the game block's
+    // count drops; IDs, owners' counters and references elsewhere stay. False for an index outside.
+    bool DeleteUnit(int64_t index);
+    bool DeleteCity(int64_t index);
+    // Appends `unit` with the ID after the last unit's; the game block and the owner's NumUnits count
+    // it. A save built without units begins its sections from the units on here.
+    SAVE_Unit& AddUnit(SAVE_Unit unit = {});
+    // The first and last year of a base-game save (major below 18).
+    int32_t StartYear() const { return tail_.Rest().Vanilla.StartYear; }
+    int32_t EndYear() const { return tail_.Rest().Vanilla.EndYear; }
+    void setStartYear(int32_t year) { tail_.editRest().Vanilla.StartYear = year; }
+    void setEndYear(int32_t year) { tail_.editRest().Vanilla.EndYear = year; }
 
     const std::shared_ptr<BIC2>& DefaultBICRules() const { return defaultRules_; }
     void setDefaultBICRules(std::shared_ptr<BIC2> rules) { defaultRules_ = std::move(rules); }
@@ -80,9 +103,10 @@ public:
     // The records after the map as the game block and the map need them.
     SaveObjects objects() const { return tail_.objects(); }
 
-    // Before writing: the game block's counters, then every used player's.
+    // Before writing: the record counts of the game block from the lists, then the game block's
+    // counters, then every used player's. Running it again changes nothing.
     void UpdateCounters();
-    // Marks every unit's tile as seen and known by its owner.
+    // Marks what every unit sees as seen and known by its owner (SetFOW).
     void ResetFOW();
     // Puts `newRules` in place of the embedded rules (sharing its collections) and re-dimensions the
     // data indexed by technologies, buildings, prototypes, resources and spaceship parts. False, with

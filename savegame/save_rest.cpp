@@ -63,6 +63,10 @@ void fillSites(std::optional<std::vector<SaveSiteInfo>>& out, const std::vector<
 
 }  // namespace
 
+std::span<const std::string_view> SaveRest::tags() {
+    return kTags;
+}
+
 bool SaveRest::begins(std::string_view tag) {
     for (std::string_view t : kTags)
         if (t == tag) return true;

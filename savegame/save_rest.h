@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@ public:
 
     // The tags with which these sections begin.
     static bool begins(std::string_view tag);
+    static std::span<const std::string_view> tags();
 
     // Reads from the cursor to the end of the stream, section by section as the tags come. An
     // unknown tag, or a section that does not read, goes to the error reporter ("Error parsing

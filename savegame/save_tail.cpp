@@ -6,17 +6,6 @@
 
 namespace vorn {
 
-namespace {
-constexpr std::string_view kRestTags[] = {"UNIT", "CITY", "CLNY", "PALV", "HIST", "TUTR", "FAXX",
-                                          "RPLS", "PEER", "AIBS", "VLOC", "RADT", "OUTP"};
-}
-
-bool SaveTail::beginsRest(std::string_view tag) {
-    for (std::string_view t : kRestTags)
-        if (t == tag) return true;
-    return false;
-}
-
 void SaveTail::readPlayers(StreamBuffer& s, bool mapStillToCome) {
     playerRecords_.clear();
     players_.clear();
@@ -57,7 +46,7 @@ void SaveTail::readPlayers(StreamBuffer& s, bool mapStillToCome) {
     if (mapStillToCome)
         ends.emplace_back("WRLD");
     else
-        for (std::string_view t : kRestTags) ends.emplace_back(t);
+        for (std::string_view t : SaveRest::tags()) ends.emplace_back(t);
     int64_t end = s.Locate(ends);
     if (end > 0)
         s.getByteArray(players_, end);
@@ -65,11 +54,10 @@ void SaveTail::readPlayers(StreamBuffer& s, bool mapStillToCome) {
         readToEnd(s, players_);
 }
 
-void SaveTail::readRest(StreamBuffer& s) {
-    std::vector<uint8_t> more;
-    readToEnd(s, more);
-    rest_.insert(rest_.end(), more.begin(), more.end());
-    restRead_ = true;
+bool SaveTail::readRest(StreamBuffer& s) {
+    hasRest_ = true;
+    restOffset_ = s.Tell();
+    return rest_.read(s, *parent_);
 }
 
 void SaveTail::writePlayers(StreamBuffer& s) const {
@@ -78,6 +66,10 @@ void SaveTail::writePlayers(StreamBuffer& s) const {
         return;
     }
     s.putByteArray(players_);
+}
+
+void SaveTail::writeRest(StreamBuffer& s) const {
+    if (hasRest_) rest_.write(s, *parent_);
 }
 
 void SaveTail::setPlayers(std::vector<uint8_t> bytes) {
@@ -110,6 +102,7 @@ SaveObjects SaveTail::objects() const {
         o.players->reserve(playerRecords_.size());
         for (const SAVE_Player& p : playerRecords_) o.players->push_back(p.info());
     }
+    if (hasRest_) rest_.fillObjects(o);
     return o;
 }
 
@@ -118,7 +111,8 @@ void SaveTail::clear() {
     players_.clear();
     rest_.clear();
     playersReason_.clear();
-    playersRead_ = restRead_ = false;
+    playersRead_ = hasRest_ = false;
+    restOffset_ = -1;
 }
 
 }  // namespace vorn

@@ -260,30 +260,57 @@ TEST_F(DumpSave, SaveDumpsItsParts) {
     EXPECT_EQ(doc["map"]["Tiles"][5]["Part1"]["Terrain"], save.Map().Tiles[5].Part1.Terrain);
     EXPECT_EQ(doc["map"]["Tiles"][5]["Part4"]["TradeRoutes"].size(), 32u);
     EXPECT_EQ(doc["map"]["Continents"].size(), save.Map().Continents.size());
+    // Players as whole records: the fields of the section, then what follows it.
+    ASSERT_TRUE(save.Tail().playersModelled());
     const Json& players = doc["tail"]["players"];
-    if (save.Tail().playersModelled()) {
-        ASSERT_EQ(players.size(), 32u);
-        EXPECT_EQ(players[1]["RaceID"], save.Tail().playerRecords()[1].RaceID);
-    } else {
-        EXPECT_EQ(players.get<std::string>().size(), save.Tail().players().size() * 2);
+    ASSERT_EQ(players.size(), 32u);
+    const SAVE_Player& england = *save.Player(1);
+    const Json& p = players[1];
+    EXPECT_EQ(p["RaceID"], england.RaceID);
+    EXPECT_EQ(p["Gold1"], england.Gold1);
+    EXPECT_EQ(p["LeaderName"], ansiToUtf8(england.LeaderName.StringValue()));
+    EXPECT_EQ(p["Government"], england.Government);
+    EXPECT_EQ(p["UnitsPerStrategyOwned"].size(), england.UnitsPerStrategyOwned.size());
+    EXPECT_EQ(p["UnitsPerStrategyOwned"][0], england.UnitsPerStrategyOwned[0]);
+    ASSERT_EQ(p["Reputation"].size(), 32u);
+    EXPECT_EQ(p["Reputation"][2]["Gift"], england.Reputation[2].Gift);
+    EXPECT_EQ(p["WarStatus"].size(), 32u);
+    EXPECT_EQ(p["RemainingHeader"].get<std::string>().size(), england.RemainingHeader.size() * 2);
+    ASSERT_EQ(p["Deals"].size(), 32u);
+    for (size_t d = 0; d < 32; ++d)
+        ASSERT_EQ(p["Deals"][d]["DealEntry"].size(), england.Deals[d].Entries.size()) << d;
+    EXPECT_EQ(p["BuildingCount"], Json(england.BuildingCount));
+    EXPECT_EQ(p["TradeNetworkdata"].size(), england.TradeNetworkdata.size());
+    EXPECT_EQ(p["TradeNetworkdata"][0]["Entries"].size(), 32u);
+    EXPECT_EQ(p["CitiesPerContinent"], Json(england.CitiesPerContinent));
+    EXPECT_EQ(p["Culture"]["Unknown1"], england.Culture.Unknown1);
+    ASSERT_EQ(p["Espionage"].size(), 2u);
+    EXPECT_EQ(p["ScienceQueue"], Json(england.ScienceQueue));
+    EXPECT_EQ(p["UnknownPart3"].size(), 9u);
+    // The unused slots have none of the arrays the rules size.
+    EXPECT_EQ(players[20]["RaceID"], -1);
+    EXPECT_FALSE(players[20].contains("BuildingCount"));
+    // Nothing of a player is shown as bytes without a name.
+    for (const Json& slot : players) {
+        EXPECT_FALSE(slot.contains("_unnamed"));
+        EXPECT_FALSE(slot.contains("_bytes"));
     }
 
-    // The sections from the units on, read from the bytes the tail keeps.
-    ASSERT_FALSE(save.Tail().rest().empty());
-    StreamBuffer restBytes;
-    restBytes.setBuffer(save.Tail().rest());
-    SaveRest rest;
-    ASSERT_TRUE(rest.read(restBytes, save)) << rest.lastError;
-    const Json r = Json::parse(cli::saveRestJson(rest, save.version()).dump());
+    // The sections from the units on, as records.
+    const SaveRest& rest = save.Rest();
+    const Json& r = doc["tail"]["rest"];
     ASSERT_EQ(r["UNIT"].size(), size_t(save.Game().UnitCount));
     EXPECT_EQ(r["UNIT"][3]["X"], rest.Units[3].X);
     EXPECT_EQ(r["UNIT"][3]["_bytes"].get<std::string>().size(), rest.Units[3].UnknownC3C.size() * 2);
     ASSERT_EQ(r["CITY"].size(), size_t(save.Game().CityCount));
     EXPECT_EQ(r["CITY"][0]["CITY5"]["Name"], ansiToUtf8(rest.Cities[0].Name()));
     EXPECT_EQ(r["CITY"][0]["POPD"]["Citizens"].size(), rest.Cities[0].Citizens.Citizens.size());
+    EXPECT_EQ(r["CLNY"].size(), rest.Colonies.size());
+    EXPECT_EQ(r["PALV"].size(), 32u);
     EXPECT_EQ(r["RPLS"]["Turns"].size(), rest.Replay.Turns.size());
     EXPECT_EQ(r["HIST"]["Turns"].size(), rest.Histograph.Turns.size());
     EXPECT_EQ(r["TUTR"]["Data"].get<std::string>().size(), rest.Tutorial.Data.size() * 2);
+    EXPECT_TRUE(r.contains("PEER"));
 }
 
 #if defined(VORN_CLI_PATH)

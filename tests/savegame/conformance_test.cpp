@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "savegame/save_handler.h"
+#include "savegame/save_rest.h"
 #include "tests/support/testdata.h"
 
 namespace vorn {
@@ -71,6 +72,16 @@ TEST_P(RealSaves, ReadCompletelyAndWriteBackIdentical) {
     EXPECT_EQ(save->BICRules().TECHS().isValid(), r.ownRules);
     EXPECT_EQ(save->Map().ResourceOccurence.size(), size_t(save->effectiveCount(SectionId::GOOD)));
     ASSERT_TRUE(save->Tail().playersModelled()) << save->Tail().playersNotModelledReason();
+    // Every section after the players is a record of the model: nothing is carried as bytes but the
+    // area the game keeps before the palace views.
+    ASSERT_TRUE(save->Tail().restRead());
+    const SaveRest& rest = save->Rest();
+    EXPECT_EQ(rest.Units.size(), size_t(r.units));
+    EXPECT_EQ(rest.Cities.size(), size_t(r.cities));
+    EXPECT_EQ(rest.PalaceViews.size(), 32u);
+    EXPECT_GT(rest.Histograph.TurnCount(), 0);
+    EXPECT_GT(rest.Replay.TurnCount(), 0);
+    EXPECT_TRUE(rest.PEER.has_value());
     EXPECT_EQ(save->bytes(), bytes);
 }
 
@@ -141,6 +152,62 @@ TEST_P(RealSaves, ChangedGoldIsWrittenAndReadBack) {
     EXPECT_EQ(back->bytes(), changed);
 }
 
+// The editor's way: add a unit, delete a city, change a player's gold, recount, write and read back.
+TEST_P(RealSaves, EditsReadBackWithConsistentCounters) {
+    const RealSave& r = GetParam();
+    auto save = read(test::readFileBytes(testdata / r.plainPath));
+    ASSERT_NE(save->Player(1), nullptr);
+    const SAVE_City deleted = save->City(r.cities - 1);
+    const int32_t cityOwner = deleted.Owner();
+    const int32_t ownerCities = save->Player(cityOwner)->NumCities;
+    const int32_t englandUnits = save->Player(1)->NumUnits;
+
+    SAVE_Unit unit = save->Unit(0);
+    unit.OwnerID = 1;
+    unit.X = save->City(0).X();
+    unit.Y = save->City(0).Y();
+    const int32_t lastId = save->Unit(r.units - 1).ID;
+    SAVE_Unit& added = save->AddUnit(unit);
+    EXPECT_EQ(added.ID, lastId + 1);
+    EXPECT_EQ(save->Game().UnitCount, r.units + 1);
+    EXPECT_EQ(save->Player(1)->NumUnits, englandUnits + 1);
+    ASSERT_TRUE(save->DeleteCity(-1));
+    EXPECT_EQ(save->Game().CityCount, r.cities - 1);
+    EXPECT_EQ(save->findCity(deleted.ID()), nullptr);
+    save->Player(1)->Gold1 += 500;
+
+    save->UpdateCounters();
+    const std::vector<uint8_t> once = save->bytes();
+    save->UpdateCounters();
+    EXPECT_EQ(save->bytes(), once) << "a second recount changed the save";
+
+    auto back = read(once);
+    EXPECT_EQ(back->Game().UnitCount, r.units + 1);
+    EXPECT_EQ(back->Game().CityCount, r.cities - 1);
+    ASSERT_EQ(back->Rest().Units.size(), size_t(r.units + 1));
+    const SAVE_Unit& readUnit = back->Unit(r.units);
+    EXPECT_EQ(readUnit.ID, lastId + 1);
+    EXPECT_EQ(readUnit.OwnerID, 1);
+    EXPECT_EQ(readUnit.X, unit.X);
+    EXPECT_EQ(readUnit.PrototypeID, unit.PrototypeID);
+    EXPECT_EQ(back->findCity(deleted.ID()), nullptr);
+    EXPECT_EQ(back->Player(1)->Gold(), r.englandGold + 500);
+    EXPECT_EQ(back->Player(1)->NumUnits, englandUnits + 1);
+    EXPECT_EQ(back->Player(cityOwner)->NumCities, ownerCities - 1);
+    // Units and cities of the players add up to the game block's counts.
+    int32_t units = 0, cities = 0;
+    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot) {
+        if (back->Player(slot)->RaceID < 0) continue;
+        units += back->Player(slot)->NumUnits;
+        cities += back->Player(slot)->NumCities;
+    }
+    EXPECT_EQ(units, r.units + 1);
+    EXPECT_EQ(cities, r.cities - 1);
+    // Read back, the counters are what a recount gives.
+    back->UpdateCounters();
+    EXPECT_EQ(back->bytes(), once);
+}
+
 TEST_P(RealSaves, MapExportReadsBackAsAScenario) {
     const RealSave& r = GetParam();
     auto save = read(test::readFileBytes(testdata / r.plainPath));
@@ -169,6 +236,12 @@ TEST_P(RealSaves, MapExportReadsBackAsAScenario) {
         }
         EXPECT_GT(land, 0);
         EXPECT_EQ(back.BLDGS().isValid(), withRules && r.ownRules);
+        // The cities come from the save's city records.
+        ASSERT_EQ(back.CITIES().Count(), r.cities);
+        for (int32_t i = 0; i < r.cities; ++i) {
+            EXPECT_EQ(back.CITIES().Item(i).X, save->City(i).X());
+            EXPECT_EQ(back.CITIES().Item(i).Name.StringValue(), save->City(i).Name());
+        }
     }
 }
 

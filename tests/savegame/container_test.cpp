@@ -21,8 +21,10 @@ std::unique_ptr<SaveFile> readSave(const std::vector<uint8_t>& bytes, Diagnostic
     StreamBuffer s;
     s.setBuffer(bytes);
     bool result = save->deserialize(s);
-    if (ok) *ok = result;
-    else EXPECT_TRUE(result) << save->lastError;
+    if (ok)
+        *ok = result;
+    else
+        EXPECT_TRUE(result) << save->lastError;
     return save;
 }
 
@@ -41,23 +43,34 @@ TEST_P(HeaderVariants, ReadAndWriteTheFieldsOfTheirVersion) {
     shape.major = c.major;
     shape.minor = c.minor;
     shape.password = "s3cret";
+    shape.withRest = true;
     const std::vector<uint8_t> bytes = test::saveBytes(shape, rules);
     EXPECT_EQ(findTag(bytes, "BIC "), c.headerBytes);
+    // Play the World on: PEER after the e-mail data; before it the base-game years after the colonies.
+    const bool ptw = c.major >= 18;
+    EXPECT_EQ(findTag(bytes, "PEER") > 0, ptw);
 
     SilentDiagnostics quiet;
     auto save = readSave(bytes, quiet, rules);
     EXPECT_EQ(save->MajorVersion(), c.major);
     EXPECT_EQ(save->MinorVersion(), c.major >= 17 ? c.minor : 0);
     EXPECT_EQ(save->Game().Password.StringValue(), c.passwordBlock ? "s3cret" : "");
+    EXPECT_EQ(save->StartYear(), ptw ? 0 : -4000);
+    EXPECT_EQ(save->EndYear(), ptw ? 0 : 2050);
+    EXPECT_EQ(save->Rest().PEER.has_value(), ptw);
+    ASSERT_EQ(save->Rest().Units.size(), 1u);
     EXPECT_EQ(save->bytes(), bytes);
+    if (!ptw) {
+        save->setEndYear(1999);
+        EXPECT_EQ(readSave(save->bytes(), quiet, rules)->EndYear(), 1999);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, HeaderVariants,
                          ::testing::Values(HeaderCase{16, 5, 10, false},  // no minor field
                                            HeaderCase{17, 9, 14, false},  // minor, but no extra bytes
                                            HeaderCase{18, 5, 14, false},  // Play the World before minor 6
-                                           HeaderCase{18, 6, 14, true},
-                                           HeaderCase{18, 7, 30, true},
+                                           HeaderCase{18, 6, 14, true}, HeaderCase{18, 7, 30, true},
                                            HeaderCase{19, 5, 14, true},  // Conquests: always a password block
                                            HeaderCase{24, 10, 30, true}));
 
@@ -88,6 +101,9 @@ TEST(SaveGame, SurplusOfTheGameSectionIsKept) {
     EXPECT_EQ(back->Game().Unknown9, (std::vector<uint8_t>{9, 8, 7, 6, 5}));
     EXPECT_EQ(back->Game().TurnID, 7);
     EXPECT_EQ(back->bytes(), bytes);
+    // Built without the sections from the units on, the save writes none of them.
+    EXPECT_EQ(findTag(bytes, "HIST"), -1);
+    EXPECT_FALSE(back->Tail().restRead());
 }
 
 TEST(SaveContainer, MapComesBeforeThePlayersFromMinor10) {
@@ -95,9 +111,10 @@ TEST(SaveContainer, MapComesBeforeThePlayersFromMinor10) {
     for (int32_t minor : {9, 10}) {
         SaveShape shape;
         shape.minor = minor;
-        shape.rest = {'U', 'N', 'I', 'T', 0, 0, 0, 0};
+        shape.withRest = true;
         const std::vector<uint8_t> bytes = test::saveBytes(shape, rules);
-        const int64_t map = findTag(bytes, "WRLD"), players = findTag(bytes, "LEAD"), units = findTag(bytes, "UNIT");
+        const int64_t map = findTag(bytes, "WRLD"), players = findTag(bytes, "LEAD"),
+                      units = findTag(bytes, "UNIT");
         ASSERT_GT(map, 0);
         ASSERT_GT(players, 0);
         EXPECT_EQ(minor >= 10, map < players) << "minor " << minor;
@@ -106,7 +123,9 @@ TEST(SaveContainer, MapComesBeforeThePlayersFromMinor10) {
         SilentDiagnostics quiet;
         auto save = readSave(bytes, quiet, rules);
         EXPECT_EQ(save->Tail().players(), shape.players);
-        EXPECT_EQ(save->Tail().rest(), shape.rest);
+        ASSERT_EQ(save->Rest().Cities.size(), 1u);
+        EXPECT_EQ(save->Rest().Cities[0].Name(), "Ur");
+        EXPECT_EQ(save->Rest().PalaceViews.size(), 32u);
         EXPECT_EQ(save->Map().Tiles.size(), 16u);
         EXPECT_EQ(save->bytes(), bytes);
     }
@@ -116,7 +135,7 @@ TEST(SaveContainer, ReadsTagsInAnyOrderAndWritesTheFixedOne) {
     auto rules = makeRules(1, 1, 1);
     SaveShape shape;
     shape.minor = 9;  // players before the map
-    shape.rest = {'H', 'I', 'S', 'T', 1, 2, 3};
+    shape.withRest = true;
     std::vector<uint8_t> bytes = test::saveBytes(shape, rules);
     bytes[10] = 10;  // ... in a save of minor 10, which writes the map first
 
@@ -128,6 +147,7 @@ TEST(SaveContainer, ReadsTagsInAnyOrderAndWritesTheFixedOne) {
     auto again = readSave(written, quiet, rules);
     EXPECT_EQ(again->Tail().players(), shape.players);
     EXPECT_EQ(again->Map().Tiles.size(), save->Map().Tiles.size());
+    EXPECT_EQ(again->Rest().Histograph.TurnCount(), 1);
 }
 
 TEST(SaveContainer, UnknownTagIsAParseErrorReportedUntilAbort) {
@@ -149,6 +169,92 @@ TEST(SaveContainer, UnknownTagIsAParseErrorReportedUntilAbort) {
         EXPECT_EQ(e.args.at(0), "SaveFile");
     }
     EXPECT_NE(save->lastError.find("XYZW"), std::string::npos);
+}
+
+TEST(SaveContainer, UnknownTagAmongTheSectionsAfterTheUnitsIsAParseError) {
+    auto rules = makeRules(1, 1, 1);
+    SaveShape shape;
+    shape.withRest = true;
+    std::vector<uint8_t> bytes = test::saveBytes(shape, rules);
+    const int64_t hist = findTag(bytes, "HIST");
+    ASSERT_GT(hist, 0);
+    const std::vector<uint8_t> unknown = {'Q', 'Q', 'Q', 'Q', 2, 0, 0, 0, 1, 2};
+    bytes.insert(bytes.begin() + hist, unknown.begin(), unknown.end());
+
+    RecordingDiagnostics diag;
+    diag.errorChoices = {ErrorChoice::Ignore, ErrorChoice::Abort};
+    bool ok = true;
+    auto save = readSave(bytes, diag, rules, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 2);
+    EXPECT_EQ(diag.entries.back().text, "Error parsing SaveFile");
+    EXPECT_NE(save->lastError.find("QQQQ"), std::string::npos) << save->lastError;
+    EXPECT_NE(save->lastError.find(std::to_string(hist)), std::string::npos) << save->lastError;
+    // The sections before it were read and logged, each kind once.
+    EXPECT_TRUE(diag.logged("SAVELOAD: Loading objects"));
+    EXPECT_TRUE(diag.logged("SAVELOAD: Loading palaces"));
+    int objectLines = 0;
+    for (const std::string& line : diag.logLines()) objectLines += line == "SAVELOAD: Loading objects";
+    EXPECT_EQ(objectLines, 1);
+}
+
+TEST(SaveContainer, RecordsCountedButMissingAreAParseErrorOrCountedAnew) {
+    auto rules = makeRules(1, 1, 1);
+    SaveShape shape;
+    shape.withRest = true;
+    std::vector<uint8_t> bytes = test::saveBytes(shape, rules);
+    // The game block still counts a unit and a city; the file goes on at the palace views.
+    const int64_t units = findTag(bytes, "UNIT"), palaces = findTag(bytes, "PALV");
+    ASSERT_GT(units, 0);
+    ASSERT_GT(palaces, units);
+    bytes.erase(bytes.begin() + units, bytes.begin() + palaces);
+
+    for (ErrorChoice answer : {ErrorChoice::Abort, ErrorChoice::Ignore}) {
+        RecordingDiagnostics diag;
+        diag.errorChoices = {answer};
+        bool ok = false;
+        auto save = readSave(bytes, diag, rules, &ok);
+        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 1);
+        if (answer == ErrorChoice::Abort) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(save->lastError.find("counts 1 units, the file holds 0"), std::string::npos)
+                << save->lastError;
+            continue;
+        }
+        // Going on, the save counts what it holds and is written and read back as such.
+        ASSERT_TRUE(ok) << save->lastError;
+        EXPECT_EQ(save->Game().UnitCount, 0);
+        EXPECT_EQ(save->Game().CityCount, 0);
+        const std::vector<uint8_t> written = save->bytes();
+        auto back = readSave(written, diag, rules);
+        EXPECT_EQ(back->Game().UnitCount, 0);
+        EXPECT_EQ(back->Rest().PalaceViews.size(), 32u);
+        EXPECT_EQ(back->bytes(), written);
+    }
+}
+
+TEST(SaveContainer, ResetFOWMarksWhatEveryUnitSees) {
+    auto rules = makeRules(1, 1, 1);
+    SilentDiagnostics quiet;
+    SaveFile save(quiet);
+    save.setDefaultBICRules(rules);
+    SaveShape shape;
+    shape.width = 16;
+    shape.height = 16;
+    shape.withRest = true;
+    test::fillSave(save, shape);
+    for (SAVE_Map_Tile& t : save.Map().Tiles) t.Part1.Terrain = 0x22;  // grassland everywhere
+    SAVE_Unit& unit = save.Unit(0);
+    unit.X = 6;  // away from the edges
+    unit.Y = 4;
+    save.ResetFOW();
+    int marked = 0;
+    for (const SAVE_Map_Tile& t : save.Map().Tiles) {
+        EXPECT_EQ(t.Part4.KnownByMask, t.Part4.SeenByUnitsMask);
+        marked += t.Part4.SeenByUnitsMask == 1 << unit.OwnerID;
+    }
+    EXPECT_EQ(save.Map().getTileAt(unit.X, unit.Y)->Part4.SeenByUnitsMask, 1 << unit.OwnerID);
+    EXPECT_EQ(marked, 9);  // the tile and the eight around it
 }
 
 TEST(SaveContainer, ContinuingForEverStillEnds) {

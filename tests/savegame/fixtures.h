@@ -6,6 +6,7 @@
 
 #include "core/diagnostics.h"
 #include "savegame/save_file.h"
+#include "savegame/save_rest.h"
 
 namespace vorn::test {
 
@@ -23,8 +24,36 @@ inline std::shared_ptr<BIC2> makeRules(int techs, int buildings, int resources) 
     return rules;
 }
 
+// The sections from the units on, small but complete for a save of `major`: a unit and a city of
+// slot 1, the 32 palace views, a turn of histograph and replay, and PEER where the version has it.
+inline SaveRest smallRest(int32_t major) {
+    SaveRest r;
+    SAVE_Unit u;
+    u.X = 2;
+    u.Y = 0;
+    u.OwnerID = 1;
+    r.Units.push_back(u);
+    SAVE_City c;
+    c.Part1.X = 4;
+    c.Part1.Y = 2;
+    c.Part1.Owner = 1;
+    c.Part5.Name.setStringValue("Ur");
+    c.Citizens.Add();
+    r.Cities.push_back(c);
+    r.Vanilla.StartYear = -4000;
+    r.Vanilla.EndYear = 2050;
+    r.PalaceViews.assign(32, {});
+    r.Histograph.Turns.push_back({0, -4000, {1}, {10}, {3}, {5}, {}});
+    SAVE_Replay_Turn turn;
+    turn.Events.push_back({});
+    r.Replay.Turns.push_back(turn);
+    if (major >= kSaveMajorPTW) r.PEER.emplace();
+    return r;
+}
+
 // A small save built with the model itself: an embedded scenario of VER# only, a map of
-// width x height with `continents` continents, and the players' area given as bytes.
+// width x height with `continents` continents, the players' area given as bytes, and with `withRest`
+// the sections from the units on (smallRest).
 struct SaveShape {
     int32_t major = 24;
     int32_t minor = 10;
@@ -33,7 +62,7 @@ struct SaveShape {
     int16_t continents = 2;
     std::string password;
     std::vector<uint8_t> players = {'L', 'E', 'A', 'D', 4, 0, 0, 0, 1, 2, 3, 4};
-    std::vector<uint8_t> rest;
+    bool withRest = false;
 };
 
 inline void fillSave(SaveFile& save, const SaveShape& shape) {
@@ -68,7 +97,10 @@ inline void fillSave(SaveFile& save, const SaveShape& shape) {
     m.Continents.assign(size_t(shape.continents), {});
     m.ResourceOccurence.assign(size_t(save.effectiveCount(SectionId::GOOD)), 3);
     save.Tail().setPlayers(shape.players);
-    if (!shape.rest.empty()) save.Tail().setRest(shape.rest);
+    if (shape.withRest) {
+        save.Tail().setRest(smallRest(shape.major));
+        save.Rest().UpdateCounters(g);
+    }
 }
 
 // The bytes of a save made from `shape`, read with `rules` as its default rules.

@@ -560,12 +560,27 @@ TEST_P(RealSaveRest, ReadsAndWritesBackByteForByte) {
     ScenarioFiles files(quiet, &paths);
     CachedDefaultRules rules(files, &paths);
     SaveFile save(quiet, &rules);
+    const std::vector<uint8_t> file = test::readFileBytes(testdata / c.plainPath);
     StreamBuffer in;
-    in.setBuffer(test::readFileBytes(testdata / c.plainPath));
+    in.setBuffer(file);
     ASSERT_TRUE(save.deserialize(in)) << save.lastError;
-    const std::vector<uint8_t> bytes = save.Tail().rest();
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_TRUE(SaveRest::begins(std::string(bytes.begin(), bytes.begin() + 4)));
+    // The sections from the units on, cut from the file: they follow the 32 players (the map comes
+    // before them in these saves) and run to its end.
+    ASSERT_TRUE(save.Tail().playersModelled());
+    const size_t map = findTag(file, "WRLD");
+    ASSERT_NE(map, std::string::npos);
+    size_t playersEnd = findTag(file, "LEAD", map);  // the save's own rules may have players too
+    ASSERT_NE(playersEnd, std::string::npos);
+    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot) {
+        StreamBuffer player;
+        save.Player(slot)->serialize(player);
+        playersEnd += size_t(player.Length());
+    }
+    ASSERT_LT(playersEnd, file.size());
+    const std::vector<uint8_t> bytes(file.begin() + int64_t(playersEnd), file.end());
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "UNIT");
+    // What the save read in place is what a read of the cut bytes gives.
+    EXPECT_EQ(writeRest(save.Rest(), save), bytes);
 
     SaveRest rest;
     int64_t end = 0;

@@ -1,0 +1,90 @@
+// vorn-cli on the sample saves: the round trip through every section, the players in "info", and the
+// map exported with the save's objects as a scenario that "info" reads back.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/support/testdata.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(VORN_CLI_PATH)
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct CliResult {
+    int exit;
+    std::string out;
+};
+
+CliResult cli(const std::string& args, const test::TempDir& tmp) {
+    const fs::path out = tmp / "stdout";
+    const std::string cmd = quoted(VORN_CLI_PATH) + " " + args + " >" + quoted(out.string()) + " 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    const auto bytes = test::readFileBytes(out);
+    return {WEXITSTATUS(status), std::string(bytes.begin(), bytes.end())};
+}
+
+struct SampleSave {
+    const char* file;
+    const char* englandRow;  // civilization, leader, gold, government, cities, units
+    const char* map;         // as "info" shows it for the save and for the exported scenario
+    int continents, cities, units;
+};
+
+const SampleSave kSamples[] = {
+    {"unc-test.sav", "England +Elizabeth +4557 +Republic +40 +84", "60 x 60, 1800 tiles", 17, 41, 89},
+    {"COTM162.SAV", "England +Elizabeth +930 +Republic +102 +398", "100 x 100, 5000 tiles", 36, 118, 724},
+};
+
+bool has(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+TEST(SaveCommands, RoundtripInfoAndExportOfTheSampleSaves) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    for (const SampleSave& c : kSamples) {
+        SCOPED_TRACE(c.file);
+        const std::string save = quoted((testdata / "saves" / c.file).string());
+
+        const CliResult roundtrip = cli("roundtrip " + save + rules, tmp);
+        EXPECT_EQ(roundtrip.exit, 0);
+        EXPECT_EQ(roundtrip.out, "identical\n");
+
+        const CliResult info = cli("info " + save + rules, tmp);
+        EXPECT_EQ(info.exit, 0);
+        EXPECT_TRUE(has(info.out, c.englandRow)) << info.out;
+        EXPECT_TRUE(has(info.out, std::string("map: +") + c.map)) << info.out;
+        EXPECT_FALSE(has(info.out, "own counters")) << info.out;
+
+        const fs::path biq = tmp / (std::string(c.file) + ".biq");
+        const CliResult exported =
+            cli("export-map " + save + " " + quoted(biq.string()) + " --parts all" + rules, tmp);
+        EXPECT_EQ(exported.exit, 0) << exported.out;
+        EXPECT_TRUE(has(exported.out,
+                        ", " + std::to_string(c.cities) + " cities, " + std::to_string(c.units) + " units"))
+            << exported.out;
+        const CliResult back = cli("info " + quoted(biq.string()), tmp);
+        EXPECT_EQ(back.exit, 0);
+        EXPECT_TRUE(has(back.out, std::string("map: +") + c.map)) << back.out;
+        EXPECT_TRUE(has(back.out, "CONT +Continents +" + std::to_string(c.continents) + "\n")) << back.out;
+        EXPECT_TRUE(has(back.out, "CITY +Cities +" + std::to_string(c.cities) + "\n")) << back.out;
+        EXPECT_TRUE(has(back.out, "UNIT +Units +" + std::to_string(c.units) + "\n")) << back.out;
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace vorn
