@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/field_locator.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
@@ -11,25 +12,10 @@
 namespace vorn::cli {
 namespace {
 
-// Notes where every record field of the original bytes begins, to name the first difference.
-class Locator : public FieldTrace {
-public:
-    struct Place {
-        int64_t offset;
-        std::string section;
-        int64_t record;
-        std::string field;
-    };
-    void field(const StreamBuffer& s, const char* name) override {
-        places.push_back({s.Tell(), s.context.section, s.context.record, name});
-    }
-    std::vector<Place> places;
-};
-
 std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset) {
     StreamBuffer s;
     s.setBuffer(original);
-    Locator locator;
+    FieldLocator locator;
     s.fieldTrace = &locator;
     SilentDiagnostics quiet;
     BIC2 scenario;
@@ -37,13 +23,7 @@ std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset)
         scenario.deserialize(s, quiet);
     } catch (const FormatError&) {
     }
-    const Locator::Place* at = nullptr;
-    for (const auto& p : locator.places)
-        if (p.offset <= offset) at = &p;
-    if (!at) return "before the first record";
-    std::string text = "section " + at->section;
-    if (at->record >= 0) text += ", record " + std::to_string(at->record);
-    return text + ", field " + at->field;
+    return locator.describe(offset, "before the first record");
 }
 
 void runRoundtrip(const std::string& file, const std::string& out, const std::string& rulesDir) {
@@ -81,8 +61,8 @@ void runRoundtrip(const std::string& file, const std::string& out, const std::st
     size_t n = std::min(result.size(), bytes->size());
     size_t diff = 0;
     while (diff < n && result[diff] == (*bytes)[diff]) ++diff;
-    std::cout << "different at byte offset " << diff << " (" << describeOffset(*bytes, int64_t(diff)) << "); read "
-              << bytes->size() << " bytes, wrote " << result.size() << '\n';
+    std::cout << "different at byte offset " << diff << " (" << describeOffset(*bytes, int64_t(diff))
+              << "); read " << bytes->size() << " bytes, wrote " << result.size() << '\n';
     if (!out.empty()) {
         try {
             writeFileAtomically(out, result);

@@ -9,6 +9,7 @@
 
 #include "app/gamepaths/game_paths.h"
 #include "cli/command.h"
+#include "cli/field_locator.h"
 #include "cli/scenario_input.h"
 #include "core/ansi.h"
 #include "core/format_error.h"
@@ -23,21 +24,6 @@ bool hasScenarioHeader(const std::vector<uint8_t>& head) {
     std::string_view h(reinterpret_cast<const char*>(head.data()), head.size());
     return h == "BIC " || h == "BICX" || h == "BICQ";
 }
-
-// Notes where every field of the original bytes begins, to name the first difference.
-class Locator : public FieldTrace {
-public:
-    struct Place {
-        int64_t offset;
-        std::string section;
-        int64_t record;
-        std::string field;
-    };
-    void field(const StreamBuffer& s, const char* name) override {
-        places.push_back({s.Tell(), s.context.section, s.context.record, name});
-    }
-    std::vector<Place> places;
-};
 
 }  // namespace
 
@@ -99,7 +85,7 @@ std::unique_ptr<SaveFile> SaveSession::parse(const std::filesystem::path& path,
 std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t offset, SaveSession& session) {
     StreamBuffer s;
     s.setBuffer(original);
-    Locator locator;
+    FieldLocator locator;
     s.fieldTrace = &locator;
     SilentDiagnostics quiet;
     SaveFile save(quiet, session.rules.get());
@@ -124,13 +110,7 @@ std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t off
         }
         return "the sections from the units on, " + std::to_string(offset - rest) + " bytes into them";
     }
-    const Locator::Place* at = nullptr;
-    for (const auto& p : locator.places)
-        if (p.offset <= offset) at = &p;
-    if (!at) return "before the first section field";
-    std::string text = "section " + (at->section.empty() ? std::string("?") : at->section);
-    if (at->record >= 0) text += ", record " + std::to_string(at->record);
-    return text + ", field " + at->field;
+    return locator.describe(offset, "before the first section field");
 }
 
 namespace {
