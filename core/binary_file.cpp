@@ -1,10 +1,11 @@
 #include "binary_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <random>
+#include <system_error>
 
 namespace vorn {
 namespace {
@@ -16,9 +17,15 @@ namespace {
 BinaryFile::BinaryFile(const std::filesystem::path& path, Mode mode) : path_(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
-        case Mode::Read: flags |= O_RDONLY; break;
-        case Mode::ReadWrite: flags |= O_RDWR; break;
-        case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case Mode::Read:
+            flags |= O_RDONLY;
+            break;
+        case Mode::ReadWrite:
+            flags |= O_RDWR;
+            break;
+        case Mode::Create:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
     if (fd_ < 0) ioFail(path, "cannot open");
@@ -31,7 +38,9 @@ BinaryFile::BinaryFile(const std::filesystem::path& path, Mode mode) : path_(pat
     }
 }
 
-BinaryFile::~BinaryFile() { close(); }
+BinaryFile::~BinaryFile() {
+    close();
+}
 
 BinaryFile::BinaryFile(BinaryFile&& o) noexcept : fd_(o.fd_), pos_(o.pos_), path_(std::move(o.path_)) {
     o.fd_ = -1;
@@ -96,6 +105,36 @@ void BinaryFile::write(const void* src, int64_t n) {
 
 void BinaryFile::sync() {
     if (fd_ >= 0 && ::fsync(fd_) != 0) ioFail(path_, "cannot flush");
+}
+
+void writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::random_device random;
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) ioFail(folder, "cannot write in");
+    }
+    if (fd < 0) ioFail(folder, "cannot write in");
+    ::close(fd);
+    try {
+        {
+            BinaryFile out(temp, BinaryFile::Mode::ReadWrite);
+            out.write(bytes.data(), int64_t(bytes.size()));
+            out.sync();
+        }
+        std::error_code ec;
+        const auto perms = std::filesystem::status(target, ec).permissions();
+        if (!ec && perms != std::filesystem::perms::unknown) std::filesystem::permissions(temp, perms, ec);
+        std::filesystem::rename(temp, target);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        throw;
+    }
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace vorn {
@@ -38,5 +39,11 @@ private:
     int64_t pos_ = 0;
     std::filesystem::path path_;
 };
+
+// Writes `bytes` to `target` through a new, uniquely named file in the same folder (created
+// exclusively, so nothing another user put there is written through), synced and renamed over the
+// target: a failure leaves any old target as it was. A replaced file's permissions are kept.
+// Throws std::system_error; the temporary file is removed then.
+void writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
 }  // namespace vorn

@@ -1,11 +1,11 @@
 #include "scenario/scenario_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/format_error.h"
 
@@ -46,7 +46,9 @@ OpenedScenario& OpenedScenario::operator=(OpenedScenario&& o) noexcept {
     return *this;
 }
 
-OpenedScenario::~OpenedScenario() { removeTemporary(); }
+OpenedScenario::~OpenedScenario() {
+    removeTemporary();
+}
 
 void OpenedScenario::removeTemporary() {
     if (temporary.empty()) return;
@@ -59,38 +61,16 @@ void OpenedScenario::removeTemporary() {
 std::filesystem::path makeTemporaryFile(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file in " +
-                                                                             std::filesystem::temp_directory_path().string());
+    if (fd < 0)
+        throw std::system_error(
+            errno, std::generic_category(),
+            "cannot make a temporary file in " + std::filesystem::temp_directory_path().string());
     ::close(fd);
     return pattern;
 }
 
-void writeFileAtomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write in " + folder.string());
-    ::close(fd);
-    std::filesystem::path temp = pattern;
-    try {
-        {
-            BinaryFile out(temp, BinaryFile::Mode::Create);
-            out.write(bytes.data(), int64_t(bytes.size()));
-            out.sync();
-        }
-        // Keep the permissions of the file being replaced.
-        std::error_code ec;
-        auto perms = std::filesystem::status(target, ec).permissions();
-        if (!ec) std::filesystem::permissions(temp, perms, ec);
-        std::filesystem::rename(temp, target);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        throw;
-    }
-}
-
-std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesystem::path& path, int messageIndex) {
+std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesystem::path& path,
+                                                              int messageIndex) {
     lastError.clear();
     OpenedScenario opened;
     opened.source = path;
@@ -119,8 +99,10 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
             }
         }
         if (!expanded || !hasScenarioHeader(opened.file)) {
-            lastError = path.string() + (decompress_ ? ": not a scenario file (no \"BIC\" header, and it does not expand to one)"
-                                                     : ": not a scenario file, or a compressed one this build cannot expand");
+            lastError =
+                path.string() +
+                (decompress_ ? ": not a scenario file (no \"BIC\" header, and it does not expand to one)"
+                             : ": not a scenario file, or a compressed one this build cannot expand");
             diag_.popup(messageIndex, {path.string()});
             return std::nullopt;
         }
@@ -172,10 +154,17 @@ bool ScenarioFiles::LoadScenario(const std::filesystem::path& path) {
     const char* fileName = nullptr;
     const char* logLine = nullptr;
     switch (edition) {
-        case Edition::BaseGame: fileName = "civ3mod.bic", logLine = "Loding civ3mod.bic"; break;
-        case Edition::PlayTheWorld: fileName = "civ3x.bix", logLine = "Loding civ3x.bix"; break;
-        case Edition::Conquests: fileName = "conquests.biq", logLine = "Loding conquests.biq"; break;
-        case Edition::Unknown: break;
+        case Edition::BaseGame:
+            fileName = "civ3mod.bic", logLine = "Loding civ3mod.bic";
+            break;
+        case Edition::PlayTheWorld:
+            fileName = "civ3x.bix", logLine = "Loding civ3x.bix";
+            break;
+        case Edition::Conquests:
+            fileName = "conquests.biq", logLine = "Loding conquests.biq";
+            break;
+        case Edition::Unknown:
+            break;
     }
     if (fileName && paths_) {
         std::filesystem::path folder = paths_->installPath(edition);

@@ -16,7 +16,8 @@
 namespace vorn {
 
 // Turns a compressed file into its plain bytes at `target`; false when it cannot.
-using Decompressor = std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)>;
+using Decompressor =
+    std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)>;
 
 // A scenario file opened for reading. When the file on disk was compressed, `file` is its
 // decompressed copy in a uniquely named temporary file, removed when this object dies.
@@ -78,10 +79,5 @@ private:
     Decompressor decompress_;
     std::vector<std::pair<std::string, std::shared_ptr<BIC2>>> cache_;
 };
-
-// Writes `bytes` to `target` through a uniquely named temporary file in the same folder, synced and
-// then renamed over the target, so that a failed write never damages the old file. Throws
-// std::system_error naming the file when it cannot.
-void writeFileAtomically(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);
 
 }  // namespace vorn

@@ -4,26 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <random>
 #include <string>
+#include <system_error>
+
+#include "core/binary_file.h"
 
 namespace vorn::companion {
-namespace {
-
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize) {
     out.clear();
@@ -49,23 +35,12 @@ bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
 }
 
 bool writeFileReplacing(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-    const std::filesystem::path dir =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::random_device rd;
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / ("." + target.filename().string() + "." + std::to_string(rd()) + ".tmp");
-        // O_EXCL: never write through a file or link that someone else put there.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+    try {
+        writeFileAtomically(target, bytes);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
 }
 
 }  // namespace vorn::companion
