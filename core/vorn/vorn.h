@@ -25,7 +25,7 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#define VORN_API __declspec(dllexport)
+#define VORN_API __attribute__((dllexport))  // MinGW and clang on Windows
 #else
 #define VORN_API __attribute__((visibility("default")))
 #endif
