@@ -122,7 +122,11 @@ void setupDump(CLI::App& app) {
     cmd->add_option("--rules-dir", *rulesDir,
                     "saved games: folder of the default rules files (default: the game's folders)");
     cmd->add_flag("--compact", *compact, "one line, no indentation");
-    cmd->callback([=] { runDump(*file, *out, *rulesDir, *compact); });
+    // The callback holds every option's storage: the parser writes to it after this returns.
+    cmd->callback([file, out, rulesDir, compact, json] {
+        (void)json;
+        runDump(*file, *out, *rulesDir, *compact);
+    });
 }
 
 }  // namespace
