@@ -18,15 +18,6 @@
 
 namespace vorn::cli {
 
-namespace {
-
-bool hasScenarioHeader(const std::vector<uint8_t>& head) {
-    std::string_view h(reinterpret_cast<const char*>(head.data()), head.size());
-    return h == "BIC " || h == "BICX" || h == "BICQ";
-}
-
-}  // namespace
-
 SaveSession::SaveSession(const std::string& rulesDir, bool verbose) : diag(verbose) {
     if (!rulesDir.empty())
         paths = std::make_unique<FixedInstallPaths>(rulesDir);
@@ -44,7 +35,9 @@ std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem:
     std::vector<uint8_t> head(4, 0);
     try {
         BinaryFile f(path, BinaryFile::Mode::Read);
-        if (f.readAt(0, head.data(), 4) != 4 || hasScenarioHeader(head)) return std::nullopt;
+        if (f.readAt(0, head.data(), 4) != 4 ||
+            isScenarioHeader(std::string_view(reinterpret_cast<const char*>(head.data()), 4)))
+            return std::nullopt;
     } catch (const std::exception& e) {
         return std::nullopt;  // the scenario reader reports it
     }

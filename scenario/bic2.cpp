@@ -153,10 +153,13 @@ bool BIC2::deserialize(StreamBuffer& s, Diagnostics& diag) {
     return true;
 }
 
+bool isScenarioHeader(std::string_view h) {
+    return h == "BIC " || h == "BICX" || h == "BICQ";
+}
+
 bool BIC2::hasHeader() const {
     const std::vector<uint8_t>& b = header.bytes();
-    if (b.size() < 4 || b[0] != 'B' || b[1] != 'I' || b[2] != 'C') return false;
-    return b[3] == ' ' || b[3] == 'X' || b[3] == 'Q';
+    return b.size() >= 4 && isScenarioHeader(std::string_view(reinterpret_cast<const char*>(b.data()), 4));
 }
 
 void BIC2::serialize(StreamBuffer& s, Diagnostics& diag) const {

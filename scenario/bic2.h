@@ -44,11 +44,13 @@
 namespace vorn {
 
 // The sections of a scenario file in the order they are written.
+// clang-format off
 enum class SectionId : int {
     VER, BLDG, CTZN, CULT, DIFF, ERAS, ESPN, EXPR, GOOD, GOVT, RULE, PRTO, RACE, TECH, TFRM, TERR, WSIZ, FLAV,
     WCHR, WMAP, TILE, CONT, SLOC, CITY, UNIT, CLNY, GAME, LEAD,
     Count
 };
+// clang-format on
 inline constexpr int kSectionCount = int(SectionId::Count);
 
 struct SectionInfo {
@@ -62,6 +64,9 @@ const SectionInfo& sectionInfo(SectionId id);
 // Bits of the Sections mask that summarise the rest.
 inline constexpr uint32_t kRulesPresent = 0x1;
 inline constexpr uint32_t kMapPresent = 0x2;
+
+// Whether four bytes are a header the game writes in front of a scenario: "BIC ", "BICX" or "BICQ".
+bool isScenarioHeader(std::string_view fourBytes);
 
 // A scenario or rules file: an optional 4-byte header, VER#, and any of the further sections.
 class BIC2 {

@@ -15,8 +15,7 @@ namespace {
 bool hasScenarioHeader(BinaryFile& f) {
     char h[4];
     if (f.readAt(0, h, 4) != 4) return false;
-    std::string_view s(h, 4);
-    return s == "BICQ" || s == "BIC " || s == "BICX";
+    return isScenarioHeader(std::string_view(h, 4));
 }
 
 std::string lower(std::string s) {
