@@ -46,22 +46,25 @@ std::vector<fs::path> sampleFiles() {
     return out;
 }
 
+// Reads a whole scenario; false (the benchmark skipped) when this build cannot.
+bool readScenario(benchmark::State& state, vorn::StreamBuffer& s, vorn::BIC2& scenario) {
+    vorn::SilentDiagnostics quiet;
+    bool ok = false;
+    try {
+        ok = scenario.deserialize(s, quiet);
+    } catch (const vorn::FormatError&) {
+    }
+    if (!ok) state.SkipWithError("file does not read completely in this build");
+    return ok;
+}
+
 void BM_LoadFromMemory(benchmark::State& state, fs::path path) {
     std::vector<uint8_t> bytes = readAll(path);
-    vorn::SilentDiagnostics quiet;
     for (auto _ : state) {
         vorn::StreamBuffer s;
         s.setBuffer(bytes);
         vorn::BIC2 scenario;
-        bool ok = false;
-        try {
-            ok = scenario.deserialize(s, quiet);
-        } catch (const vorn::FormatError&) {
-        }
-        if (!ok) {
-            state.SkipWithError("file does not read completely in this build");
-            break;
-        }
+        if (!readScenario(state, s, scenario)) break;
         benchmark::DoNotOptimize(scenario.Sections());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
@@ -69,21 +72,12 @@ void BM_LoadFromMemory(benchmark::State& state, fs::path path) {
 
 void BM_LoadFromFile(benchmark::State& state, fs::path path) {
     int64_t size = int64_t(fs::file_size(path));
-    vorn::SilentDiagnostics quiet;
     for (auto _ : state) {
         vorn::BinaryFile f(path, vorn::BinaryFile::Mode::Read);
         vorn::StreamBuffer s;
         s.attachFile(&f);
         vorn::BIC2 scenario;
-        bool ok = false;
-        try {
-            ok = scenario.deserialize(s, quiet);
-        } catch (const vorn::FormatError&) {
-        }
-        if (!ok) {
-            state.SkipWithError("file does not read completely in this build");
-            break;
-        }
+        if (!readScenario(state, s, scenario)) break;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
@@ -94,15 +88,7 @@ void BM_Write(benchmark::State& state, fs::path path) {
     vorn::StreamBuffer in;
     in.setBuffer(bytes);
     vorn::BIC2 scenario;
-    bool ok = false;
-    try {
-        ok = scenario.deserialize(in, quiet);
-    } catch (const vorn::FormatError&) {
-    }
-    if (!ok) {
-        state.SkipWithError("file does not read completely in this build");
-        return;
-    }
+    if (!readScenario(state, in, scenario)) return;
     for (auto _ : state) {
         vorn::StreamBuffer out;
         scenario.serialize(out, quiet);
