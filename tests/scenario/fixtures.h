@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/diagnostics.h"
@@ -57,6 +60,25 @@ std::vector<uint8_t> recordBytes(const R& record, FormatVersion v) {
 inline int32_t longAt(const std::vector<uint8_t>& b, size_t p) {
     return int32_t(uint32_t(b.at(p)) | uint32_t(b.at(p + 1)) << 8 | uint32_t(b.at(p + 2)) << 16 |
                    uint32_t(b.at(p + 3)) << 24);
+}
+
+// An overlong record is reported either as a session-log line (`logLine`) or, when that is null, as
+// the one surplus language error naming the section and the number of bytes.
+inline void expectSurplusReport(const RecordingDiagnostics& diag, const std::string& tag, int bytes,
+                                const char* logLine) {
+    using Entry = RecordingDiagnostics::Entry;
+    if (logLine) {
+        EXPECT_TRUE(diag.logged(logLine));
+        EXPECT_EQ(diag.count(Entry::LanguageError), 0);
+        return;
+    }
+    ASSERT_EQ(diag.count(Entry::LanguageError), 1);
+    for (const Entry& e : diag.entries)
+        if (e.kind == Entry::LanguageError) {
+            EXPECT_EQ(e.number, errmsg::kRecordSurplus);
+            EXPECT_EQ(e.category, int(LogCategory::BicGet));
+            EXPECT_EQ(e.args, (std::vector<std::string>{tag, std::to_string(bytes)}));
+        }
 }
 
 }  // namespace vorn::test

@@ -160,13 +160,7 @@ TEST(MapRecords, EachSectionReportsAnOverlongRecordItsOwnWayAndKeepsTheBytes) {
         readRecord(back, s, kV12_08, diag);
         EXPECT_EQ(back.surplus, record.surplus);
         EXPECT_EQ(recordBytes(back, kV12_08), b);
-        if (logLine) {
-            EXPECT_TRUE(diag.logged(logLine));
-        } else {
-            ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::LanguageError), 1);
-            EXPECT_EQ(diag.entries.at(0).number, errmsg::kRecordSurplus);
-            EXPECT_EQ(diag.entries.at(0).args, (std::vector<std::string>{tag, "3"}));
-        }
+        test::expectSurplusReport(diag, tag, 3, logLine);
     };
     check(BIC_WorldCharacteristicsStructure{}, "WCHR", "BICGET: UNKNOWN LENGTH in WCHR section: 3");
     check(BIC_WorldMapStructure{}, "WMAP", "BICGET: UNKNOWN LENGTH in section: 3");

@@ -125,13 +125,7 @@ TEST(Records, PlayersReportSurplusThroughTheLanguageFile) {
     bool ok = false;
     test::readScenario(test::bytesOf(*s), diag, ok);
     ASSERT_TRUE(ok);
-    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::LanguageError), 1);
-    for (const auto& e : diag.entries)
-        if (e.kind == RecordingDiagnostics::Entry::LanguageError) {
-            EXPECT_EQ(e.number, errmsg::kRecordSurplus);
-            EXPECT_EQ(e.args, (std::vector<std::string>{"LEAD", "2"}));
-            EXPECT_EQ(e.category, int(LogCategory::BicGet));
-        }
+    test::expectSurplusReport(diag, "LEAD", 2, nullptr);
 }
 
 TEST(Records, AShortRecordReadsItsMissingTailAsZeros) {

@@ -357,18 +357,7 @@ TEST(Rules3Surplus, EachSectionReportsAnOverlongRecordItsOwnWay) {
         ASSERT_TRUE(ok);
         EXPECT_EQ(back->FLAVS().Count(), 1);
         EXPECT_EQ(test::bytesOf(*back), bytes) << "the surplus is written back";
-        if (c.logText) {
-            EXPECT_TRUE(diag.logged(c.logText));
-            EXPECT_EQ(diag.count(Entry::LanguageError), 0);
-            continue;
-        }
-        ASSERT_EQ(diag.count(Entry::LanguageError), 1);
-        for (const Entry& e : diag.entries)
-            if (e.kind == Entry::LanguageError) {
-                EXPECT_EQ(e.number, errmsg::kRecordSurplus);
-                EXPECT_EQ(e.category, int(LogCategory::BicGet));
-                EXPECT_EQ(e.args, (std::vector<std::string>{c.tag, "3"}));
-            }
+        test::expectSurplusReport(diag, c.tag, 3, c.logText);
     }
 }
 
