@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/gamepaths/game_paths.h"
 #include "cli/command.h"
 #include "cli/field_locator.h"
 #include "cli/scenario_input.h"
 #include "core/ansi.h"
 #include "core/format_error.h"
+#include "gamepaths/game_paths.h"
 #include "savegame/save_handler.h"
 #include "scenario/govt.h"
 

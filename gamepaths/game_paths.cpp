@@ -1,12 +1,12 @@
-#include "app/gamepaths/game_paths.h"
+#include "gamepaths/game_paths.h"
 
 #include <pwd.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gamepaths/qt_ini.h"
-#include "app/gamepaths/wine_registry.h"
+#include "gamepaths/qt_ini.h"
+#include "gamepaths/wine_registry.h"
 
 namespace fs = std::filesystem;
 
