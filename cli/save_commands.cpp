@@ -20,7 +20,7 @@ namespace vorn::cli {
 
 SaveSession::SaveSession(const std::string& rulesDir, bool verbose) : diag(verbose) {
     if (!rulesDir.empty())
-        paths = std::make_unique<FixedInstallPaths>(rulesDir);
+        paths = std::make_unique<gamepaths::FolderPaths>(rulesDir);
     else
         paths = std::make_unique<gamepaths::GamePaths>(gamepaths::DiscoveryOptions{}, &quiet);
     files = std::make_unique<ScenarioFiles>(diag, paths.get(), commandLineDecompressor());
