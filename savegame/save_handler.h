@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/binary_file.h"
+#include "core/code_page.h"
 #include "core/diagnostics.h"
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
@@ -48,6 +49,8 @@ public:
         : diag_(diag), rules_(defaultRules), decompress_(std::move(decompress)) {}
 
     void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
+    // The code page a typed password is stored in, as the save's other texts (default 1252).
+    void setTextCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
 
     // Opens a save, expanding it first when it does not begin with "CIV3". Nothing for a missing or
     // too short file; popup message `messageNumber` as well when the expanded file is no save.
@@ -74,6 +77,7 @@ private:
     Diagnostics& diag_;
     DefaultRulesSource* rules_;
     Decompressor decompress_;
+    CodePage codePage_;
 };
 
 // Keeps the previous version of a file that is about to be overwritten. With `dateMarkBAKs` a new
