@@ -42,7 +42,7 @@ std::vector<DemoFile> buildDemoFiles() {
     addRules(scenario, kScenarioTitle,
              "A few islands, four civilizations with two cities each. Made by vorn-cli make-demo.");
     addScenarioPlayers(scenario, kScenarioTitle);
-    generateMap(scenario, MapSpec{});
+    generateMap(scenario, MapShape{});
     placeCivilizations(scenario, kPlayableCivs);
     const std::string scenarioFolder = std::string("Scenarios/") + kScenarioTitle;
     add(scenarioFolder + ".biq", scenarioBytes(scenario));

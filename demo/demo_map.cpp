@@ -322,11 +322,11 @@ void addContinents(BIC2& sc, const Grid& g) {
 
 }  // namespace
 
-void generateMap(BIC2& sc, const MapSpec& spec) {
-    if (spec.width % 2 || spec.height % 2 || spec.width < 8 || spec.height < 8 || spec.width > 362 ||
-        spec.height > 362)
-        throw std::invalid_argument("a map of " + std::to_string(spec.width) + " x " +
-                                    std::to_string(spec.height) +
+void generateMap(BIC2& sc, const MapShape& shape) {
+    if (shape.width % 2 || shape.height % 2 || shape.width < 8 || shape.height < 8 || shape.width > 362 ||
+        shape.height > 362)
+        throw std::invalid_argument("a map of " + std::to_string(shape.width) + " x " +
+                                    std::to_string(shape.height) +
                                     " is not one the game allows (even sides from 8 to 362)");
     if (sc.formatVersion() < kV12_00)
         throw std::invalid_argument("the generated map needs a Conquests scenario");
@@ -345,20 +345,20 @@ void generateMap(BIC2& sc, const MapSpec& spec) {
     BIC_WorldMapStructure map;
     map.NumResources = goodCount;
     map.ResourceOccurence.assign(size_t(goodCount), 0);
-    map.Width = spec.width;
-    map.Height = spec.height;
+    map.Width = shape.width;
+    map.Height = shape.height;
     map.NumCivs = kPlayableCivs;
     map.CivDistance = 10;
     map.WMAPUnknownAreaValue.fill(-1);
-    map.MapSeed = int32_t(spec.seed & 0x7FFFFFFF);
-    map.flgMapFlags = spec.wrapX ? 1 : 0;
+    map.MapSeed = int32_t(shape.seed & 0x7FFFFFFF);
+    map.flgMapFlags = shape.wrapX ? 1 : 0;
     sc.WMAPS().clear();
     sc.WMAPS().Add(std::move(map));
     sc.TILES().setup();
 
-    const Grid g{spec.width, spec.height, spec.wrapX};
-    Random rng(spec.seed);
-    const int k = std::max(1, spec.continents);
+    const Grid g{shape.width, shape.height, shape.wrapX};
+    Random rng(shape.seed);
+    const int k = std::max(1, shape.continents);
 
     // Land: every continent grows from its seed one random coast tile at a time, never touching
     // another, and keeps off the polar rows.
@@ -385,7 +385,7 @@ void generateMap(BIC2& sc, const MapSpec& spec) {
         if (seed < 0) seed = g.index(x + 1, y);
         if (seed >= 0 && free(seed, c)) claim(seed, c);
     }
-    const int target = int(g.count() * std::clamp(spec.landShare, 0.05, 0.8));
+    const int target = int(g.count() * std::clamp(shape.landShare, 0.05, 0.8));
     for (int land = k; land < target;) {
         bool grew = false;
         for (int c = 0; c < k && land < target; ++c) {
@@ -409,7 +409,7 @@ void generateMap(BIC2& sc, const MapSpec& spec) {
     const std::vector<int> landDist = distances(g, [&](int i) { return continent[size_t(i)] < 0; });
     const std::vector<int> waterDist = distances(g, [&](int i) { return continent[size_t(i)] >= 0; });
     const int cell = std::max(4, std::min(g.width, g.height) / 12);
-    const Noise height(spec.seed * 31 + 1, cell), wetness(spec.seed * 31 + 2, cell);
+    const Noise height(shape.seed * 31 + 1, cell), wetness(shape.seed * 31 + 2, cell);
     std::vector<uint8_t> terrain(size_t(g.count()));
     for (int i = 0; i < g.count(); ++i) {
         const int x = g.x(i), y = g.y(i);

@@ -8,7 +8,7 @@ class BIC2;
 
 namespace vorn::demo {
 
-struct MapSpec {
+struct MapShape {
     int width = 60;   // even
     int height = 60;  // even
     int continents = 4;
@@ -21,9 +21,9 @@ struct MapSpec {
 // `continents` islands apart from each other, with mountains, forests and deserts by latitude and
 // chance, coast, sea and ocean by the distance from land, rivers running from the highlands to the
 // sea, resources of the scenario's rules where its terrains allow them, and a few goody huts. The
-// terrain pictures are worked out as the game's editor does. The same spec always gives the same map.
+// terrain pictures are worked out as the game's editor does. The same shape always gives the same map.
 // Throws std::invalid_argument for a size the game does not allow.
-void generateMap(BIC2& scenario, const MapSpec& spec);
+void generateMap(BIC2& scenario, const MapShape& shape);
 
 // Puts the playable civilizations of the rules (RACE 1 to `civs`) on the map: a starting location,
 // a capital on it and a second city joined to it by road, and a few units each. Each goes to a
