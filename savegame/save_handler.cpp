@@ -41,7 +41,7 @@ std::string dateMark() {
 }  // namespace
 
 OpenedSave::OpenedSave(OpenedSave&& o) noexcept
-    : temporaryHolder(std::move(o.temporaryHolder)),
+    : temporaryFolder(std::move(o.temporaryFolder)),
       file(std::move(o.file)),
       source(std::move(o.source)),
       temporary(std::exchange(o.temporary, {})) {}
@@ -49,7 +49,7 @@ OpenedSave::OpenedSave(OpenedSave&& o) noexcept
 OpenedSave& OpenedSave::operator=(OpenedSave&& o) noexcept {
     if (this != &o) {
         removeTemporary();
-        temporaryHolder = std::move(o.temporaryHolder);
+        temporaryFolder = std::move(o.temporaryFolder);
         file = std::move(o.file);
         source = std::move(o.source);
         temporary = std::exchange(o.temporary, {});
@@ -63,13 +63,8 @@ OpenedSave::~OpenedSave() {
 
 void OpenedSave::removeTemporary() noexcept {
     file.close();
-    // A temporary of our own (not held by the companion library's folder object) is removed here.
-    if (!temporary.empty() && !temporaryHolder) {
-        std::error_code ec;
-        fs::remove(temporary, ec);
-    }
+    temporaryFolder.reset();
     temporary.clear();
-    temporaryHolder.reset();
 }
 
 std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int messageNumber) {
@@ -97,13 +92,14 @@ std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int m
         std::string reason = "this build cannot expand compressed saves";
         try {
             if (decompress_) {
-                opened.temporary = makeTemporaryFile("VORNtmp-");
+                opened.temporaryFolder = TempFile::create("VORNtmp.sav");
+                opened.temporary = opened.temporaryFolder->path();
                 expanded = decompress_(path, opened.temporary);
             } else {
 #ifdef VORN_SAVEGAME_WITH_COMPANION
                 if (auto temp = companion::decompressToTemp(path, diag_)) {
-                    opened.temporary = temp->path();
-                    opened.temporaryHolder = std::make_shared<companion::TempFile>(std::move(*temp));
+                    opened.temporaryFolder = std::move(*temp);
+                    opened.temporary = opened.temporaryFolder->path();
                     expanded = true;
                 }
 #endif

@@ -7,17 +7,18 @@
 
 #include "core/binary_file.h"
 #include "core/diagnostics.h"
+#include "core/temp_file.h"
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn {
 
-// A save opened for reading. A compressed save is read from its decompressed copy, a uniquely named
-// temporary file that goes when this object does.
+// A save opened for reading. A compressed save is read from its decompressed copy in a private
+// temporary folder that goes when this object does.
 class OpenedSave {
 public:
-    std::shared_ptr<void> temporaryHolder;  // declared first: outlives `file`
+    std::optional<TempFile> temporaryFolder;  // declared first: outlives `file`
     BinaryFile file;
     std::filesystem::path source;
     std::filesystem::path temporary;  // empty unless decompressed

@@ -11,6 +11,7 @@
 #include "core/binary_file.h"
 #include "core/diagnostics.h"
 #include "core/install_paths.h"
+#include "core/temp_file.h"
 #include "scenario/bic2.h"
 
 namespace vorn {
@@ -20,7 +21,7 @@ using Decompressor =
     std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)>;
 
 // A scenario file opened for reading. When the file on disk was compressed, `file` is its
-// decompressed copy in a uniquely named temporary file, removed when this object dies.
+// decompressed copy in a private temporary folder, removed when this object dies.
 class OpenedScenario {
 public:
     OpenedScenario() = default;
@@ -28,6 +29,7 @@ public:
     OpenedScenario& operator=(OpenedScenario&&) noexcept;
     ~OpenedScenario();
 
+    std::optional<TempFile> temporaryFolder;  // declared before `file`: outlives it
     BinaryFile file;
     std::filesystem::path source;     // the path the user gave
     std::filesystem::path temporary;  // empty unless decompressed
@@ -36,9 +38,6 @@ public:
 private:
     void removeTemporary();
 };
-
-// A unique, empty file in the system temporary folder (never a fixed name another user could plant).
-std::filesystem::path makeTemporaryFile(const std::string& prefix);
 
 // The file-level procedures of scenarios: opening (decompressing where needed), parsing, loading with
 // the default rules of the edition, saving, and the cache of rules files. One per application; the

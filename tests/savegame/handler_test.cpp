@@ -51,19 +51,23 @@ TEST_F(Handler, LoadsAnUncompressedSaveWithoutDecompressing) {
     EXPECT_TRUE(diag.logged("Opening " + p.string()));
 }
 
-TEST_F(Handler, CompressedSavesAreReadFromAUniqueTemporaryThatIsRemoved) {
+TEST_F(Handler, CompressedSavesAreReadFromAPrivateTemporaryThatIsRemoved) {
     fs::path plain = writeSave("plain.bin");
     fs::path packed = dir / "packed.sav";
     writeFileBytes(packed, bytesOf("PKxx not a save"));
     fs::path used;
+    fs::perms usedFolderMode = fs::perms::unknown;
     SaveHandler h(diag, source.get(), [&](const fs::path&, const fs::path& target) {
         used = target;
+        usedFolderMode = fs::status(target.parent_path()).permissions() & fs::perms::all;
         fs::copy_file(plain, target, fs::copy_options::overwrite_existing);
         return true;
     });
     ASSERT_TRUE(h.LoadSavedGame(packed)) << h.lastError;
-    EXPECT_NE(used.filename(), "VORNtmp.sav");
-    EXPECT_FALSE(fs::exists(used));
+    // A folder of its own that no one else can enter, so no one can take the name first.
+    EXPECT_EQ(used.parent_path().parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(usedFolderMode, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(used.parent_path()));
 
     // An expansion that does not give a save: popup 5, and nothing is current.
     SaveHandler bad(diag, source.get(), [](const fs::path&, const fs::path&) { return false; });

@@ -265,13 +265,20 @@ TEST_F(ScenarioFilesTest, AFileWithoutScenarioHeaderIsExpandedOrRefused) {
         auto opened = files.OpenScenarioFile(dir / "packed.biq", 5);
         ASSERT_TRUE(opened);
         EXPECT_TRUE(opened->decompressed());
-        EXPECT_EQ(used.parent_path(), std::filesystem::temp_directory_path());
-        EXPECT_NE(used.filename(), "VORNtmp.bic") << "temporary files get unique names";
+        // In a folder of its own that no one else can enter, so no one can take the name first.
+        EXPECT_EQ(used.parent_path().parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(std::filesystem::status(used.parent_path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        const std::filesystem::path first = used;
+        auto second = files.OpenScenarioFile(dir / "packed.biq", 5);
+        ASSERT_TRUE(second);
+        EXPECT_NE(used.parent_path(), first.parent_path());
+        used = first;
         BIC2 scenario;
         EXPECT_TRUE(files.ParseScenario(opened->file, scenario));
         EXPECT_EQ(scenario.GAMES().Count(), 1);
     }
-    EXPECT_FALSE(std::filesystem::exists(used)) << "the expanded copy is removed after reading";
+    EXPECT_FALSE(std::filesystem::exists(used.parent_path())) << "the expanded copy is removed after reading";
 }
 
 TEST_F(ScenarioFilesTest, ShortAndMissingFilesAreRefusedWithTheCallersMessage) {
