@@ -181,14 +181,18 @@ std::vector<uint8_t> ScenarioFiles::WriteScenario(const BIC2& scenario) {
 bool ScenarioFiles::SaveScenario(const std::filesystem::path& path, bool makeCurrent) {
     if (!CurrentScenario) return false;
     if (makeCurrent) CurrentScenarioPath = path;
+    std::vector<uint8_t> bytes;
     try {
-        writeFileAtomically(path, WriteScenario(*CurrentScenario));
+        bytes = WriteScenario(*CurrentScenario);
     } catch (const std::exception& e) {
         lastError = e.what();
         diag_.message(e.what());
         return false;
     }
-    return true;
+    const WriteResult r = writeFileWithBackup(path, bytes, BackupRule::MoveAside, dateMarkBAKs_, diag_, lastError);
+    // A failed backup has been told already.
+    if (r == WriteResult::WriteFailed) diag_.message(lastError);
+    return r == WriteResult::Written;
 }
 
 std::shared_ptr<BIC2> ScenarioFiles::GetCachedScenario(const std::filesystem::path& path) {

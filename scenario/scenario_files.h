@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/binary_file.h"
 #include "core/diagnostics.h"
 #include "core/install_paths.h"
@@ -49,6 +50,8 @@ public:
 
     void setInstallPaths(const InstallPathProvider* paths) { paths_ = paths; }
     void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
+    // The setting "DateMarkBAKs": how the backup of an overwritten file is kept (ReplaceWithBackup).
+    void setDateMarkBAKs(bool on) { dateMarkBAKs_ = on; }
 
     // Opens a scenario file; a file without a scenario header is taken to be compressed and expanded
     // first. On failure popup message `messageIndex` is shown and nothing is returned.
@@ -58,7 +61,9 @@ public:
     // Loads `path` as the current scenario, then the default rules of its edition. Errors are reported
     // through Diagnostics; the result says whether the scenario itself was read completely.
     bool LoadScenario(const std::filesystem::path& path);
-    // Writes the current scenario to `path` through a temporary file beside it.
+    // Writes the current scenario to `path` through a temporary file beside it; a file it replaces
+    // is kept as its backup (ReplaceWithBackup). A failed write or backup leaves the old file as it
+    // was and is reported through Diagnostics.
     bool SaveScenario(const std::filesystem::path& path, bool makeCurrent);
     // The bytes of a scenario as the game stores them.
     std::vector<uint8_t> WriteScenario(const BIC2& scenario);
@@ -76,6 +81,7 @@ private:
     Diagnostics& diag_;
     const InstallPathProvider* paths_;
     Decompressor decompress_;
+    bool dateMarkBAKs_ = false;
     std::vector<std::pair<std::string, std::shared_ptr<BIC2>>> cache_;
 };
 
