@@ -302,10 +302,12 @@ TEST(ErrorBox, TheRealMessageBox) {
         if (!box) return;
         title = box->windowTitle();
         critical = box->icon() == QMessageBox::Critical && box->button(QMessageBox::Abort) &&
-                   box->button(QMessageBox::Ignore);
+                   box->button(QMessageBox::Ignore) && box->textFormat() == Qt::PlainText;
         box->button(QMessageBox::Retry)->click();
     });
-    EXPECT_EQ(messageBoxErrorBox()("Hollowmere System - Error", "Error: x"), ErrorChoice::Retry);
+    // The description may quote a file: it is shown as it stands, never as markup.
+    EXPECT_EQ(messageBoxErrorBox()("Hollowmere System - Error", "Error: <a href=\"file:///x\">x</a>"),
+              ErrorChoice::Retry);
     EXPECT_EQ(title, "Hollowmere System - Error");
     EXPECT_TRUE(critical);
 }
