@@ -64,7 +64,7 @@ void BIC_PrototypeStructure::remapPrototypeIndices(const PrototypeIndexMap& map)
     remapIndexList(PRTOTelepads, numPRTOTelepads, map);
 }
 
-bool BIC_Prototype::deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) {
+bool BIC_Prototype::deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) {
     strategyStart_ = -1;
     return BicCollection::deserialize(s, version, diag);
 }

@@ -106,7 +106,7 @@ BIC_PrototypeStructure withLists(BIC_PrototypeStructure p, std::vector<int32_t> 
 }
 
 // A scenario of the given version with records in the four sections, lists filled as the version has them.
-std::unique_ptr<BIC2> makeRules2(FormatVersion v) {
+std::unique_ptr<BIC2> makeRules2(ScenarioVersion v) {
     auto s = test::makeScenario(v.major(), v.minor());
     s->GOODS().Add(makeGood("Horses"));
     s->GOODS().Add(makeGood("Iron"));
@@ -209,7 +209,7 @@ TEST(Rules2Layout, FieldsSitWhereTheGameExpectsThem) {
 }
 
 TEST(Rules2RoundTrip, EverySectionReadsBackAsWritten) {
-    for (FormatVersion v : {FormatVersion{2, 5}, kV3_08, kV11_19, kV12_08}) {
+    for (ScenarioVersion v : {ScenarioVersion{2, 5}, kV3_08, kV11_19, kV12_08}) {
         SCOPED_TRACE(v.text());
         const std::vector<uint8_t> bytes = test::bytesOf(*makeRules2(v));
         RecordingDiagnostics diag;
