@@ -144,7 +144,7 @@ struct BIC_PrototypeStructure : BicRecord {
     void remapPrototypeIndices(const PrototypeIndexMap& map);
 
 private:
-    // Files before Play the World keep these flags in Actions, abilities and AirMissions.
+    // Files before Play the World keep these flags in Actions and AirMissions.
     void deriveActionsBeforePTW();
 };
 
