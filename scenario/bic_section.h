@@ -51,7 +51,9 @@ void reportSurplusLog(Diagnostics& diag, std::string_view text, int64_t bytesLef
 void reportSurplusMessage(Diagnostics& diag, std::string_view tag, int64_t bytesLeft);
 
 // Reads one record: its length Long, then its fields within that length. Bytes beyond the known
-// fields are kept in `surplus` and written back after them.
+// fields are kept in `surplus` and written back after them. A record shorter than its fields (an
+// older layout, a file cut by its editor) keeps its length: the fields end at the first that does
+// not fit, the bytes of that one are kept in `surplus` and `truncatedAt` says where the cut is.
 template <class R>
 void readRecord(R& rec, StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) {
     int32_t length = s.getLong(-1);
@@ -59,6 +61,11 @@ void readRecord(R& rec, StreamBuffer& s, ScenarioVersion version, Diagnostics& d
     if (length > s.available())
         s.fail("record length " + std::to_string(length) + " runs past the end of the " +
                (s.MaxLength() >= 0 ? "section" : "file"));
+    auto keepRest = [&](int64_t cutAt, const uint8_t* rest, int64_t left) {
+        rec.truncatedAt = int32_t(cutAt);
+        if (cutAt < 0 && left > 0) rec.reportSurplus(diag, left);
+        rec.surplus.assign(rest, rest + left);
+    };
     if constexpr (PackedRecord<R>) {
         // The fields straight from the record's bytes; a field trace needs the stream's cursor at
         // every field, so it takes the general way.
@@ -66,11 +73,7 @@ void readRecord(R& rec, StreamBuffer& s, ScenarioVersion version, Diagnostics& d
             if (const uint8_t* bytes = s.takeBytes(length)) {
                 auto walk = [&](auto reader) {
                     rec.io(reader);
-                    rec.surplus.clear();
-                    if (reader.left() > 0) {
-                        rec.reportSurplus(diag, reader.left());
-                        rec.surplus.assign(reader.rest(), reader.rest() + reader.left());
-                    }
+                    keepRest(reader.cutAt(), reader.rest(), reader.left());
                 };
                 PackedFieldSizer sizer(version);
                 rec.io(sizer);
@@ -84,32 +87,46 @@ void readRecord(R& rec, StreamBuffer& s, ScenarioVersion version, Diagnostics& d
     }
     s.Mark();
     s.setMaxLength(length);
-    FieldReader reader(s, version);
+    CutFieldReader reader(s, version);
     rec.io(reader);
     int64_t left = s.MaxLength();
+    rec.truncatedAt = int32_t(reader.cutAt());
     rec.surplus.clear();
     if (left > 0) {
-        rec.reportSurplus(diag, left);
+        if (reader.cutAt() < 0) rec.reportSurplus(diag, left);
         s.getByteArray(rec.surplus, left);
     }
     s.unMark();
 }
 
-// Writes one record; its length is what was written, never the length that was read.
+// Whether every byte written from `offset` on is 0.
+bool zerosFrom(const StreamBuffer& s, int64_t offset);
+
+// Writes one record; its length is what was written, never the length that was read. A record read
+// short is written at its length again as long as its fields past the cut are still 0, as they read.
 template <class R>
 void writeRecord(const R& rec, StreamBuffer& s, ScenarioVersion version) {
     int64_t at = s.Tell();
     s.putLong(0);
     FieldWriter writer(s, version);
     const_cast<R&>(rec).io(writer);
-    s.putByteArray(rec.surplus);
+    if (rec.truncatedAt < 0) {
+        s.putByteArray(rec.surplus);
+    } else if (const int64_t cut = at + 4 + rec.truncatedAt; s.Tell() > cut && zerosFrom(s, cut)) {
+        s.truncateAt(cut);
+        s.putByteArray(rec.surplus);
+    }
+    // Otherwise an edit gave the missing fields values: the record is written whole.
     s.patchLong(at, int32_t(s.Tell() - at - 4));
 }
 
 // The record pattern every scenario record follows: `io()` lists the fields, `surplus` keeps the
-// bytes of an over-long record, and a copy is a clone.
+// bytes past them, and a copy is a clone.
 struct BicRecord {
     std::vector<uint8_t> surplus;
+    // For a record shorter than its fields: how many bytes of whole fields it held (its surplus is
+    // the start of the next field); -1 for a record that holds all its fields.
+    int32_t truncatedAt = -1;
 };
 
 // A section whose records are of class R. R provides kTag, kDisplayName, io() and reportSurplus().

@@ -32,34 +32,40 @@ public:
     virtual void field(const StreamBuffer& s, const char* name) = 0;
 };
 
-class FieldReader {
+// Reads the fields of a record. `StopAtCut` is for a record that may be shorter than its fields (a
+// scenario record): its fields end at the first one that does not fit whole; that one and every later
+// one read as 0 (or stay as they are) and take no bytes, and `cutAt()` says how many bytes the whole
+// fields took, so that the record can be written back at its length. Without it, a number that does
+// not fit reads as 0 and the next field reads on.
+template <bool StopAtCut>
+class FieldReaderT {
 public:
     static constexpr bool reading = true;
-    FieldReader(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}
+    FieldReaderT(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v), start_(stream.Tell()) {}
 
     void operator()(int32_t& v, const char* name = nullptr) {
         note(name);
-        v = s.getLong(0);
+        v = fits(4) ? s.getLong(0) : 0;
     }
     void operator()(int16_t& v, const char* name = nullptr) {
         note(name);
-        v = s.getInt(0);
+        v = fits(2) ? s.getInt(0) : int16_t(0);
     }
     void operator()(uint8_t& v, const char* name = nullptr) {
         note(name);
-        v = s.getByte(0);
+        v = fits(1) ? s.getByte(0) : uint8_t(0);
     }
     void operator()(float& v, const char* name = nullptr) {
         note(name);
-        v = s.getSingle(0);
+        v = fits(4) ? s.getSingle(0) : 0.0f;
     }
     void operator()(ByteString& v, const char* name = nullptr) {
         note(name);
-        v.deserialize(s);
+        if (fits(v.Size())) v.deserialize(s);
     }
     void operator()(BitArray& v, const char* name = nullptr) {
         note(name);
-        v.deserialize(s);
+        if (fits(v.Length())) v.deserialize(s);
     }
     template <class T, size_t N>
     void operator()(std::array<T, N>& a, const char* name = nullptr) {
@@ -96,10 +102,23 @@ public:
         b.deserialize(s);
     }
 
+    // Bytes of whole fields read before the first field that did not fit; -1 when every field fitted.
+    int64_t cutAt() const { return cutAt_; }
+
     StreamBuffer& s;
     ScenarioVersion version;
 
 private:
+    bool fits(int64_t n) {
+        if constexpr (!StopAtCut) {
+            return true;
+        } else {
+            if (cutAt_ >= 0) return false;
+            if (s.canTake(n)) return true;
+            cutAt_ = s.Tell() - start_;
+            return false;
+        }
+    }
     void note(const char* name) {
         if (s.fieldTrace && name) s.fieldTrace->field(s, name);
     }
@@ -108,7 +127,12 @@ private:
         if (count * elementBytes > s.available())
             s.fail("count " + std::to_string(count) + " needs more bytes than the record holds");
     }
+
+    int64_t start_;
+    int64_t cutAt_ = -1;
 };
+using FieldReader = FieldReaderT<false>;
+using CutFieldReader = FieldReaderT<true>;
 
 // A record whose io() lists only numbers (and arrays of numbers) says so with
 // `static constexpr bool kPackedFields = true;`. Its fields can then be read straight from the bytes
@@ -134,16 +158,16 @@ public:
     int64_t size = 0;
 };
 
-// Walks the io() of a PackedRecord over the bytes of one record. Reads as FieldReader does within a
-// record's length: a number that does not fit what is left of the record reads as 0 and takes
-// nothing. It has no stream, so an io() that needs one does not compile with it. `Checked` false
-// is for a record known to hold all its fields.
+// Walks the io() of a PackedRecord over the bytes of one record. Reads as CutFieldReader does within
+// a record's length: the fields end at the first number that does not fit what is left of the
+// record; it and the later ones read as 0 and take nothing. It has no stream, so an io() that needs
+// one does not compile with it. `Checked` false is for a record known to hold all its fields.
 template <bool Checked>
 class PackedFieldReader {
 public:
     static constexpr bool reading = true;
     PackedFieldReader(const uint8_t* bytes, int64_t length, ScenarioVersion v)
-        : cur_(bytes), end_(bytes + length), version(v) {}
+        : begin_(bytes), cur_(bytes), end_(bytes + length), version(v) {}
 
     void operator()(int32_t& v, const char* = nullptr) { v = int32_t(take<uint32_t>()); }
     void operator()(int16_t& v, const char* = nullptr) { v = int16_t(take<uint16_t>()); }
@@ -160,20 +184,29 @@ public:
     // The bytes of the record past the fields read.
     const uint8_t* rest() const { return cur_; }
     int64_t left() const { return end_ - cur_; }
+    // Bytes of whole fields before the first that did not fit; -1 when every field fitted.
+    int64_t cutAt() const { return cut_ ? int64_t(cur_ - begin_) : -1; }
 
 private:
     template <class U>
     U take() {
-        if constexpr (Checked)
-            if (end_ - cur_ < int64_t(sizeof(U))) return 0;
+        if constexpr (Checked) {
+            if (cut_) return 0;
+            if (end_ - cur_ < int64_t(sizeof(U))) {
+                cut_ = true;
+                return 0;
+            }
+        }
         uint32_t u = 0;
         for (size_t i = sizeof(U); i-- > 0;) u = (u << 8) | cur_[i];
         cur_ += sizeof(U);
         return U(u);
     }
 
+    const uint8_t* begin_;
     const uint8_t* cur_;
     const uint8_t* end_;
+    bool cut_ = false;
 
 public:
     ScenarioVersion version;
