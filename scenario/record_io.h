@@ -11,6 +11,7 @@
 #include "core/byte_string.h"
 #include "core/stream_buffer.h"
 #include "core/versions.h"
+#include "scenario/section_id.h"
 
 namespace vorn {
 
@@ -25,6 +26,54 @@ namespace vorn {
 // `f.list(values, count, "name")`. Reading checks the count against the bytes the record still has
 // before anything is allocated.
 
+// References: a field that holds the index of a record of another section (or of its own) is walked
+// as such, `f.ref(reqtech, SectionId::TECH, "reqtech")`, so that an edit that inserts, removes or
+// reorders records keeps it on its record (scenario/references.h). Lists of indices are walked with
+// `f.refList`, lists with one entry per record of a section (a terrain's resource bits) with
+// `f.indexedBy` / `f.bitsBy` / `f.maskBy`. To the readers and the writer a reference is the number
+// it holds.
+
+// What becomes of a reference when the record it names is removed.
+enum class Ref : uint8_t {
+    Optional,   // it becomes -1, "none"
+    Required,   // the removal is refused while it names the record
+    BelongsTo,  // the record (or list entry) that holds it goes with the record it names
+};
+
+// The reference declarations for a walker to which a reference is just the number it holds.
+template <class Self>
+class PlainReferences {
+public:
+    template <class V>
+    void ref(V& v, SectionId, const char* name, Ref = Ref::Optional) {
+        self()(v, name);
+    }
+    void nibbleRefs(uint8_t& v, SectionId, const char* name) { self()(v, name); }
+    void refList(std::vector<int32_t>& values, int32_t& count, SectionId, const char* name) {
+        self().list(values, count, name);
+    }
+    void bitsBy(BitArray& b, int32_t& count, SectionId, const char* name) { self().bits(b, count, name); }
+    template <class T>
+    void indexedBy(std::vector<T>& values, int32_t& count, SectionId, const char* name) {
+        self().list(values, count, name);
+    }
+    template <class T>
+    void indexedBy(std::vector<T>& values, int32_t& count, int64_t minBytes, SectionId, const char* name) {
+        self().records(values, count, minBytes, name);
+    }
+    template <class T, size_t N>
+    void indexedBy(std::array<T, N>& a, size_t used, SectionId, const char* name) {
+        if (used >= N)
+            self()(a, name);
+        else
+            for (size_t k = 0; k < used; ++k) self()(a[k], name);
+    }
+    void maskBy(int32_t& v, SectionId, const char* name) { self()(v, name); }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+};
+
 // Told the offset of every field as it is read; see StreamBuffer::fieldTrace.
 class FieldTrace {
 public:
@@ -38,7 +87,7 @@ public:
 // fields took, so that the record can be written back at its length. Without it, a number that does
 // not fit reads as 0 and the next field reads on.
 template <bool StopAtCut>
-class FieldReaderT {
+class FieldReaderT : public PlainReferences<FieldReaderT<StopAtCut>> {
 public:
     static constexpr bool reading = true;
     FieldReaderT(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v), start_(stream.Tell()) {}
@@ -141,7 +190,7 @@ template <class R>
 concept PackedRecord = R::kPackedFields;
 
 // The bytes the fields of a PackedRecord take in a version.
-class PackedFieldSizer {
+class PackedFieldSizer : public PlainReferences<PackedFieldSizer> {
 public:
     static constexpr bool reading = false;
     explicit PackedFieldSizer(ScenarioVersion v) : version(v) {}
@@ -163,7 +212,7 @@ public:
 // record; it and the later ones read as 0 and take nothing. It has no stream, so an io() that needs
 // one does not compile with it. `Checked` false is for a record known to hold all its fields.
 template <bool Checked>
-class PackedFieldReader {
+class PackedFieldReader : public PlainReferences<PackedFieldReader<Checked>> {
 public:
     static constexpr bool reading = true;
     PackedFieldReader(const uint8_t* bytes, int64_t length, ScenarioVersion v)
@@ -212,7 +261,7 @@ public:
     ScenarioVersion version;
 };
 
-class FieldWriter {
+class FieldWriter : public PlainReferences<FieldWriter> {
 public:
     static constexpr bool reading = false;
     FieldWriter(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}
