@@ -5,25 +5,6 @@
 namespace vorn {
 namespace {
 
-constexpr std::array<SectionInfo, kSectionCount> kSections = {{
-    {"VER#", 0x4, false, false},        {"BLDG", 0x8, true, false},        {"CTZN", 0x10, true, false},
-    {"CULT", 0x20, true, false},        {"DIFF", 0x40, true, false},       {"ERAS", 0x80, true, false},
-    {"ESPN", 0x100, true, false},       {"EXPR", 0x200, true, false},      {"GOOD", 0x400, true, false},
-    {"GOVT", 0x800, true, false},       {"RULE", 0x1000, true, false},     {"PRTO", 0x2000, true, false},
-    {"RACE", 0x4000, true, false},      {"TECH", 0x8000, true, false},     {"TFRM", 0x10000, true, false},
-    {"TERR", 0x20000, true, false},     {"WSIZ", 0x40000, true, false},    {"FLAV", 0x20000000, true, false},
-    {"WCHR", 0x80000, false, true},     {"WMAP", 0x100000, false, true},   {"TILE", 0x200000, false, true},
-    {"CONT", 0x400000, false, true},    {"SLOC", 0x2000000, false, true},  {"CITY", 0x4000000, false, true},
-    {"UNIT", 0x8000000, false, true},   {"CLNY", 0x10000000, false, true}, {"GAME", 0x800000, false, false},
-    {"LEAD", 0x1000000, false, false},
-}};
-
-// The newest minor version the game knows for each major; minors below `lowest` are unknown.
-struct KnownMajor {
-    int32_t major, lowest, newest;
-};
-constexpr KnownMajor kKnownMajors[] = {{2, 0, 10}, {3, 0, 8}, {4, 0, 1}, {11, 10, 19}, {12, 6, 8}};
-
 std::string peekTag(StreamBuffer& s) {
     s.Mark();
     int64_t n = 4;
@@ -34,28 +15,23 @@ std::string peekTag(StreamBuffer& s) {
 
 }  // namespace
 
-const SectionInfo& sectionInfo(SectionId id) { return kSections[size_t(id)]; }
-
 BIC2::BIC2() {
-    auto put = [this](SectionId id, std::shared_ptr<BicSection> c) { slots_[size_t(id)] = std::move(c); };
+    auto put = [this](SectionId id, std::shared_ptr<BicSection> c) {
+        c->Parent = this;
+        slots_[size_t(id)] = std::move(c);
+    };
     put(SectionId::VER, std::make_shared<BIC_Version>());
-    auto bldg = std::make_shared<BIC_Building>();
-    bldg->Parent = this;
-    put(SectionId::BLDG, bldg);
+    put(SectionId::BLDG, std::make_shared<BIC_Building>());
     put(SectionId::CTZN, std::make_shared<BIC_Citizen>());
     put(SectionId::CULT, std::make_shared<BIC_Culture>());
     put(SectionId::DIFF, std::make_shared<BIC_Difficulty>());
     put(SectionId::ERAS, std::make_shared<BIC_Eras>());
     put(SectionId::ESPN, std::make_shared<BIC_Espionage>());
     put(SectionId::EXPR, std::make_shared<BIC_Experience>());
-    auto good = std::make_shared<BIC_Good>();
-    good->Parent = this;
-    put(SectionId::GOOD, good);
+    put(SectionId::GOOD, std::make_shared<BIC_Good>());
     put(SectionId::GOVT, std::make_shared<BIC_Government>());
     put(SectionId::RULE, std::make_shared<BIC_Rules>());
-    auto prto = std::make_shared<BIC_Prototype>();
-    prto->Parent = this;
-    put(SectionId::PRTO, prto);
+    put(SectionId::PRTO, std::make_shared<BIC_Prototype>());
     put(SectionId::RACE, std::make_shared<BIC_Race>());
     put(SectionId::TECH, std::make_shared<BIC_Technology>());
     put(SectionId::TFRM, std::make_shared<BIC_Terraform>());
@@ -64,12 +40,8 @@ BIC2::BIC2() {
     put(SectionId::FLAV, std::make_shared<BIC_Flavor>());
     put(SectionId::WCHR, std::make_shared<BIC_WorldCharacteristics>());
     put(SectionId::WMAP, std::make_shared<BIC_WorldMap>());
-    auto tile = std::make_shared<BIC_Tile>();
-    tile->Parent = this;
-    put(SectionId::TILE, tile);
-    auto cont = std::make_shared<BIC_Continent>();
-    cont->Parent = this;
-    put(SectionId::CONT, cont);
+    put(SectionId::TILE, std::make_shared<BIC_Tile>());
+    put(SectionId::CONT, std::make_shared<BIC_Continent>());
     put(SectionId::SLOC, std::make_shared<BIC_StartingLocation>());
     put(SectionId::CITY, std::make_shared<BIC_City>());
     put(SectionId::UNIT, std::make_shared<BIC_Unit>());
@@ -80,7 +52,7 @@ BIC2::BIC2() {
 
 BicSection* BIC2::section(std::string_view tag) const {
     for (int i = 0; i < kSectionCount; ++i)
-        if (tag == kSections[size_t(i)].tag) return slots_[size_t(i)].get();
+        if (tag == kSectionTable[size_t(i)].tag) return slots_[size_t(i)].get();
     return nullptr;
 }
 
@@ -93,12 +65,12 @@ void BIC2::setDescription(std::string_view text) {
 }
 
 bool BIC2::checkVersion(Diagnostics& diag) {
-    FormatVersion v = formatVersion();
-    const KnownMajor* known = nullptr;
-    for (const KnownMajor& k : kKnownMajors)
+    ScenarioVersion v = formatVersion();
+    const KnownScenarioMajor* known = nullptr;
+    for (const KnownScenarioMajor& k : kKnownScenarioMajors)
         if (k.major == v.major()) known = &k;
     if (known && v.minor() > known->newest) {
-        std::string newest = FormatVersion(known->major, known->newest).text();
+        std::string newest = ScenarioVersion(known->major, known->newest).text();
         diag.popup(popup::kVersionTooNew, {newest});
         lastError = "version " + v.text() + " is newer than the newest known version " + newest;
     } else if (!known || v.minor() < known->lowest) {
@@ -131,7 +103,7 @@ bool BIC2::deserialize(StreamBuffer& s, Diagnostics& diag) {
         s.rewind();
         return false;
     }
-    const FormatVersion v = formatVersion();
+    const ScenarioVersion v = formatVersion();
     std::string previous = "VER#";
     while (!s.EOS()) {
         if (s.available() < 4) s.fail("truncated section tag");
@@ -164,7 +136,7 @@ bool BIC2::hasHeader() const {
 
 void BIC2::serialize(StreamBuffer& s, Diagnostics& diag) const {
     if (hasHeader()) header.serialize(s);
-    const FormatVersion v = formatVersion();
+    const ScenarioVersion v = formatVersion();
     for (int i = 0; i < kSectionCount; ++i) {
         const BicSection* sec = slots_[size_t(i)].get();
         if (!sec) continue;
@@ -175,38 +147,35 @@ void BIC2::serialize(StreamBuffer& s, Diagnostics& diag) const {
 uint32_t BIC2::Sections() const {
     uint32_t mask = 0;
     for (int i = 0; i < kSectionCount; ++i)
-        if (slots_[size_t(i)] && slots_[size_t(i)]->isValid()) mask |= kSections[size_t(i)].bit;
-    if (mask & 0x7FFF9) mask |= kRulesPresent;
-    if (mask & 0x780002) mask |= kMapPresent;
+        if (slots_[size_t(i)] && slots_[size_t(i)]->isValid()) mask |= kSectionTable[size_t(i)].bit;
+    if (mask & kRulesSections) mask |= kRulesPresent;
+    if (mask & kMapSections) mask |= kMapPresent;
     return mask;
 }
 
 bool BIC2::hasMap() const {
-    for (SectionId id : {SectionId::VER, SectionId::WCHR, SectionId::WMAP, SectionId::TILE, SectionId::CONT}) {
-        const BicSection* sec = section(id);
-        if (!sec || !sec->isValid()) return false;
-    }
-    return true;
+    const uint32_t needed = sectionInfo(SectionId::VER).bit | kMapSections;
+    return (Sections() & needed) == needed;
 }
 
 void BIC2::RemoveMap() {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].map && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
+        if (kSectionTable[size_t(i)].map && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
 }
 
 void BIC2::RemoveRules() {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].rules && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
+        if (kSectionTable[size_t(i)].rules && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
 }
 
 void BIC2::useMap(BIC2& other) {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].map) slots_[size_t(i)] = other.slots_[size_t(i)];
+        if (kSectionTable[size_t(i)].map) slots_[size_t(i)] = other.slots_[size_t(i)];
 }
 
 void BIC2::useRules(BIC2& other) {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].rules) slots_[size_t(i)] = other.slots_[size_t(i)];
+        if (kSectionTable[size_t(i)].rules) slots_[size_t(i)] = other.slots_[size_t(i)];
 }
 
 int32_t BIC2::findID(std::string_view key) const {
@@ -221,65 +190,11 @@ int32_t BIC2::findID(std::string_view key) const {
     return -1;
 }
 
-void BIC2::swapBuildingReferences(int32_t i, int32_t j) {
-    for (BIC_PrototypeStructure& p : PRTOS().items())
-        for (int32_t& b : p.BLDGTelepads) swapIndex(b, i, j);
-    for (BIC_CityStructure& c : CITIES().items())
-        for (int32_t& b : c.Building) swapIndex(b, i, j);
-}
-
-void BIC2::swapResourceReferences(int32_t i, int32_t j) {
-    for (BIC_BuildingStructure& b : BLDGS().items())
-        for (int32_t& r : b.Resource) swapIndex(r, i, j);
-    for (BIC_TerraformStructure& w : TFRMS().items())
-        for (int32_t& r : w.Resource) swapIndex(r, i, j);
-    TERRS().swapResourceBits(i, j);
-    if (Rules().Count() > 0) swapIndex(Rules().Item(0).ResourceThatReplacesHuts, i, j);
-    for (BIC_PrototypeStructure& p : PRTOS().items())
-        for (int32_t& r : p.Resource) swapIndex(r, i, j);
-    for (BIC_TileStructure& t : TILES().items()) swapIndex(t.Resource, i, j);
-}
-
-namespace {
-
-// The unit types the general rules name; the game reads them from the first RULE record only.
-template <class F>
-void forEachRulesUnit(BIC_Rules& rules, F&& f) {
-    if (rules.Count() == 0) return;
-    BIC_RulesStructure& r = rules.Item(0);
-    for (int32_t* v :
-         {&r.FreeUnit[0], &r.FreeUnit[1], &r.ArmyUnit, &r.BarbarianSea, &r.BasicBarbarian,
-          &r.AdvancedBarbarian, &r.ScoutUnit, &r.BattleCreatedUnit, &r.CapturedPopUnit, &r.FlagUnit})
-        f(*v);
-}
-
-}  // namespace
-
-void BIC2::swapPrototypeReferences(int32_t i, int32_t j) {
-    remapPrototypeReferences([i, j](int32_t v) { return v == i ? j : v == j ? i : v; });
-}
-
-void BIC2::remapPrototypeReferences(const PrototypeIndexMap& map) {
-    forEachRulesUnit(Rules(), [&](int32_t& v) { v = map(v); });
-    for (BIC_BuildingStructure& b : BLDGS().items()) b.ProducePRTOID = map(b.ProducePRTOID);
-    for (BIC_PlayerStructure& p : LEADS().items()) {
-        // A start unit of a removed type is dropped rather than left naming no unit.
-        std::erase_if(p.StartUnits, [&](LeadStartUnit& u) {
-            int32_t to = map(u.StartUnitID);
-            bool removed = u.StartUnitID >= 0 && to < 0;
-            u.StartUnitID = to;
-            return removed;
-        });
-        p.NumStartUnits = int32_t(p.StartUnits.size());
-    }
-    for (BIC_RaceStructure& r : RACES().items()) r.KingUnit = map(r.KingUnit);
-    // A map unit of a removed type leaves the map: the game has no unit to place for it.
-    std::erase_if(Units().items(), [&](BIC_UnitStructure& u) {
-        int32_t to = map(u.PRTOID);
-        bool removed = u.PRTOID >= 0 && to < 0;
-        u.PRTOID = to;
-        return removed;
-    });
+SectionSet BIC2::editScope() const {
+    SectionSet set;
+    for (int i = 0; i < kSectionCount; ++i) set.at[size_t(i)] = slots_[size_t(i)].get();
+    set.version = formatVersion();
+    return set;
 }
 
 }  // namespace vorn
