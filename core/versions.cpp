@@ -4,7 +4,7 @@
 
 namespace vorn {
 
-std::string FormatVersion::text() const {
+std::string ScenarioVersion::text() const {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d.%02d", major_, minor_);
     return buf;

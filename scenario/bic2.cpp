@@ -5,25 +5,6 @@
 namespace vorn {
 namespace {
 
-constexpr std::array<SectionInfo, kSectionCount> kSections = {{
-    {"VER#", 0x4, false, false},        {"BLDG", 0x8, true, false},        {"CTZN", 0x10, true, false},
-    {"CULT", 0x20, true, false},        {"DIFF", 0x40, true, false},       {"ERAS", 0x80, true, false},
-    {"ESPN", 0x100, true, false},       {"EXPR", 0x200, true, false},      {"GOOD", 0x400, true, false},
-    {"GOVT", 0x800, true, false},       {"RULE", 0x1000, true, false},     {"PRTO", 0x2000, true, false},
-    {"RACE", 0x4000, true, false},      {"TECH", 0x8000, true, false},     {"TFRM", 0x10000, true, false},
-    {"TERR", 0x20000, true, false},     {"WSIZ", 0x40000, true, false},    {"FLAV", 0x20000000, true, false},
-    {"WCHR", 0x80000, false, true},     {"WMAP", 0x100000, false, true},   {"TILE", 0x200000, false, true},
-    {"CONT", 0x400000, false, true},    {"SLOC", 0x2000000, false, true},  {"CITY", 0x4000000, false, true},
-    {"UNIT", 0x8000000, false, true},   {"CLNY", 0x10000000, false, true}, {"GAME", 0x800000, false, false},
-    {"LEAD", 0x1000000, false, false},
-}};
-
-// The newest minor version the game knows for each major; minors below `lowest` are unknown.
-struct KnownMajor {
-    int32_t major, lowest, newest;
-};
-constexpr KnownMajor kKnownMajors[] = {{2, 0, 10}, {3, 0, 8}, {4, 0, 1}, {11, 10, 19}, {12, 6, 8}};
-
 std::string peekTag(StreamBuffer& s) {
     s.Mark();
     int64_t n = 4;
@@ -33,8 +14,6 @@ std::string peekTag(StreamBuffer& s) {
 }
 
 }  // namespace
-
-const SectionInfo& sectionInfo(SectionId id) { return kSections[size_t(id)]; }
 
 BIC2::BIC2() {
     auto put = [this](SectionId id, std::shared_ptr<BicSection> c) { slots_[size_t(id)] = std::move(c); };
@@ -80,7 +59,7 @@ BIC2::BIC2() {
 
 BicSection* BIC2::section(std::string_view tag) const {
     for (int i = 0; i < kSectionCount; ++i)
-        if (tag == kSections[size_t(i)].tag) return slots_[size_t(i)].get();
+        if (tag == kSectionTable[size_t(i)].tag) return slots_[size_t(i)].get();
     return nullptr;
 }
 
@@ -93,12 +72,12 @@ void BIC2::setDescription(std::string_view text) {
 }
 
 bool BIC2::checkVersion(Diagnostics& diag) {
-    FormatVersion v = formatVersion();
-    const KnownMajor* known = nullptr;
-    for (const KnownMajor& k : kKnownMajors)
+    ScenarioVersion v = formatVersion();
+    const KnownScenarioMajor* known = nullptr;
+    for (const KnownScenarioMajor& k : kKnownScenarioMajors)
         if (k.major == v.major()) known = &k;
     if (known && v.minor() > known->newest) {
-        std::string newest = FormatVersion(known->major, known->newest).text();
+        std::string newest = ScenarioVersion(known->major, known->newest).text();
         diag.popup(popup::kVersionTooNew, {newest});
         lastError = "version " + v.text() + " is newer than the newest known version " + newest;
     } else if (!known || v.minor() < known->lowest) {
@@ -131,7 +110,7 @@ bool BIC2::deserialize(StreamBuffer& s, Diagnostics& diag) {
         s.rewind();
         return false;
     }
-    const FormatVersion v = formatVersion();
+    const ScenarioVersion v = formatVersion();
     std::string previous = "VER#";
     while (!s.EOS()) {
         if (s.available() < 4) s.fail("truncated section tag");
@@ -164,7 +143,7 @@ bool BIC2::hasHeader() const {
 
 void BIC2::serialize(StreamBuffer& s, Diagnostics& diag) const {
     if (hasHeader()) header.serialize(s);
-    const FormatVersion v = formatVersion();
+    const ScenarioVersion v = formatVersion();
     for (int i = 0; i < kSectionCount; ++i) {
         const BicSection* sec = slots_[size_t(i)].get();
         if (!sec) continue;
@@ -175,38 +154,35 @@ void BIC2::serialize(StreamBuffer& s, Diagnostics& diag) const {
 uint32_t BIC2::Sections() const {
     uint32_t mask = 0;
     for (int i = 0; i < kSectionCount; ++i)
-        if (slots_[size_t(i)] && slots_[size_t(i)]->isValid()) mask |= kSections[size_t(i)].bit;
-    if (mask & 0x7FFF9) mask |= kRulesPresent;
-    if (mask & 0x780002) mask |= kMapPresent;
+        if (slots_[size_t(i)] && slots_[size_t(i)]->isValid()) mask |= kSectionTable[size_t(i)].bit;
+    if (mask & kRulesSections) mask |= kRulesPresent;
+    if (mask & kMapSections) mask |= kMapPresent;
     return mask;
 }
 
 bool BIC2::hasMap() const {
-    for (SectionId id : {SectionId::VER, SectionId::WCHR, SectionId::WMAP, SectionId::TILE, SectionId::CONT}) {
-        const BicSection* sec = section(id);
-        if (!sec || !sec->isValid()) return false;
-    }
-    return true;
+    const uint32_t needed = sectionInfo(SectionId::VER).bit | kMapSections;
+    return (Sections() & needed) == needed;
 }
 
 void BIC2::RemoveMap() {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].map && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
+        if (kSectionTable[size_t(i)].map && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
 }
 
 void BIC2::RemoveRules() {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].rules && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
+        if (kSectionTable[size_t(i)].rules && slots_[size_t(i)]) slots_[size_t(i)]->makeAbsent();
 }
 
 void BIC2::useMap(BIC2& other) {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].map) slots_[size_t(i)] = other.slots_[size_t(i)];
+        if (kSectionTable[size_t(i)].map) slots_[size_t(i)] = other.slots_[size_t(i)];
 }
 
 void BIC2::useRules(BIC2& other) {
     for (int i = 0; i < kSectionCount; ++i)
-        if (kSections[size_t(i)].rules) slots_[size_t(i)] = other.slots_[size_t(i)];
+        if (kSectionTable[size_t(i)].rules) slots_[size_t(i)] = other.slots_[size_t(i)];
 }
 
 int32_t BIC2::findID(std::string_view key) const {

@@ -12,6 +12,7 @@
 #include "core/stream_buffer.h"
 #include "core/versions.h"
 #include "scenario/bic_section.h"
+#include "scenario/section_id.h"
 #include "scenario/bldg.h"
 #include "scenario/city.h"
 #include "scenario/clny.h"
@@ -43,28 +44,6 @@
 
 namespace vorn {
 
-// The sections of a scenario file in the order they are written.
-// clang-format off
-enum class SectionId : int {
-    VER, BLDG, CTZN, CULT, DIFF, ERAS, ESPN, EXPR, GOOD, GOVT, RULE, PRTO, RACE, TECH, TFRM, TERR, WSIZ, FLAV,
-    WCHR, WMAP, TILE, CONT, SLOC, CITY, UNIT, CLNY, GAME, LEAD,
-    Count
-};
-// clang-format on
-inline constexpr int kSectionCount = int(SectionId::Count);
-
-struct SectionInfo {
-    const char* tag;
-    uint32_t bit;  // in the Sections mask
-    bool rules;    // removed by RemoveRules, shared by useRules
-    bool map;      // removed by RemoveMap, shared by useMap
-};
-const SectionInfo& sectionInfo(SectionId id);
-
-// Bits of the Sections mask that summarise the rest.
-inline constexpr uint32_t kRulesPresent = 0x1;
-inline constexpr uint32_t kMapPresent = 0x2;
-
 // Whether four bytes are a header the game writes in front of a scenario: "BIC ", "BICX" or "BICQ".
 bool isScenarioHeader(std::string_view fourBytes);
 
@@ -89,7 +68,7 @@ public:
     BIC_Version& Version() { return get<BIC_Version>(SectionId::VER); }
     const BIC_Version& Version() const { return get<BIC_Version>(SectionId::VER); }
     // The format version every section is read and written with.
-    FormatVersion formatVersion() const { return Version().Version(); }
+    ScenarioVersion formatVersion() const { return Version().Version(); }
     std::string Title() const { return Version().Title(); }
     std::string Description() const { return Version().Description(); }
     void setTitle(std::string_view text);

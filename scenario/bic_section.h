@@ -26,8 +26,8 @@ public:
     virtual int32_t Count() const = 0;
     // Reads the section at the cursor. False, with the stream back at the tag, when the tag is not
     // this section's. Damaged data throws FormatError.
-    virtual bool deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) = 0;
-    virtual void serialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) const = 0;
+    virtual bool deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) = 0;
+    virtual void serialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) const = 0;
     // Removes every record and makes the section present (it is written with count 0).
     virtual void clear() = 0;
     // Index of the last record whose civilopedia key `ID` is `key` (exact), or -1; -1 for sections
@@ -53,7 +53,7 @@ void reportSurplusMessage(Diagnostics& diag, std::string_view tag, int64_t bytes
 // Reads one record: its length Long, then its fields within that length. Bytes beyond the known
 // fields are kept in `surplus` and written back after them.
 template <class R>
-void readRecord(R& rec, StreamBuffer& s, FormatVersion version, Diagnostics& diag) {
+void readRecord(R& rec, StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) {
     int32_t length = s.getLong(-1);
     if (length < 0) s.fail("negative record length " + std::to_string(length));
     if (length > s.available())
@@ -97,7 +97,7 @@ void readRecord(R& rec, StreamBuffer& s, FormatVersion version, Diagnostics& dia
 
 // Writes one record; its length is what was written, never the length that was read.
 template <class R>
-void writeRecord(const R& rec, StreamBuffer& s, FormatVersion version) {
+void writeRecord(const R& rec, StreamBuffer& s, ScenarioVersion version) {
     int64_t at = s.Tell();
     s.putLong(0);
     FieldWriter writer(s, version);
@@ -137,7 +137,7 @@ public:
         present_ = true;
     }
 
-    bool deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) override {
+    bool deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) override {
         s.Mark();
         int64_t n = 4;
         std::string tagRead = s.getString(n);
@@ -168,7 +168,7 @@ public:
         return true;
     }
 
-    void serialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) const override {
+    void serialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) const override {
         if (!present_) return;
         diag.sessionLog(LogCategory::BicPut, std::string("Writing ") + R::kDisplayName + "(" + R::kTag + ")");
         s.putString(R::kTag);
@@ -187,8 +187,8 @@ public:
     }
 
 protected:
-    virtual void readHeaderExtra(StreamBuffer&, FormatVersion) {}
-    virtual void writeHeaderExtra(StreamBuffer&, FormatVersion) const {}
+    virtual void readHeaderExtra(StreamBuffer&, ScenarioVersion) {}
+    virtual void writeHeaderExtra(StreamBuffer&, ScenarioVersion) const {}
     virtual void afterRecordRead(R&) {}
 
     std::vector<R> records_;

@@ -36,13 +36,13 @@ public:
     std::array<int32_t, 2> headerLongs{};
 
 protected:
-    void readHeaderExtra(StreamBuffer& s, FormatVersion v) override {
+    void readHeaderExtra(StreamBuffer& s, ScenarioVersion v) override {
         if (v < kV4_00) {
             headerLongs[0] = s.getLong();
             headerLongs[1] = s.getLong();
         }
     }
-    void writeHeaderExtra(StreamBuffer& s, FormatVersion v) const override {
+    void writeHeaderExtra(StreamBuffer& s, ScenarioVersion v) const override {
         if (v < kV4_00) {
             s.putLong(headerLongs[0]);
             s.putLong(headerLongs[1]);

@@ -4,7 +4,7 @@
 
 namespace vorn {
 
-bool BIC_Flavor::deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) {
+bool BIC_Flavor::deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) {
     s.Mark();
     int64_t n = 4;
     if (s.getString(n) != tag()) {
@@ -33,7 +33,7 @@ bool BIC_Flavor::deserialize(StreamBuffer& s, FormatVersion version, Diagnostics
     return true;
 }
 
-void BIC_Flavor::serialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) const {
+void BIC_Flavor::serialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) const {
     if (!present_) return;
     diag.sessionLog(LogCategory::BicPut, std::string("Writing ") + displayName() + "(" + tag() + ")");
     s.putString(tag());

@@ -59,8 +59,8 @@ struct BIC_FLAVStructure : BicRecord {
 
 class BIC_Flavor : public BicCollection<BIC_FLAVStructure> {
 public:
-    bool deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) override;
-    void serialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) const override;
+    bool deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) override;
+    void serialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) const override;
 };
 
 }  // namespace vorn

@@ -51,7 +51,7 @@ void BIC_PrototypeStructure::UpdatePTWmix() {
 void BIC_PrototypeStructure::deriveActionsBeforePTW() {
     PTWStandardOrders = Actions & 0x1F;
     PTWSpecialActions = (Actions & 0x3FE0) / 32;
-    PTWWorkerActions = abilities & 0x7FFC000;
+    PTWWorkerActions = (Actions & 0x7FFC000) / 16384;  // bits 14 to 26 of the old orders
     PTWAirMissions = AirMissions & 0x1F;
     UpdatePTWmix();
 }
@@ -64,7 +64,7 @@ void BIC_PrototypeStructure::remapPrototypeIndices(const PrototypeIndexMap& map)
     remapIndexList(PRTOTelepads, numPRTOTelepads, map);
 }
 
-bool BIC_Prototype::deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) {
+bool BIC_Prototype::deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) {
     strategyStart_ = -1;
     return BicCollection::deserialize(s, version, diag);
 }

@@ -144,7 +144,7 @@ struct BIC_PrototypeStructure : BicRecord {
     void remapPrototypeIndices(const PrototypeIndexMap& map);
 
 private:
-    // Files before Play the World keep these flags in Actions, abilities and AirMissions.
+    // Files before Play the World keep these flags in Actions and AirMissions.
     void deriveActionsBeforePTW();
 };
 
@@ -169,7 +169,7 @@ public:
     // primaries. An empty name keeps the source's. No index elsewhere is rewritten.
     void Copy(int32_t source, int32_t N, std::string_view name);
 
-    bool deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) override;
+    bool deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) override;
     void clear() override;
 
 protected:

@@ -117,7 +117,7 @@ public:
     // every read of the section.
     uint32_t UsedUniqueColors = 0;
 
-    bool deserialize(StreamBuffer& s, FormatVersion version, Diagnostics& diag) override {
+    bool deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) override {
         uint32_t before = std::exchange(UsedUniqueColors, 0);
         if (BicCollection::deserialize(s, version, diag)) return true;
         UsedUniqueColors = before;  // not this section: nothing was read

@@ -35,7 +35,7 @@ public:
 class FieldReader {
 public:
     static constexpr bool reading = true;
-    FieldReader(StreamBuffer& stream, FormatVersion v) : s(stream), version(v) {}
+    FieldReader(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}
 
     void operator()(int32_t& v, const char* name = nullptr) {
         note(name);
@@ -97,7 +97,7 @@ public:
     }
 
     StreamBuffer& s;
-    FormatVersion version;
+    ScenarioVersion version;
 
 private:
     void note(const char* name) {
@@ -120,7 +120,7 @@ concept PackedRecord = R::kPackedFields;
 class PackedFieldSizer {
 public:
     static constexpr bool reading = false;
-    explicit PackedFieldSizer(FormatVersion v) : version(v) {}
+    explicit PackedFieldSizer(ScenarioVersion v) : version(v) {}
 
     template <class T>
     requires std::is_arithmetic_v<T>
@@ -130,7 +130,7 @@ public:
         for (const T& x : a) (*this)(x);
     }
 
-    FormatVersion version;
+    ScenarioVersion version;
     int64_t size = 0;
 };
 
@@ -142,7 +142,7 @@ template <bool Checked>
 class PackedFieldReader {
 public:
     static constexpr bool reading = true;
-    PackedFieldReader(const uint8_t* bytes, int64_t length, FormatVersion v)
+    PackedFieldReader(const uint8_t* bytes, int64_t length, ScenarioVersion v)
         : cur_(bytes), end_(bytes + length), version(v) {}
 
     void operator()(int32_t& v, const char* = nullptr) { v = int32_t(take<uint32_t>()); }
@@ -176,13 +176,13 @@ private:
     const uint8_t* end_;
 
 public:
-    FormatVersion version;
+    ScenarioVersion version;
 };
 
 class FieldWriter {
 public:
     static constexpr bool reading = false;
-    FieldWriter(StreamBuffer& stream, FormatVersion v) : s(stream), version(v) {}
+    FieldWriter(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}
 
     void operator()(const int32_t& v, const char* = nullptr) { s.putLong(v); }
     void operator()(const int16_t& v, const char* = nullptr) { s.putInt(v); }
@@ -214,7 +214,7 @@ public:
     }
 
     StreamBuffer& s;
-    FormatVersion version;
+    ScenarioVersion version;
 
 private:
     static void checkCount(size_t have, int32_t count) {

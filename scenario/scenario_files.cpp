@@ -148,7 +148,7 @@ bool ScenarioFiles::LoadScenario(const std::filesystem::path& path) {
 
     diag_.sessionLog(LogCategory::BicGet, "Loading corresponding default rules");
     DefaultRules.reset();
-    FormatVersion v = CurrentScenario->formatVersion();
+    ScenarioVersion v = CurrentScenario->formatVersion();
     Edition edition = editionOf(v);
     const char* fileName = nullptr;
     const char* logLine = nullptr;

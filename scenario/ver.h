@@ -31,8 +31,8 @@ struct BIC_VersionStructure : BicRecord {
 class BIC_Version : public BicCollection<BIC_VersionStructure> {
 public:
     // The version of the first record, which every other section is read and written with.
-    FormatVersion Version() const {
-        return records_.empty() ? FormatVersion{} : FormatVersion{records_[0].MajorVersion, records_[0].MinorVersion};
+    ScenarioVersion Version() const {
+        return records_.empty() ? ScenarioVersion{} : ScenarioVersion{records_[0].MajorVersion, records_[0].MinorVersion};
     }
     int32_t MajorVersion() const { return records_.empty() ? 0 : records_[0].MajorVersion; }
     int32_t MinorVersion() const { return records_.empty() ? 0 : records_[0].MinorVersion; }

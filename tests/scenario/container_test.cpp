@@ -147,6 +147,26 @@ TEST(BIC2, PresenceDecidesWhatIsWritten) {
     EXPECT_EQ(test::longAt(bytes, at + 4), 0);
 }
 
+TEST(BIC2, OnlyTheCoreRulesAndMapSectionsSetTheSummaryBits) {
+    // BLDG through WSIZ say "rules"; WCHR, WMAP, TILE and CONT say "map".
+    EXPECT_EQ(kRulesSections, 0x7FFF8u);
+    EXPECT_EQ(kMapSections, 0x780000u);
+
+    auto scenario = makeScenario(12, 8);
+    scenario->FLAVS().Add(BIC_FLAVStructure{});
+    scenario->CITIES().Add(BIC_CityStructure{});
+    scenario->Units().Add(BIC_UnitStructure{});
+    EXPECT_EQ(scenario->Sections(), 0x4u | 0x20000000u | 0x4000000u | 0x8000000u);
+    scenario->WMAPS().Add(BIC_WorldMapStructure{});
+    scenario->TERRS().Add(BIC_TerrainStructure{});
+    EXPECT_EQ(scenario->Sections() & (kRulesPresent | kMapPresent), kRulesPresent | kMapPresent);
+    EXPECT_FALSE(scenario->hasMap()) << "a map needs WCHR, WMAP, TILE and CONT";
+    scenario->WCHRS().Add(BIC_WorldCharacteristicsStructure{});
+    scenario->TILES().clear();
+    scenario->conts().clear();
+    EXPECT_TRUE(scenario->hasMap());
+}
+
 TEST(BIC2, SharedRulesAreTheSameObjects) {
     auto a = makeScenario(12, 8);
     auto b = makeScenario(12, 8);

@@ -51,7 +51,7 @@ inline int32_t firstRecordLength(const std::vector<uint8_t>& bytes, const std::s
 
 // Serializes one record alone and returns its bytes (length field first).
 template <class R>
-std::vector<uint8_t> recordBytes(const R& record, FormatVersion v) {
+std::vector<uint8_t> recordBytes(const R& record, ScenarioVersion v) {
     StreamBuffer s;
     writeRecord(record, s, v);
     return s.takeBuffer();

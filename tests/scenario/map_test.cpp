@@ -40,7 +40,7 @@ std::vector<uint8_t> fileBytes(const std::filesystem::path& p) {
 
 TEST(MapRecordLengths, FollowTheVersionOfTheFile) {
     struct Case {
-        FormatVersion v;
+        ScenarioVersion v;
         int32_t tile, unit, clny;
     };
     const Case cases[] = {
@@ -109,7 +109,7 @@ TEST(MapRecordLayout, TileFieldsSitWhereTheGameExpectsThemAndOnlyFromTheirVersio
                                           {37, 19}, {38, 20}, {39, 21}, {41, 22}, {43, 23}, {47, 24}};
     for (auto [offset, value] : at) EXPECT_EQ(b.at(offset), value) << "offset " << offset;
 
-    for (FormatVersion v : {FormatVersion{3, 0}, kV3_07, kV11_19, kV12_08}) {
+    for (ScenarioVersion v : {ScenarioVersion{3, 0}, kV3_07, kV11_19, kV12_08}) {
         SCOPED_TRACE(v.text());
         StreamBuffer s;
         s.setBuffer(recordBytes(t, v));
@@ -132,7 +132,7 @@ TEST(MapRecordLayout, UnitsCarryTheirPlayTheWorldNameOnlyFromPlayTheWorldOn) {
     u.Y = 44;
     u.PTWName.setStringValue("Elephant of Carthage");
     u.UNITUnknown1 = -7;
-    for (FormatVersion v : {kV4_01, kV11_19}) {
+    for (ScenarioVersion v : {kV4_01, kV11_19}) {
         SCOPED_TRACE(v.text());
         std::vector<uint8_t> b = recordBytes(u, v);
         EXPECT_EQ(longAt(b, 4 + 32 + 12), 6) << "PRTOID";

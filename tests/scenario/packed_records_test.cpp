@@ -44,7 +44,7 @@ struct ReadBack {
 
 // Reads one record from `bytes` inside a section limit that ends 2 bytes past it.
 template <class R>
-ReadBack readOnce(const std::vector<uint8_t>& bytes, FormatVersion v, bool traced) {
+ReadBack readOnce(const std::vector<uint8_t>& bytes, ScenarioVersion v, bool traced) {
     StreamBuffer s;
     s.setBuffer(bytes);
     s.Mark();
@@ -66,7 +66,7 @@ ReadBack readOnce(const std::vector<uint8_t>& bytes, FormatVersion v, bool trace
 // Every length from empty to past the fields: a short record leaves its missing fields 0, a long one
 // keeps the rest as surplus and reports it.
 template <class R>
-void checkEveryLength(const R& full, FormatVersion v) {
+void checkEveryLength(const R& full, ScenarioVersion v) {
     std::vector<uint8_t> body = recordBytes(full, v);
     body.erase(body.begin(), body.begin() + 4);
     for (uint8_t extra : {0xAA, 0xBB, 0xCC}) body.push_back(extra);
@@ -95,7 +95,7 @@ TEST(PackedRecords, TilesAndContinentsReadTheSameWithAndWithoutATraceAtEveryLeng
     BIC_ContinentStructure cont;
     cont.Class = 1;
     cont.Size = -77;
-    for (FormatVersion v : {FormatVersion{2, 10}, kV3_07, kV11_10, kV12_08}) {
+    for (ScenarioVersion v : {ScenarioVersion{2, 10}, kV3_07, kV11_10, kV12_08}) {
         checkEveryLength(distinctTile(), v);
         checkEveryLength(cont, v);
     }

@@ -76,7 +76,7 @@ TEST(RecordLengths, FieldsOfAVersionAreWrittenInTheirPlace) {
 }
 
 TEST(RecordLengths, CultureCarriesTwoLongsBeforeTheCountBeforeVersionFour) {
-    for (FormatVersion v : {FormatVersion{3, 8}, kV4_01}) {
+    for (ScenarioVersion v : {ScenarioVersion{3, 8}, kV4_01}) {
         SCOPED_TRACE(v.text());
         auto s = test::makeScenario(v.major(), v.minor(), "BIC ");
         s->CULTS().headerLongs = {0x1111, 0x2222};

@@ -106,7 +106,7 @@ BIC_PrototypeStructure withLists(BIC_PrototypeStructure p, std::vector<int32_t> 
 }
 
 // A scenario of the given version with records in the four sections, lists filled as the version has them.
-std::unique_ptr<BIC2> makeRules2(FormatVersion v) {
+std::unique_ptr<BIC2> makeRules2(ScenarioVersion v) {
     auto s = test::makeScenario(v.major(), v.minor());
     s->GOODS().Add(makeGood("Horses"));
     s->GOODS().Add(makeGood("Iron"));
@@ -209,7 +209,7 @@ TEST(Rules2Layout, FieldsSitWhereTheGameExpectsThem) {
 }
 
 TEST(Rules2RoundTrip, EverySectionReadsBackAsWritten) {
-    for (FormatVersion v : {FormatVersion{2, 5}, kV3_08, kV11_19, kV12_08}) {
+    for (ScenarioVersion v : {ScenarioVersion{2, 5}, kV3_08, kV11_19, kV12_08}) {
         SCOPED_TRACE(v.text());
         const std::vector<uint8_t> bytes = test::bytesOf(*makeRules2(v));
         RecordingDiagnostics diag;
@@ -244,8 +244,8 @@ TEST(Rules2RoundTrip, EverySectionReadsBackAsWritten) {
 
 TEST(Rules2Prototype, OlderFilesDeriveThePlayTheWorldActions) {
     BIC_PrototypeStructure old = makeUnit("Worker");
-    old.Actions = 0x4021;
-    old.abilities = 0x0800C001;
+    old.Actions = 0x0400C021;  // fortify, load, build colony, build city, join city
+    old.abilities = 0x0800C001;  // worker orders are not kept here
     old.AirMissions = 0x39;
     // Values a 3.07 file cannot hold; reading must not keep them.
     old.PTWStandardOrders = 0x7F;
@@ -261,9 +261,9 @@ TEST(Rules2Prototype, OlderFilesDeriveThePlayTheWorldActions) {
     EXPECT_TRUE(diag.entries.empty());
     EXPECT_EQ(read.PTWStandardOrders, 1);
     EXPECT_EQ(read.PTWSpecialActions, 1);
-    EXPECT_EQ(read.PTWWorkerActions, 0x0000C000);
+    EXPECT_EQ(read.PTWWorkerActions, 0x1003);
     EXPECT_EQ(read.PTWAirMissions, 0x19);
-    EXPECT_EQ(uint16_t(read.PTWActionsMix), 0x1000 | 0x2000 | 0x8000);
+    EXPECT_EQ(uint16_t(read.PTWActionsMix), 0x0004 | 0x1000 | 0x2000 | 0x8000);
 
     // From Play the World on the fields come from the file as they are.
     BIC_PrototypeStructure ptw = old;
@@ -790,6 +790,39 @@ TEST(Rules2Conformance, RulesFilesOfEveryEditionRoundTripAndHoldTogether) {
             for (int32_t b : p.BLDGTelepads) EXPECT_TRUE(b >= 0 && b < s->BLDGS().Count());
         }
         EXPECT_EQ(s->PRTOS().FirstStrategyIndex(), firstStrategy);
+    }
+}
+
+TEST(Rules2Conformance, BaseGameWorkersAndSettlersGetTheirWorkerOrders) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    // The only base-game file with unit types; the 2.07 and 3.08 files hold maps alone.
+    const std::vector<uint8_t> bytes =
+        test::readFileBytes(testdata / "scenarios" / "Long Winded Changes v0.01 (BIC 2.05).bic");
+    SilentDiagnostics quiet;
+    bool ok = false;
+    auto s = test::readScenario(bytes, quiet, ok);
+    ASSERT_TRUE(ok);
+    struct Case {
+        const char* id;
+        int32_t actions, standard, special, worker;
+        uint16_t mix;
+    };
+    const Case cases[] = {
+        // Colony (0) and city (1) are the settler's, everything but the city the worker's.
+        {"PRTO_Settler", 0x0400803F, 0x1F, 0x01, 0x1002, 0x8000},
+        {"PRTO_Worker", 0x07FF403F, 0x1F, 0x01, 0x1FFD, 0xCFFC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int32_t at = s->PRTOS().findID(c.id);
+        ASSERT_GE(at, 0);
+        const BIC_PrototypeStructure& p = s->PRTOS().Item(at);
+        ASSERT_EQ(p.Actions, c.actions);
+        EXPECT_EQ(p.abilities, 0) << "the orders are in Actions, not in abilities";
+        EXPECT_EQ(p.PTWStandardOrders, c.standard);
+        EXPECT_EQ(p.PTWSpecialActions, c.special);
+        EXPECT_EQ(p.PTWWorkerActions, c.worker);
+        EXPECT_EQ(uint16_t(p.PTWActionsMix), c.mix);
     }
 }
 

@@ -87,7 +87,7 @@ BIC_FLAVStructure makeGroup(int flavors) {
 }
 
 // A scenario of the given version with one record or group in each of the six sections.
-std::unique_ptr<BIC2> makeRules3(FormatVersion v) {
+std::unique_ptr<BIC2> makeRules3(ScenarioVersion v) {
     auto s = test::makeScenario(v.major(), v.minor());
     s->RACES().Add(makeRace(10, 5, v >= kV12_00 ? 2 : 0));
     BIC_TechnologyStructure tech;
@@ -169,7 +169,7 @@ TEST(Rules3Layout, ListsAndVersionFieldsSitWhereTheGameExpectsThem) {
 }
 
 TEST(Rules3RoundTrip, EverySectionReadsBackAsWritten) {
-    for (FormatVersion v : {FormatVersion{2, 5}, kV3_08, kV4_01, kV11_19, kV12_08}) {
+    for (ScenarioVersion v : {ScenarioVersion{2, 5}, kV3_08, kV4_01, kV11_19, kV12_08}) {
         SCOPED_TRACE(v.text());
         const std::vector<uint8_t> bytes = test::bytesOf(*makeRules3(v));
         RecordingDiagnostics diag;
@@ -211,7 +211,7 @@ TEST(Rules3RoundTrip, EverySectionReadsBackAsWritten) {
 }
 
 TEST(Rules3Flavors, GroupsCarryNoLengthAndFlavorsExistOnlyFromConquestsOn) {
-    for (FormatVersion v : {kV11_19, kV12_08}) {
+    for (ScenarioVersion v : {kV11_19, kV12_08}) {
         SCOPED_TRACE(v.text());
         auto s = test::makeScenario(v.major(), v.minor());
         BIC_FLAVStructure group;
