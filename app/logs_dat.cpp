@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <span>
+#include <system_error>
 
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
+
+#include "core/binary_file.h"
 
 namespace vorn {
 
@@ -111,10 +114,14 @@ LogsDat::Contents LogsDat::read() const {
 }
 
 bool LogsDat::write(const Contents& contents) const {
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(build(contents));
-    return f.commit();
+    const QByteArray bytes = build(contents);
+    try {
+        writeFileAtomically(QFile::encodeName(path_).toStdString(),
+                            std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 int LogsDat::Register(const QString& path) {
