@@ -11,10 +11,10 @@
 #include "app/frm_language.h"
 #include "app/frm_main.h"
 #include "app/frm_splash.h"
-#include "app/gamepaths/game_paths.h"
 #include "app/popup_numbers.h"
 #include "app/registry.h"
 #include "core/vorn/vorn.h"
+#include "gamepaths/game_paths.h"
 
 namespace vorn {
 
