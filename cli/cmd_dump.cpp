@@ -115,7 +115,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
 }
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
-             const CodePage& cp, bool showPassword) {
+             bool showPassword, const CodePage& cp) {
     std::string error;
     std::string text;
     try {
@@ -151,13 +151,13 @@ void setupDump(CLI::App& app) {
     cmd->add_option("--rules-dir", *rulesDir,
                     "saved games: folder of the default rules files (default: the game's folders)");
     cmd->add_flag("--compact", *compact, "one line, no indentation");
-    auto text = addCodePageOption(cmd);
     cmd->add_flag("--show-password", *showPassword,
                   "saved games: write the passwords as they are (by default they are masked)");
+    auto text = addCodePageOption(cmd);
     // The callback holds every option's storage: the parser writes to it after this returns.
     cmd->callback([file, out, rulesDir, compact, showPassword, json, text] {
         (void)json;
-        runDump(*file, *out, *rulesDir, *compact, text->page(), *showPassword);
+        runDump(*file, *out, *rulesDir, *compact, *showPassword, text->page());
     });
 }
 

@@ -51,10 +51,10 @@ public:
         : diag_(diag), rules_(defaultRules), decompress_(std::move(decompress)) {}
 
     void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
-    // The code page a typed password is stored in, as the save's other texts (default 1252).
-    void setTextCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
     // The setting "DateMarkBAKs": how the backup of an overwritten save is named (BackupFile).
     void setDateMarkBAKs(bool on) { dateMarkBAKs_ = on; }
+    // The code page a typed password is stored in, as the save's other texts (default 1252).
+    void setTextCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
 
     // Opens a save, expanding it first when it does not begin with "CIV3". Nothing for a missing or
     // too short file; popup message `messageNumber` as well when the expanded file is no save.
@@ -82,8 +82,8 @@ private:
     Diagnostics& diag_;
     DefaultRulesSource* rules_;
     Decompressor decompress_;
-    CodePage codePage_;
     bool dateMarkBAKs_ = false;
+    CodePage codePage_;
 };
 
 }  // namespace vorn

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/diagnostics.h"
+#include "edit/document.h"
+#include "scenario/bic2.h"
+#include "scenario/scenario_files.h"
+
+namespace vorn::edit {
+
+// A record of a scenario as an edit names it.
+struct ScenarioRecordRef {
+    SectionId section = SectionId::VER;
+    int32_t index = 0;
+};
+
+// "TECH[12]" for the Edit menu and messages.
+std::string recordText(SectionId section, int32_t index);
+
+// A scenario or rules file open for editing.
+class ScenarioDocument : public Document {
+public:
+    // A document over a model that has no file yet, or was read by the caller.
+    explicit ScenarioDocument(std::unique_ptr<BIC2> model, std::filesystem::path path = {});
+
+    // Reads a scenario file (a compressed one through `decompress`). Nothing, with `error` saying
+    // why, when it cannot be opened or read.
+    static std::unique_ptr<ScenarioDocument> open(const std::filesystem::path& path, Diagnostics& diag,
+                                                  Decompressor decompress, std::string& error);
+
+    BIC2& model() { return *model_; }
+    const BIC2& model() const { return *model_; }
+
+    // How the file a save replaces is kept (the setting "DateMarkBAKs").
+    void setDateMarkBAKs(bool on) { dateMarkBAKs_ = on; }
+    void setDiagnostics(Diagnostics& diag) { diag_ = &diag; }
+
+    // The bytes the model is written as.
+    std::vector<uint8_t> bytes() const;
+
+    // Edits, each one command on the undo stack; an EditRefused leaves the document as it was.
+    // `value` of a text field is in the file's code page.
+    void setField(ScenarioRecordRef record, const std::string& field, std::string_view value);
+
+protected:
+    bool write(const std::filesystem::path& target) override;
+
+private:
+    std::unique_ptr<BIC2> model_;
+    Diagnostics* diag_;
+    SilentDiagnostics quiet_;
+    bool dateMarkBAKs_ = false;
+};
+
+// Builds the command that sets one field of a scenario record: refused when the section, record or
+// field does not exist, the value does not fit the field, or the change would leave the record with
+// a list that no longer matches its count. Undo puts back every byte the field had.
+std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef record, const std::string& field,
+                                          std::string_view value);
+
+}  // namespace vorn::edit
