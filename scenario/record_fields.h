@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/byte_string.h"
+#include "scenario/record_io.h"
+#include "scenario/section_id.h"
 
 namespace vorn {
 
@@ -112,7 +114,7 @@ void finishFieldNames(std::vector<Field>& fields, const std::string& prefix = {}
 // that derives values while reading does not here. `consistent()` is false when a counted list
 // does not have the length its count field says: such a record cannot be written.
 template <class Version>
-class FieldWalker {
+class FieldWalker : public PlainReferences<FieldWalker<Version>> {
 public:
     static constexpr bool reading = false;
 
@@ -142,6 +144,13 @@ public:
         nest(name, FieldKind::List, [&](FieldWalker& w) {
             for (T& x : a) w.entry(x);
         });
+    }
+
+    // A reference is its number, marked with the section whose record it names.
+    template <class V>
+    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
+        (*this)(v, name);
+        out_.back().refersTo = sectionTag(to);
     }
 
     // A counted list; `count` is what its count field says.
