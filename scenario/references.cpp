@@ -278,7 +278,7 @@ Edit insertRecord(const SectionSet& set, SectionId id, int32_t at, const AnyReco
     BicSection& s = sectionOf(set, id);
     checkIndex(s, at, s.Count() + 1);
     if (entriesOf >= s.Count()) entriesOf = -1;
-    const Renumbering r{Renumbering::Kind::Insert, id, at, entriesOf};
+    const Renumbering r{Renumbering::Kind::Insert, id, at, entriesOf, s.Count()};
     RefWalk p = plan(set, r);
     if (!p.refusals.empty()) refuse(set, "cannot insert a " + std::string(s.tag()) + " record at " + std::to_string(at), p.refusals);
     EditStep step;

@@ -42,13 +42,16 @@ struct Renumbering {
     SectionId section = kNoSection;
     int32_t at = -1;     // Insert, Remove: the position; Swap: one of the two records
     int32_t other = -1;  // Swap: the other record; Insert: the record whose entries the new one copies, or -1
+    int32_t end = -1;    // Insert: the record count before it, -1 when unknown
 
     // Values below 0 ("none" and the like) stay as they are.
     int32_t operator()(int32_t v) const {
         if (v < 0) return v;
         switch (kind) {
             case Kind::Swap: return v == at ? other : v == other ? at : v;
-            case Kind::Insert: return v >= at ? v + 1 : v;
+            // Appending renumbers nothing: an index at or past the end names no record yet (a
+            // file built references first, records after).
+            case Kind::Insert: return v >= at && (end < 0 || at < end) ? v + 1 : v;
             case Kind::Remove: return v == at ? kGone : v > at ? v - 1 : v;
         }
         return v;
