@@ -153,7 +153,8 @@ TEST(ScenarioDocument, SetFieldChangesOnlyThatFieldAndUndoRestoresTheFile) {
         doc.setField({id, *index}, c.field, c.value);
         const std::vector<uint8_t> after = doc.bytes();
         ASSERT_EQ(before.size(), after.size());
-        const Field* f = findField(scenarioRecordFields(doc.model(), id, *index), c.field);
+        const std::vector<Field> fields = scenarioRecordFields(doc.model(), id, *index);
+        const Field* f = findField(fields, c.field);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->text(), c.value);
         // The only bytes that changed are within the field.
