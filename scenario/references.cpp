@@ -19,10 +19,13 @@ void RefWalk::beginRecord(SectionId section, int32_t index) {
 std::string RefWalk::path(const char* name) const {
     std::string p;
     for (const Level& l : levels_) {
-        p += l.list ? l.list : "";
-        p += "[" + std::to_string(l.index) + "].";
+        if (l.list) p += l.list;
+        p += '[';
+        p += std::to_string(l.index);
+        p += "].";
     }
-    return p + (name ? name : "");
+    if (name) p += name;
+    return p;
 }
 
 void RefWalk::touch() {
