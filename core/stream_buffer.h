@@ -10,6 +10,14 @@
 
 #include "format_error.h"
 
+// For the few-byte reads and writes that run for every field of every record: they must stay in
+// their callers however large those grow.
+#if defined(__GNUC__)
+#define VORN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define VORN_ALWAYS_INLINE inline
+#endif
+
 namespace vorn {
 
 class BinaryFile;
@@ -42,7 +50,7 @@ public:
     bool fileMode() const { return file_ != nullptr; }
 
     // --- writing (memory mode grows the buffer; new bytes are 0)
-    void putLong(int32_t value) {
+    VORN_ALWAYS_INLINE void putLong(int32_t value) {
         const uint32_t u = uint32_t(value);
         if (uint8_t* p = fastWrite(4)) {
             p[0] = uint8_t(u);
@@ -54,7 +62,7 @@ public:
         const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
         writeBytes(b, 4);
     }
-    void putInt(int16_t value) {
+    VORN_ALWAYS_INLINE void putInt(int16_t value) {
         const uint16_t u = uint16_t(value);
         if (uint8_t* p = fastWrite(2)) {
             p[0] = uint8_t(u);
@@ -64,14 +72,14 @@ public:
         const uint8_t b[2] = {uint8_t(u), uint8_t(u >> 8)};
         writeBytes(b, 2);
     }
-    void putByte(uint8_t value) {
+    VORN_ALWAYS_INLINE void putByte(uint8_t value) {
         if (uint8_t* p = fastWrite(1)) {
             p[0] = value;
             return;
         }
         writeBytes(&value, 1);
     }
-    void putSingle(float value) {
+    VORN_ALWAYS_INLINE void putSingle(float value) {
         uint32_t u;
         std::memcpy(&u, &value, 4);
         putLong(int32_t(u));
@@ -90,20 +98,20 @@ public:
     void patchLong(int64_t offset, int32_t value);
 
     // --- reading
-    int32_t getLong(int32_t def = 0) {
+    VORN_ALWAYS_INLINE int32_t getLong(int32_t def = 0) {
         if (const uint8_t* p = fastRead(4)) return int32_t(load32(p));
         return getLongSlow(def);
     }
     void getLong2(int32_t& target, int32_t def = 0) { target = getLong(def); }
-    int16_t getInt(int16_t def = 0) {
+    VORN_ALWAYS_INLINE int16_t getInt(int16_t def = 0) {
         if (const uint8_t* p = fastRead(2)) return int16_t(uint16_t(p[0] | p[1] << 8));
         return getIntSlow(def);
     }
-    uint8_t getByte(uint8_t def = 0) {
+    VORN_ALWAYS_INLINE uint8_t getByte(uint8_t def = 0) {
         if (const uint8_t* p = fastRead(1)) return p[0];
         return getByteSlow(def);
     }
-    float getSingle(float def = 0) {
+    VORN_ALWAYS_INLINE float getSingle(float def = 0) {
         if (const uint8_t* p = fastRead(4)) {
             uint32_t u = load32(p);
             float f;
@@ -178,7 +186,7 @@ private:
     // The n bytes at the cursor when the limit allows them and they are at hand (the memory buffer or
     // the read-ahead window); the cursor and the limits move past them. nullptr otherwise, nothing
     // moved: the slow path decides between the default, a window refill and a fault.
-    const uint8_t* fastRead(int64_t n) {
+    VORN_ALWAYS_INLINE const uint8_t* fastRead(int64_t n) {
         if (end_ - consumed_ < n) return nullptr;
         const uint8_t* p;
         if (!file_) {
@@ -194,7 +202,7 @@ private:
     }
     // Room for n bytes at the cursor in memory mode, already inside the buffer's spare room; the
     // cursor moves past them. nullptr otherwise.
-    uint8_t* fastWrite(int64_t n) {
+    VORN_ALWAYS_INLINE uint8_t* fastWrite(int64_t n) {
         if (file_ || position_ + n > int64_t(buffer_.size())) return nullptr;
         uint8_t* p = buffer_.data() + position_;
         position_ += n;

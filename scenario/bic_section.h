@@ -227,9 +227,11 @@ public:
         onRecordsChanged();
     }
     std::string recordName(int32_t i) const override {
-        if constexpr (requires(const R& r) { r.Name.StringValue(); }) {
-            if (i >= 0 && size_t(i) < records_.size()) return records_[size_t(i)].Name.StringValue();
-        }
+        if (i < 0 || size_t(i) >= records_.size()) return {};
+        if constexpr (requires(const R& r) { r.Name.StringValue(); })
+            return records_[size_t(i)].Name.StringValue();
+        else if constexpr (requires(const R& r) { r.LeaderName.StringValue(); })
+            return records_[size_t(i)].LeaderName.StringValue();
         return {};
     }
 

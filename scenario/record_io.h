@@ -33,6 +33,8 @@ namespace vorn {
 // `f.indexedBy` / `f.bitsBy` / `f.maskBy`. To the readers and the writer a reference is the number
 // it holds.
 
+// The walkers' field calls are as small as the stream's and run as often (VORN_ALWAYS_INLINE).
+
 // What becomes of a reference when the record it names is removed.
 enum class Ref : uint8_t {
     Optional,   // it becomes -1, "none"
@@ -45,33 +47,33 @@ template <class Self>
 class PlainReferences {
 public:
     template <class V>
-    void ref(V& v, SectionId, const char* name, Ref = Ref::Optional) {
+    VORN_ALWAYS_INLINE void ref(V& v, SectionId, const char* name, Ref = Ref::Optional) {
         self()(v, name);
     }
-    void nibbleRefs(uint8_t& v, SectionId, const char* name) { self()(v, name); }
-    void refList(std::vector<int32_t>& values, int32_t& count, SectionId, const char* name) {
+    VORN_ALWAYS_INLINE void nibbleRefs(uint8_t& v, SectionId, const char* name) { self()(v, name); }
+    VORN_ALWAYS_INLINE void refList(std::vector<int32_t>& values, int32_t& count, SectionId, const char* name) {
         self().list(values, count, name);
     }
-    void bitsBy(BitArray& b, int32_t& count, SectionId, const char* name) { self().bits(b, count, name); }
+    VORN_ALWAYS_INLINE void bitsBy(BitArray& b, int32_t& count, SectionId, const char* name) { self().bits(b, count, name); }
     template <class T>
-    void indexedBy(std::vector<T>& values, int32_t& count, SectionId, const char* name) {
+    VORN_ALWAYS_INLINE void indexedBy(std::vector<T>& values, int32_t& count, SectionId, const char* name) {
         self().list(values, count, name);
     }
     template <class T>
-    void indexedBy(std::vector<T>& values, int32_t& count, int64_t minBytes, SectionId, const char* name) {
+    VORN_ALWAYS_INLINE void indexedBy(std::vector<T>& values, int32_t& count, int64_t minBytes, SectionId, const char* name) {
         self().records(values, count, minBytes, name);
     }
     template <class T, size_t N>
-    void indexedBy(std::array<T, N>& a, size_t used, SectionId, const char* name) {
+    VORN_ALWAYS_INLINE void indexedBy(std::array<T, N>& a, size_t used, SectionId, const char* name) {
         if (used >= N)
             self()(a, name);
         else
             for (size_t k = 0; k < used; ++k) self()(a[k], name);
     }
-    void maskBy(int32_t& v, SectionId, const char* name) { self()(v, name); }
+    VORN_ALWAYS_INLINE void maskBy(int32_t& v, SectionId, const char* name) { self()(v, name); }
 
 private:
-    Self& self() { return static_cast<Self&>(*this); }
+    VORN_ALWAYS_INLINE Self& self() { return static_cast<Self&>(*this); }
 };
 
 // Told the offset of every field as it is read; see StreamBuffer::fieldTrace.
@@ -92,19 +94,19 @@ public:
     static constexpr bool reading = true;
     FieldReaderT(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v), start_(stream.Tell()) {}
 
-    void operator()(int32_t& v, const char* name = nullptr) {
+    VORN_ALWAYS_INLINE void operator()(int32_t& v, const char* name = nullptr) {
         note(name);
         v = fits(4) ? s.getLong(0) : 0;
     }
-    void operator()(int16_t& v, const char* name = nullptr) {
+    VORN_ALWAYS_INLINE void operator()(int16_t& v, const char* name = nullptr) {
         note(name);
         v = fits(2) ? s.getInt(0) : int16_t(0);
     }
-    void operator()(uint8_t& v, const char* name = nullptr) {
+    VORN_ALWAYS_INLINE void operator()(uint8_t& v, const char* name = nullptr) {
         note(name);
         v = fits(1) ? s.getByte(0) : uint8_t(0);
     }
-    void operator()(float& v, const char* name = nullptr) {
+    VORN_ALWAYS_INLINE void operator()(float& v, const char* name = nullptr) {
         note(name);
         v = fits(4) ? s.getSingle(0) : 0.0f;
     }
@@ -158,7 +160,7 @@ public:
     ScenarioVersion version;
 
 private:
-    bool fits(int64_t n) {
+    VORN_ALWAYS_INLINE bool fits(int64_t n) {
         if constexpr (!StopAtCut) {
             return true;
         } else {
@@ -266,10 +268,10 @@ public:
     static constexpr bool reading = false;
     FieldWriter(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}
 
-    void operator()(const int32_t& v, const char* = nullptr) { s.putLong(v); }
-    void operator()(const int16_t& v, const char* = nullptr) { s.putInt(v); }
-    void operator()(const uint8_t& v, const char* = nullptr) { s.putByte(v); }
-    void operator()(const float& v, const char* = nullptr) { s.putSingle(v); }
+    VORN_ALWAYS_INLINE void operator()(const int32_t& v, const char* = nullptr) { s.putLong(v); }
+    VORN_ALWAYS_INLINE void operator()(const int16_t& v, const char* = nullptr) { s.putInt(v); }
+    VORN_ALWAYS_INLINE void operator()(const uint8_t& v, const char* = nullptr) { s.putByte(v); }
+    VORN_ALWAYS_INLINE void operator()(const float& v, const char* = nullptr) { s.putSingle(v); }
     void operator()(const ByteString& v, const char* = nullptr) { v.serialize(s); }
     void operator()(const BitArray& v, const char* = nullptr) { v.serialize(s); }
     template <class T, size_t N>

@@ -19,10 +19,13 @@ void RefWalk::beginRecord(SectionId section, int32_t index) {
 std::string RefWalk::path(const char* name) const {
     std::string p;
     for (const Level& l : levels_) {
-        p += l.list ? l.list : "";
-        p += "[" + std::to_string(l.index) + "].";
+        if (l.list) p += l.list;
+        p += '[';
+        p += std::to_string(l.index);
+        p += "].";
     }
-    return p + (name ? name : "");
+    if (name) p += name;
+    return p;
 }
 
 void RefWalk::touch() {
@@ -31,7 +34,9 @@ void RefWalk::touch() {
     touched.emplace_back(section_, record_);
 }
 
-void RefWalk::refuse(const std::string& why) { refusals.push_back({section_, record_, why}); }
+void RefWalk::refuse(const std::string& why) {
+    refusals.push_back({section_, record_, why});
+}
 
 void RefWalk::finding(const char* name, std::string message) {
     findings.push_back({sectionTag(section_), record_, path(name), std::move(message)});
@@ -115,7 +120,8 @@ void RefWalk::refList(std::vector<int32_t>& values, int32_t& count, SectionId to
         for (size_t k = 0; k < values.size(); ++k)
             if (values[k] < 0 || (records >= 0 && values[k] >= records))
                 findings.push_back({sectionTag(section_), record_, entry(k),
-                                    "names " + std::string(sectionTag(to)) + " record " + std::to_string(values[k]) +
+                                    "names " + std::string(sectionTag(to)) + " record " +
+                                        std::to_string(values[k]) +
                                         (records >= 0 ? " of " + std::to_string(records) : std::string())});
         return;
     }
@@ -131,7 +137,8 @@ void RefWalk::refList(std::vector<int32_t>& values, int32_t& count, SectionId to
         if (int32_t moved = change_(v); moved != Renumbering::kGone) v = moved;
     if (gone.empty()) return;
     for (size_t k = gone.size(); k-- > 0;) {
-        changes.push_back({section_, record_, entry(gone[k]), values[gone[k]], ReferenceChange::kLeftItsList});
+        changes.push_back(
+            {section_, record_, entry(gone[k]), values[gone[k]], ReferenceChange::kLeftItsList});
         values.erase(values.begin() + std::ptrdiff_t(gone[k]));
     }
     count = int32_t(values.size());
@@ -211,14 +218,16 @@ std::string recordText(const SectionSet& set, SectionId id, int32_t index) {
 }
 
 // The refusals of a plan as one message: what cannot be done and which records stand in the way.
-[[noreturn]] void refuse(const SectionSet& set, const std::string& what, const std::vector<RefWalk::Refusal>& why) {
+[[noreturn]] void refuse(const SectionSet& set, const std::string& what,
+                         const std::vector<RefWalk::Refusal>& why) {
     const RefWalk::Refusal& first = why.front();
     std::string message = what + ": " + recordText(set, first.section, first.record) + " " + first.why;
     if (why.size() > 1) message += " (and " + std::to_string(why.size() - 1) + " more)";
     throw EditRefused(message);
 }
 
-RefWalk plan(const SectionSet& set, const Renumbering& r, std::pair<SectionId, int32_t> skip = {kNoSection, -1}) {
+RefWalk plan(const SectionSet& set, const Renumbering& r,
+             std::pair<SectionId, int32_t> skip = {kNoSection, -1}) {
     RefWalk w(RefWalk::Mode::Plan, set.version);
     w.setRenumbering(r);
     w.setCounts(countsOf(set));
@@ -237,7 +246,8 @@ std::vector<ReferenceChange> apply(const SectionSet& set, const Renumbering& r,
     return std::move(w.changes);
 }
 
-std::vector<RecordSnapshot> snapshots(const SectionSet& set, const std::vector<std::pair<SectionId, int32_t>>& which) {
+std::vector<RecordSnapshot> snapshots(const SectionSet& set,
+                                      const std::vector<std::pair<SectionId, int32_t>>& which) {
     std::vector<RecordSnapshot> out;
     out.reserve(which.size());
     for (auto [id, index] : which) out.push_back({id, index, sectionOf(set, id).recordCopy(index)});
@@ -250,8 +260,8 @@ void restore(const SectionSet& set, const std::vector<RecordSnapshot>& before) {
 
 void checkIndex(const BicSection& s, int32_t i, int32_t end) {
     if (i < 0 || i >= end)
-        throw std::out_of_range(std::string("no ") + s.tag() + " record " + std::to_string(i) + " (the section has " +
-                                std::to_string(s.Count()) + ")");
+        throw std::out_of_range(std::string("no ") + s.tag() + " record " + std::to_string(i) +
+                                " (the section has " + std::to_string(s.Count()) + ")");
 }
 
 Edit removeOne(const SectionSet& set, SectionId id, int32_t at, int depth);
@@ -274,13 +284,16 @@ Edit swapRecords(const SectionSet& set, SectionId id, int32_t i, int32_t j) {
     return edit;
 }
 
-Edit insertRecord(const SectionSet& set, SectionId id, int32_t at, const AnyRecord& record, int32_t entriesOf) {
+Edit insertRecord(const SectionSet& set, SectionId id, int32_t at, const AnyRecord& record,
+                  int32_t entriesOf) {
     BicSection& s = sectionOf(set, id);
     checkIndex(s, at, s.Count() + 1);
     if (entriesOf >= s.Count()) entriesOf = -1;
     const Renumbering r{Renumbering::Kind::Insert, id, at, entriesOf, s.Count()};
     RefWalk p = plan(set, r);
-    if (!p.refusals.empty()) refuse(set, "cannot insert a " + std::string(s.tag()) + " record at " + std::to_string(at), p.refusals);
+    if (!p.refusals.empty())
+        refuse(set, "cannot insert a " + std::string(s.tag()) + " record at " + std::to_string(at),
+               p.refusals);
     EditStep step;
     step.change = r;
     step.before = snapshots(set, p.touched);
@@ -336,7 +349,9 @@ Edit removeOne(const SectionSet& set, SectionId id, int32_t at, int depth) {
 
 }  // namespace
 
-Edit removeRecord(const SectionSet& set, SectionId id, int32_t at) { return removeOne(set, id, at, 0); }
+Edit removeRecord(const SectionSet& set, SectionId id, int32_t at) {
+    return removeOne(set, id, at, 0);
+}
 
 void undoEdit(const SectionSet& set, const Edit& edit) {
     for (size_t k = edit.steps.size(); k-- > 0;) {

@@ -139,6 +139,9 @@ public:
     void beginRecord(SectionId section, int32_t index);
     // True when the record may be walked; false for the skipped one.
     bool walking() const { return !skipping_; }
+    // The record being walked.
+    SectionId section() const { return section_; }
+    int32_t record() const { return record_; }
 
     // Plan: why the edit cannot be made; records that go with the removed one; records changed
     // beyond renumbering. Apply: the references changed beyond renumbering. Check: the findings.
@@ -190,7 +193,9 @@ public:
         checkCount(values.size(), count, name);
         walkElements(values, count, name);
     }
-    void bits(BitArray& b, const int32_t& count, const char* name = nullptr) { checkCount(size_t(b.Size()), count, name); }
+    void bits(BitArray& b, const int32_t& count, const char* name = nullptr) {
+        checkCount(size_t(b.Size()), count, name);
+    }
     // Counted lists with one entry per record of section `by`.
     void bitsBy(BitArray& b, int32_t& count, SectionId by, const char* name);
     template <class T>
@@ -245,11 +250,14 @@ private:
         const int32_t at = change_.at;
         switch (change_.kind) {
             case Renumbering::Kind::Swap:
-                if (size_t(at) < n && size_t(change_.other) < n) std::swap(seq[size_t(at)], seq[size_t(change_.other)]);
+                if (size_t(at) < n && size_t(change_.other) < n)
+                    std::swap(seq[size_t(at)], seq[size_t(change_.other)]);
                 break;
             case Renumbering::Kind::Insert:
                 if (size_t(at) <= n) {
-                    auto entry = size_t(change_.other) < n ? seq[size_t(change_.other)] : blankLike(n ? seq[0] : typename Seq::value_type{});
+                    auto entry = size_t(change_.other) < n
+                                     ? seq[size_t(change_.other)]
+                                     : blankLike(n ? seq[0] : typename Seq::value_type{});
                     seq.insert(seq.begin() + at, std::move(entry));
                 }
                 break;
@@ -294,7 +302,8 @@ private:
         for (const auto& [c, positions] : dropped_)
             if (c == count)
                 for (size_t k = positions.size(); k-- > 0;)
-                    if (positions[k] < values.size()) values.erase(values.begin() + std::ptrdiff_t(positions[k]));
+                    if (positions[k] < values.size())
+                        values.erase(values.begin() + std::ptrdiff_t(positions[k]));
     }
 
     Mode mode_;
@@ -318,8 +327,8 @@ template <class T, size_t N>
 void RefWalk::indexedBy(std::array<T, N>& a, size_t used, SectionId by, const char* name) {
     const int32_t records = countOf(by);
     if (mode_ == Mode::Check && records > int32_t(used))
-        finding(name, "has room for " + std::to_string(used) + " " + sectionTag(by) + " records, the file has " +
-                          std::to_string(records));
+        finding(name, "has room for " + std::to_string(used) + " " + sectionTag(by) +
+                          " records, the file has " + std::to_string(records));
     if (!follows(by)) return;
     if (planning()) {
         if (change_.kind == Renumbering::Kind::Insert && records + 1 > int32_t(used))
@@ -335,7 +344,8 @@ void RefWalk::indexedBy(std::array<T, N>& a, size_t used, SectionId by, const ch
 }
 
 // The counted text lists of a record (city names) are only checked against their counts.
-inline void stringList(RefWalk& f, std::vector<ByteString>& values, int32_t count, int32_t, const char* name) {
+inline void stringList(RefWalk& f, std::vector<ByteString>& values, int32_t count, int32_t,
+                       const char* name) {
     f.checkCount(values.size(), count, name);
 }
 
