@@ -1,6 +1,7 @@
 #include "cli/file_texts.h"
 
 #include <tuple>
+#include <type_traits>
 
 #include "savegame/save_file.h"
 #include "scenario/bic2.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ansi.h"
+#include "core/byte_string.h"
 #include "core/platform/system_codec.h"
 
 namespace vorn {
@@ -158,6 +159,14 @@ FieldText CodePage::encodeForField(std::string_view utf8, int32_t fieldSize, Too
                    "; shortened to \"" + std::string(utf8.substr(0, ends[lo])) + "\" to fit the " +
                    std::to_string(room) + " the field holds";
     return best;
+}
+
+FieldText setFieldText(ByteString& field, std::string_view utf8, const CodePage& codePage, TooLong tooLong) {
+    if (field.Binary()) return refusal("the field holds data, not text");
+    FieldText text =
+        field.Variable() ? codePage.encode(utf8) : codePage.encodeForField(utf8, field.Size(), tooLong);
+    if (text.ok()) field.setStringValue(text.bytes);
+    return text;
 }
 
 std::span<const GameCodePage> gameCodePages() {

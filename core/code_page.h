@@ -12,6 +12,7 @@ namespace vorn {
 namespace platform {
 class SystemCodec;
 }
+class ByteString;
 
 // A text made ready for a field of the game's files.
 struct FieldText {
@@ -67,6 +68,12 @@ private:
     int number_ = kDefault;
     std::shared_ptr<const platform::SystemCodec> system_;  // none for Windows-1252
 };
+
+// Typed text into a text field of a record: encoded in `codePage` for the field's size (a variable
+// field takes any length) and stored; the field keeps every byte it had when the text is refused,
+// and a binary field is refused as no text.
+FieldText setFieldText(ByteString& field, std::string_view utf8, const CodePage& codePage,
+                       TooLong tooLong = TooLong::Refuse);
 
 // The code pages of the game's editions, in the order the settings list them.
 struct GameCodePage {

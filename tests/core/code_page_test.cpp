@@ -1,6 +1,7 @@
 // Text of the game's files in the code page of the edition that wrote it.
 #include <gtest/gtest.h>
 
+#include "core/byte_string.h"
 #include "core/code_page.h"
 #include "core/code_page_guess.h"
 
@@ -94,6 +95,31 @@ TEST(CodePage, RefusesTextThatCannotBeStored) {
     // A field of one byte holds the NUL alone.
     FieldText none = cp.encodeForField("中", 1, TooLong::Shorten);
     EXPECT_TRUE(none.ok() && none.shortened && none.bytes.empty());
+}
+
+TEST(CodePage, TypedTextGoesIntoAFieldOrLeavesItAsItWas) {
+    const CodePage cp = page(936);
+    ByteString name(8);
+    name.setStringValue(std::string("Rome\0old", 8));  // stale bytes after the NUL, as the game leaves them
+    const std::vector<uint8_t> before = name.bytes();
+
+    EXPECT_TRUE(setFieldText(name, "中国人民", cp).refused);  // 8 bytes and the NUL do not fit
+    EXPECT_TRUE(setFieldText(name, "한국", cp).refused);
+    EXPECT_EQ(name.bytes(), before);
+
+    const FieldText set = setFieldText(name, "中国人民", cp, TooLong::Shorten);
+    EXPECT_TRUE(set.shortened);
+    EXPECT_EQ(name.StringValue(), "\xD6\xD0\xB9\xFA\xC8\xCB");
+    EXPECT_EQ(cp.toUtf8(name.StringValue()), "中国人");
+
+    ByteString variable;
+    variable.setSize(-1);
+    EXPECT_TRUE(setFieldText(variable, "中华人民共和国", cp).ok());
+    EXPECT_EQ(cp.toUtf8(variable.StringValue()), "中华人民共和国");
+
+    ByteString data(4);
+    data.setBinary(true);
+    EXPECT_TRUE(setFieldText(data, "ab", cp).refused);
 }
 
 TEST(CodePage, UnknownOrUnfitCodePagesFallBackToWindows1252) {
