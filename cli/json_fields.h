@@ -84,7 +84,7 @@ Json recordJson(const R& record, FormatVersion version);
 // would see when writing; bytes such an io() writes there past the named fields land in "_unnamed".
 //
 // A name walked more than once in a record (a loop of `f(x[k], "X")`) becomes one array.
-class JsonFields {
+class JsonFields : public PlainReferences<JsonFields> {
 public:
     static constexpr bool reading = false;
     // Lists, tagged parts and arrays of records come as whole values (see DescribingIO).

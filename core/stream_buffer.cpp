@@ -72,6 +72,11 @@ void StreamBuffer::truncate() {
     trimBuffer();
 }
 
+void StreamBuffer::truncateAt(int64_t offset) {
+    position_ = std::clamp<int64_t>(offset, 0, length_);
+    truncate();
+}
+
 // ---- file mode
 
 void StreamBuffer::attachFile(BinaryFile* file) {

@@ -150,12 +150,16 @@ public:
     void unMark();
     void rewind();
     void truncate();
+    // Drops what was written from `offset` on (memory mode); the cursor goes there.
+    void truncateAt(int64_t offset);
     bool EOS() const { return MaxLength() == 0 || position_ >= length_; }
     int64_t Tell() const { return position_; }
     int64_t Length() const { return length_; }
     int markDepth() const { return int(marks_.size()) - 1; }
     // Bytes a read may take from here: the current limit, or what is left of the data when unbounded.
     int64_t available() const;
+    // Whether a read of n bytes fits both the current limit and the data.
+    bool canTake(int64_t n) const { return end_ - consumed_ >= n && position_ + n <= length_; }
     int64_t lineCount() const { return lineCount_; }
 
     // --- faults

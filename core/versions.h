@@ -53,7 +53,8 @@ inline constexpr ScenarioVersion kV13_00{13, 0};
 struct KnownScenarioMajor {
     int32_t major, lowest, newest;
 };
-inline constexpr KnownScenarioMajor kKnownScenarioMajors[] = {{2, 0, 10}, {3, 0, 8}, {4, 0, 1}, {11, 10, 19}, {12, 6, 8}};
+inline constexpr KnownScenarioMajor kKnownScenarioMajors[] = {
+    {2, 0, 10}, {3, 0, 8}, {4, 0, 1}, {11, 10, 19}, {12, 6, 8}};
 
 enum class Edition { BaseGame, PlayTheWorld, Conquests, Unknown };
 

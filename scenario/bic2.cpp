@@ -16,25 +16,22 @@ std::string peekTag(StreamBuffer& s) {
 }  // namespace
 
 BIC2::BIC2() {
-    auto put = [this](SectionId id, std::shared_ptr<BicSection> c) { slots_[size_t(id)] = std::move(c); };
+    auto put = [this](SectionId id, std::shared_ptr<BicSection> c) {
+        c->Parent = this;
+        slots_[size_t(id)] = std::move(c);
+    };
     put(SectionId::VER, std::make_shared<BIC_Version>());
-    auto bldg = std::make_shared<BIC_Building>();
-    bldg->Parent = this;
-    put(SectionId::BLDG, bldg);
+    put(SectionId::BLDG, std::make_shared<BIC_Building>());
     put(SectionId::CTZN, std::make_shared<BIC_Citizen>());
     put(SectionId::CULT, std::make_shared<BIC_Culture>());
     put(SectionId::DIFF, std::make_shared<BIC_Difficulty>());
     put(SectionId::ERAS, std::make_shared<BIC_Eras>());
     put(SectionId::ESPN, std::make_shared<BIC_Espionage>());
     put(SectionId::EXPR, std::make_shared<BIC_Experience>());
-    auto good = std::make_shared<BIC_Good>();
-    good->Parent = this;
-    put(SectionId::GOOD, good);
+    put(SectionId::GOOD, std::make_shared<BIC_Good>());
     put(SectionId::GOVT, std::make_shared<BIC_Government>());
     put(SectionId::RULE, std::make_shared<BIC_Rules>());
-    auto prto = std::make_shared<BIC_Prototype>();
-    prto->Parent = this;
-    put(SectionId::PRTO, prto);
+    put(SectionId::PRTO, std::make_shared<BIC_Prototype>());
     put(SectionId::RACE, std::make_shared<BIC_Race>());
     put(SectionId::TECH, std::make_shared<BIC_Technology>());
     put(SectionId::TFRM, std::make_shared<BIC_Terraform>());
@@ -43,12 +40,8 @@ BIC2::BIC2() {
     put(SectionId::FLAV, std::make_shared<BIC_Flavor>());
     put(SectionId::WCHR, std::make_shared<BIC_WorldCharacteristics>());
     put(SectionId::WMAP, std::make_shared<BIC_WorldMap>());
-    auto tile = std::make_shared<BIC_Tile>();
-    tile->Parent = this;
-    put(SectionId::TILE, tile);
-    auto cont = std::make_shared<BIC_Continent>();
-    cont->Parent = this;
-    put(SectionId::CONT, cont);
+    put(SectionId::TILE, std::make_shared<BIC_Tile>());
+    put(SectionId::CONT, std::make_shared<BIC_Continent>());
     put(SectionId::SLOC, std::make_shared<BIC_StartingLocation>());
     put(SectionId::CITY, std::make_shared<BIC_City>());
     put(SectionId::UNIT, std::make_shared<BIC_Unit>());
@@ -197,65 +190,11 @@ int32_t BIC2::findID(std::string_view key) const {
     return -1;
 }
 
-void BIC2::swapBuildingReferences(int32_t i, int32_t j) {
-    for (BIC_PrototypeStructure& p : PRTOS().items())
-        for (int32_t& b : p.BLDGTelepads) swapIndex(b, i, j);
-    for (BIC_CityStructure& c : CITIES().items())
-        for (int32_t& b : c.Building) swapIndex(b, i, j);
-}
-
-void BIC2::swapResourceReferences(int32_t i, int32_t j) {
-    for (BIC_BuildingStructure& b : BLDGS().items())
-        for (int32_t& r : b.Resource) swapIndex(r, i, j);
-    for (BIC_TerraformStructure& w : TFRMS().items())
-        for (int32_t& r : w.Resource) swapIndex(r, i, j);
-    TERRS().swapResourceBits(i, j);
-    if (Rules().Count() > 0) swapIndex(Rules().Item(0).ResourceThatReplacesHuts, i, j);
-    for (BIC_PrototypeStructure& p : PRTOS().items())
-        for (int32_t& r : p.Resource) swapIndex(r, i, j);
-    for (BIC_TileStructure& t : TILES().items()) swapIndex(t.Resource, i, j);
-}
-
-namespace {
-
-// The unit types the general rules name; the game reads them from the first RULE record only.
-template <class F>
-void forEachRulesUnit(BIC_Rules& rules, F&& f) {
-    if (rules.Count() == 0) return;
-    BIC_RulesStructure& r = rules.Item(0);
-    for (int32_t* v :
-         {&r.FreeUnit[0], &r.FreeUnit[1], &r.ArmyUnit, &r.BarbarianSea, &r.BasicBarbarian,
-          &r.AdvancedBarbarian, &r.ScoutUnit, &r.BattleCreatedUnit, &r.CapturedPopUnit, &r.FlagUnit})
-        f(*v);
-}
-
-}  // namespace
-
-void BIC2::swapPrototypeReferences(int32_t i, int32_t j) {
-    remapPrototypeReferences([i, j](int32_t v) { return v == i ? j : v == j ? i : v; });
-}
-
-void BIC2::remapPrototypeReferences(const PrototypeIndexMap& map) {
-    forEachRulesUnit(Rules(), [&](int32_t& v) { v = map(v); });
-    for (BIC_BuildingStructure& b : BLDGS().items()) b.ProducePRTOID = map(b.ProducePRTOID);
-    for (BIC_PlayerStructure& p : LEADS().items()) {
-        // A start unit of a removed type is dropped rather than left naming no unit.
-        std::erase_if(p.StartUnits, [&](LeadStartUnit& u) {
-            int32_t to = map(u.StartUnitID);
-            bool removed = u.StartUnitID >= 0 && to < 0;
-            u.StartUnitID = to;
-            return removed;
-        });
-        p.NumStartUnits = int32_t(p.StartUnits.size());
-    }
-    for (BIC_RaceStructure& r : RACES().items()) r.KingUnit = map(r.KingUnit);
-    // A map unit of a removed type leaves the map: the game has no unit to place for it.
-    std::erase_if(Units().items(), [&](BIC_UnitStructure& u) {
-        int32_t to = map(u.PRTOID);
-        bool removed = u.PRTOID >= 0 && to < 0;
-        u.PRTOID = to;
-        return removed;
-    });
+SectionSet BIC2::editScope() const {
+    SectionSet set;
+    for (int i = 0; i < kSectionCount; ++i) set.at[size_t(i)] = slots_[size_t(i)].get();
+    set.version = formatVersion();
+    return set;
 }
 
 }  // namespace vorn

@@ -118,17 +118,10 @@ public:
     BicSection* section(SectionId id) const { return slots_[size_t(id)].get(); }
     BicSection* section(std::string_view tag) const;
 
-    // Index rewriting after two records of a section swapped places: every stored index i becomes j
-    // and j becomes i, in the sections outside the swapped one. Each section that stores such an
-    // index adds its fields here.
-    void swapBuildingReferences(int32_t i, int32_t j);
-    void swapResourceReferences(int32_t i, int32_t j);
-    void swapPrototypeReferences(int32_t i, int32_t j);
-    // Prototype indices renumbered by a swap, an insert, a move or a remove: every stored PRTO index
-    // v outside PRTO becomes map(v); indices of a removed prototype become -1 and list entries naming
-    // it leave their list. The one place that lists prototype references: swapPrototypeReferences
-    // goes through it.
-    void remapPrototypeReferences(const PrototypeIndexMap& map);
+    // The sections edits keep consistent with each other, and the version their fields are read at.
+    SectionSet editScope() const;
+    // Takes back an edit made on this scenario (by any section's Insert, Remove, Swap, Copy).
+    void undo(const Edit& edit) { undoEdit(editScope(), edit); }
 
     std::string lastError;
 

@@ -12,10 +12,10 @@ struct BIC_BuildingStructure : BicRecord {
     ByteString Description{64};
     ByteString Name{32};
     ByteString ID{32};
-    int32_t BLDGDoubleHappiness = 0;  // BLDG index
-    int32_t BLDGAllFree = 0;          // BLDG index
-    int32_t BLDGContinentFree = 0;    // BLDG index
-    int32_t reqBuilding = 0;          // BLDG index
+    int32_t BLDGDoubleHappiness = 0;
+    int32_t BLDGAllFree = 0;
+    int32_t BLDGContinentFree = 0;
+    int32_t reqBuilding = 0;
     int32_t Cost = 0;
     int32_t Culture = 0;
     int32_t bombardment_defense = 0;
@@ -36,7 +36,7 @@ struct BIC_BuildingStructure : BicRecord {
     int32_t spaceshippart = 0;
     int32_t reqtech = 0;
     int32_t obsoluteby = 0;
-    std::array<int32_t, 2> Resource{};  // GOOD indices of the two required resources
+    std::array<int32_t, 2> Resource{};  // the two required resources
     int32_t improvement_effects = 0;
     int32_t Characteristics = 0;
     int32_t smallwonder_effects = 0;
@@ -52,10 +52,10 @@ struct BIC_BuildingStructure : BicRecord {
         f(Description, "Description");
         f(Name, "Name");
         f(ID, "ID");
-        f(BLDGDoubleHappiness, "BLDGDoubleHappiness");
-        f(BLDGAllFree, "BLDGAllFree");
-        f(BLDGContinentFree, "BLDGContinentFree");
-        f(reqBuilding, "reqBuilding");
+        f.ref(BLDGDoubleHappiness, SectionId::BLDG, "BLDGDoubleHappiness");
+        f.ref(BLDGAllFree, SectionId::BLDG, "BLDGAllFree");
+        f.ref(BLDGContinentFree, SectionId::BLDG, "BLDGContinentFree");
+        f.ref(reqBuilding, SectionId::BLDG, "reqBuilding");
         f(Cost, "Cost");
         f(Culture, "Culture");
         f(bombardment_defense, "bombardment_defense");
@@ -72,11 +72,11 @@ struct BIC_BuildingStructure : BicRecord {
         f(NavalPower, "NavalPower");
         f(Pollution, "Pollution");
         f(Production, "Production");
-        f(reqGovernment, "reqGovernment");
+        f.ref(reqGovernment, SectionId::GOVT, "reqGovernment");
         f(spaceshippart, "spaceshippart");
-        f(reqtech, "reqtech");
-        f(obsoluteby, "obsoluteby");
-        f(Resource, "Resource");
+        f.ref(reqtech, SectionId::TECH, "reqtech");
+        f.ref(obsoluteby, SectionId::TECH, "obsoluteby");
+        f.ref(Resource, SectionId::GOOD, "Resource");
         f(improvement_effects, "improvement_effects");
         f(Characteristics, "Characteristics");
         f(smallwonder_effects, "smallwonder_effects");
@@ -86,7 +86,7 @@ struct BIC_BuildingStructure : BicRecord {
             if (f.version >= kV12_00) {
                 f(Flavors, "Flavors");
                 f(BLDGUnknown2, "BLDGUnknown2");
-                f(ProducePRTOID, "ProducePRTOID");
+                f.ref(ProducePRTOID, SectionId::PRTO, "ProducePRTOID");
                 f(ProduceFrequency, "ProduceFrequency");
             }
         }
@@ -94,11 +94,6 @@ struct BIC_BuildingStructure : BicRecord {
     void reportSurplus(Diagnostics& d, int64_t left) const { reportSurplusLog(d, "UNKNOWN LENGTH in  BLDG section: ", left); }
 };
 
-class BIC_Building : public BicCollection<BIC_BuildingStructure> {
-public:
-    BIC2* Parent = nullptr;
-    // Exchanges buildings i and j and rewrites every building index stored in the scenario.
-    void Swap(int32_t i, int32_t j);
-};
+class BIC_Building : public BicCollection<BIC_BuildingStructure> {};
 
 }  // namespace vorn

@@ -14,7 +14,7 @@ struct BIC_CityStructure : BicRecord {
     ByteString Name{24};
     int32_t OwnerType = 0;
     int32_t NumberOfBuildings = 0;
-    std::vector<int32_t> Building;  // NumberOfBuildings BLDG indices
+    std::vector<int32_t> Building;  // the buildings it has
     int32_t Culture = 0;
     int32_t Owner = 0;
     int32_t Size = 0;
@@ -31,9 +31,9 @@ struct BIC_CityStructure : BicRecord {
         f(Name, "Name");
         f(OwnerType, "OwnerType");
         f(NumberOfBuildings, "NumberOfBuildings");
-        f.list(Building, NumberOfBuildings, "Building");
+        f.refList(Building, NumberOfBuildings, SectionId::BLDG, "Building");
         f(Culture, "Culture");
-        f(Owner, "Owner");
+        f.ref(Owner, ownerSection(OwnerType), "Owner", Ref::Required);
         f(Size, "Size");
         f(X, "X");
         f(Y, "Y");

@@ -18,7 +18,7 @@ struct BIC_ColonyStructure : BicRecord {
     template <class IO>
     void io(IO& f) {
         f(OwnerType, "OwnerType");
-        f(Owner, "Owner");
+        f.ref(Owner, ownerSection(OwnerType), "Owner", Ref::Required);
         f(X, "X");
         f(Y, "Y");
         if (f.version >= kV11_10) f(ImpType, "ImpType");

@@ -8,17 +8,6 @@
 
 namespace vorn {
 
-void BIC_Continent::Swap(int32_t i, int32_t j) {
-    if (i == j) return;
-    std::swap(records_.at(size_t(i)), records_.at(size_t(j)));
-    if (!Parent) return;
-    for (BIC_TileStructure& t : Parent->TILES().items()) {
-        int32_t id = t.CONTID;
-        swapIndex(id, i, j);
-        t.CONTID = int16_t(id);
-    }
-}
-
 void BIC_Continent::Merge(int32_t i, int32_t j) {
     // Merging a continent with itself would zero its size.
     if (i == j) return;
@@ -38,7 +27,7 @@ void BIC_Continent::truncateAt(int32_t n) {
     if (size_t(n) < records_.size()) records_.resize(size_t(n));
 }
 
-void BIC_Continent::Sort(int32_t m, int32_t direction) {
+Edit BIC_Continent::Sort(int32_t m, int32_t direction) {
     const size_t n = records_.size();
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
@@ -49,17 +38,20 @@ void BIC_Continent::Sort(int32_t m, int32_t direction) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return direction > 0 ? key(a) < key(b) : key(b) < key(a); });
 
-    std::vector<BIC_ContinentStructure> sorted;
-    sorted.reserve(n);
-    std::vector<int32_t> newIndex(n);
+    // Place by place: the continent that belongs at k is swapped in from where it stands now.
+    std::vector<size_t> where(n), at(n);  // where[c]: place of continent c; at[p]: continent at place p
+    std::iota(where.begin(), where.end(), size_t(0));
+    std::iota(at.begin(), at.end(), size_t(0));
+    Edit edit;
     for (size_t k = 0; k < n; ++k) {
-        sorted.push_back(std::move(records_[order[k]]));
-        newIndex[order[k]] = int32_t(k);
+        const size_t from = where[order[k]];
+        if (from == k) continue;
+        for (EditStep& s : Swap(int32_t(k), int32_t(from)).steps) edit.steps.push_back(std::move(s));
+        std::swap(at[k], at[from]);
+        where[at[k]] = k;
+        where[at[from]] = from;
     }
-    records_ = std::move(sorted);
-    if (!Parent) return;
-    for (BIC_TileStructure& t : Parent->TILES().items())
-        if (t.CONTID >= 0 && size_t(t.CONTID) < n) t.CONTID = int16_t(newIndex[size_t(t.CONTID)]);
+    return edit;
 }
 
 }  // namespace vorn

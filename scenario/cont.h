@@ -25,18 +25,14 @@ struct BIC_ContinentStructure : BicRecord {
 
 class BIC_Continent : public BicCollection<BIC_ContinentStructure> {
 public:
-    BIC2* Parent = nullptr;
-
-    // Exchanges continents i and j and the tiles' CONTIDs that name them.
-    void Swap(int32_t i, int32_t j);
     // Joins the higher of the two continents into the lower: the lower takes both sizes and its
     // tiles, the higher stays in the list with size 0.
     void Merge(int32_t i, int32_t j);
     // Drops the continents from index n on.
     void truncateAt(int32_t n);
     // Orders the continents by Class x m first and Size second, ascending for a positive direction,
-    // descending otherwise; the tiles' CONTIDs follow their continents.
-    void Sort(int32_t m, int32_t direction = 1);
+    // descending otherwise; the tiles' CONTIDs follow their continents. Made of swaps.
+    Edit Sort(int32_t m, int32_t direction = 1);
 };
 
 }  // namespace vorn

@@ -26,7 +26,7 @@ struct BIC_CitizenStructure : BicRecord {
         f(Name, "Name");
         f(ID, "ID");
         f(PluralName, "PluralName");
-        f(prerequisite, "prerequisite");
+        f.ref(prerequisite, SectionId::TECH, "prerequisite");
         f(luxuries, "luxuries");
         f(research, "research");
         f(taxes, "taxes");

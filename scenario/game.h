@@ -13,7 +13,7 @@ struct BIC_GameStructure : BicRecord {
     int32_t UseDefaultRules = 0;
     int32_t UseDefaultVictoryConditions = 0;
     int32_t NumPlayableCivs = 0;
-    std::vector<int32_t> PlayableCiv;  // NumPlayableCivs RACE indices
+    std::vector<int32_t> PlayableCiv;  // the civilizations a player may choose
     int32_t Rules = 0;
     int32_t PlaceCaptureUnits = 0;
     int32_t AutoPlaceKings = 0;
@@ -29,7 +29,7 @@ struct BIC_GameStructure : BicRecord {
     std::array<int32_t, 7> NumTurns{};
     std::array<int32_t, 7> TurnLengths{};
     ByteString SearchFolders{5200};
-    std::vector<int32_t> AllianceID;  // NumPlayableCivs entries
+    std::vector<int32_t> AllianceID;  // the alliance of each playable civilization
     int32_t lVictoryPointLimit = 0;
     int32_t lCityEliminationCount = 0;
     int32_t lOneCityCulture = 0;
@@ -77,7 +77,7 @@ struct BIC_GameStructure : BicRecord {
         f(UseDefaultRules, "UseDefaultRules");
         f(UseDefaultVictoryConditions, "UseDefaultVictoryConditions");
         f(NumPlayableCivs, "NumPlayableCivs");
-        f.list(PlayableCiv, NumPlayableCivs, "PlayableCiv");
+        f.refList(PlayableCiv, NumPlayableCivs, SectionId::RACE, "PlayableCiv");
         f(Rules, "Rules");
         if (f.version < kV11_18) return;
         f(PlaceCaptureUnits, "PlaceCaptureUnits");
@@ -95,6 +95,7 @@ struct BIC_GameStructure : BicRecord {
         f(TurnLengths, "TurnLengths");
         f(SearchFolders, "SearchFolders");
         if (f.version >= kV12_00) {
+            // Shares its count with PlayableCiv: a civilization that leaves takes its alliance along.
             f.list(AllianceID, NumPlayableCivs, "AllianceID");
             f(lVictoryPointLimit, "lVictoryPointLimit");
             f(lCityEliminationCount, "lCityEliminationCount");

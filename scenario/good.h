@@ -15,7 +15,7 @@ struct BIC_GoodStructure : BicRecord {
     int32_t ratio = 0;
     int32_t disappearanceProbability = 0;
     int32_t icon = 0;
-    int32_t prerequisite = 0;  // TECH index
+    int32_t prerequisite = 0;
     int32_t foodBonus = 0;
     int32_t shieldBonus = 0;
     int32_t CommenceBonus = 0;
@@ -28,7 +28,7 @@ struct BIC_GoodStructure : BicRecord {
         f(ratio, "ratio");
         f(disappearanceProbability, "disappearanceProbability");
         f(icon, "icon");
-        f(prerequisite, "prerequisite");
+        f.ref(prerequisite, SectionId::TECH, "prerequisite");
         f(foodBonus, "foodBonus");
         f(shieldBonus, "shieldBonus");
         f(CommenceBonus, "CommenceBonus");
@@ -38,11 +38,9 @@ struct BIC_GoodStructure : BicRecord {
 
 class BIC_Good : public BicCollection<BIC_GoodStructure> {
 public:
-    BIC2* Parent = nullptr;
-    // Appends a resource; every terrain's resource bit list grows to one bit per resource.
-    void Add(BIC_GoodStructure record);
-    // Exchanges resources i and j and rewrites every resource index stored in the scenario.
-    void Swap(int32_t i, int32_t j);
+    // Appends a resource; every terrain's resource bit list (and the map's resource counts) grows
+    // to one entry per resource.
+    void Add(BIC_GoodStructure record) { Insert(Count(), std::move(record)); }
 };
 
 }  // namespace vorn

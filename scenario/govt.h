@@ -36,7 +36,7 @@ struct BIC_GovernmentStructure : BicRecord {
     std::array<ByteString, 4> MaleTitle = fixedStrings<4>(32);
     std::array<ByteString, 4> FemaleTitle = fixedStrings<4>(32);
     int32_t Corruption = 0;
-    int32_t ImmuneTo = 0;
+    int32_t ImmuneTo = 0;  // the espionage mission it cannot suffer
     int32_t DiplomatLevel = 0;
     int32_t SpyLevel = 0;
     int32_t NumRelations = 0;  // one entry per government of the file
@@ -46,7 +46,7 @@ struct BIC_GovernmentStructure : BicRecord {
     int32_t draftLimit = 0;
     int32_t militaryPoliceLimit = 0;
     int32_t TitlesUsed = 0;
-    int32_t prerequisite = 0;  // TECH index
+    int32_t prerequisite = 0;
     int32_t scienceratecap = 0;
     int32_t workerrate = 0;
     int32_t GOVTUnknown2 = 0;
@@ -80,17 +80,17 @@ struct BIC_GovernmentStructure : BicRecord {
             f(FemaleTitle[i], "FemaleTitle");
         }
         f(Corruption, "Corruption");
-        f(ImmuneTo, "ImmuneTo");
+        f.ref(ImmuneTo, SectionId::ESPN, "ImmuneTo");
         f(DiplomatLevel, "DiplomatLevel");
         f(SpyLevel, "SpyLevel");
         f(NumRelations, "NumRelations");
-        f.records(Relations, NumRelations, 12, "Relations");
+        f.indexedBy(Relations, NumRelations, 12, SectionId::GOVT, "Relations");
         f(hurrying, "hurrying");
         f(assimilationChance, "assimilationChance");
         f(draftLimit, "draftLimit");
         f(militaryPoliceLimit, "militaryPoliceLimit");
         f(TitlesUsed, "TitlesUsed");
-        f(prerequisite, "prerequisite");
+        f.ref(prerequisite, SectionId::TECH, "prerequisite");
         f(scienceratecap, "scienceratecap");
         f(workerrate, "workerrate");
         f(GOVTUnknown2, "GOVTUnknown2");

@@ -7,12 +7,13 @@ namespace vorn {
 // One entry of a player's start units: how many of which unit prototype.
 struct LeadStartUnit {
     int32_t StartUnitCount = 0;
-    int32_t StartUnitID = 0;  // PRTO index
+    int32_t StartUnitID = 0;
 
     template <class IO>
     void io(IO& f) {
         f(StartUnitCount, "StartUnitCount");
-        f(StartUnitID, "StartUnitID");
+        // A start unit of a removed type is dropped rather than left naming no unit.
+        f.ref(StartUnitID, SectionId::PRTO, "StartUnitID", Ref::BelongsTo);
     }
     bool operator==(const LeadStartUnit&) const = default;
 };
@@ -31,7 +32,7 @@ struct BIC_PlayerStructure : BicRecord {
     std::vector<LeadStartUnit> StartUnits;
     int32_t Gender = 0;
     int32_t NumStartTech = 0;
-    std::vector<int32_t> StartTech;  // TECH indices
+    std::vector<int32_t> StartTech;
     int32_t Difficulty = 0;
     int32_t InitEra = 0;
     int32_t StartCash = 0;
@@ -56,12 +57,13 @@ struct BIC_PlayerStructure : BicRecord {
         f.records(StartUnits, NumStartUnits, 8, "StartUnits");
         f(Gender, "Gender");
         f(NumStartTech, "NumStartTech");
-        f.list(StartTech, NumStartTech, "StartTech");
-        f(Difficulty, "Difficulty");
-        f(InitEra, "InitEra");
+        f.refList(StartTech, NumStartTech, SectionId::TECH, "StartTech");
+        // Negative values are the game's own choices (-2 the default difficulty, -3 any civilization).
+        f.ref(Difficulty, SectionId::DIFF, "Difficulty", Ref::Required);
+        f.ref(InitEra, SectionId::ERAS, "InitEra", Ref::Required);
         f(StartCash, "StartCash");
-        f(Government, "Government");
-        f(Civ, "Civ");
+        f.ref(Government, SectionId::GOVT, "Government", Ref::Required);
+        f.ref(Civ, SectionId::RACE, "Civ", Ref::Required);
         f(Color, "Color");
         if (f.version >= kV12_00) {
             f(SkipFirstTurn, "SkipFirstTurn");

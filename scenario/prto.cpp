@@ -8,18 +8,6 @@
 
 namespace vorn {
 
-void remapIndexList(std::vector<int32_t>& list, int32_t& count, const PrototypeIndexMap& map) {
-    std::vector<int32_t> kept;
-    kept.reserve(list.size());
-    for (int32_t v : list) {
-        int32_t to = map(v);
-        if (v >= 0 && to < 0) continue;
-        kept.push_back(to);
-    }
-    list = std::move(kept);
-    count = int32_t(list.size());
-}
-
 void BIC_PrototypeStructure::UpdatePTWmix() {
     struct Rule {
         int32_t BIC_PrototypeStructure::*field;
@@ -56,14 +44,6 @@ void BIC_PrototypeStructure::deriveActionsBeforePTW() {
     UpdatePTWmix();
 }
 
-void BIC_PrototypeStructure::remapPrototypeIndices(const PrototypeIndexMap& map) {
-    upgradeto = map(upgradeto);
-    SameAs = map(SameAs);
-    EnslaveResults = map(EnslaveResults);
-    remapIndexList(StealthTargets, numStealthTargets, map);
-    remapIndexList(PRTOTelepads, numPRTOTelepads, map);
-}
-
 bool BIC_Prototype::deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) {
     strategyStart_ = -1;
     return BicCollection::deserialize(s, version, diag);
@@ -87,74 +67,66 @@ void BIC_Prototype::findStrategyStart() {
         }
 }
 
-void BIC_Prototype::remapReferences(const PrototypeIndexMap& map) {
-    for (BIC_PrototypeStructure& p : records_) p.remapPrototypeIndices(map);
-    if (Parent) Parent->remapPrototypeReferences(map);
-}
-
-void BIC_Prototype::move(int32_t from, int32_t to) {
-    if (from == to) return;
-    auto first = records_.begin();
-    if (from > to)
-        std::rotate(first + to, first + from, first + from + 1);
-    else
-        std::rotate(first + from, first + from + 1, first + to + 1);
-    remapReferences([from, to](int32_t v) {
-        if (v < 0) return v;
-        if (v == from) return to;
-        if (from > to && v >= to && v < from) return v + 1;
-        if (from < to && v > from && v <= to) return v - 1;
-        return v;
-    });
+int32_t BIC_Prototype::placeFor(bool primary, int32_t position) const {
+    const int32_t start = strategyStart_ == -1 ? Count() : strategyStart_;
+    if (primary) return position < 0 ? start : std::min(position, start);
+    return position < 0 ? Count() : std::clamp(position, start, Count());
 }
 
 int32_t BIC_Prototype::Add(BIC_PrototypeStructure record, int32_t position) {
-    const bool primary = record.SameAs == -1;
-    BicCollection::Add(std::move(record));
-    int32_t at = Count() - 1;
-    if (primary && strategyStart_ != -1) {
-        move(at, strategyStart_);
-        at = strategyStart_++;
-    } else if (!primary && strategyStart_ == -1) {
-        strategyStart_ = at;
+    return insertRecord(position, RecordOf<BIC_PrototypeStructure>(std::move(record))).index;
+}
+
+Edit BIC_Prototype::insertRecord(int32_t at, const AnyRecord& record) {
+    return BicCollection::insertRecord(placeFor(recordOf(record).SameAs == -1, at), record);
+}
+
+Edit BIC_Prototype::swapRecords(int32_t i, int32_t j) {
+    if (i >= 0 && j >= 0 && i < Count() && j < Count() &&
+        (records_[size_t(i)].SameAs == -1) != (records_[size_t(j)].SameAs == -1))
+        throw EditRefused("cannot swap PRTO[" + std::to_string(i) + "] and PRTO[" + std::to_string(j) +
+                          "]: strategy entries stay after every primary entry");
+    return BicCollection::swapRecords(i, j);
+}
+
+namespace {
+
+void append(Edit& edit, Edit&& more) {
+    for (EditStep& s : more.steps) edit.steps.push_back(std::move(s));
+}
+
+}  // namespace
+
+Edit BIC_Prototype::copyRecord(int32_t source, int32_t at) {
+    if (source < 0 || source >= Count()) throw std::out_of_range("no prototype " + std::to_string(source));
+    const BIC_PrototypeStructure original = records_[size_t(source)];
+    if (original.SameAs != -1) return BicCollection::insertRecord(placeFor(false, at), RecordOf(original));
+    std::vector<BIC_PrototypeStructure> entries;
+    for (const BIC_PrototypeStructure& p : records_)
+        if (p.SameAs == source) entries.push_back(p);
+    Edit edit = BicCollection::insertRecord(placeFor(true, at < 0 ? source + 1 : at), RecordOf(original));
+    const int32_t copy = edit.index;
+    try {
+        for (BIC_PrototypeStructure& e : entries) {
+            e.SameAs = copy;
+            append(edit, BicCollection::insertRecord(Count(), RecordOf(std::move(e))));
+        }
+    } catch (...) {
+        undoEdit(editScope(), edit);
+        throw;
     }
-    if (position != -1) {
-        // A primary entry stays before the first strategy entry, a strategy entry after the last primary.
-        int32_t low = primary ? 0 : strategyStart_;
-        int32_t high = primary ? (strategyStart_ == -1 ? Count() : strategyStart_) - 1 : Count() - 1;
-        int32_t to = std::clamp(position, low, high);
-        move(at, to);
-        at = to;
-    }
-    return at;
+    edit.index = copy;
+    return edit;
 }
 
-void BIC_Prototype::Swap(int32_t i, int32_t j) {
-    if (i == j) return;
-    std::swap(records_.at(size_t(i)), records_.at(size_t(j)));
-    remapReferences([i, j](int32_t v) { return v == i ? j : v == j ? i : v; });
-}
-
-void BIC_Prototype::Remove(int32_t i) {
-    if (i < 0 || i >= Count()) throw std::out_of_range("no prototype " + std::to_string(i));
-    records_.erase(records_.begin() + ptrdiff_t(i));
-    remapReferences([i](int32_t v) { return v < 0 || v < i ? v : v == i ? -1 : v - 1; });
-    if (i < strategyStart_) --strategyStart_;
-    if (strategyStart_ >= Count()) strategyStart_ = -1;
-}
-
-void BIC_Prototype::Copy(int32_t source, int32_t N, std::string_view name) {
-    if (N <= 0) return;
+Edit BIC_Prototype::Copy(int32_t source, int32_t N, std::string_view name) {
+    Edit edit;
+    if (N <= 0) return edit;
     const int32_t oldCount = Count();
     if (source < 0 || source >= oldCount) throw std::out_of_range("no prototype " + std::to_string(source));
-
-    int32_t start = oldCount;
-    std::vector<int32_t> entries;
-    for (int32_t i = 0; i < oldCount; ++i) {
-        const BIC_PrototypeStructure& p = records_[size_t(i)];
-        if (p.SameAs != -1 && start == oldCount) start = i;
-        if (p.SameAs == source) entries.push_back(i);
-    }
+    std::vector<BIC_PrototypeStructure> entries;
+    for (const BIC_PrototypeStructure& p : records_)
+        if (p.SameAs == source) entries.push_back(p);
     const int64_t grown = int64_t(oldCount) + int64_t(N) * (1 + int64_t(entries.size()));
     if (grown > std::numeric_limits<int32_t>::max()) throw std::length_error("too many prototype copies");
 
@@ -162,19 +134,26 @@ void BIC_Prototype::Copy(int32_t source, int32_t N, std::string_view name) {
         if (!name.empty()) p.Name.setStringValue(name);
         return p;
     };
-    std::vector<BIC_PrototypeStructure> result;
-    result.reserve(size_t(grown));
-    result.insert(result.end(), records_.begin(), records_.begin() + start);
-    for (int32_t t = 0; t < N; ++t) result.push_back(named(records_[size_t(source)]));
-    result.insert(result.end(), records_.begin() + start, records_.end());
-    for (int32_t entry : entries)
-        for (int32_t t = 0; t < N; ++t) {
-            BIC_PrototypeStructure copy = named(records_[size_t(entry)]);
-            copy.SameAs = start + t;
-            result.push_back(std::move(copy));
-        }
-    records_ = std::move(result);
-    findStrategyStart();
+    const BIC_PrototypeStructure copy = named(records_[size_t(source)]);
+    // A strategy entry copied alone stays a strategy entry of its unit.
+    const bool primary = copy.SameAs == -1;
+    const int32_t start = placeFor(primary, -1);
+    try {
+        for (int32_t t = 0; t < N; ++t)
+            append(edit, BicCollection::insertRecord(primary ? start + t : Count(), RecordOf(copy)));
+        for (const BIC_PrototypeStructure& entry : entries)
+            for (int32_t t = 0; t < N; ++t) {
+                BIC_PrototypeStructure e = named(entry);
+                e.SameAs = start + t;
+                append(edit, BicCollection::insertRecord(Count(), RecordOf(std::move(e))));
+            }
+    } catch (...) {
+        undoEdit(editScope(), edit);
+        throw;
+    }
+    edit.index = start;
+    return edit;
 }
+
 
 }  // namespace vorn

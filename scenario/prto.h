@@ -7,13 +7,6 @@
 
 namespace vorn {
 
-// Where a stored prototype index goes when prototypes move: its new index, or -1 when the prototype
-// it named was removed. Values below 0 ("none") pass through unchanged.
-using PrototypeIndexMap = std::function<int32_t(int32_t)>;
-
-// Applies `map` to a counted list of prototype indices; entries naming a removed prototype leave it.
-void remapIndexList(std::vector<int32_t>& list, int32_t& count, const PrototypeIndexMap& map);
-
 // PRTO: unit prototypes. The primary entry of each unit comes first; entries for further AI
 // strategies of a unit follow all primary entries and name their primary through SameAs.
 struct BIC_PrototypeStructure : BicRecord {
@@ -34,17 +27,17 @@ struct BIC_PrototypeStructure : BicRecord {
     int32_t popcost = 0;
     int32_t ROF = 0;
     int32_t moves = 0;
-    int32_t prerequire = 0;             // TECH index
-    int32_t upgradeto = 0;              // PRTO index
-    std::array<int32_t, 3> Resource{};  // GOOD indices
+    int32_t prerequire = 0;
+    int32_t upgradeto = 0;
+    std::array<int32_t, 3> Resource{};
     int32_t abilities = 0;
     int32_t AIstrat = 0;
-    int32_t Availability = 0;
+    int32_t Availability = 0;  // bit n: civilization n may build it
     int32_t Actions = 0;
     int32_t AirMissions = 0;
     int32_t Class = 0;
     // Files before 3.0 have no strategy entries: every unit read from them is a primary one.
-    int32_t SameAs = -1;  // PRTO index of the primary entry, -1 for a primary entry
+    int32_t SameAs = -1;  // the primary entry, -1 for a primary entry
     int32_t HPBonus = 0;
     int32_t PTWStandardOrders = 0;
     int32_t PTWSpecialActions = 0;
@@ -59,14 +52,14 @@ struct BIC_PrototypeStructure : BicRecord {
     int32_t TelepadRange = 0;
     int32_t PRTOUnknown2 = 0;
     int32_t numPRTOTelepads = 0;
-    std::vector<int32_t> PRTOTelepads;  // PRTO indices
-    int32_t EnslaveResults = 0;         // PRTO index
+    std::vector<int32_t> PRTOTelepads;
+    int32_t EnslaveResults = 0;
     int32_t PRTOUnknown3 = 0;
     int32_t numStealthTargets = 0;
-    std::vector<int32_t> StealthTargets;  // PRTO indices
+    std::vector<int32_t> StealthTargets;
     int32_t PRTOUnknown4 = 0;
     int32_t numBLDGTelepads = 0;
-    std::vector<int32_t> BLDGTelepads;  // BLDG indices
+    std::vector<int32_t> BLDGTelepads;
     uint8_t bCreateCraters = 0;
     float workerStrength = 0;
     int32_t PRTOUnknown5 = 0;
@@ -88,17 +81,18 @@ struct BIC_PrototypeStructure : BicRecord {
         f(popcost, "popcost");
         f(ROF, "ROF");
         f(moves, "moves");
-        f(prerequire, "prerequire");
-        f(upgradeto, "upgradeto");
-        f(Resource, "Resource");
+        f.ref(prerequire, SectionId::TECH, "prerequire");
+        f.ref(upgradeto, SectionId::PRTO, "upgradeto");
+        f.ref(Resource, SectionId::GOOD, "Resource");
         f(abilities, "abilities");
         f(AIstrat, "AIstrat");
-        f(Availability, "Availability");
+        f.maskBy(Availability, SectionId::RACE, "Availability");
         f(Actions, "Actions");
         f(AirMissions, "AirMissions");
         f(Class, "Class");
         if (f.version >= kV3_00) {
-            f(SameAs, "SameAs");
+            // A strategy entry goes with its unit.
+            f.ref(SameAs, SectionId::PRTO, "SameAs", Ref::BelongsTo);
             if (f.version >= kV3_07) f(HPBonus, "HPBonus");
         }
         if (f.version < kV11_10) {
@@ -112,8 +106,7 @@ struct BIC_PrototypeStructure : BicRecord {
         f(PTWActionsMix, "PTWActionsMix");
         f(PRTOUnknown1, "PRTOUnknown1");
         f(BombardEffects, "BombardEffects");
-        const size_t freeTerrainBytes = f.version >= kV12_00 ? 14 : 12;
-        for (size_t k = 0; k < freeTerrainBytes; ++k) f(FreeTerrain[k], "FreeTerrain");
+        f.indexedBy(FreeTerrain, f.version >= kV12_00 ? 14 : 12, SectionId::TERR, "FreeTerrain");
         if (f.version < kV11_18) return;
         f(ReqSupport, "ReqSupport");
         if (f.version < kV12_00) return;
@@ -121,14 +114,14 @@ struct BIC_PrototypeStructure : BicRecord {
         f(TelepadRange, "TelepadRange");
         f(PRTOUnknown2, "PRTOUnknown2");
         f(numPRTOTelepads, "numPRTOTelepads");
-        f.list(PRTOTelepads, numPRTOTelepads, "PRTOTelepads");
-        f(EnslaveResults, "EnslaveResults");
+        f.refList(PRTOTelepads, numPRTOTelepads, SectionId::PRTO, "PRTOTelepads");
+        f.ref(EnslaveResults, SectionId::PRTO, "EnslaveResults");
         f(PRTOUnknown3, "PRTOUnknown3");
         f(numStealthTargets, "numStealthTargets");
-        f.list(StealthTargets, numStealthTargets, "StealthTargets");
+        f.refList(StealthTargets, numStealthTargets, SectionId::PRTO, "StealthTargets");
         f(PRTOUnknown4, "PRTOUnknown4");
         f(numBLDGTelepads, "numBLDGTelepads");
-        f.list(BLDGTelepads, numBLDGTelepads, "BLDGTelepads");
+        f.refList(BLDGTelepads, numBLDGTelepads, SectionId::BLDG, "BLDGTelepads");
         f(bCreateCraters, "bCreateCraters");
         f(workerStrength, "workerStrength");
         f(PRTOUnknown5, "PRTOUnknown5");
@@ -140,8 +133,6 @@ struct BIC_PrototypeStructure : BicRecord {
 
     // Recomputes PTWActionsMix, the combined Play the World flags, from the four PTW flag words.
     void UpdatePTWmix();
-    // Applies a prototype renumbering to the prototype indices this record holds.
-    void remapPrototypeIndices(const PrototypeIndexMap& map);
 
 private:
     // Files before Play the World keep these flags in Actions and AirMissions.
@@ -150,36 +141,36 @@ private:
 
 class BIC_Prototype : public BicCollection<BIC_PrototypeStructure> {
 public:
-    BIC2* Parent = nullptr;
+    using BicCollection::Copy;
 
     // Index of the first strategy entry (SameAs not -1), -1 when there is none.
     int32_t FirstStrategyIndex() const { return strategyStart_; }
 
     // Adds a record and returns the index it ends at. A primary entry goes before the strategy
-    // entries; `position` (not -1) then moves the new record there, kept within the primary or the
-    // strategy entries as the record is one or the other. Every move rewrites references as Swap does.
+    // entries; `position` (not -1) then places the new record there, kept within the primary or the
+    // strategy entries as the record is one or the other. References follow as for any insert.
     int32_t Add(BIC_PrototypeStructure record, int32_t position = -1);
-    // Exchanges prototypes i and j and rewrites every prototype index stored in the scenario.
-    void Swap(int32_t i, int32_t j);
-    // Removes prototype i; later prototypes move down one place and every index naming them follows.
-    // Indices that named the removed prototype become -1, list entries naming it leave their list.
-    void Remove(int32_t i);
     // Makes N copies of prototype `source` with copies of its strategy entries: the copies go after
     // the last primary entry, the strategy copies after the last strategy entry, linked to their new
-    // primaries. An empty name keeps the source's. No index elsewhere is rewritten.
-    void Copy(int32_t source, int32_t N, std::string_view name);
+    // primaries. An empty name keeps the source's. Indices of the strategy entries that move follow.
+    Edit Copy(int32_t source, int32_t N, std::string_view name);
+
+    // Inserts keep primary entries before strategy entries (`at` is moved within its kind); a copy of
+    // a unit brings copies of its strategy entries; a primary never swaps with a strategy entry.
+    Edit insertRecord(int32_t at, const AnyRecord& record) override;
+    Edit copyRecord(int32_t source, int32_t at = -1) override;
+    Edit swapRecords(int32_t i, int32_t j) override;
 
     bool deserialize(StreamBuffer& s, ScenarioVersion version, Diagnostics& diag) override;
     void clear() override;
 
 protected:
     void afterRecordRead(BIC_PrototypeStructure& record) override;
+    void onRecordsChanged() override { findStrategyStart(); }
 
 private:
-    // Moves the record at `from` to `to`, the records between shift by one, references follow.
-    void move(int32_t from, int32_t to);
-    // Renumbers the prototype indices of every prototype and, through Parent, of the scenario.
-    void remapReferences(const PrototypeIndexMap& map);
+    // Where a primary (strategy) entry asked for at `position` (-1: where it goes by default) stands.
+    int32_t placeFor(bool primary, int32_t position) const;
     void findStrategyStart();
 
     int32_t strategyStart_ = -1;

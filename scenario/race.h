@@ -51,17 +51,17 @@ struct BIC_RaceStructure : BicRecord {
     int32_t CivGender = 0;
     int32_t AggressionLevel = 0;
     int32_t Counter = 0;
-    int32_t ShunnedGovt = 0;   // GOVT index
-    int32_t FavoriteGovt = 0;  // GOVT index
+    int32_t ShunnedGovt = 0;
+    int32_t FavoriteGovt = 0;
     int32_t DefaultColor = 0;
     int32_t UniqueColor = 0;
-    std::array<int32_t, 4> StartTech{};  // TECH indices
+    std::array<int32_t, 4> StartTech{};
     int32_t abilities = 0;
     int32_t Guvenorsettings = 0;
     int32_t BuildNever = 0;
     int32_t BuildOften = 0;
     int32_t Plural = 0;
-    int32_t KingUnit = 0;  // PRTO index
+    int32_t KingUnit = 0;
     int32_t Flavors = 0;
     int32_t RACEUnknown2 = 0;
     int32_t DiplomacyTextIndex = 0;
@@ -80,25 +80,25 @@ struct BIC_RaceStructure : BicRecord {
         f(Adjective, "Adjective");
         f(Name, "Name");
         f(Noun, "Noun");
-        f(ForwardLeaderAnimation, "ForwardLeaderAnimation");
-        f(ReverseLeaderAnimation, "ReverseLeaderAnimation");
+        f.indexedBy(ForwardLeaderAnimation, 4, SectionId::ERAS, "ForwardLeaderAnimation");
+        f.indexedBy(ReverseLeaderAnimation, 4, SectionId::ERAS, "ReverseLeaderAnimation");
         f(CultureID, "CultureID");
         f(LeaderGender, "LeaderGender");
         f(CivGender, "CivGender");
         f(AggressionLevel, "AggressionLevel");
         f(Counter, "Counter");
-        f(ShunnedGovt, "ShunnedGovt");
-        f(FavoriteGovt, "FavoriteGovt");
+        f.ref(ShunnedGovt, SectionId::GOVT, "ShunnedGovt");
+        f.ref(FavoriteGovt, SectionId::GOVT, "FavoriteGovt");
         f(DefaultColor, "DefaultColor");
         f(UniqueColor, "UniqueColor");
-        f(StartTech, "StartTech");
+        f.ref(StartTech, SectionId::TECH, "StartTech");
         f(abilities, "abilities");
         f(Guvenorsettings, "Guvenorsettings");
         f(BuildNever, "BuildNever");
         f(BuildOften, "BuildOften");
         f(Plural, "Plural");
         if (f.version >= kV11_10) {
-            f(KingUnit, "KingUnit");
+            f.ref(KingUnit, SectionId::PRTO, "KingUnit");
             if (f.version >= kV12_00) {
                 f(Flavors, "Flavors");
                 f(RACEUnknown2, "RACEUnknown2");

@@ -11,6 +11,7 @@
 #include "core/byte_string.h"
 #include "core/stream_buffer.h"
 #include "core/versions.h"
+#include "scenario/section_id.h"
 
 namespace vorn {
 
@@ -25,6 +26,54 @@ namespace vorn {
 // `f.list(values, count, "name")`. Reading checks the count against the bytes the record still has
 // before anything is allocated.
 
+// References: a field that holds the index of a record of another section (or of its own) is walked
+// as such, `f.ref(reqtech, SectionId::TECH, "reqtech")`, so that an edit that inserts, removes or
+// reorders records keeps it on its record (scenario/references.h). Lists of indices are walked with
+// `f.refList`, lists with one entry per record of a section (a terrain's resource bits) with
+// `f.indexedBy` / `f.bitsBy` / `f.maskBy`. To the readers and the writer a reference is the number
+// it holds.
+
+// What becomes of a reference when the record it names is removed.
+enum class Ref : uint8_t {
+    Optional,   // it becomes -1, "none"
+    Required,   // the removal is refused while it names the record
+    BelongsTo,  // the record (or list entry) that holds it goes with the record it names
+};
+
+// The reference declarations for a walker to which a reference is just the number it holds.
+template <class Self>
+class PlainReferences {
+public:
+    template <class V>
+    void ref(V& v, SectionId, const char* name, Ref = Ref::Optional) {
+        self()(v, name);
+    }
+    void nibbleRefs(uint8_t& v, SectionId, const char* name) { self()(v, name); }
+    void refList(std::vector<int32_t>& values, int32_t& count, SectionId, const char* name) {
+        self().list(values, count, name);
+    }
+    void bitsBy(BitArray& b, int32_t& count, SectionId, const char* name) { self().bits(b, count, name); }
+    template <class T>
+    void indexedBy(std::vector<T>& values, int32_t& count, SectionId, const char* name) {
+        self().list(values, count, name);
+    }
+    template <class T>
+    void indexedBy(std::vector<T>& values, int32_t& count, int64_t minBytes, SectionId, const char* name) {
+        self().records(values, count, minBytes, name);
+    }
+    template <class T, size_t N>
+    void indexedBy(std::array<T, N>& a, size_t used, SectionId, const char* name) {
+        if (used >= N)
+            self()(a, name);
+        else
+            for (size_t k = 0; k < used; ++k) self()(a[k], name);
+    }
+    void maskBy(int32_t& v, SectionId, const char* name) { self()(v, name); }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+};
+
 // Told the offset of every field as it is read; see StreamBuffer::fieldTrace.
 class FieldTrace {
 public:
@@ -32,34 +81,40 @@ public:
     virtual void field(const StreamBuffer& s, const char* name) = 0;
 };
 
-class FieldReader {
+// Reads the fields of a record. `StopAtCut` is for a record that may be shorter than its fields (a
+// scenario record): its fields end at the first one that does not fit whole; that one and every later
+// one read as 0 (or stay as they are) and take no bytes, and `cutAt()` says how many bytes the whole
+// fields took, so that the record can be written back at its length. Without it, a number that does
+// not fit reads as 0 and the next field reads on.
+template <bool StopAtCut>
+class FieldReaderT : public PlainReferences<FieldReaderT<StopAtCut>> {
 public:
     static constexpr bool reading = true;
-    FieldReader(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}
+    FieldReaderT(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v), start_(stream.Tell()) {}
 
     void operator()(int32_t& v, const char* name = nullptr) {
         note(name);
-        v = s.getLong(0);
+        v = fits(4) ? s.getLong(0) : 0;
     }
     void operator()(int16_t& v, const char* name = nullptr) {
         note(name);
-        v = s.getInt(0);
+        v = fits(2) ? s.getInt(0) : int16_t(0);
     }
     void operator()(uint8_t& v, const char* name = nullptr) {
         note(name);
-        v = s.getByte(0);
+        v = fits(1) ? s.getByte(0) : uint8_t(0);
     }
     void operator()(float& v, const char* name = nullptr) {
         note(name);
-        v = s.getSingle(0);
+        v = fits(4) ? s.getSingle(0) : 0.0f;
     }
     void operator()(ByteString& v, const char* name = nullptr) {
         note(name);
-        v.deserialize(s);
+        if (fits(v.Size())) v.deserialize(s);
     }
     void operator()(BitArray& v, const char* name = nullptr) {
         note(name);
-        v.deserialize(s);
+        if (fits(v.Length())) v.deserialize(s);
     }
     template <class T, size_t N>
     void operator()(std::array<T, N>& a, const char* name = nullptr) {
@@ -96,10 +151,23 @@ public:
         b.deserialize(s);
     }
 
+    // Bytes of whole fields read before the first field that did not fit; -1 when every field fitted.
+    int64_t cutAt() const { return cutAt_; }
+
     StreamBuffer& s;
     ScenarioVersion version;
 
 private:
+    bool fits(int64_t n) {
+        if constexpr (!StopAtCut) {
+            return true;
+        } else {
+            if (cutAt_ >= 0) return false;
+            if (s.canTake(n)) return true;
+            cutAt_ = s.Tell() - start_;
+            return false;
+        }
+    }
     void note(const char* name) {
         if (s.fieldTrace && name) s.fieldTrace->field(s, name);
     }
@@ -108,7 +176,12 @@ private:
         if (count * elementBytes > s.available())
             s.fail("count " + std::to_string(count) + " needs more bytes than the record holds");
     }
+
+    int64_t start_;
+    int64_t cutAt_ = -1;
 };
+using FieldReader = FieldReaderT<false>;
+using CutFieldReader = FieldReaderT<true>;
 
 // A record whose io() lists only numbers (and arrays of numbers) says so with
 // `static constexpr bool kPackedFields = true;`. Its fields can then be read straight from the bytes
@@ -117,7 +190,7 @@ template <class R>
 concept PackedRecord = R::kPackedFields;
 
 // The bytes the fields of a PackedRecord take in a version.
-class PackedFieldSizer {
+class PackedFieldSizer : public PlainReferences<PackedFieldSizer> {
 public:
     static constexpr bool reading = false;
     explicit PackedFieldSizer(ScenarioVersion v) : version(v) {}
@@ -134,16 +207,16 @@ public:
     int64_t size = 0;
 };
 
-// Walks the io() of a PackedRecord over the bytes of one record. Reads as FieldReader does within a
-// record's length: a number that does not fit what is left of the record reads as 0 and takes
-// nothing. It has no stream, so an io() that needs one does not compile with it. `Checked` false
-// is for a record known to hold all its fields.
+// Walks the io() of a PackedRecord over the bytes of one record. Reads as CutFieldReader does within
+// a record's length: the fields end at the first number that does not fit what is left of the
+// record; it and the later ones read as 0 and take nothing. It has no stream, so an io() that needs
+// one does not compile with it. `Checked` false is for a record known to hold all its fields.
 template <bool Checked>
-class PackedFieldReader {
+class PackedFieldReader : public PlainReferences<PackedFieldReader<Checked>> {
 public:
     static constexpr bool reading = true;
     PackedFieldReader(const uint8_t* bytes, int64_t length, ScenarioVersion v)
-        : cur_(bytes), end_(bytes + length), version(v) {}
+        : begin_(bytes), cur_(bytes), end_(bytes + length), version(v) {}
 
     void operator()(int32_t& v, const char* = nullptr) { v = int32_t(take<uint32_t>()); }
     void operator()(int16_t& v, const char* = nullptr) { v = int16_t(take<uint16_t>()); }
@@ -160,26 +233,35 @@ public:
     // The bytes of the record past the fields read.
     const uint8_t* rest() const { return cur_; }
     int64_t left() const { return end_ - cur_; }
+    // Bytes of whole fields before the first that did not fit; -1 when every field fitted.
+    int64_t cutAt() const { return cut_ ? int64_t(cur_ - begin_) : -1; }
 
 private:
     template <class U>
     U take() {
-        if constexpr (Checked)
-            if (end_ - cur_ < int64_t(sizeof(U))) return 0;
+        if constexpr (Checked) {
+            if (cut_) return 0;
+            if (end_ - cur_ < int64_t(sizeof(U))) {
+                cut_ = true;
+                return 0;
+            }
+        }
         uint32_t u = 0;
         for (size_t i = sizeof(U); i-- > 0;) u = (u << 8) | cur_[i];
         cur_ += sizeof(U);
         return U(u);
     }
 
+    const uint8_t* begin_;
     const uint8_t* cur_;
     const uint8_t* end_;
+    bool cut_ = false;
 
 public:
     ScenarioVersion version;
 };
 
-class FieldWriter {
+class FieldWriter : public PlainReferences<FieldWriter> {
 public:
     static constexpr bool reading = false;
     FieldWriter(StreamBuffer& stream, ScenarioVersion v) : s(stream), version(v) {}

@@ -23,9 +23,9 @@ struct BIC_RulesStructure : BicRecord {
     std::array<ByteString, 3> CityLevelName = fixedStrings<3>(32);
     int32_t numSpaceShipParts = 0;
     std::vector<int32_t> SpaceShipPartsNeeded;
-    int32_t AdvancedBarbarian = 0;  // PRTO index
-    int32_t BasicBarbarian = 0;     // PRTO index
-    int32_t BarbarianSea = 0;       // PRTO index
+    int32_t AdvancedBarbarian = 0;
+    int32_t BasicBarbarian = 0;
+    int32_t BarbarianSea = 0;
     int32_t CitiesPerArmy = 0;
     int32_t DisorderToRiotChance = 0;
     int32_t TurnsMoodAffectedPerDraft = 0;
@@ -38,11 +38,11 @@ struct BIC_RulesStructure : BicRecord {
     int32_t ShildCost = 0;
     int32_t ShildsPerPop = 0;
     int32_t DefaultDIFF = 0;
-    int32_t BattleCreatedUnit = 0;  // PRTO index
-    int32_t ArmyUnit = 0;           // PRTO index
+    int32_t BattleCreatedUnit = 0;
+    int32_t ArmyUnit = 0;
     int32_t BombardDefenseBuilding = 0;
     int32_t BombardDefenseCitizen = 0;
-    int32_t ResourceThatReplacesHuts = 0;  // GOOD index
+    int32_t ResourceThatReplacesHuts = 0;
     int32_t ChanceOfSuccessInterceptMission = 0;
     int32_t ChanceOfSuccessInterceptMissionVSStealth = 0;
     int32_t StartGold = 0;
@@ -50,24 +50,24 @@ struct BIC_RulesStructure : BicRecord {
     int32_t CitizenEat = 0;
     int32_t RiverDefenseBonus = 0;
     int32_t TurnsMoodAffectedPerHurryCitizen = 0;
-    int32_t ScoutUnit = 0;        // PRTO index
-    int32_t CapturedPopUnit = 0;  // PRTO index
+    int32_t ScoutUnit = 0;
+    int32_t CapturedPopUnit = 0;
     int32_t RoadMultiplier = 0;
-    std::array<int32_t, 2> FreeUnit{};  // PRTO indices
+    std::array<int32_t, 2> FreeUnit{};
     int32_t MinPopWLTKD = 0;
     std::array<int32_t, 3> CityLevelDefenseBonus{};
     std::array<int32_t, 2> CityLevelPopCap{};
     int32_t Unknown4 = 0;
     int32_t FortifiedDefenseBonus = 0;
     int32_t NumCultureLevels = 0;
-    std::vector<RuleCultureLevel> CultureLevels;
+    std::vector<RuleCultureLevel> CultureLevels;  // the name of each culture level
     int32_t CuntureExpansionRate = 0;
     int32_t BorderFactor = 0;
     int32_t FutureTechCost = 0;
     int32_t GADuration = 0;
     int32_t MaxResearchTime = 0;
     int32_t MinResearchTime = 0;
-    int32_t FlagUnit = 0;  // PRTO index
+    int32_t FlagUnit = 0;
     int32_t UpgradeCost = 0;
 
     ByteString& CultureLevel(int i) { return CultureLevels.at(size_t(i)).Name; }
@@ -78,9 +78,9 @@ struct BIC_RulesStructure : BicRecord {
         f(CityLevelName, "CityLevelName");
         f(numSpaceShipParts, "numSpaceShipParts");
         f.list(SpaceShipPartsNeeded, numSpaceShipParts, "SpaceShipPartsNeeded");
-        f(AdvancedBarbarian, "AdvancedBarbarian");
-        f(BasicBarbarian, "BasicBarbarian");
-        f(BarbarianSea, "BarbarianSea");
+        f.ref(AdvancedBarbarian, SectionId::PRTO, "AdvancedBarbarian");
+        f.ref(BasicBarbarian, SectionId::PRTO, "BasicBarbarian");
+        f.ref(BarbarianSea, SectionId::PRTO, "BarbarianSea");
         f(CitiesPerArmy, "CitiesPerArmy");
         f(DisorderToRiotChance, "DisorderToRiotChance");
         f(TurnsMoodAffectedPerDraft, "TurnsMoodAffectedPerDraft");
@@ -92,12 +92,12 @@ struct BIC_RulesStructure : BicRecord {
         f(ShildsFromForest, "ShildsFromForest");
         f(ShildCost, "ShildCost");
         f(ShildsPerPop, "ShildsPerPop");
-        f(DefaultDIFF, "DefaultDIFF");
-        f(BattleCreatedUnit, "BattleCreatedUnit");
-        f(ArmyUnit, "ArmyUnit");
+        f.ref(DefaultDIFF, SectionId::DIFF, "DefaultDIFF", Ref::Required);
+        f.ref(BattleCreatedUnit, SectionId::PRTO, "BattleCreatedUnit");
+        f.ref(ArmyUnit, SectionId::PRTO, "ArmyUnit");
         f(BombardDefenseBuilding, "BombardDefenseBuilding");
         f(BombardDefenseCitizen, "BombardDefenseCitizen");
-        f(ResourceThatReplacesHuts, "ResourceThatReplacesHuts");
+        f.ref(ResourceThatReplacesHuts, SectionId::GOOD, "ResourceThatReplacesHuts");
         f(ChanceOfSuccessInterceptMission, "ChanceOfSuccessInterceptMission");
         f(ChanceOfSuccessInterceptMissionVSStealth, "ChanceOfSuccessInterceptMissionVSStealth");
         f(StartGold, "StartGold");
@@ -105,17 +105,17 @@ struct BIC_RulesStructure : BicRecord {
         f(CitizenEat, "CitizenEat");
         f(RiverDefenseBonus, "RiverDefenseBonus");
         f(TurnsMoodAffectedPerHurryCitizen, "TurnsMoodAffectedPerHurryCitizen");
-        f(ScoutUnit, "ScoutUnit");
-        f(CapturedPopUnit, "CapturedPopUnit");
+        f.ref(ScoutUnit, SectionId::PRTO, "ScoutUnit");
+        f.ref(CapturedPopUnit, SectionId::PRTO, "CapturedPopUnit");
         f(RoadMultiplier, "RoadMultiplier");
-        f(FreeUnit, "FreeUnit");
+        f.ref(FreeUnit, SectionId::PRTO, "FreeUnit");
         f(MinPopWLTKD, "MinPopWLTKD");
         f(CityLevelDefenseBonus, "CityLevelDefenseBonus");
         f(CityLevelPopCap, "CityLevelPopCap");
         f(Unknown4, "Unknown4");
         f(FortifiedDefenseBonus, "FortifiedDefenseBonus");
         f(NumCultureLevels, "NumCultureLevels");
-        f.records(CultureLevels, NumCultureLevels, 64, "CultureLevel");
+        f.indexedBy(CultureLevels, NumCultureLevels, 64, SectionId::CULT, "CultureLevel");
         f(CuntureExpansionRate, "CuntureExpansionRate");
         if (f.version >= kV2_10) {
             f(BorderFactor, "BorderFactor");
@@ -124,7 +124,7 @@ struct BIC_RulesStructure : BicRecord {
             f(MaxResearchTime, "MaxResearchTime");
             f(MinResearchTime, "MinResearchTime");
             if (f.version >= kV11_18) {
-                f(FlagUnit, "FlagUnit");
+                f.ref(FlagUnit, SectionId::PRTO, "FlagUnit");
                 if (f.version >= kV12_00) f(UpgradeCost, "UpgradeCost");
             }
         }

@@ -49,8 +49,23 @@ inline constexpr std::array<SectionInfo, kSectionCount> kSectionTable = {{
 }};
 // clang-format on
 
-constexpr const SectionInfo& sectionInfo(SectionId id) { return kSectionTable[size_t(id)]; }
-constexpr const char* sectionTag(SectionId id) { return id == kNoSection ? "" : sectionInfo(id).tag; }
+constexpr const SectionInfo& sectionInfo(SectionId id) {
+    return kSectionTable[size_t(id)];
+}
+constexpr const char* sectionTag(SectionId id) {
+    return id == kNoSection ? "" : sectionInfo(id).tag;
+}
+
+// The section of a tag; kNoSection for a tag no section has.
+constexpr SectionId sectionIdOf(const char* tag) {
+    for (int i = 0; i < kSectionCount; ++i) {
+        const char* t = kSectionTable[size_t(i)].tag;
+        int k = 0;
+        while (k < 4 && tag[k] == t[k] && tag[k] != 0) ++k;
+        if (k == 4 && tag[4] == 0) return SectionId(i);
+    }
+    return kNoSection;
+}
 
 // Bits of the Sections mask that summarise the rest.
 inline constexpr uint32_t kRulesPresent = 0x1;

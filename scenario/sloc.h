@@ -17,7 +17,7 @@ struct BIC_StartingLocationStructure : BicRecord {
     template <class IO>
     void io(IO& f) {
         f(OwnerType, "OwnerType");
-        f(Starter, "Starter");
+        f.ref(Starter, ownerSection(OwnerType), "Starter", Ref::Required);
         f(X, "X");
         f(Y, "Y");
     }

@@ -12,11 +12,11 @@ struct BIC_TechnologyStructure : BicRecord {
     ByteString Name{32};
     ByteString ID{32};
     int32_t Cost = 0;
-    int32_t Era = 0;  // ERAS index
+    int32_t Era = 0;
     int32_t icon = 0;
     int32_t X = 0;
     int32_t Y = 0;
-    std::array<int32_t, 4> prerequisite{};  // TECH indices
+    std::array<int32_t, 4> prerequisite{};
     int32_t Bonuses = 0;
     int32_t Flavors = 0;
     int32_t TECHUnknown1 = 0;
@@ -26,11 +26,11 @@ struct BIC_TechnologyStructure : BicRecord {
         f(Name, "Name");
         f(ID, "ID");
         f(Cost, "Cost");
-        f(Era, "Era");
+        f.ref(Era, SectionId::ERAS, "Era", Ref::Required);  // -1 in some files: a tech of no era
         f(icon, "icon");
         f(X, "X");
         f(Y, "Y");
-        f(prerequisite, "prerequisite");
+        f.ref(prerequisite, SectionId::TECH, "prerequisite");
         f(Bonuses, "Bonuses");
         if (f.version >= kV12_00) {
             f(Flavors, "Flavors");

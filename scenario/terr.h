@@ -23,7 +23,7 @@ struct BIC_TerrainStructure : BicRecord {
     int32_t Food = 0;
     int32_t Shields = 0;
     int32_t commence = 0;
-    int32_t WorkerJob = 0;
+    int32_t WorkerJob = 0;  // the worker action that changes it (clear forest, ...)
     int32_t pollutioneffect = 0;
     uint8_t AllowCities = 0;
     uint8_t AllowColonies = 0;
@@ -59,7 +59,7 @@ struct BIC_TerrainStructure : BicRecord {
     template <class IO>
     void io(IO& f) {
         f(NumResources, "NumResources");
-        f.bits(Resource, NumResources, "Resource");
+        f.bitsBy(Resource, NumResources, SectionId::GOOD, "Resource");
         f(Name, "Name");
         f(ID, "ID");
         f(irrigationbonus, "irrigationbonus");
@@ -70,7 +70,7 @@ struct BIC_TerrainStructure : BicRecord {
         f(Food, "Food");
         f(Shields, "Shields");
         f(commence, "commence");
-        f(WorkerJob, "WorkerJob");
+        f.ref(WorkerJob, SectionId::TFRM, "WorkerJob");
         f(pollutioneffect, "pollutioneffect");
         // 4.00 itself has neither city nor colony flags; 4.01 has both.
         if (f.version > kV4_00) {
@@ -108,14 +108,6 @@ struct BIC_TerrainStructure : BicRecord {
     void reportSurplus(Diagnostics& d, int64_t left) const { reportSurplusMessage(d, kTag, left); }
 };
 
-class BIC_Terrain : public BicCollection<BIC_TerrainStructure> {
-public:
-    // Gives every terrain one resource bit per resource; called when the resource list grows.
-    void setNumResources(int32_t count) {
-        for (BIC_TerrainStructure& t : records_) t.setNumResources(count);
-    }
-    // Resources i and j swapped places: so do their bits in every terrain.
-    void swapResourceBits(int32_t i, int32_t j);
-};
+class BIC_Terrain : public BicCollection<BIC_TerrainStructure> {};
 
 }  // namespace vorn

@@ -12,8 +12,8 @@ struct BIC_TerraformStructure : BicRecord {
     ByteString Name{32};
     ByteString ID{32};
     int32_t turncost = 0;
-    int32_t prerequisite = 0;           // TECH index
-    std::array<int32_t, 2> Resource{};  // GOOD indices of the two required resources
+    int32_t prerequisite = 0;
+    std::array<int32_t, 2> Resource{};  // the two required resources
     ByteString order{32};
 
     template <class IO>
@@ -21,8 +21,8 @@ struct BIC_TerraformStructure : BicRecord {
         f(Name, "Name");
         f(ID, "ID");
         f(turncost, "turncost");
-        f(prerequisite, "prerequisite");
-        f(Resource, "Resource");
+        f.ref(prerequisite, SectionId::TECH, "prerequisite");
+        f.ref(Resource, SectionId::GOOD, "Resource");
         f(order, "order");
     }
     void reportSurplus(Diagnostics& d, int64_t left) const {

@@ -14,7 +14,7 @@ struct BIC_TileStructure : BicRecord {
 
     uint8_t RiverCrossings = 0;
     uint8_t Border = 0;
-    int32_t Resource = 0;  // GOOD index
+    int32_t Resource = 0;
     uint8_t image = 0;     // which of the 81 pictures of the terrain file draws the tile
     uint8_t File = 0;      // which terrain file
     int16_t TILEUnknown1 = 0;
@@ -25,7 +25,7 @@ struct BIC_TileStructure : BicRecord {
     int16_t BarbarianTribeID = 0;
     int16_t CityID = 0;
     int16_t CLNYID = 0;
-    int16_t CONTID = 0;  // CONT index
+    int16_t CONTID = 0;
     uint8_t TILEUnknown4 = 0;
     int16_t VictoryPoint = 0;
     int32_t Ruin = 0;
@@ -41,18 +41,22 @@ struct BIC_TileStructure : BicRecord {
     void io(IO& f) {
         f(RiverCrossings, "RiverCrossings");
         f(Border, "Border");
-        f(Resource, "Resource");
+        f.ref(Resource, SectionId::GOOD, "Resource");
         f(image, "image");
         f(File, "File");
         f(TILEUnknown1, "TILEUnknown1");
         f(Overlays, "Overlays");
-        f(Terrain, "Terrain");
+        // Conquests keeps an old-numbering copy or 0 here, no terrain of the file.
+        if (f.version < kV12_00)
+            f.nibbleRefs(Terrain, SectionId::TERR, "Terrain");
+        else
+            f(Terrain, "Terrain");
         f(Bonuses, "Bonuses");
         f(RiverData, "RiverData");
         f(BarbarianTribeID, "BarbarianTribeID");
-        f(CityID, "CityID");
-        f(CLNYID, "CLNYID");
-        f(CONTID, "CONTID");
+        f.ref(CityID, SectionId::CITY, "CityID");
+        f.ref(CLNYID, SectionId::CLNY, "CLNYID");
+        f.ref(CONTID, SectionId::CONT, "CONTID", Ref::Required);
         if (f.version >= kV3_07) {
             f(TILEUnknown4, "TILEUnknown4");
             if (f.version >= kV11_10) {
@@ -61,7 +65,7 @@ struct BIC_TileStructure : BicRecord {
                 if (f.version >= kV12_00) {
                     f(C3COverlays, "C3COverlays");
                     f(TILEUnknown5, "TILEUnknown5");
-                    f(ConquestsTerrain, "ConquestsTerrain");
+                    f.nibbleRefs(ConquestsTerrain, SectionId::TERR, "ConquestsTerrain");
                     f(TILEUnknown6, "TILEUnknown6");
                     f(FOW, "FOW");
                     f(C3CBonuses, "C3CBonuses");
@@ -80,8 +84,6 @@ public:
 
     // More tiles than this are refused by setup: far beyond the game's largest map (362 x 362).
     static constexpr int64_t kMaxTiles = int64_t(1) << 22;
-
-    BIC2* Parent = nullptr;
 
     // The index of the tile at (x, y); x wraps around the map. -1 without a map header of positive
     // width, or when the index would not fit a Long. y is not checked against the map's height.

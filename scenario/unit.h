@@ -13,7 +13,7 @@ struct BIC_UnitStructure : BicRecord {
     int32_t OwnerType = 0;
     int32_t ExpLevel = 0;
     int32_t Owner = 0;
-    int32_t PRTOID = 0;  // PRTO index
+    int32_t PRTOID = 0;
     int32_t AIStrategy = 0;
     int32_t X = 0;
     int32_t Y = 0;
@@ -24,9 +24,10 @@ struct BIC_UnitStructure : BicRecord {
     void io(IO& f) {
         f(Name, "Name");
         f(OwnerType, "OwnerType");
-        f(ExpLevel, "ExpLevel");
-        f(Owner, "Owner");
-        f(PRTOID, "PRTOID");
+        f.ref(ExpLevel, SectionId::EXPR, "ExpLevel", Ref::Required);
+        f.ref(Owner, ownerSection(OwnerType), "Owner", Ref::Required);
+        // A unit of a removed type leaves the map: the game has no unit to place for it.
+        f.ref(PRTOID, SectionId::PRTO, "PRTOID", Ref::BelongsTo);
         f(AIStrategy, "AIStrategy");
         f(X, "X");
         f(Y, "Y");

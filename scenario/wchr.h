@@ -37,7 +37,7 @@ struct BIC_WorldCharacteristicsStructure : BicRecord {
         f(lTemperatureActual, "lTemperatureActual");
         f(lAgeSelected, "lAgeSelected");
         f(lAgeActual, "lAgeActual");
-        f(lWorldSize, "lWorldSize");
+        f.ref(lWorldSize, SectionId::WSIZ, "lWorldSize", Ref::Required);
     }
     void reportSurplus(Diagnostics& d, int64_t left) const {
         reportSurplusLog(d, "UNKNOWN LENGTH in WCHR section: ", left);

@@ -25,7 +25,7 @@ struct BIC_WorldMapStructure : BicRecord {
     template <class IO>
     void io(IO& f) {
         f(NumResources, "NumResources");
-        f.list(ResourceOccurence, NumResources, "ResourceOccurence");
+        f.indexedBy(ResourceOccurence, NumResources, SectionId::GOOD, "ResourceOccurence");
         f(numCONT, "numCONT");
         f(Height, "Height");
         f(CivDistance, "CivDistance");

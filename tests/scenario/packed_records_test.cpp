@@ -1,5 +1,6 @@
 // Tiles and continents are read straight from their bytes unless a field trace is on; both ways must
-// give the same records, surplus, messages and stream position, whatever the record's length.
+// give the same records, surplus, messages and stream position, whatever the record's length. Any
+// record, packed or not, is written back at the length it was read with.
 #include <gtest/gtest.h>
 
 #include "core/binary_file.h"
@@ -64,7 +65,7 @@ ReadBack readOnce(const std::vector<uint8_t>& bytes, ScenarioVersion v, bool tra
 }
 
 // Every length from empty to past the fields: a short record leaves its missing fields 0, a long one
-// keeps the rest as surplus and reports it.
+// keeps the rest as surplus and reports it, and either is written back as it was read.
 template <class R>
 void checkEveryLength(const R& full, ScenarioVersion v) {
     std::vector<uint8_t> body = recordBytes(full, v);
@@ -72,12 +73,13 @@ void checkEveryLength(const R& full, ScenarioVersion v) {
     for (uint8_t extra : {0xAA, 0xBB, 0xCC}) body.push_back(extra);
     for (size_t length = 0; length <= body.size(); ++length) {
         SCOPED_TRACE("version " + v.text() + ", length " + std::to_string(length));
-        std::vector<uint8_t> bytes = {uint8_t(length), 0, 0, 0};
+        std::vector<uint8_t> bytes = {uint8_t(length), uint8_t(length >> 8), 0, 0};
         bytes.insert(bytes.end(), body.begin(), body.begin() + std::ptrdiff_t(length));
         bytes.insert(bytes.end(), {0xEE, 0xEE});  // the next record's bytes: never taken
         const ReadBack fast = readOnce<R>(bytes, v, false);
         const ReadBack slow = readOnce<R>(bytes, v, true);
         EXPECT_GT(slow.traced, 0);
+        EXPECT_EQ(fast.rewritten, std::vector<uint8_t>(bytes.begin(), bytes.end() - 2));
         EXPECT_EQ(fast.rewritten, slow.rewritten);
         EXPECT_EQ(fast.position, int64_t(length) + 4);
         EXPECT_EQ(fast.position, slow.position);
@@ -99,6 +101,44 @@ TEST(PackedRecords, TilesAndContinentsReadTheSameWithAndWithoutATraceAtEveryLeng
         checkEveryLength(distinctTile(), v);
         checkEveryLength(cont, v);
     }
+}
+
+TEST(PackedRecords, OtherRecordsAreWrittenBackAtTheLengthTheyHadToo) {
+    // Strings, Longs, Ints, bytes and a Single, cut anywhere: inside a string, inside a number.
+    BIC_BuildingStructure b;
+    b.Name.setStringValue("Temple");
+    b.Cost = 0x01020304;
+    b.ProduceFrequency = 9;
+    BIC_PrototypeStructure p;
+    p.Name.setStringValue("Worker");
+    p.PTWActionsMix = 0x0506;
+    p.FreeTerrain[13] = 7;
+    p.workerStrength = 1.5f;
+    p.AirDefense = -3;
+    checkEveryLength(b, kV12_08);
+    checkEveryLength(p, kV12_08);
+    checkEveryLength(p, kV11_19);
+}
+
+TEST(PackedRecords, ARecordCutShortIsWrittenWholeOnceAFieldPastTheCutHasAValue) {
+    BIC_TileStructure t = distinctTile();
+    std::vector<uint8_t> bytes = recordBytes(t, kV12_08);
+    bytes.resize(4 + 30);  // inside C3COverlays
+    bytes[0] = 30;
+    StreamBuffer s;
+    s.setBuffer(bytes);
+    SilentDiagnostics quiet;
+    BIC_TileStructure back;
+    readRecord(back, s, kV12_08, quiet);
+    EXPECT_EQ(back.Ruin, t.Ruin);
+    EXPECT_EQ(back.C3COverlays, 0);
+    EXPECT_EQ(recordBytes(back, kV12_08), bytes);
+    back.FOW = 3;
+    const std::vector<uint8_t> whole = recordBytes(back, kV12_08);
+    EXPECT_EQ(test::longAt(whole, 0), 45);
+    EXPECT_EQ(std::vector<uint8_t>(whole.begin() + 4, whole.begin() + 30),
+              std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 30))
+        << "the fields before the cut stay as read";
 }
 
 TEST(PackedRecords, AMapReadFromAFileAcrossReadAheadWindowsMatchesTheMapReadFromMemory) {

@@ -128,8 +128,9 @@ TEST(Records, PlayersReportSurplusThroughTheLanguageFile) {
     test::expectSurplusReport(diag, "LEAD", 2, nullptr);
 }
 
-TEST(Records, AShortRecordReadsItsMissingTailAsZeros) {
-    // A 12.08 building whose record stops after `Cost`: the rest reads as 0 and the section goes on.
+TEST(Records, AShortRecordReadsItsMissingTailAsZerosAndKeepsItsLength) {
+    // A 12.08 building whose record stops after `Cost`: the rest reads as 0, the section goes on, and
+    // the file is written back as it was, not padded to the layout.
     auto s = test::makeScenario(12, 8);
     BIC_BuildingStructure b;
     b.Cost = 200;
@@ -149,6 +150,9 @@ TEST(Records, AShortRecordReadsItsMissingTailAsZeros) {
     EXPECT_EQ(back->BLDGS().Item(0).Cost, 200);
     EXPECT_EQ(back->BLDGS().Item(0).wonder_effects, 0);
     EXPECT_EQ(back->CTZNS().Count(), 1);
+    EXPECT_EQ(test::bytesOf(*back), bytes);
+    for (const std::string& line : diag.logLines())
+        EXPECT_EQ(line.find("UNKNOWN LENGTH"), std::string::npos) << "a short record is not an overlong one";
 }
 
 TEST(Records, CloneIsAnIndependentCopy) {

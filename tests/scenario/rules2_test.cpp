@@ -112,7 +112,6 @@ std::unique_ptr<BIC2> makeRules2(ScenarioVersion v) {
     s->GOODS().Add(makeGood("Iron"));
     s->GOVTS().Add(makeGovt(2));
     s->GOVTS().Add(makeGovt(2));
-    s->Rules().Add(makeRules(3, 2));
     BIC_PrototypeStructure settler = makeUnit("Settler");
     settler.FreeTerrain[11] = 1;
     settler.FreeTerrain[13] = 1;
@@ -125,6 +124,8 @@ std::unique_ptr<BIC2> makeRules2(ScenarioVersion v) {
     s->PRTOS().Add(conquests ? withLists(settler, {1, 2}, {2}, {0, 1, 2}) : settler);
     s->PRTOS().Add(makeUnit("Warrior"));
     s->PRTOS().Add(makeUnit("Warrior-defend", v >= kV3_00 ? 1 : -1));
+    // After the units: adding a unit renumbers the unit indices the rules hold.
+    s->Rules().Add(makeRules(3, 2));
     return s;
 }
 
