@@ -63,6 +63,9 @@ std::string scenarioRecordName(const BIC2& scenario, SectionId id, int32_t index
 // Nothing for no match or an index outside.
 std::optional<int32_t> findScenarioRecord(const BIC2& scenario, SectionId id, std::string_view key);
 
+// Whether each record of the section begins with its length: all but FLAV's groups do.
+constexpr bool recordsHaveLength(SectionId id) { return id != SectionId::FLAV; }
+
 // The fields a section has in front of its records: the tag, what some sections carry after it
 // (CULT of files before 4.00: two Longs), the record count. `offset` is where the section begins.
 std::vector<Field> sectionFrameFields(const BIC2& scenario, SectionId id, int64_t offset);
