@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/field_json.h"
 #include "cli/json_fields.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
 #include "core/format_error.h"
+#include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn::cli {
@@ -16,11 +18,18 @@ namespace {
 constexpr const char* kDumpHelp =
     R"(Write the whole model of a scenario file or a saved game as JSON, for scripts.
 
-One object; keys keep the order of the file:
+One object; keys keep the order of the file.
+A scenario is dumped as the file lays it out, every byte in some field:
   {"file": FILE, "kind": "scenario", "header": "BICX", "version": "12.08", "edition": "Conquests",
-   "sections": {"VER#": SECTION, "BLDG": SECTION, ...}}      the present sections, in file order
-  SECTION = {"name": "Buildings", "count": N, "records": [RECORD, ...]}
-            (CULT of files before 4.00 adds "headerLongs")
+   "fields": [FIELD], "size": BYTES, "sections": [SECTION, ...]}   the header field; sections in file order
+  SECTION = {"tag": "BLDG", "name": "Buildings", "offset", "count", "fields": [tag, count], "size",
+             "records": [{"index", "name" (when it has one), "offset", "size", "fields": [length, FIELD...]}]}
+  FIELD = {"name": "prerequisite[2]", "kind", "offset" (in the file), "size" (bytes), "value"}
+    kind "number": a number; "text": the text in UTF-8; "bits": "0" and "1" from bit 0 on;
+    "opaque": bytes kept as read, in hex ("_surplus": bytes a record holds beyond its layout);
+    "list" and "record": "fields" in place of "value". A reference to another section's record
+    adds "ref": {"section": "TECH", "name": the record's name}; its value is the index.
+    "tag", "count" and "length" are the file's frame around the records.
   {"file": FILE, "kind": "save", "compressed": BOOL, "version": "24.10", "edition": ...,
    "header": {...}, "rules": {..., "scenario": {"header", "version", "edition", "sections"}},
    "GAME": RECORD, "block1": {"Date1", "PLGI1", ..., "CNSL"},
@@ -78,6 +87,17 @@ bool writeOutput(const std::string& text, const std::string& out) {
     return true;
 }
 
+// Texts in the dump's code page; a reference named by the record it points at.
+FieldJsonStyle dumpStyle(const BIC2& scenario) {
+    FieldJsonStyle style;
+    style.text = [](const std::string& stored) { return storedTextJson(stored); };
+    style.recordName = [&scenario](const std::string& tag, int64_t index) {
+        const auto id = sectionIdOfTag(tag);
+        return id && index <= INT32_MAX ? scenarioRecordName(scenario, *id, int32_t(index)) : std::string();
+    };
+    return style;
+}
+
 // The document of a file, or nothing with `error` set.
 std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDir, bool showPassword,
                              std::string& error) {
@@ -110,7 +130,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
         return std::nullopt;
     }
     Json doc = {{"file", file}, {"kind", "scenario"}};
-    doc.update(scenarioJson(*scenario));
+    doc.update(scenarioLayoutJson(*scenario, 0, dumpStyle(*scenario)));
     return doc;
 }
 

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // A command line that does not parse is bad input, as a file that does not read is.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     return exitCode();
 }

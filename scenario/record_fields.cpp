@@ -1,5 +1,6 @@
 #include "scenario/record_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -323,6 +324,33 @@ std::vector<Field*> leafFields(std::vector<Field>& fields) {
 Field* findField(std::vector<Field>& fields, std::string_view path) { return find<Field>(fields, path); }
 const Field* findField(const std::vector<Field>& fields, std::string_view path) {
     return find<const Field>(fields, path);
+}
+
+bool cutFields(std::vector<Field>& fields, int64_t cut) {
+    std::vector<Field*> leaves = leafFields(fields);
+    if (leaves.empty() || leaves.back()->offset + leaves.back()->size <= cut) return false;
+    for (Field* f : leaves) {
+        if (f->offset + f->size <= cut) continue;
+        const std::vector<uint8_t> b = f->bytes();
+        for (size_t k = size_t(std::max<int64_t>(0, cut - f->offset)); k < b.size(); ++k)
+            if (b[k] != 0) return false;
+    }
+    // Sizes of lists and nested records follow their entries.
+    auto shrink = [cut](auto& self, std::vector<Field>& level) -> void {
+        for (Field& f : level) {
+            if (f.offset + f.size <= cut) continue;
+            if (f.isLeaf()) {
+                f.offset = std::min(f.offset, cut);
+                f.size = 0;
+                continue;
+            }
+            self(self, f.children);
+            f.offset = std::min(f.offset, cut);
+            f.size = f.children.empty() ? 0 : f.children.back().offset + f.children.back().size - f.offset;
+        }
+    };
+    shrink(shrink, fields);
+    return true;
 }
 
 void finishFieldNames(std::vector<Field>& fields, const std::string& prefix) {

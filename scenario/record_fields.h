@@ -170,6 +170,19 @@ public:
         (*this)(b, name);
     }
 
+    // A reference: the field (every entry of an array) names the section it holds an index of.
+    template <class V>
+    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
+        const size_t at = out_.size();
+        (*this)(v, name);
+        markReference(out_[at], to);
+    }
+    void refList(std::vector<int32_t>& values, int32_t& count, SectionId to, const char* name) {
+        const size_t at = out_.size();
+        list(values, count, name);
+        markReference(out_[at], to);
+    }
+
     // Bytes kept as read, named as such.
     void opaque(std::vector<uint8_t>& bytes, const char* name) {
         Field& f = add(name, FieldKind::Opaque, int64_t(bytes.size()));
@@ -183,6 +196,11 @@ public:
     bool consistent() const { return consistent_; }
 
 private:
+    static void markReference(Field& f, SectionId to) {
+        if (to == kNoSection) return;
+        if (f.isLeaf()) f.refersTo = sectionTag(to);
+        for (Field& c : f.children) markReference(c, to);
+    }
     Field& add(const char* name, FieldKind kind, int64_t size) {
         Field& f = out_.emplace_back();
         f.name = name ? name : "";
@@ -220,14 +238,30 @@ private:
     bool consistent_ = true;
 };
 
+// A record read shorter than its fields is written at that length while the fields past `cut` are
+// 0: those then take no bytes (offset `cut`, size 0) and true comes back. False, with nothing
+// changed, when the record is written whole.
+bool cutFields(std::vector<Field>& fields, int64_t cut);
+
 // The fields of a record R through its io(), with its surplus bytes ("_surplus") after them.
 template <class R, class Version>
 std::vector<Field> recordFields(R& record, Version version, bool* consistent = nullptr) {
     std::vector<Field> fields;
     FieldWalker<Version> w(fields, version);
     record.io(w);
+    int64_t end = w.offset();
+    if constexpr (requires { record.truncatedAt; }) {
+        if (record.truncatedAt >= 0 && cutFields(fields, record.truncatedAt)) end = record.truncatedAt;
+    }
     if constexpr (requires { record.surplus; }) {
-        if (!record.surplus.empty()) w.opaque(record.surplus, "_surplus");
+        if (!record.surplus.empty()) {
+            Field& f = fields.emplace_back();
+            f.name = "_surplus";
+            f.kind = FieldKind::Opaque;
+            f.offset = end;
+            f.size = int64_t(record.surplus.size());
+            f.bindBytes(&record.surplus);
+        }
     }
     w.finish();
     if (consistent) *consistent = w.consistent();

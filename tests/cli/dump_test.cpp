@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/field_json.h"
 #include "cli/json_fields.h"
 #include "core/ansi.h"
 #include "core/diagnostics.h"
@@ -39,32 +40,52 @@ std::unique_ptr<BIC2> readScenario(const std::vector<uint8_t>& bytes) {
     return scenario;
 }
 
-// The names of the fields of one record as the reader meets them, a name walked several times in a
-// row (an array) once.
-class FieldOrder : public FieldTrace {
-public:
-    FieldOrder(std::string tag, int64_t record) : tag_(std::move(tag)), record_(record) {}
-    void field(const StreamBuffer& s, const char* name) override {
-        if (s.context.section != tag_ || s.context.record != record_) return;
-        if (names.empty() || names.back() != name) names.push_back(name);
+// The leaves of a dump (fields without "fields" of their own), in the order of their offsets.
+void collectLeaves(const Json& j, std::vector<const Json*>& out) {
+    if (j.is_array()) {
+        for (const Json& e : j) collectLeaves(e, out);
+        return;
     }
-    std::vector<std::string> names;
-
-private:
-    std::string tag_;
-    int64_t record_;
-};
-
-std::vector<std::string> layoutKeys(const Json& record) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : record.items())
-        if (key[0] != '_') keys.push_back(key);
-    return keys;
+    if (!j.is_object()) return;
+    if (j.contains("kind") && j.contains("offset") && !j.contains("fields")) {
+        out.push_back(&j);
+        return;
+    }
+    for (const auto& [key, value] : j.items())
+        if (key == "fields" || key == "sections" || key == "records") collectLeaves(value, out);
 }
 
-// A scenario made with the model and read back from its bytes: the values come out under the names
-// the layout gives them, texts as UTF-8, counted lists always as arrays.
-TEST(DumpScenario, RecordsCarryTheFieldsAndValuesWritten) {
+// The dump names every byte of the file once, and each number it shows is the one stored there.
+void expectCoversEveryByte(const Json& doc, const std::vector<uint8_t>& file) {
+    std::vector<const Json*> leaves;
+    collectLeaves(doc, leaves);
+    std::stable_sort(leaves.begin(), leaves.end(), [](const Json* x, const Json* y) {
+        return (*x)["offset"].get<int64_t>() < (*y)["offset"].get<int64_t>();
+    });
+    int64_t at = 0;
+    for (const Json* leaf : leaves) {
+        const Json& f = *leaf;
+        const int64_t offset = f["offset"].get<int64_t>(), size = f["size"].get<int64_t>();
+        ASSERT_EQ(offset, at) << f.dump();
+        ASSERT_LE(offset + size, int64_t(file.size())) << f.dump();
+        if (f["kind"] == "number" && size <= 4 && f["value"].is_number_integer()) {
+            uint32_t u = 0;
+            for (int64_t k = size; k-- > 0;) u = (u << 8) | file[size_t(offset + k)];
+            const int64_t stored = size == 1 ? int64_t(u) : size == 2 ? int64_t(int16_t(u)) : int64_t(int32_t(u));
+            ASSERT_EQ(f["value"].get<int64_t>(), stored) << f.dump();
+        }
+        if (f["kind"] == "opaque") {
+            ASSERT_EQ(f["value"].get<std::string>(), cli::hexBytes(std::span(file).subspan(size_t(offset), size_t(size))))
+                << f["name"];
+        }
+        at += size;
+    }
+    EXPECT_EQ(at, int64_t(file.size()));
+}
+
+// A scenario made with the model: the dump shows each field by its path with its value; texts in
+// UTF-8, with the stored bytes beside a text that is no text of the code page.
+TEST(DumpScenario, FieldsByPathWithTheirValues) {
     auto scenario = std::make_unique<BIC2>();
     scenario->header.setStringValue("BICX");
     BIC_VersionStructure ver;
@@ -72,90 +93,48 @@ TEST(DumpScenario, RecordsCarryTheFieldsAndValuesWritten) {
     ver.MinorVersion = 8;
     ver.Title.setStringValue("Caf\xE9 du monde");  // Windows-1252 e acute
     scenario->Version().Add(ver);
-
     BIC_BuildingStructure temple;
     temple.Name.setStringValue("Temple");
     temple.Cost = 40;
     temple.Resource = {3, -1};
     temple.surplus = {0xDE, 0xAD};
     scenario->BLDGS().Add(temple);
-
     BIC_RaceStructure race;
-    race.Name.setStringValue(
-        "Fran\xE7"
-        "ais");
     race.NumCityNames = 2;
     race.CityName = {ByteString(24), ByteString(24)};
-    race.CityName[0].setStringValue(
-        "Qu\xE9"
-        "bec");
     race.CityName[1].setStringValue("Paris");
-    race.NumLeaderNames = 1;
-    race.Leaders = {ByteString(32)};
-    race.Leaders[0].setStringValue("Ney");
-    race.Flavors = 5;
-    race.numScientificLeaders = 1;
-    race.szScientificLeaders = {ByteString(32)};
-    race.szScientificLeaders[0].setStringValue("Curie");
     scenario->RACES().Add(race);
-
-    BIC_TerrainStructure hills;
-    hills.NumResources = 3;
-    hills.Resource.setSize(3);
-    hills.Resource.setBit(1, true);
-    hills.Food = 2;
-    scenario->TERRS().Add(hills);
 
     const std::vector<uint8_t> bytes = scenarioBytes(*scenario);
     auto read = readScenario(bytes);
-    const Json doc = cli::scenarioJson(*read);
-
-    EXPECT_EQ(doc["header"], "BICX");
+    cli::FieldJsonStyle style;
+    style.text = [](const std::string& stored) { return cli::storedTextJson(stored); };
+    const Json doc = cli::scenarioLayoutJson(*read, 0, style);
+    expectCoversEveryByte(doc, bytes);
     EXPECT_EQ(doc["version"], "12.08");
-    EXPECT_EQ(doc["edition"], "Conquests");
-    EXPECT_EQ(doc["sections"]["VER#"]["records"][0]["Title"], "Caf\u00e9 du monde");
 
-    const Json& bldg = doc["sections"]["BLDG"];
-    EXPECT_EQ(bldg["name"], "Buildings");
-    EXPECT_EQ(bldg["count"], 1);
-    ASSERT_EQ(bldg["records"].size(), 1u);
-    const Json& t = bldg["records"][0];
-    EXPECT_EQ(t["Name"], "Temple");
-    EXPECT_EQ(t["Cost"], 40);
-    EXPECT_EQ(t["Resource"], Json::array({3, -1}));
-    EXPECT_EQ(t["_surplus"], "dead");
+    auto field = [&](const char* tag, const std::string& name) -> Json {
+        for (const Json& s : doc["sections"])
+            if (s["tag"] == tag)
+                for (const Json& f : s["records"][0]["fields"])
+                    if (f["name"] == name) return f;
+        return nullptr;
+    };
+    EXPECT_EQ(field("VER#", "Title")["value"], "Caf\u00e9 du monde");
+    EXPECT_EQ(field("BLDG", "Cost")["value"], 40);
+    EXPECT_EQ(field("BLDG", "_surplus")["value"], "dead");
+    EXPECT_EQ(field("BLDG", "_surplus")["kind"], "opaque");
+    EXPECT_EQ(field("BLDG", "Resource")["fields"][1]["value"], -1);
+    EXPECT_EQ(field("BLDG", "Resource")["fields"][1]["name"], "Resource[1]");
+    EXPECT_EQ(field("RACE", "CityName[1]")["value"], "Paris");
+    EXPECT_EQ(field("RACE", "CityName[1]")["size"], 24);
 
-    const Json& r = doc["sections"]["RACE"]["records"][0];
-    EXPECT_EQ(r["Name"], "Fran\u00e7ais");
-    EXPECT_EQ(r["CityName"], Json::array({"Qu\u00e9bec", "Paris"}));
-    EXPECT_EQ(r["Leaders"], Json::array({"Ney"}));
-    EXPECT_EQ(r["szScientificLeaders"], Json::array({"Curie"}));
-    EXPECT_EQ(r["Flavors"], 5);
-    EXPECT_FALSE(r.contains("_surplus"));
-
-    const Json& terr = doc["sections"]["TERR"]["records"][0];
-    EXPECT_EQ(terr["Resource"], Json::array({false, true, false}));
-    EXPECT_EQ(terr["Food"], 2);
-
-    // Keys come in the order the reader meets the fields.
-    for (const char* tag : {"BLDG", "RACE", "TERR"}) {
-        StreamBuffer s;
-        s.setBuffer(bytes);
-        FieldOrder order(tag, 0);
-        s.fieldTrace = &order;
-        BIC2 traced;
-        SilentDiagnostics quiet;
-        ASSERT_TRUE(traced.deserialize(s, quiet));
-        EXPECT_EQ(layoutKeys(doc["sections"][tag]["records"][0]), order.names) << tag;
-    }
-
-    // The same record in a Play the World file has no Conquests fields.
-    read->Version().Item(0).MinorVersion = 19;
-    read->Version().Item(0).MajorVersion = 11;
-    const Json older = cli::scenarioJson(*readScenario(scenarioBytes(*read)));
-    EXPECT_EQ(older["version"], "11.19");
-    EXPECT_FALSE(older["sections"]["RACE"]["records"][0].contains("Flavors"));
-    EXPECT_TRUE(older["sections"]["RACE"]["records"][0].contains("KingUnit"));
+    // Bytes that are no text of code page 936 are kept beside what could be shown.
+    cli::DumpCodePage chinese(*CodePage::find(936));
+    const Json gbk = cli::scenarioLayoutJson(*read, 0, style);
+    const Json& title = gbk["sections"][0]["records"][0]["fields"][6];
+    ASSERT_EQ(title["name"], "Title");
+    EXPECT_TRUE(title["value"].contains("bytes")) << title.dump();
 }
 
 // Records of the kinds the walker must handle generically: a loop over one name, nested records, a
@@ -197,31 +176,6 @@ TEST(DumpFields, LoopsNestedRecordsAndUnnamedBytes) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"Free", "Count", "Items", "_unnamed", "_bytes", "Score"}));
-}
-
-// A real rules file: valid JSON, every present section with all its records.
-TEST(DumpScenario, RealFileDumpsEverySection) {
-    VORN_REQUIRE_TESTDATA(testdata);
-    const auto bytes = test::readFileBytes(testdata / "scenarios" / "Custom Rules Only.biq");
-    auto scenario = readScenario(bytes);
-    const std::string text = cli::scenarioJson(*scenario).dump(2);
-    const Json doc = Json::parse(text);  // throws on anything that is not JSON
-
-    ASSERT_TRUE(doc["sections"].contains("BLDG"));
-    EXPECT_GT(scenario->BLDGS().Count(), 0);
-    EXPECT_EQ(doc["sections"]["BLDG"]["records"].size(), size_t(scenario->BLDGS().Count()));
-    EXPECT_EQ(doc["sections"]["BLDG"]["records"][0]["Name"],
-              ansiToUtf8(scenario->BLDGS().Item(0).Name.StringValue()));
-    int present = 0;
-    for (int i = 0; i < kSectionCount; ++i) {
-        const BicSection* sec = scenario->section(SectionId(i));
-        if (!sec || !sec->isValid()) continue;
-        ++present;
-        const Json& js = doc["sections"][sec->tag()];
-        ASSERT_TRUE(js["records"].is_array()) << sec->tag();
-        EXPECT_EQ(js["records"].size(), size_t(sec->Count())) << sec->tag();
-    }
-    EXPECT_EQ(doc["sections"].size(), size_t(present));
 }
 
 class DumpSave : public ::testing::Test {
@@ -346,7 +300,8 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
     const Json doc = Json::parse(text.begin(), text.end());
     EXPECT_EQ(doc["file"], biq.string());
     EXPECT_EQ(doc["kind"], "scenario");
-    EXPECT_GT(doc["sections"]["BLDG"]["count"].get<int>(), 0);
+    EXPECT_EQ(doc["sections"][1]["tag"], "BLDG");
+    EXPECT_GT(doc["sections"][1]["count"].get<int>(), 0);
 
     // A compressed scenario and a save with the rules folder given.
     const fs::path saveOut = tmp / "save.json";
@@ -374,6 +329,24 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(bad.string()), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(badOut));
+    }
+}
+
+// Every real scenario: the dump of the command names every byte of the (expanded) file.
+TEST(DumpCommand, CoversEveryByteOfEveryRealScenario) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    std::vector<fs::path> files = {testdata / "rules" / "conquests.biq"};
+    for (const auto& e : fs::directory_iterator(testdata / "scenarios")) files.push_back(e.path());
+    for (const fs::path& p : files) {
+        SCOPED_TRACE(p.filename().string());
+        const fs::path out = tmp / "dump.json";
+        CliRun r = runCli("dump " + shellQuote(p.string()) + " --compact --out " + shellQuote(out.string()), tmp / "err");
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const auto text = test::readFileBytes(out);
+        const Json doc = Json::parse(text.begin(), text.end());
+        const fs::path expanded = testdata / "expanded" / p.filename();
+        expectCoversEveryByte(doc, test::readFileBytes(fs::exists(expanded) ? expanded : p));
     }
 }
 

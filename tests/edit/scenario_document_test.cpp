@@ -69,6 +69,7 @@ TEST(FieldWalker, LeavesCoverEveryRecordOfTheRealFiles) {
 
 TEST(FieldWalker, PathsKindsAndReferencesOfNestedAndRepeatedFields) {
     auto scenario = test::makeScenario(12, 8);
+    scenario->PRTOS().Add(BIC_PrototypeStructure{});
     BIC_PlayerStructure lead;
     lead.NumStartUnits = 2;
     lead.StartUnits = {{1, 4}, {3, 7}};
@@ -79,7 +80,6 @@ TEST(FieldWalker, PathsKindsAndReferencesOfNestedAndRepeatedFields) {
     BIC_TerrainStructure terr;
     terr.setNumResources(10);
     scenario->TERRS().Add(terr);
-    scenario->PRTOS().Add(BIC_PrototypeStructure{});
 
     struct Case {
         SectionId section;
@@ -87,17 +87,18 @@ TEST(FieldWalker, PathsKindsAndReferencesOfNestedAndRepeatedFields) {
         FieldKind kind;
         int64_t size;
         const char* text;
+        const char* refersTo;
     };
     const Case cases[] = {
-        {SectionId::LEAD, "StartUnits[1].StartUnitID", FieldKind::Number, 4, "7"},
-        {SectionId::LEAD, "StartUnits", FieldKind::List, 16, ""},
-        {SectionId::LEAD, "LeaderName", FieldKind::Text, 32, ""},
-        {SectionId::GOVT, "MaleTitle[2]", FieldKind::Text, 32, "Consul"},
-        {SectionId::GOVT, "FemaleTitle[3]", FieldKind::Text, 32, ""},
-        {SectionId::TERR, "Resource", FieldKind::Bits, 2, "0000000000"},
-        {SectionId::PRTO, "FreeTerrain[13]", FieldKind::Number, 1, "0"},
-        {SectionId::PRTO, "Resource[2]", FieldKind::Number, 4, "0"},
-        {SectionId::PRTO, "workerStrength", FieldKind::Number, 4, "0"},
+        {SectionId::LEAD, "StartUnits[1].StartUnitID", FieldKind::Number, 4, "7", "PRTO"},
+        {SectionId::LEAD, "StartUnits", FieldKind::List, 16, "", ""},
+        {SectionId::LEAD, "LeaderName", FieldKind::Text, 32, "", ""},
+        {SectionId::GOVT, "MaleTitle[2]", FieldKind::Text, 32, "Consul", ""},
+        {SectionId::GOVT, "FemaleTitle[3]", FieldKind::Text, 32, "", ""},
+        {SectionId::TERR, "Resource", FieldKind::Bits, 2, "0000000000", ""},
+        {SectionId::PRTO, "FreeTerrain[13]", FieldKind::Number, 1, "0", ""},
+        {SectionId::PRTO, "Resource[2]", FieldKind::Number, 4, "0", "GOOD"},
+        {SectionId::PRTO, "workerStrength", FieldKind::Number, 4, "0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -108,6 +109,7 @@ TEST(FieldWalker, PathsKindsAndReferencesOfNestedAndRepeatedFields) {
         EXPECT_EQ(f->size, c.size);
         if (f->isLeaf()) {
             EXPECT_EQ(f->text(), c.text);
+            EXPECT_EQ(f->refersTo, c.refersTo);
         }
     }
     // A 2.05 prototype has no Play the World fields.

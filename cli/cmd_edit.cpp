@@ -1,0 +1,161 @@
+// vorn-cli edit FILE --out OUT OP...: operations on the records of a scenario or saved game, run in
+// order on one document and written once.
+#include <iostream>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/documents.h"
+#include "cli/text_options.h"
+#include "scenario/scenario_fields.h"
+
+namespace vorn::cli {
+namespace {
+
+constexpr const char* kEditHelp =
+    R"(Operations run in the order given, on one copy of FILE in memory; OUT is written once, at the
+end, through a temporary file beside it (an OUT that exists is kept as OUT.BAK first). FILE itself
+is changed only when OUT names it. When any operation is refused nothing is written.
+
+  --set 'TECH[12].Cost=40'        a field by name; records by index or by name:
+  --set 'PRTO[Warrior].attack=2'  'PRTO[Warrior]' is the first prototype called Warrior
+  --set 'RACE[1].CityName[3]=Rome'
+  --remove 'TECH[5]'
+  --swap 'BLDG[1],BLDG[2]'
+  --copy 'PRTO[Galley]' --name 'Trireme'   (the copy keeps the source's name without --name)
+Saved games: --set on the records of players, cities and units by the tag their section has in the
+file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'.
+Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
+Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read or an operation is refused.)";
+
+struct Operation {
+    std::string kind;  // "set", "remove", "swap", "copy"
+    std::string text;
+    std::string name;  // --name of a copy
+};
+
+class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+edit::ScenarioRecordRef resolveRecord(const BIC2& scenario, const RecordAddress& a) {
+    const auto id = sectionIdOfTag(a.tag);
+    if (!id) throw Refused("no section " + a.tag + " in scenario files");
+    const BicSection* section = scenario.section(*id);
+    if (!section || !section->isValid()) throw Refused("the file has no section " + a.tag);
+    const auto index = findScenarioRecord(scenario, *id, a.key);
+    if (!index)
+        throw Refused(a.tag + " has no record " + a.key + " (" + std::to_string(section->Count()) + " records)");
+    return {*id, *index};
+}
+
+void setScenario(edit::ScenarioDocument& doc, const std::string& op, const CodePage& cp) {
+    const size_t eq = op.find('=', op.find("]."));
+    std::string error, field;
+    const auto address = parseRecordAddress(op.substr(0, eq), &field, error);
+    if (!address || eq == std::string::npos)
+        throw Refused(address ? "\"" + op + "\" gives no value: TECH[12].Cost=40" : error);
+    const edit::ScenarioRecordRef record = resolveRecord(doc.model(), *address);
+    std::string value = op.substr(eq + 1);
+    const std::vector<Field> fields = scenarioRecordFields(doc.model(), record.section, record.index);
+    if (const Field* f = findField(fields, field); f && f->kind == FieldKind::Text) {
+        auto stored = storedText(value, f->size, cp, error);
+        if (!stored) throw Refused(op + ": " + error + "; nothing was written");
+        value = *stored;
+    }
+    doc.setField(record, field, value);
+}
+
+void runOperation(OpenedDocument& opened, const Operation& op, const CodePage& cp) {
+    if (op.kind == "set") {
+        setScenario(*opened.scenario, op.text, cp);
+        return;
+    }
+    throw Refused("--" + op.kind + " is not available yet");
+}
+
+void runEdit(const std::string& file, const std::string& out, const std::string& rulesDir,
+             const std::vector<Operation>& ops, const CodePage& cp) {
+    std::string error;
+    auto opened = openDocument(file, rulesDir, error);
+    if (!opened) {
+        reportFailure(file, error);
+        exitCode() = kExitBadInput;
+        return;
+    }
+    for (const Operation& op : ops) {
+        try {
+            runOperation(*opened, op, cp);
+        } catch (const std::exception& e) {
+            // Refused (and EditRefused) are for the user; anything else is a fault of this program
+            // and stops the edit all the same.
+            reportFailure(file, e.what());
+            exitCode() = kExitBadInput;
+            return;
+        }
+    }
+    if (!opened->document().save(out)) {
+        reportFailure(out, opened->document().lastError());
+        exitCode() = kExitFinding;
+        return;
+    }
+    std::cout << "wrote " << out << " (" << ops.size() << (ops.size() == 1 ? " operation)" : " operations)") << '\n';
+}
+
+void setupEdit(CLI::App& app) {
+    auto* cmd = app.add_subcommand("edit", "Change records of a scenario or saved game and write the result");
+    cmd->footer(kEditHelp);
+    auto file = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    auto rulesDir = std::make_shared<std::string>();
+    auto sets = std::make_shared<std::vector<std::string>>();
+    auto removes = std::make_shared<std::vector<std::string>>();
+    auto swaps = std::make_shared<std::vector<std::string>>();
+    auto copies = std::make_shared<std::vector<std::string>>();
+    auto names = std::make_shared<std::vector<std::string>>();
+    cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")->required();
+    cmd->add_option("--out", *out, "file to write")->required();
+    cmd->add_option("--rules-dir", *rulesDir, "saved games: folder of the default rules files (default: the game's folders)");
+    auto* set = cmd->add_option("--set", *sets, "TAG[record].Field=value")->expected(1);
+    auto* remove = cmd->add_option("--remove", *removes, "TAG[record]")->expected(1);
+    auto* swap = cmd->add_option("--swap", *swaps, "TAG[a],TAG[b]")->expected(1);
+    auto* copy = cmd->add_option("--copy", *copies, "TAG[record]: a copy of it after the others")->expected(1);
+    auto* name = cmd->add_option("--name", *names, "name of the copy made by the --copy before it")->expected(1);
+    for (CLI::Option* o : {set, remove, swap, copy, name}) o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto text = addCodePageOption(cmd);
+    // Every option's storage lives in the callback: the parser writes to it after this returns.
+    cmd->callback([cmd, file, out, rulesDir, sets, removes, swaps, copies, names, set, remove, swap, copy, name, text] {
+        std::vector<Operation> ops;
+        size_t next[5] = {};
+        const std::pair<CLI::Option*, std::vector<std::string>*> kinds[] = {
+            {set, sets.get()}, {remove, removes.get()}, {swap, swaps.get()}, {copy, copies.get()}, {name, names.get()}};
+        for (CLI::Option* o : cmd->parse_order()) {
+            for (size_t k = 0; k < 5; ++k) {
+                if (kinds[k].first != o) continue;
+                const std::string& value = kinds[k].second->at(next[k]++);
+                if (o == name) {
+                    if (ops.empty() || ops.back().kind != "copy" || !ops.back().name.empty()) {
+                        reportFailure(*file, "--name '" + value + "' follows no --copy");
+                        exitCode() = kExitBadInput;
+                        return;
+                    }
+                    ops.back().name = value;
+                } else {
+                    ops.push_back({o->get_name().substr(2), value, {}});
+                }
+            }
+        }
+        if (ops.empty()) {
+            reportFailure(*file, "no operation given (--set, --remove, --swap, --copy)");
+            exitCode() = kExitBadInput;
+            return;
+        }
+        runEdit(*file, *out, *rulesDir, ops, text->page());
+    });
+}
+
+}  // namespace
+
+VORN_CLI_COMMAND(40, setupEdit);
+
+}  // namespace vorn::cli

@@ -1,0 +1,40 @@
+#include "cli/documents.h"
+
+#include "cli/scenario_input.h"
+
+namespace vorn::cli {
+
+std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string&, std::string& error) {
+    static SilentDiagnostics quiet;
+    OpenedDocument opened;
+    opened.scenario = edit::ScenarioDocument::open(file, quiet, commandLineDecompressor(), error);
+    if (!opened.scenario) return std::nullopt;
+    return opened;
+}
+
+std::optional<RecordAddress> parseRecordAddress(std::string_view text, std::string* field, std::string& error) {
+    const size_t open = text.find('[');
+    // The key ends at the bracket before the field path, or at the last one.
+    const size_t close = field ? text.find("].", open == std::string_view::npos ? 0 : open) : text.rfind(']');
+    const bool closedAtEnd = !field && close == text.size() - 1;
+    if (open == std::string_view::npos || open == 0 || close == std::string_view::npos || close <= open + 1 ||
+        (!field && !closedAtEnd) || (field && close + 2 >= text.size())) {
+        error = "\"" + std::string(text) + "\" is not " +
+                (field ? "TAG[record].Field (TECH[12].Cost, PRTO[Warrior].attack)" : "TAG[record] (TECH[5], PRTO[Warrior])");
+        return std::nullopt;
+    }
+    RecordAddress a{std::string(text.substr(0, open)), std::string(text.substr(open + 1, close - open - 1))};
+    if (field) *field = std::string(text.substr(close + 2));
+    return a;
+}
+
+std::optional<std::string> storedText(std::string_view utf8, int64_t fieldSize, const CodePage& cp, std::string& error) {
+    FieldText t = cp.encodeForField(utf8, int32_t(fieldSize), TooLong::Refuse);
+    if (!t.ok()) {
+        error = t.problem;
+        return std::nullopt;
+    }
+    return t.bytes;
+}
+
+}  // namespace vorn::cli

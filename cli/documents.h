@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/scenario_input.h"
+#include "core/code_page.h"
+#include "edit/scenario_document.h"
+
+namespace vorn::cli {
+
+// Exit statuses of the commands that look at files: a finding (a difference, an integrity fault, a
+// refused edit) is 1, input that cannot be used (a file that does not read, a bad operation) is 2.
+inline constexpr int kExitFinding = 1;
+inline constexpr int kExitBadInput = 2;
+
+// A scenario or saved game opened for the command line.
+struct OpenedDocument {
+    std::unique_ptr<edit::ScenarioDocument> scenario;
+
+    edit::Document& document() { return *scenario; }
+    bool isSave() const { return false; }
+};
+
+// Opens `file` as the document it is; nothing, with `error` saying why, when it cannot be read.
+// `rulesDir` is the folder of the default rules a saved game needs (empty: the game's folders).
+std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string& rulesDir,
+                                           std::string& error);
+
+// A record as an operation names it: "TECH[12]", "PRTO[Warrior]".
+struct RecordAddress {
+    std::string tag;
+    std::string key;
+};
+// "TAG[key]" and, with `field`, "TAG[key].Field.Path"; nothing, with `error` set, for anything else.
+std::optional<RecordAddress> parseRecordAddress(std::string_view text, std::string* field, std::string& error);
+
+// A user's text for a text field of `fieldSize` bytes, in the file's code page. Nothing, with
+// `error` naming the character, when the code page cannot hold the text or it does not fit.
+std::optional<std::string> storedText(std::string_view utf8, int64_t fieldSize, const CodePage& cp, std::string& error);
+
+}  // namespace vorn::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scenario/bic2.h"
+#include "scenario/record_fields.h"
+
+namespace vorn::cli {
+
+// JSON that keeps its keys in the order they were added, so a dump follows the file layout.
+using FieldJson = nlohmann::ordered_json;
+
+// What the dump shows of the fields the walker lists; nothing in here knows a record's fields.
+struct FieldJsonStyle {
+    // A stored text as the user reads it.
+    std::function<FieldJson(const std::string& stored)> text;
+    // The name of record `index` of the section with tag `tag`, empty when there is none.
+    std::function<std::string(const std::string& tag, int64_t index)> recordName;
+};
+
+// {"name", "kind", "offset", "size", "value"} of a leaf, with "ref": {"section", "name"} for a
+// reference; {"name", "kind", "offset", "size", "fields": [...]} of a list or nested record.
+// Offsets are the field's own plus `base`.
+FieldJson fieldJson(const Field& f, int64_t base, const FieldJsonStyle& style);
+FieldJson fieldsJson(const std::vector<Field>& fields, int64_t base, const FieldJsonStyle& style);
+
+// A scenario as the file lays it out, from `base` on (0 for a file of its own):
+// {"size", "header", "version", "edition", "fields": [header], "sections": [SECTION...]}
+// SECTION = {"tag", "name", "offset", "size", "count", "fields": [tag, count], "records": [RECORD...]}
+// RECORD = {"index", "name", "offset", "size", "fields": [length, FIELD...]}
+FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJsonStyle& style);
+
+}  // namespace vorn::cli
