@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "savegame/save_section.h"
+#include "savegame/save_version.h"
 
 namespace vorn {
 namespace {
@@ -17,8 +17,9 @@ std::string lower(std::string s) {
 }  // namespace
 
 Edition saveEdition(int32_t majorVersion) {
-    if (majorVersion < kSaveMajorPTW) return Edition::BaseGame;
-    if (majorVersion == kSaveMajorPTW) return Edition::PlayTheWorld;
+    const SaveVersion v(majorVersion, 0);
+    if (v < kSavePTW) return Edition::BaseGame;
+    if (v < kSaveConquests) return Edition::PlayTheWorld;
     return Edition::Conquests;
 }
 
