@@ -70,8 +70,8 @@ public:
     std::vector<uint8_t> TrailingArea;        // up to the next "PLGI", "DATE" or "CNSL", kept as read
 
     // The bytes of the section after the fields of its version.
-    std::vector<uint8_t>& Unknown9() { return Extra.Surplus; }
-    const std::vector<uint8_t>& Unknown9() const { return Extra.Surplus; }
+    SectionBytes& Unknown9() { return Extra.Surplus; }
+    const SectionBytes& Unknown9() const { return Extra.Surplus; }
 
     // The password, victory point and turn limits and the time played: not in Play the World saves
     // before minor 6.

@@ -148,8 +148,8 @@ struct SAVE_Player_Culture {
         f(Unknown1, "Unknown1");
         f(Unknown2, "Unknown2");
     }
-    std::vector<uint8_t>& Rest() { return Extra.Surplus; }
-    const std::vector<uint8_t>& Rest() const { return Extra.Surplus; }
+    SectionBytes& Rest() { return Extra.Surplus; }
+    const SectionBytes& Rest() const { return Extra.Surplus; }
     bool operator==(const SAVE_Player_Culture&) const = default;
 };
 
@@ -268,8 +268,8 @@ public:
     std::array<SAVE_Player_Diplomacy, 32> UnknownPart2;
     std::array<int32_t, 9> UnknownPart3{};
 
-    std::vector<uint8_t>& RemainingHeader() { return Extra.Surplus; }
-    const std::vector<uint8_t>& RemainingHeader() const { return Extra.Surplus; }
+    SectionBytes& RemainingHeader() { return Extra.Surplus; }
+    const SectionBytes& RemainingHeader() const { return Extra.Surplus; }
     int32_t Gold() const { return int32_t(uint32_t(Gold1) + uint32_t(Gold2)); }
     int32_t ScienceQueueSize() const { return int32_t(ScienceQueue.size()); }
     bool used() const { return RaceID >= 0; }

@@ -88,10 +88,13 @@ private:
     // A position of the map.
     void onMap(const char* section, int64_t record, int32_t x, int32_t y) {
         const SAVE_Map& m = save_.Map();
-        if (x < 0 || x >= m.Width() || y < 0 || y >= m.Height() || (x + y) % 2 != 0 || !m.getTileAt(x, y))
-            add(section, record, "X, Y",
-                "(" + std::to_string(x) + ", " + std::to_string(y) + ") is no tile of the " +
-                    std::to_string(m.Width()) + " x " + std::to_string(m.Height()) + " map");
+        if (x >= 0 && x < m.Width() && y >= 0 && y < m.Height() && (x + y) % 2 == 0 && m.getTileAt(x, y)) return;
+        std::string where = std::to_string(x);
+        where += ", ";
+        where += std::to_string(y);
+        add(section, record, "X, Y",
+            "(" + where + ") is no tile of the " + std::to_string(m.Width()) + " x " + std::to_string(m.Height()) +
+                " map");
     }
 
     void game() {

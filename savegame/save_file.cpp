@@ -68,6 +68,7 @@ bool SaveFile::deserialize(StreamBuffer& s) {
         bytes = copy;
     }
     SaveReader f(bytes, SaveVersion{}, start, s.context);
+    bytesRead_ = int64_t(bytes.size());
     const bool ok = io(f);
     // The stream ends where the save did: at the end, or at the section that did not read.
     s.Mark();
@@ -80,6 +81,7 @@ bool SaveFile::deserialize(std::span<const uint8_t> bytes, const std::string& fi
                            SaveFieldTrace* trace) {
     FormatContext where;
     where.file = fileName;
+    bytesRead_ = int64_t(bytes.size());
     if (trace) {
         TracedSaveReader f(bytes, SaveVersion{}, 0, where, trace);
         return io(f);
@@ -93,12 +95,10 @@ void SaveFile::serialize(StreamBuffer& s) const {
 }
 
 std::vector<uint8_t> SaveFile::bytes() const {
-    std::vector<uint8_t> out;
-    // About what was read: the sections of a save grow little in an edit.
-    out.reserve(size_t(1) << 20);
-    SaveWriter f(out, version());
+    // About what was read: a save grows little in an edit.
+    SaveWriter f(version(), size_t(bytesRead_) + (size_t(64) << 10));
     const_cast<SaveFile&>(*this).io(f);
-    return out;
+    return f.take();
 }
 
 void SaveFile::UpdateCounters() {

@@ -147,6 +147,7 @@ private:
 
     Diagnostics* diag_;
     DefaultRulesSource* rulesSource_;
+    int64_t bytesRead_ = 0;
     std::shared_ptr<BIC2> defaultRules_;
     SaveHeader header_;
     SaveBic bic_;

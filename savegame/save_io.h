@@ -47,12 +47,58 @@ namespace vorn {
 // Writing, a section's length is what a SaveSizer walk of its fields gives; the writer checks that it
 // wrote exactly that.
 
+// Bytes of a section kept as read. Most sections hold none or a few beyond their fields (a tile's
+// first and last parts 7 and 10): up to 15 stay in place, without a heap block of their own, which a
+// map of thousands of tiles would feel.
+class SectionBytes {
+public:
+    using value_type = uint8_t;
+    using iterator = uint8_t*;
+    using const_iterator = const uint8_t*;
+
+    SectionBytes() = default;
+    SectionBytes(std::initializer_list<uint8_t> b) : s_(b.begin(), b.end()) {}
+    explicit SectionBytes(std::span<const uint8_t> b)
+        : s_(reinterpret_cast<const char*>(b.data()), b.size()) {}
+    SectionBytes& operator=(std::initializer_list<uint8_t> b) {
+        s_.assign(b.begin(), b.end());
+        return *this;
+    }
+
+    void assign(const uint8_t* first, const uint8_t* last) {
+        s_.assign(reinterpret_cast<const char*>(first), size_t(last - first));
+    }
+    void assign(size_t n, uint8_t value) { s_.assign(n, char(value)); }
+    void resize(size_t n, uint8_t value = 0) { s_.resize(n, char(value)); }
+    void clear() { s_.clear(); }
+
+    size_t size() const { return s_.size(); }
+    bool empty() const { return s_.empty(); }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(s_.data()); }
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(s_.data()); }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size(); }
+    uint8_t* begin() { return data(); }
+    uint8_t* end() { return data() + size(); }
+    uint8_t operator[](size_t i) const { return data()[i]; }
+    operator std::span<const uint8_t>() const { return {data(), size()}; }
+    std::vector<uint8_t> vector() const { return {begin(), end()}; }
+
+    bool operator==(const SectionBytes&) const = default;
+    friend bool operator==(const SectionBytes& a, const std::vector<uint8_t>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::string s_;
+};
+
 // What a tagged section holds besides its fields. A section longer than its fields keeps the bytes
 // after them (Surplus); one shorter than its fields (the game writes PEER with 24 bytes) keeps how
 // many bytes of its fields were there (TruncatedAt), so that exactly those are written back. Fields
 // past the cut read as 0.
 struct SectionExtra {
-    std::vector<uint8_t> Surplus;
+    SectionBytes Surplus;
     int32_t TruncatedAt = -1;  // -1: every field was there
 
     bool operator==(const SectionExtra&) const = default;
@@ -67,8 +113,8 @@ struct OpaqueSection {
 
     template <class IO>
     void io(IO&) {}
-    std::vector<uint8_t>& Data() { return Extra.Surplus; }
-    const std::vector<uint8_t>& Data() const { return Extra.Surplus; }
+    SectionBytes& Data() { return Extra.Surplus; }
+    const SectionBytes& Data() const { return Extra.Surplus; }
     bool operator==(const OpaqueSection&) const = default;
 };
 
@@ -385,9 +431,14 @@ private:
         return false;
     }
     bool fits(size_t n) {
+        if (!truncated_ && size_t(end_ - p_) >= n) [[likely]]
+            return true;
+        return cut(n);
+    }
+    // A field that does not fit: outside a section nothing bounds the fields but the data, and running
+    // out of it is a fault; inside one the section is cut there.
+    [[gnu::noinline]] bool cut(size_t n) {
         if (truncated_) return false;
-        if (left() >= n) return true;
-        // Outside a section nothing bounds the fields but the data: running out of it is a fault.
         if (!inSection_)
             fail("unexpected end of the save: " + std::to_string(n) + " bytes needed, " +
                  std::to_string(left()) + " left");
@@ -494,7 +545,10 @@ class SaveWriter {
 public:
     static constexpr bool reading = false;
 
-    SaveWriter(std::vector<uint8_t>& out, SaveVersion v) : version(v), out_(out) {}
+    // `expected`: about how many bytes will be written, to grow the buffer once.
+    explicit SaveWriter(SaveVersion v, size_t expected = 0) : version(v) {
+        out_.resize(std::max<size_t>(expected, 4096));
+    }
 
     SaveVersion version;
 
@@ -553,12 +607,12 @@ public:
                                  : fieldBytes;
         raw(tag, 4);
         save_io::store32(grow(4), uint32_t(kept + int64_t(extra.Surplus.size())));
-        const size_t at = out_.size();
+        const size_t at = size_;
         fields(*this);
-        if (int64_t(out_.size() - at) != fieldBytes)
+        if (int64_t(size_ - at) != fieldBytes)
             throw std::logic_error(std::string("section ") + tag +
                                    ": the sizing walk and the write disagree");
-        out_.resize(at + size_t(kept));
+        size_ = at + size_t(kept);
         raw(extra.Surplus.data(), extra.Surplus.size());
         return true;
     }
@@ -586,9 +640,16 @@ public:
     void rulesBlock(const Bic& block, Diag& diag) {
         block.write(*this, diag);
     }
-    void reserve(size_t n) { out_.reserve(n); }
 
-    size_t size() const { return out_.size(); }
+    // What was written so far.
+    size_t size() const { return size_; }
+    std::span<const uint8_t> written() const { return {out_.data(), size_}; }
+    // The bytes written; the writer is empty afterwards.
+    std::vector<uint8_t> take() {
+        out_.resize(size_);
+        size_ = 0;
+        return std::move(out_);
+    }
 
 private:
     static void checkCount(size_t have, int32_t count, const char* name) {
@@ -597,16 +658,20 @@ private:
             throw std::logic_error(std::string(name ? name : "a list") + " holds " + std::to_string(have) +
                                    " entries where its count says " + std::to_string(count));
     }
+    // Room for n bytes at the end of what was written; the buffer grows by doubling.
     uint8_t* grow(size_t n) {
-        const size_t at = out_.size();
-        out_.resize(at + n);
-        return out_.data() + at;
+        if (size_ + n > out_.size()) [[unlikely]]
+            out_.resize(std::max(size_ + n, out_.size() * 2));
+        uint8_t* p = out_.data() + size_;
+        size_ += n;
+        return p;
     }
     void raw(const void* src, size_t n) {
         if (n) std::memcpy(grow(n), src, n);
     }
 
-    std::vector<uint8_t>& out_;
+    std::vector<uint8_t> out_;  // what was written, then spare room
+    size_t size_ = 0;
 };
 
 // The number of entries a list has for a walk: what was read (`readCount`) when reading, what it

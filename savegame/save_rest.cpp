@@ -66,12 +66,10 @@ bool SaveRest::read(std::span<const uint8_t> bytes, const SaveFile& save, int64_
 }
 
 std::vector<uint8_t> SaveRest::bytes(const SaveFile& save) const {
-    std::vector<uint8_t> out;
     // Units and cities take about 0.6 KB and 3 KB each.
-    out.reserve(Units.size() * 600 + Cities.size() * 3200 + 64 * 1024);
-    SaveWriter f(out, save.version());
+    SaveWriter f(save.version(), Units.size() * 600 + Cities.size() * 3200 + 64 * 1024);
     const_cast<SaveRest&>(*this).io(f, save.Game(), save.diag());
-    return out;
+    return f.take();
 }
 
 void SaveRest::fillObjects(SaveObjects& objects) const {

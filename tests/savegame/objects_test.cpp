@@ -26,10 +26,9 @@ bool readRest(SaveRest& rest, const std::vector<uint8_t>& bytes, const SaveFile&
 // One record written alone, and read back.
 template <class R>
 std::vector<uint8_t> written(const R& rec, SaveVersion v) {
-    std::vector<uint8_t> out;
-    SaveWriter w(out, v);
+    SaveWriter w(v);
     save_io::walk(const_cast<R&>(rec), w);
-    return out;
+    return w.take();
 }
 
 int32_t longAt(const std::vector<uint8_t>& b, size_t at) {
@@ -239,8 +238,7 @@ TEST_F(Objects, SectionsLongerOrShorterThanTheirFieldsAreWrittenBackAsRead) {
         sectionBytes("CLNY", {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFE});
     for (const auto& bytes : {peer, palace, colony}) {
         SaveReader r(bytes, save->version());
-        std::vector<uint8_t> out;
-        SaveWriter w(out, save->version());
+        SaveWriter w(save->version());
         if (bytes[0] == 'P' && bytes[1] == 'E') {
             SAVE_PEER p;
             ASSERT_TRUE(r.section(p));
@@ -261,7 +259,7 @@ TEST_F(Objects, SectionsLongerOrShorterThanTheirFieldsAreWrittenBackAsRead) {
             w.section(c);
         }
         EXPECT_TRUE(r.atEnd());
-        EXPECT_EQ(out, bytes);
+        EXPECT_EQ(w.take(), bytes);
     }
 }
 
@@ -272,9 +270,9 @@ TEST_F(Objects, HistographCarriesVictoryPointsOnlyByTheRulesMask) {
     for (int32_t mask : {0, 0x2000, 0x4000, 0x0FFF}) {
         SCOPED_TRACE(mask);
         const bool points = (mask & 0x6000) != 0;
-        std::vector<uint8_t> bytes;
-        SaveWriter w(bytes, save->version());
+        SaveWriter w(save->version());
         h.io(w, mask);
+        const std::vector<uint8_t> bytes = w.take();
         EXPECT_EQ(bytes.size(), size_t(12 + 12 + 3 * 4 * (points ? 5 : 4)));
         SaveReader r(bytes, save->version());
         SAVE_Histograph back;

@@ -62,10 +62,9 @@ SAVE_Player usedSlot(int32_t slot, int32_t race, SaveVersion v, const PlayerRule
 }
 
 std::vector<uint8_t> written(const SAVE_Player& p, SaveVersion v) {
-    std::vector<uint8_t> out;
-    SaveWriter w(out, v);
+    SaveWriter w(v);
     const_cast<SAVE_Player&>(p).io(w);
-    return out;
+    return w.take();
 }
 
 SAVE_Player readBack(const std::vector<uint8_t>& bytes, SaveVersion v, const PlayerRulesCounts& c) {

@@ -39,10 +39,9 @@ std::vector<uint8_t> section(int32_t length) {
 }
 
 std::vector<uint8_t> written(const Sample& s) {
-    std::vector<uint8_t> out;
-    SaveWriter w(out, SaveVersion(24, 10));
+    SaveWriter w(SaveVersion(24, 10));
     w.section(s);
-    return out;
+    return w.take();
 }
 
 TEST(SaveWalk, ASectionOfAnyLengthIsWrittenBackAsRead) {
@@ -113,8 +112,7 @@ TEST(SaveWalk, AListEndsAtTheFirstRecordThatDoesNotRead) {
         << r.missingSection();
 
     // Writing, a list must have the length its count says.
-    std::vector<uint8_t> out;
-    SaveWriter w(out, SaveVersion(24, 10));
+    SaveWriter w(SaveVersion(24, 10));
     EXPECT_THROW(w.records(list, 3, 8, "TEST"), std::logic_error);
 }
 
