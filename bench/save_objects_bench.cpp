@@ -46,9 +46,7 @@ struct Sample {
         s.setBuffer(readAll(testdata() / relative));
         if (s.Length() == 0 || !save->deserialize(s)) return;
         // The save wrote them back byte for byte: these are the file's own bytes.
-        vorn::StreamBuffer out;
-        save->Rest().write(out, *save);
-        rest = out.takeBuffer();
+        rest = save->Rest().bytes(*save);
     }
 };
 
@@ -59,10 +57,8 @@ void BM_ReadRest(benchmark::State& state, const char* relative) {
         return;
     }
     for (auto _ : state) {
-        vorn::StreamBuffer s;
-        s.setBuffer(sample.rest);
         vorn::SaveRest rest;
-        if (!rest.read(s, *sample.save)) state.SkipWithError("the sections do not read");
+        if (!rest.read(sample.rest, *sample.save)) state.SkipWithError("the sections do not read");
         benchmark::DoNotOptimize(rest.Units.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.rest.size()));
@@ -74,17 +70,14 @@ void BM_WriteRest(benchmark::State& state, const char* relative) {
         state.SkipWithError("sample save not found or not read");
         return;
     }
-    vorn::StreamBuffer in;
-    in.setBuffer(sample.rest);
     vorn::SaveRest rest;
-    if (!rest.read(in, *sample.save)) {
+    if (!rest.read(sample.rest, *sample.save)) {
         state.SkipWithError("the sections do not read");
         return;
     }
     for (auto _ : state) {
-        vorn::StreamBuffer out;
-        rest.write(out, *sample.save);
-        benchmark::DoNotOptimize(out.data().data());
+        const std::vector<uint8_t> out = rest.bytes(*sample.save);
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.rest.size()));
 }

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "savegame/save_io.h"
 #include "scenario/record_io.h"
 
 namespace vorn::cli {
 
 // Notes where every record field of the original bytes begins while they are read, so that the
 // first difference of a rewrite can be named by section, record and field.
-class FieldLocator : public FieldTrace {
+class FieldLocator : public FieldTrace, public SaveFieldTrace {
 public:
     struct Place {
         int64_t offset;
@@ -20,6 +21,9 @@ public:
     };
     void field(const StreamBuffer& s, const char* name) override {
         places.push_back({s.Tell(), s.context.section, s.context.record, name});
+    }
+    void field(int64_t offset, const FormatContext& where, const char* name) override {
+        places.push_back({offset, where.section, where.record, name});
     }
     // "section TAG, record N, field NAME" of the last field that begins at or before `offset`;
     // `before` when none does.

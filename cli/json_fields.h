@@ -74,9 +74,10 @@ inline Json bitsJson(const BitArray& b) {
     return a;
 }
 
-class JsonFields;
-template <class R>
-Json recordJson(const R& record, FormatVersion version);
+template <class Version>
+class BasicJsonFields;
+template <class R, class Version>
+Json recordJson(const R& record, Version version);
 
 // The third walker of `io()` beside FieldReader and FieldWriter: every named field becomes a member of
 // a JSON object, in the order io() lists it. It walks like the writer (`reading` is false) and also
@@ -84,13 +85,17 @@ Json recordJson(const R& record, FormatVersion version);
 // would see when writing; bytes such an io() writes there past the named fields land in "_unnamed".
 //
 // A name walked more than once in a record (a loop of `f(x[k], "X")`) becomes one array.
-class JsonFields : public PlainReferences<JsonFields> {
+// Version is the scenario's FormatVersion or the save's SaveVersion, whichever the records walked
+// test their fields against.
+template <class Version>
+class BasicJsonFields : public PlainReferences<BasicJsonFields<Version>> {
 public:
     static constexpr bool reading = false;
-    // Lists, tagged parts and arrays of records come as whole values (see DescribingIO).
+    // Lists, tagged parts and arrays of records come as whole values.
     static constexpr bool describing = true;
 
-    JsonFields(Json& object, FormatVersion v) : out(object), writer(s, v), version(v) {}
+    // The writer only takes the bytes of single fields, which no version changes.
+    BasicJsonFields(Json& object, Version v) : out(object), writer(s, FormatVersion{}), version(v) {}
 
     template <class T>
     requires std::is_arithmetic_v<T>
@@ -128,16 +133,18 @@ public:
         });
     }
     template <class T>
-    void records(const std::vector<T>& values, int32_t, int64_t, const char* name = nullptr) {
+    bool records(const std::vector<T>& values, int32_t, int64_t, const char* name = nullptr) {
         Json a = Json::array();
         for (const T& v : values) a.push_back(recordJson(v, version));
         field(name, std::move(a), [] {});
+        return true;
     }
     void bits(const BitArray& b, int32_t, const char* name = nullptr) { (*this)(b, name); }
     // A tagged part of a record with an io() of its own (a player's culture and espionage).
     template <class R>
-    void section(const R& rec, const char* name) {
+    bool section(const R& rec, const char* name) {
         field(name, recordJson(rec, version), [] {});
+        return true;
     }
     // A list of texts: always an array, also with one entry or none.
     void texts(const std::vector<ByteString>& values, const char* name) {
@@ -180,7 +187,7 @@ public:
     Json& out;
     StreamBuffer s;
     FieldWriter writer;
-    FormatVersion version;
+    Version version;
 
 private:
     template <class Write>
@@ -205,25 +212,28 @@ private:
     std::unordered_set<std::string> repeated_;
 };
 
+using JsonFields = BasicJsonFields<FormatVersion>;
+using SaveJsonFields = BasicJsonFields<SaveVersion>;
+
 // The counted text lists of the scenario records (city and leader names) reach the dump as arrays.
 inline void stringList(JsonFields& f, std::vector<ByteString>& values, int32_t, int32_t, const char* name) {
     f.texts(values, name);
 }
 
-// A record through its io(), with the bytes it kept beyond its layout: "_surplus" (scenario records)
-// or "_rest" (save sections), present when not empty.
-template <class R>
-Json recordJson(const R& record, FormatVersion version) {
+// A record through its fields (a save record of several sections lists those of its own section in
+// fields()), with the bytes it kept beyond its layout: "_surplus", present when not empty.
+template <class R, class Version>
+Json recordJson(const R& record, Version version) {
     R& r = const_cast<R&>(record);  // io() is shared with the reader; the walk changes nothing
     Json o = Json::object();
-    JsonFields f(o, version);
-    r.io(f);
+    BasicJsonFields<Version> f(o, version);
+    if constexpr (requires { r.fields(f); })
+        r.fields(f);
+    else
+        r.io(f);
     f.finish();
     if constexpr (requires { r.surplus; }) {
         if (!r.surplus.empty()) o["_surplus"] = hexBytes(r.surplus);
-    }
-    if constexpr (requires { r.restBytes(); }) {
-        if (!r.restBytes().empty()) o["_rest"] = hexBytes(r.restBytes());
     }
     if constexpr (requires {
                       r.Extra.Surplus;
@@ -236,8 +246,8 @@ Json recordJson(const R& record, FormatVersion version) {
     return o;
 }
 
-template <class R>
-Json recordsJson(const std::vector<R>& records, FormatVersion version) {
+template <class R, class Version>
+Json recordsJson(const std::vector<R>& records, Version version) {
     Json a = Json::array();
     for (const R& r : records) a.push_back(recordJson(r, version));
     return a;
@@ -291,22 +301,18 @@ inline Json scenarioJson(const BIC2& scenario) {
     return o;
 }
 
-inline Json saveHeaderJson(const SaveHeader& h, FormatVersion v) {
+inline Json saveHeaderJson(const SaveHeader& h, SaveVersion v) {
     Json o = Json::object();
-    JsonFields f(o, v);
-    f(h.magic, "magic");
-    f(h.FormatMark, "FormatMark");
-    f(h.MajorVersion, "MajorVersion");
-    if (SaveHeader::hasMinor(h.MajorVersion)) f(h.MinorVersion, "MinorVersion");
-    if (SaveHeader::hasExtra(h.MajorVersion, h.MinorVersion)) f(h.HeaderExtra, "HeaderExtra");
+    SaveJsonFields f(o, v);
+    const_cast<SaveHeader&>(h).io(f);
     return o;
 }
 
 inline Json saveRulesJson(const SaveFile& save) {
     const SaveBic& b = const_cast<SaveFile&>(save).RulesBlock();
     Json o = Json::object();
-    JsonFields f(o, save.version());
-    f(b.tag, "tag");
+    SaveJsonFields f(o, save.version());
+    f.put("tag", SaveBic::kTag);
     f(b.BlockLength, "BlockLength");
     f(b.RulesLength, "RulesLength");
     f(b.BlockHeaderData, "BlockHeaderData");
@@ -315,9 +321,9 @@ inline Json saveRulesJson(const SaveFile& save) {
 }
 
 // GAME with the arrays after the section and the bytes up to the next section.
-inline Json saveGameJson(const SAVE_GAME& g, FormatVersion v) {
+inline Json saveGameJson(const SAVE_GAME& g, SaveVersion v) {
     Json o = recordJson(g, v);
-    JsonFields f(o, v);
+    SaveJsonFields f(o, v);
     f.list(g.CitiesPerContinent, g.ContinentCount, "CitiesPerContinent");
     f.list(g.KnownTech, int32_t(g.KnownTech.size()), "KnownTech");
     f.list(g.GreatWonderCity, int32_t(g.GreatWonderCity.size()), "GreatWonderCity");
@@ -326,9 +332,9 @@ inline Json saveGameJson(const SAVE_GAME& g, FormatVersion v) {
     return o;
 }
 
-inline Json saveBlock1Json(const SAVE_UnknowBlock1& b, FormatVersion v) {
+inline Json saveBlock1Json(const SAVE_UnknowBlock1& b, SaveVersion v) {
     Json o = Json::object();
-    if (v.major() >= kSaveMajorC3C) {
+    if (v >= kSaveC3C) {
         o["Date1"] = recordJson(b.Date1, v);
         o["PLGI1"] = recordJson(b.PLGI1, v);
         o["PLGI2"] = recordJson(b.PLGI2, v);
@@ -340,11 +346,11 @@ inline Json saveBlock1Json(const SAVE_UnknowBlock1& b, FormatVersion v) {
     return o;
 }
 
-inline Json saveWorldJson(const SAVE_Map_World& w, FormatVersion v, FormatVersion scenarioVersion) {
+inline Json saveWorldJson(const SAVE_Map_World& w, SaveVersion v, FormatVersion scenarioVersion) {
     Json o = Json::object();
-    JsonFields f(o, v);
+    SaveJsonFields f(o, v);
     f(w.ContinentCount, "ContinentCount");
-    if (!w.rest1.empty()) f.put("_rest1", hexBytes(w.rest1));
+    if (!w.Extra1.Surplus.empty()) f.put("_rest1", hexBytes(w.Extra1.Surplus));
     f(w.LandContinentCount, "LandContinentCount");
     f(w.Height, "Height");
     f(w.CivDistance, "CivDistance");
@@ -355,19 +361,21 @@ inline Json saveWorldJson(const SAVE_Map_World& w, FormatVersion v, FormatVersio
     f(w.WMAPUnknownAreaValue, "WMAPUnknownAreaValue");
     f(w.MapSeed, "MapSeed");
     f(w.flgMapFlags, "flgMapFlags");
-    if (!w.rest2.empty()) f.put("_rest2", hexBytes(w.rest2));
-    f.put("Characteristics", recordJson(w.Characteristics, scenarioVersion));
+    if (!w.Extra2.Surplus.empty()) f.put("_rest2", hexBytes(w.Extra2.Surplus));
+    Json characteristics = recordJson(w.Characteristics, scenarioVersion);
+    if (!w.Extra3.Surplus.empty()) characteristics["_surplus"] = hexBytes(w.Extra3.Surplus);
+    f.put("Characteristics", std::move(characteristics));
     return o;
 }
 
-inline Json saveMapJson(const SAVE_Map& m, FormatVersion v, FormatVersion scenarioVersion) {
+inline Json saveMapJson(const SAVE_Map& m, SaveVersion v, FormatVersion scenarioVersion) {
     Json o = Json::object();
     o["World"] = saveWorldJson(m.World, v, scenarioVersion);
     Json tiles = Json::array();
     for (const SAVE_Map_Tile& t : m.Tiles) {
         Json tile = Json::object();
         tile["Part1"] = recordJson(t.Part1, v);
-        if (v.major() >= kSaveMajorC3C) {
+        if (v >= kSaveC3C) {
             tile["Part2"] = recordJson(t.Part2, v);
             tile["Part3"] = recordJson(t.Part3, v);
         }
@@ -382,14 +390,14 @@ inline Json saveMapJson(const SAVE_Map& m, FormatVersion v, FormatVersion scenar
 
 // A player slot: the fields of its section, the bytes the section holds beyond them, and what
 // follows the section.
-inline Json savePlayerJson(const SAVE_Player& p, FormatVersion v) {
+inline Json savePlayerJson(const SAVE_Player& p, SaveVersion v) {
     SAVE_Player& r = const_cast<SAVE_Player&>(p);  // io() is shared with the reader; the walk changes nothing
     Json o = Json::object();
-    JsonFields f(o, v);
-    r.io(f);
+    SaveJsonFields f(o, v);
+    r.fields(f);
     f.finish();
-    if (!p.RemainingHeader.empty()) f.put("RemainingHeader", hexBytes(p.RemainingHeader));
-    r.bodyIO(f);
+    if (!p.RemainingHeader().empty()) f.put("RemainingHeader", hexBytes(p.RemainingHeader()));
+    r.body(f);
     f.finish();
     return o;
 }
@@ -398,37 +406,37 @@ inline Json savePlayerJson(const SAVE_Player& p, FormatVersion v) {
 // what its own reading code keeps outside io(): one addParts overload per such record, one line per
 // part. A new record with io() alone needs nothing here.
 template <class T>
-Json toJson(const T& x, FormatVersion v);
+Json toJson(const T& x, SaveVersion v);
 template <class T>
-Json toJson(const std::vector<T>& xs, FormatVersion v) {
+Json toJson(const std::vector<T>& xs, SaveVersion v) {
     Json a = Json::array();
     for (const T& x : xs) a.push_back(toJson(x, v));
     return a;
 }
-inline Json toJson(const std::vector<uint8_t>& bytes, FormatVersion) {
+inline Json toJson(const std::vector<uint8_t>& bytes, SaveVersion) {
     return hexBytes(bytes);
 }
 
-inline void addParts(Json&, const void*, FormatVersion) {}
-inline void addParts(Json& o, const SAVE_Unit_IDLS* x, FormatVersion) {
+inline void addParts(Json&, const void*, SaveVersion) {}
+inline void addParts(Json& o, const SAVE_Unit_IDLS* x, SaveVersion) {
     o["Entries"] = x->Entries;
 }
-inline void addParts(Json& o, const SAVE_Unit* x, FormatVersion v) {
+inline void addParts(Json& o, const SAVE_Unit* x, SaveVersion v) {
     if (x->hasIDLS(v)) o["IDLS"] = toJson(x->IDLS, v);
 }
-inline void addParts(Json& o, const SAVE_City_Citizens* x, FormatVersion v) {
+inline void addParts(Json& o, const SAVE_City_Citizens* x, SaveVersion v) {
     o["SpecialistCount"] = x->SpecialistCount;
     o["Citizens"] = toJson(x->Citizens, v);
     if (!x->Extra.Surplus.empty()) o["_surplus"] = hexBytes(x->Extra.Surplus);
 }
-inline void addParts(Json& o, const SAVE_City_BuildingInfo* x, FormatVersion) {
+inline void addParts(Json& o, const SAVE_City_BuildingInfo* x, SaveVersion) {
     Json a = Json::array();
     for (const auto& e : x->Entries)
         a.push_back({{"YearBuilt", e.YearBuilt}, {"BuiltBy", e.BuiltBy}, {"Culture", e.Culture}});
     o["Entries"] = std::move(a);
     if (!x->Extra.Surplus.empty()) o["_surplus"] = hexBytes(x->Extra.Surplus);
 }
-inline void addParts(Json& o, const SAVE_City* x, FormatVersion v) {
+inline void addParts(Json& o, const SAVE_City* x, SaveVersion v) {
     o["CITY1"] = toJson(x->Part1, v);
     o["CITY2"] = toJson(x->Part2, v);
     o["CITY3"] = toJson(x->Part3, v);
@@ -437,20 +445,15 @@ inline void addParts(Json& o, const SAVE_City* x, FormatVersion v) {
     o["POPD"] = toJson(x->Citizens, v);
     o["BINF"] = toJson(x->BuildingInformation, v);
     o["BITM"] = toJson(x->BuildingBuilt, v);
-    if (v.major() >= kSaveMajorPTW) {
-        Json date = toJson(x->FoundedDate, v);
-        // A city's date carries the Long of Conquests saves by the version alone.
-        if (v.major() >= kSaveMajorC3C) date["Unknown1"] = x->FoundedDate.Unknown1;
-        o["FoundedDate"] = std::move(date);
-    }
-    if (v.major() >= kSaveMajorC3C) {
+    if (v >= kSavePTW) o["FoundedDate"] = toJson(x->FoundedDate, v);
+    if (v >= kSaveC3C) {
         o["CTPGArea"] = hexBytes(x->CTPGArea);
         o["CTPG1"] = toJson(x->CTPG1, v);
         o["CTPG2"] = toJson(x->CTPG2, v);
         o["LastPart"] = toJson(x->LastPart, v);
     }
 }
-inline void addParts(Json& o, const SAVE_Histograph_Turn* x, FormatVersion) {
+inline void addParts(Json& o, const SAVE_Histograph_Turn* x, SaveVersion) {
     o["TurnID"] = x->TurnID;
     o["RealYear"] = x->RealYear;
     o["LeadID"] = x->LeadID;
@@ -459,41 +462,47 @@ inline void addParts(Json& o, const SAVE_Histograph_Turn* x, FormatVersion) {
     o["Culture"] = x->Culture;
     o["VictoryPoints"] = x->VictoryPoints;
 }
-inline void addParts(Json& o, const SAVE_Histograph* x, FormatVersion v) {
+inline void addParts(Json& o, const SAVE_Histograph* x, SaveVersion v) {
     o["CivsMask"] = x->CivsMask;
     o["Turns"] = toJson(x->Turns, v);
 }
-inline void addParts(Json& o, const SAVE_Replay_Event* x, FormatVersion) {
+inline void addParts(Json& o, const SAVE_Replay_Event* x, SaveVersion) {
     o["StringValue"] = storedTextJson(x->StringValue);
 }
-inline void addParts(Json& o, const SAVE_Replay_Turn* x, FormatVersion v) {
+inline void addParts(Json& o, const SAVE_Replay_Turn* x, SaveVersion v) {
     o["Events"] = toJson(x->Events, v);
 }
-inline void addParts(Json& o, const SAVE_Replay* x, FormatVersion v) {
+inline void addParts(Json& o, const SAVE_Replay* x, SaveVersion v) {
     o["Turns"] = toJson(x->Turns, v);
 }
-inline void addParts(Json& o, const SAVE_PBEMData* x, FormatVersion) {
+inline void addParts(Json& o, const SAVE_PBEMData* x, SaveVersion) {
     Json a = Json::array();
     for (const auto& e : x->Entries) a.push_back(hexBytes(e.Data));
     o["Entries"] = std::move(a);
 }
 
 template <class T>
-Json toJson(const T& x, FormatVersion v) {
-    if constexpr (std::is_base_of_v<OpaqueSection, T>) return Json{{"Data", hexBytes(x.Data)}};
+Json toJson(const T& x, SaveVersion v) {
+    if constexpr (requires { x.Data(); }) return Json{{"Data", hexBytes(x.Data())}};
     Json o = Json::object();
-    if constexpr (requires(T & r, JsonFields & f) { r.io(f); }) o = recordJson(x, v);
+    // A record of one section lists its fields in io(); one of several sections its own in fields().
+    if constexpr (
+        requires(T & r, SaveJsonFields & f) { r.fields(f); } ||
+        requires(T & r, SaveJsonFields & f) {
+            { r.io(f) } -> std::same_as<void>;
+        })
+        o = recordJson(x, v);
     addParts(o, &x, v);
     return o;
 }
 
 // The sections from the units on, in the game's order.
-inline Json saveRestJson(const SaveRest& r, FormatVersion v) {
+inline Json saveRestJson(const SaveRest& r, SaveVersion v) {
     Json o = Json::object();
     o["UNIT"] = toJson(r.Units, v);
     o["CITY"] = toJson(r.Cities, v);
     o["CLNY"] = toJson(r.Colonies, v);
-    if (v.major() < kSaveMajorPTW) o["Vanilla"] = toJson(r.Vanilla, v);
+    if (v < kSavePTW) o["Vanilla"] = toJson(r.Vanilla, v);
     o["AreaBeforePalaces"] = hexBytes(r.AreaBeforePalaces);
     o["PALV"] = toJson(r.PalaceViews, v);
     o["HIST"] = toJson(r.Histograph, v);
@@ -511,7 +520,7 @@ inline Json saveRestJson(const SaveRest& r, FormatVersion v) {
 
 // The sections from the players on: the player slots as records when they were read so (else the
 // bytes of their area), and the sections from the units on when the save has them.
-inline Json saveTailJson(const SaveTail& t, FormatVersion v) {
+inline Json saveTailJson(const SaveTail& t, SaveVersion v) {
     Json o = Json::object();
     if (t.playersModelled()) {
         Json players = Json::array();
@@ -528,9 +537,9 @@ inline Json saveTailJson(const SaveTail& t, FormatVersion v) {
 // The whole save, in file order: header, rules block with its scenario, GAME, the block after it,
 // the map (when the save has one) and the sections from the players on.
 inline Json saveJson(const SaveFile& save) {
-    const FormatVersion v = save.version();
+    const SaveVersion v = save.version();
     Json o = Json::object();
-    o["version"] = std::to_string(save.MajorVersion()) + "." + std::to_string(save.MinorVersion());
+    o["version"] = v.text();
     o["edition"] = editionName(save.edition());
     o["header"] = saveHeaderJson(save.Header(), v);
     o["rules"] = saveRulesJson(save);

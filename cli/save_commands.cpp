@@ -78,32 +78,12 @@ std::unique_ptr<SaveFile> SaveSession::parse(const std::filesystem::path& path,
 }
 
 std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t offset, SaveSession& session) {
-    StreamBuffer s;
-    s.setBuffer(original);
     FieldLocator locator;
-    s.fieldTrace = &locator;
     SilentDiagnostics quiet;
     SaveFile save(quiet, session.rules.get());
     try {
-        save.deserialize(s);
+        save.deserialize(original, {}, &locator);
     } catch (const FormatError&) {
-    }
-    // The sections from the units on are read from memory, past the field trace: there the nearest
-    // tag before the offset names the section.
-    const int64_t rest = save.Tail().restOffset();
-    if (rest >= 0 && offset >= rest) {
-        static constexpr std::string_view kTags[] = {
-            "UNIT", "IDLS", "CITY", "POPD", "CTZN", "BINF", "BITM", "DATE", "CTPG", "CLNY", "PALV",
-            "HIST", "TUTR", "FAXX", "RPLS", "RPLT", "RPLE", "PEER", "AIBS", "VLOC", "RADT", "OUTP"};
-        const int64_t last = std::min<int64_t>(offset, int64_t(original.size()) - 4);
-        for (int64_t i = last; i >= rest; --i) {
-            const std::string_view here(reinterpret_cast<const char*>(original.data()) + i, 4);
-            for (std::string_view tag : kTags)
-                if (here == tag)
-                    return "section " + std::string(tag) + " at offset " + std::to_string(i) + ", " +
-                           std::to_string(offset - i) + " bytes into it";
-        }
-        return "the sections from the units on, " + std::to_string(offset - rest) + " bytes into them";
     }
     return locator.describe(offset, "before the first section field");
 }
@@ -177,7 +157,7 @@ void printSave(const std::filesystem::path& path, const SaveFile& save, bool com
     std::cout << '\n';
     std::cout << "turn:      " << g.TurnID << '\n';
     // Conquests saves keep the year in the current date; older ones in the game block.
-    int32_t year = save.MajorVersion() >= kSaveMajorC3C ? save.Block1().Date1.lYear : g.GameYear;
+    int32_t year = save.version() >= kSaveC3C ? save.Block1().Date1.lYear : g.GameYear;
     std::cout << "year:      " << (year < 0 ? std::to_string(-year) + " BC" : std::to_string(year) + " AD")
               << '\n';
     std::cout << "players:   " << playerCounts(g) << '\n';
@@ -187,7 +167,7 @@ void printSave(const std::filesystem::path& path, const SaveFile& save, bool com
     std::cout << "units:     " << g.UnitCount << '\n';
     std::cout << "cities:    " << g.CityCount << '\n';
     std::cout << "colonies:  " << g.ColonyCount << '\n';
-    if (save.MajorVersion() >= kSaveMajorPTW) {
+    if (save.version() >= kSavePTW) {
         std::cout << "airbases:  " << g.AirbaseCount << "   victory locations: " << g.VictoryLocationCount
                   << "   radar towers: " << g.RadarTowerCount << "   outposts: " << g.OutpostCount << '\n';
     }

@@ -15,19 +15,15 @@
 namespace {
 
 bool parse(const std::vector<uint8_t>& bytes, vorn::SaveFile& save, vorn::SaveRest& rest) {
-    vorn::StreamBuffer s;
-    s.setBuffer(bytes);
     try {
-        return rest.read(s, save);
+        return rest.read(bytes, save);
     } catch (const vorn::FormatError&) {
         return false;
     }
 }
 
 std::vector<uint8_t> write(const vorn::SaveRest& rest, const vorn::SaveFile& save) {
-    vorn::StreamBuffer s;
-    rest.write(s, save);
-    return s.takeBuffer();
+    return rest.bytes(save);
 }
 
 }  // namespace

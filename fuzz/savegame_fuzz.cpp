@@ -1,6 +1,6 @@
 // Saved-game parsing from memory, with one fixed default-rules object (the game's Conquests rules
 // when the sample files are there, else an empty rules object). A save that reads must write back
-// to bytes that read again to the same bytes.
+// to bytes that read again to the same bytes, and to a save its integrity check finds the same in.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/format_error.h"
+#include "savegame/save_check.h"
 #include "savegame/save_file.h"
 
 namespace {
@@ -54,9 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorn::SilentDiagnostics quiet;
     vorn::SaveFile first(quiet, &defaultRules());
     if (!parse(std::vector<uint8_t>(data, data + size), first)) return 0;
+    const std::vector<vorn::Finding> findings = vorn::checkSave(first);
+    for (const vorn::Finding& f : findings)
+        if (f.section.empty() || f.problem.empty()) std::abort();
     const std::vector<uint8_t> once = first.bytes();
     vorn::SaveFile second(quiet, &defaultRules());
     if (!parse(once, second)) std::abort();
     if (second.bytes() != once) std::abort();
+    // Read back, it is the same save: the check finds the same.
+    if (vorn::checkSave(second) != findings) std::abort();
     return 0;
 }

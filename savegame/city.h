@@ -6,9 +6,8 @@
 
 #include "core/byte_string.h"
 #include "savegame/date.h"
-#include "savegame/object_io.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
-#include "savegame/save_section.h"
 #include "scenario/city.h"
 
 namespace vorn {
@@ -126,7 +125,7 @@ struct SAVE_City_CITY4 {
         f(ShieldsPerTurn, "ShieldsPerTurn");
         f(CommencePerTurn, "CommencePerTurn");
         f(Unknown2, "Unknown2");
-        if (f.version.major() >= kSaveMajorPTW) f(Unknown3, "Unknown3");
+        if (f.version >= kSavePTW) f(Unknown3, "Unknown3");
     }
     bool operator==(const SAVE_City_CITY4&) const = default;
 };
@@ -224,9 +223,25 @@ public:
     // Removes citizen i; false outside.
     bool Kill(int32_t i);
 
-    // A citizen that does not read fails the whole section, with the cursor back at "POPD".
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
+    // The section, then the citizens. Reading: a citizen that does not read fails the whole section,
+    // with the cursor back at "POPD".
+    template <class IO>
+    bool io(IO& f) {
+        size_t at = 0;
+        if constexpr (IO::reading) at = f.offset();
+        int32_t count = Count();
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { fields(g, count); }, "POPD"))
+            return false;
+        if (f.records(Citizens, count, 8, "CTZN")) return true;
+        if constexpr (IO::reading) f.seek(at);
+        return false;
+    }
+    template <class IO>
+    void fields(IO& f, int32_t& count) {
+        f(SpecialistCount, "SpecialistCount");
+        f(count, "Count");
+    }
     bool operator==(const SAVE_City_Citizens&) const = default;
 };
 
@@ -238,6 +253,13 @@ public:
         int32_t YearBuilt = 0;
         int32_t BuiltBy = 0;
         int32_t Culture = 0;
+
+        template <class IO>
+        void io(IO& f) {
+            f(YearBuilt, "YearBuilt");
+            f(BuiltBy, "BuiltBy");
+            f(Culture, "Culture");
+        }
         bool operator==(const Entry&) const = default;
     };
     std::vector<Entry> Entries;  // by building number
@@ -248,8 +270,15 @@ public:
     int32_t BuiltBy(int32_t b) const { return Entries.at(size_t(b)).BuiltBy; }
     int32_t Culture(int32_t b) const { return Entries.at(size_t(b)).Culture; }
 
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
+    // The section, whose length covers the count, then the entries.
+    template <class IO>
+    bool io(IO& f) {
+        int32_t count = Count();
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { g(count, "count"); }, "BINF"))
+            return false;
+        return f.records(Entries, count, 12, "Entries");
+    }
     bool operator==(const SAVE_City_BuildingInfo&) const = default;
 };
 
@@ -273,6 +302,9 @@ struct SAVE_City_BuildingBitmask {
     bool operator==(const SAVE_City_BuildingBitmask&) const = default;
 };
 
+inline constexpr char kCTPGTag[] = "CTPG";
+inline constexpr char kCityPartTag[] = "CITY";
+
 // A city: five "CITY" parts, the citizens, the building history and bit mask; from major 18 on its
 // founding date; from major 24 on an opaque run up to "CTPG", two "CTPG" sections and one more "CITY".
 class SAVE_City {
@@ -285,12 +317,11 @@ public:
     SAVE_City_Citizens Citizens;
     SAVE_City_BuildingInfo BuildingInformation;
     SAVE_City_BuildingBitmask BuildingBuilt;
-    SAVE_Date FoundedDate;  // major 18 on
-    int32_t FoundedDateTruncatedAt = -1;
+    SAVE_Date FoundedDate;          // major 18 on
     std::vector<uint8_t> CTPGArea;  // major 24 on, up to the first "CTPG"
-    OpaqueSection CTPG1;
-    OpaqueSection CTPG2;
-    OpaqueSection LastPart;  // the last "CITY"
+    OpaqueSection<kCTPGTag> CTPG1;
+    OpaqueSection<kCTPGTag> CTPG2;
+    OpaqueSection<kCityPartTag> LastPart;  // the last "CITY"
 
     int32_t ID() const { return Part1.ID; }
     int32_t X() const { return Part1.X; }
@@ -304,15 +335,25 @@ public:
     int32_t QueuesUsed() const { return Part5.QueueSlotsUsed; }
     std::string Name() const { return Part5.Name.StringValue(); }
 
-    // False, with the cursor at the section that did not match, when a part is missing.
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
+    // Reading: false, with the cursor at the section that did not match, when a part is missing.
+    template <class IO>
+    bool io(IO& f) {
+        if (!f.section(Part1, "CITY1") || !f.section(Part2, "CITY2") || !f.section(Part3, "CITY3") ||
+            !f.section(Part4, "CITY4") || !f.section(Part5, "CITY5") || !Citizens.io(f) ||
+            !BuildingInformation.io(f) || !f.section(BuildingBuilt, "BITM"))
+            return false;
+        if (f.version < kSavePTW) return true;
+        if (!f.section(FoundedDate, "FoundedDate")) return false;
+        if (f.version < kSaveC3C) return true;
+        f.area(CTPGArea, {"CTPG"}, "CTPGArea");
+        return f.section(CTPG1, "CTPG1") && f.section(CTPG2, "CTPG2") && f.section(LastPart, "LastPart");
+    }
 
     SaveCityInfo info() const;
     // The scenario's record of this city (see SAVE_Map::ExportBIC).
     BIC_CityStructure getBICCity(bool isCapital, int32_t buildingCount,
                                  const std::array<int32_t, 2>& cityLevelPopCap) const;
-    bool operator==(const SAVE_City& o) const;
+    bool operator==(const SAVE_City&) const = default;
 };
 
 }  // namespace vorn

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "savegame/object_io.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
 #include "scenario/clny.h"
 
@@ -29,8 +29,6 @@ struct SaveSite {
         f(ControllingLeadID, "ControllingLeadID");
         if constexpr (ExtraLong) f(Unknown1, "Unknown1");
     }
-    bool deserialize(ObjectReader& r) { return readRecordSection(r, *this); }
-    void serialize(ObjectWriter& w) const { writeRecordSection(w, *this); }
 
     SaveSiteInfo info() const { return {ID, X, Y, ControllingLeadID}; }
     bool operator==(const SaveSite&) const = default;

@@ -2,13 +2,14 @@
 
 #include <string>
 
-#include "savegame/save_section.h"
+#include "savegame/save_version.h"
 
 namespace vorn {
 
 Edition saveEdition(int32_t majorVersion) {
-    if (majorVersion < kSaveMajorPTW) return Edition::BaseGame;
-    if (majorVersion == kSaveMajorPTW) return Edition::PlayTheWorld;
+    const SaveVersion v(majorVersion, 0);
+    if (v < kSavePTW) return Edition::BaseGame;
+    if (v < kSaveConquests) return Edition::PlayTheWorld;
     return Edition::Conquests;
 }
 

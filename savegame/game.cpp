@@ -6,39 +6,6 @@
 
 namespace vorn {
 
-template <class IO>
-void SAVE_GAME::arraysIO(IO& f, int32_t techs, int32_t buildings) {
-    f.list(CitiesPerContinent, ContinentCount, "CitiesPerContinent");
-    f.list(KnownTech, techs, "KnownTech");
-    f.list(GreatWonderCity, buildings, "GreatWonderCity");
-    f.list(GreatWonderBuilt, buildings, "GreatWonderBuilt");
-}
-
-bool SAVE_GAME::deserialize(StreamBuffer& s) {
-    if (peekSaveTag(s) != kTag) return false;
-    Parent->diag().sessionLog(LogCategory::SaveLoad, "Loading Game");
-    const FormatVersion v = Parent->version();
-    if (!readSaveSection(s, *this, v)) return false;
-    const int32_t techs = Parent->requiredCount(SectionId::TECH, s);
-    const int32_t buildings = Parent->requiredCount(SectionId::BLDG, s);
-    std::string outer = std::exchange(s.context.section, kTag);
-    FieldReader f(s, v);
-    arraysIO(f, techs, buildings);
-    s.context.section = std::move(outer);
-    readUpToMarker(s, {"PLGI", "DATE", "CNSL"}, TrailingArea);
-    return true;
-}
-
-void SAVE_GAME::serialize(StreamBuffer& s) const {
-    Parent->diag().sessionLog(LogCategory::SaveWrite, "Saving Game");
-    const FormatVersion v = Parent->version();
-    writeSaveSection(s, *this, v);
-    FieldWriter f(s, v);
-    auto& self = const_cast<SAVE_GAME&>(*this);
-    self.arraysIO(f, int32_t(KnownTech.size()), int32_t(GreatWonderCity.size()));
-    s.putByteArray(TrailingArea);
-}
-
 void SAVE_GAME::UpdateCounters() {
     UpdateCounters(Parent->objects().cities);
 }

@@ -5,16 +5,22 @@
 #include <vector>
 
 #include "core/byte_string.h"
-#include "core/stream_buffer.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
-#include "savegame/save_section.h"
 
 namespace vorn {
 
 class SaveFile;
 
-// GAME: the game as a whole: rules and preferences, the record counts of the save, turn, players,
-// the password, and after the section the per-continent, per-technology and per-wonder arrays.
+// The counts of the rules that size the game block's arrays after its section.
+struct GameRulesCounts {
+    int32_t techs = 0;
+    int32_t buildings = 0;
+};
+
+// The game block: the section GAME (the game as a whole: rules and preferences, the record counts of
+// the save, turn, players, the password), then the per-continent, per-technology and per-wonder
+// arrays, then the bytes up to the next section.
 class SAVE_GAME {
 public:
     static constexpr const char* kTag = "GAME";
@@ -55,7 +61,7 @@ public:
     int32_t VictoryPointLimit = 0;
     int32_t TurnLimit = 0;
     int32_t MillisecondsPlayed = 0;
-    std::vector<uint8_t> Unknown9;  // the rest of the section, kept as read
+    SectionExtra Extra;  // the rest of the section (Unknown9), kept as read
 
     std::vector<int32_t> CitiesPerContinent;  // ContinentCount entries
     std::vector<int32_t> KnownTech;           // per technology: bit n, slot n knows it
@@ -63,14 +69,34 @@ public:
     std::vector<uint8_t> GreatWonderBuilt;    // per building
     std::vector<uint8_t> TrailingArea;        // up to the next "PLGI", "DATE" or "CNSL", kept as read
 
+    // The bytes of the section after the fields of its version.
+    SectionBytes& Unknown9() { return Extra.Surplus; }
+    const SectionBytes& Unknown9() const { return Extra.Surplus; }
+
     // The password, victory point and turn limits and the time played: not in Play the World saves
     // before minor 6.
-    static bool hasPasswordBlock(int32_t major, int32_t minor) {
-        return major >= kSaveMajorPTW && !(major == kSaveMajorPTW && minor < 6);
+    static bool hasPasswordBlock(SaveVersion v) { return v >= kSavePasswordBlock; }
+
+    // The whole block. Reading: false, having read nothing, when the next section is not GAME; the
+    // arrays take their sizes from `counts`.
+    template <class IO>
+    bool io(IO& f, const GameRulesCounts& counts = {}) {
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { fields(g); }, "GAME"))
+            return false;
+        f.list(CitiesPerContinent, ContinentCount, "CitiesPerContinent");
+        f.list(KnownTech, countOf<IO>(KnownTech, counts.techs), "KnownTech");
+        // Both per-building arrays have one entry for each building of the rules.
+        const int32_t buildings = countOf<IO>(GreatWonderCity, counts.buildings);
+        f.list(GreatWonderCity, buildings, "GreatWonderCity");
+        f.list(GreatWonderBuilt, buildings, "GreatWonderBuilt");
+        f.area(TrailingArea, {"PLGI", "DATE", "CNSL"}, "TrailingArea");
+        return true;
     }
 
+    // The fields of the section.
     template <class IO>
-    void io(IO& f) {
+    void fields(IO& f) {
         f(Unknown1, "Unknown1");
         f(PreferencesMask, "PreferencesMask");
         f(RulesMask, "RulesMask");
@@ -95,25 +121,19 @@ public:
         f(Unknown6, "Unknown6");
         f(ContinentCount, "ContinentCount");
         f(NumPlayers, "NumPlayers");
-        if (f.version.major() < kSaveMajorPTW) return;
+        if (f.version < kSavePTW) return;
         f(AirbaseCount, "AirbaseCount");
         f(VictoryLocationCount, "VictoryLocationCount");
         f(RadarTowerCount, "RadarTowerCount");
         f(OutpostCount, "OutpostCount");
         f(Unknown7, "Unknown7");
-        if (!hasPasswordBlock(f.version.major(), f.version.minor())) return;
+        if (!hasPasswordBlock(f.version)) return;
         f(Password, "Password");
         f(Unknown8, "Unknown8");
         f(VictoryPointLimit, "VictoryPointLimit");
         f(TurnLimit, "TurnLimit");
         f(MillisecondsPlayed, "MillisecondsPlayed");
     }
-    std::vector<uint8_t>& restBytes() { return Unknown9; }
-
-    // False, with the stream back at the tag, when the next section is not GAME. The array sizes come
-    // from the effective rules of the Parent.
-    bool deserialize(StreamBuffer& s);
-    void serialize(StreamBuffer& s) const;
 
     // ContinentCount from the map; CitiesPerContinent recounted from the cities' positions. Without
     // city records the existing counts are kept (resized to the continents, new ones 0).
@@ -140,10 +160,6 @@ public:
     // Bit n of a 32-bit mask, n = 0 to 31 (31 is the sign bit); false outside.
     static bool maskBit(int32_t mask, int32_t n) { return n >= 0 && n < 32 && (uint32_t(mask) >> n) & 1u; }
     static int32_t bitCount(int32_t mask);
-
-private:
-    template <class IO>
-    void arraysIO(IO& f, int32_t techs, int32_t buildings);
 };
 
 }  // namespace vorn

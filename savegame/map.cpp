@@ -8,36 +8,6 @@
 namespace vorn {
 namespace {
 
-// The first two "WRLD" blocks, walked over the world record's fields.
-struct WorldBlock1 {
-    static constexpr const char* kTag = "WRLD";
-    SAVE_Map_World& w;
-    template <class IO>
-    void io(IO& f) {
-        f(w.ContinentCount, "ContinentCount");
-    }
-    std::vector<uint8_t>& restBytes() { return w.rest1; }
-};
-
-struct WorldBlock2 {
-    static constexpr const char* kTag = "WRLD";
-    SAVE_Map_World& w;
-    template <class IO>
-    void io(IO& f) {
-        f(w.LandContinentCount, "LandContinentCount");
-        f(w.Height, "Height");
-        f(w.CivDistance, "CivDistance");
-        f(w.NumCivs, "NumCivs");
-        f(w.PercentWater, "PercentWater");
-        f(w.WMAPUnknown1, "WMAPUnknown1");
-        f(w.Width, "Width");
-        f(w.WMAPUnknownAreaValue, "WMAPUnknownAreaValue");
-        f(w.MapSeed, "MapSeed");
-        f(w.flgMapFlags, "flgMapFlags");
-    }
-    std::vector<uint8_t>& restBytes() { return w.rest2; }
-};
-
 int32_t bitOf(int32_t slot) {
     return slot >= 0 && slot < 32 ? int32_t(uint32_t(1) << slot) : 0;
 }
@@ -47,26 +17,6 @@ int32_t bitOf(int32_t slot) {
 int64_t SAVE_Map_World::TileCount() const {
     if (Width <= 0 || Height <= 0) return Width == 0 || Height == 0 ? 0 : -1;
     return int64_t(std::nearbyint(double(Width) / 2.0 * double(Height)));
-}
-
-bool SAVE_Map_World::deserialize(StreamBuffer& s, FormatVersion version, FormatVersion scenarioVersion,
-                                 Diagnostics& diag) {
-    WorldBlock1 b1{*this};
-    WorldBlock2 b2{*this};
-    if (!readSaveSection(s, b1, version) || !readSaveSection(s, b2, version)) return false;
-    if (!takeSaveTag(s, "WRLD")) return false;
-    std::string outer = std::exchange(s.context.section, "WRLD");
-    readRecord(Characteristics, s, scenarioVersion, diag);
-    s.context.section = std::move(outer);
-    return true;
-}
-
-void SAVE_Map_World::serialize(StreamBuffer& s, FormatVersion version, FormatVersion scenarioVersion) const {
-    auto& self = const_cast<SAVE_Map_World&>(*this);
-    writeSaveSection(s, WorldBlock1{self}, version);
-    writeSaveSection(s, WorldBlock2{self}, version);
-    s.putString("WRLD");
-    writeRecord(Characteristics, s, scenarioVersion);
 }
 
 BIC_WorldMapStructure SAVE_Map_World::GetBicWMAP(int32_t resourceCount,
@@ -86,67 +36,6 @@ BIC_WorldMapStructure SAVE_Map_World::GetBicWMAP(int32_t resourceCount,
     w.MapSeed = MapSeed;
     w.flgMapFlags = flgMapFlags;
     return w;
-}
-
-bool SAVE_Map_Tile::deserialize(StreamBuffer& s, FormatVersion version) {
-    if (!readSaveSection(s, Part1, version)) return false;
-    if (version.major() >= kSaveMajorC3C) {
-        if (!readSaveSection(s, Part2, version) || !readSaveSection(s, Part3, version)) return false;
-    }
-    return readSaveSection(s, Part4, version);
-}
-
-void SAVE_Map_Tile::serialize(StreamBuffer& s, FormatVersion version) const {
-    writeSaveSection(s, Part1, version);
-    if (version.major() >= kSaveMajorC3C) {
-        writeSaveSection(s, Part2, version);
-        writeSaveSection(s, Part3, version);
-    }
-    writeSaveSection(s, Part4, version);
-}
-
-bool SAVE_Map::deserialize(StreamBuffer& s) {
-    const FormatVersion v = Parent->version();
-    if (!World.deserialize(s, v, Parent->BICRules().formatVersion(), Parent->diag())) return false;
-    read_ = true;
-    const int64_t tiles = World.TileCount();
-    // Every tile is at least its parts' tags and lengths.
-    const int64_t leastPerTile = (v.major() >= kSaveMajorC3C ? 4 : 2) * 8;
-    if (tiles < 0 || tiles > s.available() / leastPerTile)
-        s.fail("a map of " + std::to_string(World.Width) + " x " + std::to_string(World.Height) +
-               " needs more tiles than the file holds");
-    if (World.ContinentCount < 0) s.fail("negative continent count " + std::to_string(World.ContinentCount));
-    if (int64_t(World.ContinentCount) * 8 > s.available() - tiles * leastPerTile)
-        s.fail("continent count " + std::to_string(World.ContinentCount) +
-               " is larger than the data that follows");
-
-    Tiles.assign(size_t(tiles), {});
-    Continents.assign(size_t(World.ContinentCount), {});
-    bool ok = true;
-    for (size_t i = 0; ok && i < Tiles.size(); ++i) {
-        s.context.record = int64_t(i);
-        ok = Tiles[i].deserialize(s, v);
-    }
-    for (size_t i = 0; ok && i < Continents.size(); ++i) {
-        s.context.record = int64_t(i);
-        ok = Continents[i].deserialize(s, v);
-    }
-    s.context.record = -1;
-    if (!ok) return false;
-    const int32_t resources = Parent->requiredCount(SectionId::GOOD, s);
-    std::string outer = std::exchange(s.context.section, "WRLD");
-    FieldReader f(s, v);
-    f.list(ResourceOccurence, resources, "ResourceOccurence");
-    s.context.section = std::move(outer);
-    return true;
-}
-
-void SAVE_Map::serialize(StreamBuffer& s) const {
-    const FormatVersion v = Parent->version();
-    World.serialize(s, v, Parent->BICRules().formatVersion());
-    for (const SAVE_Map_Tile& t : Tiles) t.serialize(s, v);
-    for (const SAVE_Map_Continent& c : Continents) c.serialize(s, v);
-    s.putLongArray(ResourceOccurence);
 }
 
 int64_t SAVE_Map::TileAt(int32_t x, int32_t y) const {

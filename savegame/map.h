@@ -5,15 +5,28 @@
 #include <memory>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "core/stream_buffer.h"
+#include "core/versions.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
-#include "savegame/save_section.h"
 #include "scenario/bic2.h"
 
 namespace vorn {
 
 class SaveFile;
+
+// The fields of a scenario record walked inside a save: the record's io() sees the scenario's
+// version, the bytes come and go through the save's walker.
+template <class IO>
+struct ScenarioFieldsIn {
+    static constexpr bool reading = IO::reading;
+    IO& f;
+    FormatVersion version;
+
+    template <class T>
+    void operator()(T& v, const char* name = nullptr) {
+        f(v, name);
+    }
+};
 
 // The world record: three "WRLD" blocks (the continent count, the map header, the world
 // characteristics as the scenario model stores them).
@@ -30,19 +43,43 @@ public:
     std::array<int32_t, 32> WMAPUnknownAreaValue;
     int32_t MapSeed = 0;
     int32_t flgMapFlags = 0;
-    BIC_WorldCharacteristicsStructure Characteristics;
-    std::vector<uint8_t> rest1, rest2;  // bytes of the first two blocks beyond their fields
+    BIC_WorldCharacteristicsStructure Characteristics;  // its bytes beyond the fields are in Extra3
+    SectionExtra Extra1, Extra2, Extra3;                // of the three blocks
 
     SAVE_Map_World() { WMAPUnknownAreaValue.fill(-1); }
 
     // Width / 2 x Height, rounded half to even; 0 for a map without size.
     int64_t TileCount() const;
 
-    // `scenarioVersion` reads and writes the characteristics. False, with the stream at the block,
-    // when a block is not "WRLD".
-    bool deserialize(StreamBuffer& s, FormatVersion version, FormatVersion scenarioVersion,
-                     Diagnostics& diag);
-    void serialize(StreamBuffer& s, FormatVersion version, FormatVersion scenarioVersion) const;
+    // The characteristics are walked with `scenarioVersion`, the embedded scenario's. Reading: false,
+    // with the cursor at the block, when a block is not "WRLD".
+    template <class IO>
+    bool io(IO& f, FormatVersion scenarioVersion) {
+        return f.section(
+                   "WRLD", Extra1, [&](auto& g) { g(ContinentCount, "ContinentCount"); }, "WRLD") &&
+               f.section(
+                   "WRLD", Extra2, [&](auto& g) { headerFields(g); }, "WRLD") &&
+               f.section(
+                   "WRLD", Extra3,
+                   [&](auto& g) {
+                       ScenarioFieldsIn<std::remove_reference_t<decltype(g)>> s{g, scenarioVersion};
+                       Characteristics.io(s);
+                   },
+                   "Characteristics");
+    }
+    template <class IO>
+    void headerFields(IO& f) {
+        f(LandContinentCount, "LandContinentCount");
+        f(Height, "Height");
+        f(CivDistance, "CivDistance");
+        f(NumCivs, "NumCivs");
+        f(PercentWater, "PercentWater");
+        f(WMAPUnknown1, "WMAPUnknown1");
+        f(Width, "Width");
+        f(WMAPUnknownAreaValue, "WMAPUnknownAreaValue");
+        f(MapSeed, "MapSeed");
+        f(flgMapFlags, "flgMapFlags");
+    }
 
     // The scenario's world-map record of this map, with `resourceCount` resources of the rules.
     BIC_WorldMapStructure GetBicWMAP(int32_t resourceCount,
@@ -68,7 +105,7 @@ struct SAVE_Map_Tile_Part1 {
     int16_t CLNYonTILE = -1;
     int16_t CONTID = 0;
     uint8_t SAVTILEUnknown5 = 0;
-    std::vector<uint8_t> Unknown3;  // the rest of the section
+    SectionExtra Extra;  // the rest of the section (Unknown3)
 
     template <class IO>
     void io(IO& f) {
@@ -88,9 +125,9 @@ struct SAVE_Map_Tile_Part1 {
         f(CITYonTILE, "CITYonTILE");
         f(CLNYonTILE, "CLNYonTILE");
         f(CONTID, "CONTID");
-        if (f.version.major() >= 17) f(SAVTILEUnknown5, "SAVTILEUnknown5");
+        if (f.version >= kSaveMinorField) f(SAVTILEUnknown5, "SAVTILEUnknown5");
     }
-    std::vector<uint8_t>& restBytes() { return Unknown3; }
+    bool operator==(const SAVE_Map_Tile_Part1&) const = default;
 };
 
 struct SAVE_Map_Tile_Part2 {
@@ -100,7 +137,7 @@ struct SAVE_Map_Tile_Part2 {
     uint8_t Terrain = 0;
     int16_t Unknown2 = 0;
     int32_t Bonuses = 0;
-    std::vector<uint8_t> rest;
+    SectionExtra Extra;
 
     template <class IO>
     void io(IO& f) {
@@ -110,19 +147,19 @@ struct SAVE_Map_Tile_Part2 {
         f(Unknown2, "Unknown2");
         f(Bonuses, "Bonuses");
     }
-    std::vector<uint8_t>& restBytes() { return rest; }
+    bool operator==(const SAVE_Map_Tile_Part2&) const = default;
 };
 
 struct SAVE_Map_Tile_Part3 {
     static constexpr const char* kTag = "TILE";
     int32_t Unknown1 = 0;
-    std::vector<uint8_t> rest;
+    SectionExtra Extra;
 
     template <class IO>
     void io(IO& f) {
         f(Unknown1, "Unknown1");
     }
-    std::vector<uint8_t>& restBytes() { return rest; }
+    bool operator==(const SAVE_Map_Tile_Part3&) const = default;
 };
 
 struct SAVE_Map_Tile_Part4 {
@@ -135,7 +172,7 @@ struct SAVE_Map_Tile_Part4 {
     int16_t CityWorkOnTile = 0;
     std::array<int16_t, 32> TradeRoutes{};
     std::array<uint8_t, 32> BonusesKnown{};
-    std::vector<uint8_t> Unknown2;  // the rest of the section
+    SectionExtra Extra;  // the rest of the section (Unknown2)
 
     template <class IO>
     void io(IO& f) {
@@ -148,7 +185,7 @@ struct SAVE_Map_Tile_Part4 {
         f(TradeRoutes, "TradeRoutes");
         f(BonusesKnown, "BonusesKnown");
     }
-    std::vector<uint8_t>& restBytes() { return Unknown2; }
+    bool operator==(const SAVE_Map_Tile_Part4&) const = default;
 };
 
 // One map tile of a save: four "TILE" sections, the middle two only in Conquests saves (major 24 on).
@@ -169,8 +206,15 @@ public:
     int16_t TradeRoutes(int32_t slot) const { return Part4.TradeRoutes.at(size_t(slot)); }
     uint8_t BonusesKnown(int32_t slot) const { return Part4.BonusesKnown.at(size_t(slot)); }
 
-    bool deserialize(StreamBuffer& s, FormatVersion version);
-    void serialize(StreamBuffer& s, FormatVersion version) const;
+    // Reading: false, with the cursor at the part that did not match, when a part is missing.
+    template <class IO>
+    bool io(IO& f) {
+        if (!f.section(Part1, "Part1")) return false;
+        if (f.version >= kSaveC3C && (!f.section(Part2, "Part2") || !f.section(Part3, "Part3"))) return false;
+        return f.section(Part4, "Part4");
+    }
+    // The least bytes a tile takes: the tags and lengths of its parts.
+    static int64_t leastBytes(SaveVersion v) { return (v >= kSaveC3C ? 4 : 2) * 8; }
 
     // The scenario tile of this tile (see the map export for the masks).
     BIC_TileStructure getBICtile(int32_t overlayMask, int32_t bonusMask, bool withBorder) const;
@@ -180,18 +224,15 @@ struct SAVE_Map_Continent {
     static constexpr const char* kTag = "CONT";
     int32_t Class = 0;
     int32_t Size = 0;
-    std::vector<uint8_t> rest;
+    SectionExtra Extra;
 
     template <class IO>
     void io(IO& f) {
         f(Class, "Class");
         f(Size, "Size");
     }
-    std::vector<uint8_t>& restBytes() { return rest; }
-
-    bool deserialize(StreamBuffer& s, FormatVersion version) { return readSaveSection(s, *this, version); }
-    void serialize(StreamBuffer& s, FormatVersion version) const { writeSaveSection(s, *this, version); }
     BIC_ContinentStructure getBICContinent() const;
+    bool operator==(const SAVE_Map_Continent&) const = default;
 };
 
 // What ExportBIC puts into the scenario besides the map itself.
@@ -226,11 +267,23 @@ public:
     int32_t Height() const { return World.Height; }
     int64_t TileCount() const { return World.TileCount(); }
     bool wasRead() const { return read_; }
+    void setRead(bool on) { read_ = on; }
 
-    // Reads the map with the Parent's versions, rules and diagnostics. False, when a section does
-    // not match, with the stream at that section.
-    bool deserialize(StreamBuffer& s);
-    void serialize(StreamBuffer& s) const;
+    // The world record, the tiles, the continents and the resource counts. Reading: the tiles and
+    // continents take their numbers from the world record, the resource counts theirs from
+    // `resources` (the rules); false, with the cursor at the section, when one does not match.
+    template <class IO>
+    bool io(IO& f, FormatVersion scenarioVersion, int32_t resources = 0) {
+        if (!World.io(f, scenarioVersion)) return false;
+        int32_t tiles = int32_t(Tiles.size());
+        if constexpr (IO::reading) tiles = checkedTileCount(f);
+        if (!f.records(Tiles, IO::reading ? tiles : int32_t(World.TileCount()),
+                       SAVE_Map_Tile::leastBytes(f.version), "TILE") ||
+            !f.records(Continents, World.ContinentCount, 8, "CONT"))
+            return false;
+        f.list(ResourceOccurence, countOf<IO>(ResourceOccurence, resources), "ResourceOccurence");
+        return true;
+    }
 
     // Index of the tile at (x, y); x wraps around. -1 on a map without width.
     int64_t TileAt(int32_t x, int32_t y) const;
@@ -255,6 +308,21 @@ public:
     std::unique_ptr<BIC2> ExportBIC(const MapExportOptions& options, const SaveObjects& objects) const;
 
 private:
+    template <class Reader>
+    int32_t checkedTileCount(Reader& f) const {
+        const int64_t tiles = World.TileCount();
+        if (tiles < 0 || tiles > int64_t(f.left()) / SAVE_Map_Tile::leastBytes(f.version))
+            f.fail("a map of " + std::to_string(World.Width) + " x " + std::to_string(World.Height) +
+                   " needs more tiles than the file holds");
+        if (World.ContinentCount < 0)
+            f.fail("negative continent count " + std::to_string(World.ContinentCount));
+        if (int64_t(World.ContinentCount) * 8 >
+            int64_t(f.left()) - tiles * SAVE_Map_Tile::leastBytes(f.version))
+            f.fail("continent count " + std::to_string(World.ContinentCount) +
+                   " is larger than the data that follows");
+        return int32_t(tiles);
+    }
+
     bool read_ = false;
 };
 

@@ -178,7 +178,9 @@ std::unique_ptr<BIC2> SAVE_Map::ExportBIC(const MapExportOptions& o, const SaveO
 
     // 5. World characteristics.
     out->WCHRS().clear();
-    out->WCHRS().Add(World.Characteristics);
+    BIC_WorldCharacteristicsStructure characteristics = World.Characteristics;
+    characteristics.surplus = World.Extra3.Surplus.vector();
+    out->WCHRS().Add(std::move(characteristics));
 
     // 6. Scenario properties, with the rules of the game being played.
     if (own.GAMES().isValid() && own.GAMES().Count() > 0) {

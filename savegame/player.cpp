@@ -33,80 +33,36 @@ void SAVE_Player_Diplomacy::countGroups() {
     if (head) head->Data1 = count;
 }
 
-int64_t SAVE_Player::headerBytes(int32_t major, int32_t minor) {
-    // ID .. FutureTechsKnown, the two strategy arrays, NumArmies .. Unknown11.
-    int64_t n = 4396 + 4 * int64_t(strategyCount(major));
-    if (hasVictoryPoints(major)) n += 56;
-    if (hasPasswordBlock(major, minor)) n += 264;
-    return n;
+int64_t SAVE_Player::headerBytes(SaveVersion v) {
+    SaveSizer sizer(v);
+    unusedSlot(0, v).fields(sizer);
+    return sizer.size;
 }
 
-SAVE_Player SAVE_Player::unusedSlot(int32_t slot, int32_t major, int32_t) {
+SAVE_Player SAVE_Player::unusedSlot(int32_t slot, SaveVersion v) {
     SAVE_Player p;
     p.ID = slot;
     p.RaceID = -1;
-    p.UnitsPerStrategyOwned.assign(size_t(strategyCount(major)), 0);
-    p.UnitsPerStrategyInConstruction.assign(size_t(strategyCount(major)), 0);
-    p.Culture.Rest.assign(8, 0);
+    p.UnitsPerStrategyOwned.assign(size_t(strategyCount(v)), 0);
+    p.UnitsPerStrategyInConstruction.assign(size_t(strategyCount(v)), 0);
+    p.Culture.Rest().assign(8, 0);
     return p;
 }
 
-PlayerRulesCounts playerRulesCounts(const SaveFile& save, StreamBuffer& s) {
+PlayerRulesCounts playerRulesCounts(const SaveFile& save, std::string& missing) {
     PlayerRulesCounts c;
-    c.buildings = save.requiredCount(SectionId::BLDG, s);
-    c.prototypes = save.requiredCount(SectionId::PRTO, s);
-    c.resources = save.requiredCount(SectionId::GOOD, s);
-    save.requiredCount(SectionId::RULE, s);
+    missing.clear();
+    for (SectionId id : {SectionId::BLDG, SectionId::PRTO, SectionId::GOOD, SectionId::RULE})
+        if (!save.effectiveSection(id)) {
+            missing = save.missingRulesReason(id);
+            return c;
+        }
+    c.buildings = save.effectiveCount(SectionId::BLDG);
+    c.prototypes = save.effectiveCount(SectionId::PRTO);
+    c.resources = save.effectiveCount(SectionId::GOOD);
     if (const auto* rules = save.effective<BIC_Rules>(SectionId::RULE); rules && rules->Count() > 0)
         c.spaceshipParts = rules->Item(0).numSpaceShipParts;
     return c;
-}
-
-bool SAVE_Player::deserialize(StreamBuffer& s) {
-    if (Parent) Parent->diag().sessionLog(LogCategory::SaveLoad, "Loading Player Info");
-    const FormatVersion v = Parent->version();
-    if (peekSaveTag(s) != kTag) return false;
-    // The counts are looked up only for a used slot: an unused one reads without any rules.
-    int32_t race = -1;
-    s.Mark();
-    takeSaveTag(s, kTag);
-    if (s.available() >= 12) {
-        s.getLong();  // length
-        s.getLong();  // ID
-        race = s.getLong();
-    }
-    s.rewind();
-    PlayerRulesCounts counts;
-    if (race >= 0) counts = playerRulesCounts(*Parent, s);
-    return deserialize(s, v, counts);
-}
-
-bool SAVE_Player::deserialize(StreamBuffer& s, FormatVersion v, const PlayerRulesCounts& counts) {
-    if (!takeSaveTag(s, kTag)) return false;
-    const int64_t at = s.Tell() - 4;
-    const int32_t length = s.getLong(-1);
-    const int64_t least = headerBytes(v.major(), v.minor());
-    if (length < least || length > s.available())
-        s.fail("LEAD length " + std::to_string(length) + " does not hold the " + std::to_string(least) +
-               " bytes of a player of this version (record at offset " + std::to_string(at) + ")");
-    s.Mark();
-    s.setMaxLength(length);
-    FieldReader f(s, v);
-    io(f);
-    readToEnd(s, RemainingHeader);
-    s.unMark();
-    bodyIO(f, counts);
-    return true;
-}
-
-void SAVE_Player::serialize(StreamBuffer& s) const {
-    serialize(s, Parent->version());
-}
-
-void SAVE_Player::serialize(StreamBuffer& s, FormatVersion v) const {
-    writeSaveSection(s, *this, v);
-    FieldWriter f(s, v);
-    const_cast<SAVE_Player&>(*this).bodyIO(f, {});
 }
 
 std::string SAVE_Player::GetName(int32_t kind) const {

@@ -4,24 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/byte_string.h"
-#include "core/stream_buffer.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
-#include "savegame/save_section.h"
 
 namespace vorn {
 
 class SaveFile;
-
-// A walker of io() that describes the records rather than reading or writing them (the JSON dump)
-// says so with `static constexpr bool describing = true;`. It takes a player's lists of Ints, its
-// tagged parts and its arrays of records as whole values under their names.
-template <class IO>
-concept DescribingIO = requires {
-    requires IO::describing;
-};
 
 // One entry of a player's reputation with another slot; 19 Longs, read and written as one block.
 struct SAVE_Player_Reputation {
@@ -139,10 +131,7 @@ struct SAVE_Player_TradeNetwork {
 
     template <class IO>
     void io(IO& f) {
-        if constexpr (DescribingIO<IO>)
-            f(Entries, "Entries");
-        else
-            for (auto& e : Entries) e.io(f);
+        f(Entries, "Entries");
     }
     bool operator==(const SAVE_Player_TradeNetwork&) const = default;
 };
@@ -150,31 +139,23 @@ struct SAVE_Player_TradeNetwork {
 // CULT: two Longs, then the rest of the section as read.
 struct SAVE_Player_Culture {
     static constexpr const char* kTag = "CULT";
-    static constexpr int64_t kFieldBytes = 8;
     int32_t Unknown1 = 0;
     int32_t Unknown2 = 0;
-    std::vector<uint8_t> Rest;
+    SectionExtra Extra;
 
     template <class IO>
     void io(IO& f) {
         f(Unknown1, "Unknown1");
         f(Unknown2, "Unknown2");
     }
-    std::vector<uint8_t>& restBytes() { return Rest; }
+    SectionBytes& Rest() { return Extra.Surplus; }
+    const SectionBytes& Rest() const { return Extra.Surplus; }
     bool operator==(const SAVE_Player_Culture&) const = default;
 };
 
 // ESPN: its bytes as read.
-struct SAVE_Player_Espionage {
-    static constexpr const char* kTag = "ESPN";
-    static constexpr int64_t kFieldBytes = 0;
-    std::vector<uint8_t> Data;
-
-    template <class IO>
-    void io(IO&) {}
-    std::vector<uint8_t>& restBytes() { return Data; }
-    bool operator==(const SAVE_Player_Espionage&) const = default;
-};
+inline constexpr char kESPNTag[] = "ESPN";
+using SAVE_Player_Espionage = OpaqueSection<kESPNTag>;
 
 // The counts of the rules that size a used slot's arrays.
 struct PlayerRulesCounts {
@@ -260,7 +241,7 @@ public:
     ByteString Password{228};
     std::array<int32_t, 8> Unknown14{};
     int32_t FoundedCities = 0;
-    std::vector<uint8_t> RemainingHeader;  // the rest of the section, as read
+    SectionExtra Extra;  // the rest of the section (RemainingHeader), as read
 
     // ---- after the section
     std::array<SAVE_Player_Diplomacy, 32> Deals;
@@ -287,33 +268,30 @@ public:
     std::array<SAVE_Player_Diplomacy, 32> UnknownPart2;
     std::array<int32_t, 9> UnknownPart3{};
 
+    SectionBytes& RemainingHeader() { return Extra.Surplus; }
+    const SectionBytes& RemainingHeader() const { return Extra.Surplus; }
     int32_t Gold() const { return int32_t(uint32_t(Gold1) + uint32_t(Gold2)); }
     int32_t ScienceQueueSize() const { return int32_t(ScienceQueue.size()); }
     bool used() const { return RaceID >= 0; }
 
     // ---- version conditions
-    static int32_t strategyCount(int32_t major) { return major >= kSaveMajorPTW ? 32 : 18; }
-    static bool hasVictoryPoints(int32_t major) { return major >= kSaveMajorPTW; }
+    static int32_t strategyCount(SaveVersion v) { return v >= kSavePTW ? 32 : 18; }
+    static bool hasVictoryPoints(SaveVersion v) { return v >= kSavePTW; }
     // The password block and the second list of deal lists: Play the World from minor 6 on.
-    static bool hasPasswordBlock(int32_t major, int32_t minor) {
-        return major >= kSaveMajorPTW && (major >= kSaveMajorConquests || minor >= 6);
-    }
-    static bool hasContinentData4(int32_t major) { return major > 14; }
-    static bool hasUnknownPart3(int32_t major, int32_t minor) {
-        return hasPasswordBlock(major, minor) && major >= kSaveMajorC3C;
-    }
-    // Bytes of the fields within the section at a version; a shorter section does not read.
-    static int64_t headerBytes(int32_t major, int32_t minor);
+    static bool hasPasswordBlock(SaveVersion v) { return v >= kSavePasswordBlock; }
+    static bool hasContinentData4(SaveVersion v) { return v >= kSaveContinentData4; }
+    static bool hasUnknownPart3(SaveVersion v) { return v >= kSaveC3C; }
+    // Bytes of the fields within the section at a version; a shorter section is no player's.
+    static int64_t headerBytes(SaveVersion v);
 
     // A new unused slot shaped for the save's version.
-    static SAVE_Player unusedSlot(int32_t slot, int32_t major, int32_t minor);
+    static SAVE_Player unusedSlot(int32_t slot, SaveVersion v);
 
-    // False, with the stream back at the tag, when the next section is not LEAD. The arrays of a used
-    // slot are sized by the Parent's effective rules. Damaged data throws FormatError.
-    bool deserialize(StreamBuffer& s);
-    bool deserialize(StreamBuffer& s, FormatVersion version, const PlayerRulesCounts& counts);
-    void serialize(StreamBuffer& s) const;
-    void serialize(StreamBuffer& s, FormatVersion version) const;
+    // The section and what follows it. Reading: false, having read nothing, when the next section is
+    // not LEAD; a LEAD shorter than the fields of its version is a fault (FormatError), as is damaged
+    // data, and so is a used slot when `missingRules` says why the rules cannot give its `counts`.
+    template <class IO>
+    bool io(IO& f, const PlayerRulesCounts& counts = {}, std::string_view missingRules = {});
 
     // kind 0 Name, 1 Noun, 2 Adjective, 3 LeaderTitle, 4 LeaderName; an empty text of the player is
     // taken from its civilization in the effective rules.
@@ -337,88 +315,34 @@ public:
 
     // The fields within the section's length, in file order; RemainingHeader follows them.
     template <class IO>
-    void io(IO& f);
-    std::vector<uint8_t>& restBytes() { return RemainingHeader; }
+    void fields(IO& f);
     // What follows the section: the deal lists, the arrays the rules size (a used slot only), culture,
     // espionage, the science queue and the later deal lists. `counts` sizes the arrays a reader reads;
     // other walkers take the arrays as they are.
     template <class IO>
-    void bodyIO(IO& f, const PlayerRulesCounts& counts = {});
+    void body(IO& f, const PlayerRulesCounts& counts = {}, std::string_view missingRules = {});
 };
 
-// The parts of a player walk that take more than one field at a time.
-namespace player_io {
-
-// Ints of a counted list; the stream owns the byte order.
 template <class IO>
-void shortList(IO& f, std::vector<int16_t>& values, int32_t count, const char* name) {
-    if constexpr (DescribingIO<IO>) {
-        f.list(values, count, name);
-    } else if constexpr (IO::reading) {
-        StreamBuffer& s = f.s;
-        if (s.fieldTrace) s.fieldTrace->field(s, name);
-        if (count < 0) s.fail("negative count " + std::to_string(count));
-        if (int64_t(count) * 2 > s.available())
-            s.fail(std::string(name) + ": count " + std::to_string(count) +
-                   " needs more bytes than are left");
-        values.assign(size_t(count), 0);
-        int64_t n = count;
-        s.getIntegerArray(values, n);
-    } else {
-        (void)count;
-        f.s.putIntegerArray(values);
+bool SAVE_Player::io(IO& f, const PlayerRulesCounts& counts, std::string_view missingRules) {
+    if constexpr (IO::reading) {
+        if (!f.nextTagIs(kTag)) return false;
+        const std::span<const uint8_t> at = f.rest();
+        const int64_t length = at.size() >= 8 ? int32_t(save_io::load32(at.data() + 4)) : -1;
+        const int64_t least = headerBytes(f.version);
+        if (length < least || length > int64_t(at.size()) - 8)
+            f.fail("LEAD length " + std::to_string(length) + " does not hold the " + std::to_string(least) +
+                   " bytes of a player of this version");
     }
+    if (!f.section(
+            kTag, Extra, [&](auto& g) { fields(g); }, "LEAD"))
+        return false;
+    body(f, counts, missingRules);
+    return true;
 }
-
-template <class IO, class L>
-int32_t countOf(const L& values, int32_t readCount) {
-    if constexpr (IO::reading)
-        return readCount;
-    else
-        return int32_t(values.size());
-}
-
-// A tagged part of a player (CULT, ESPN): the tag, a Long length, the fields, the rest as read.
-template <class R>
-inline void readPart(StreamBuffer& s, R& rec, FormatVersion v) {
-    const int64_t at = s.Tell();
-    if (!takeSaveTag(s, R::kTag)) s.fail(std::string("no ") + R::kTag + " section where the player has one");
-    const int32_t length = s.getLong(-1);
-    if (length < R::kFieldBytes || length > s.available())
-        s.fail(std::string(R::kTag) + " length " + std::to_string(length) +
-               " does not fit (section at offset " + std::to_string(at) + ")");
-    s.Mark();
-    s.setMaxLength(length);
-    FieldReader f(s, v);
-    rec.io(f);
-    readToEnd(s, rec.restBytes());
-    s.unMark();
-}
-
-template <class IO, class R>
-void partIO(IO& f, R& rec, const char* name) {
-    if constexpr (DescribingIO<IO>)
-        f.section(rec, name);
-    else if constexpr (IO::reading)
-        readPart(f.s, rec, f.version);
-    else
-        writeSaveSection(f.s, rec, f.version);
-}
-
-// 32 records of a kind, one per slot, walked in a row.
-template <class IO, class T, size_t N>
-void recordArray(IO& f, std::array<T, N>& records, const char* name) {
-    if constexpr (DescribingIO<IO>)
-        f(records, name);
-    else
-        for (T& r : records) r.io(f);
-}
-
-}  // namespace player_io
 
 template <class IO>
-void SAVE_Player::io(IO& f) {
-    const int32_t major = f.version.major(), minor = f.version.minor();
+void SAVE_Player::fields(IO& f) {
     f(ID, "ID");
     f(RaceID, "RaceID");
     f(Unknown1, "Unknown1");
@@ -441,12 +365,8 @@ void SAVE_Player::io(IO& f) {
     f(Researching, "Researching");
     f(TurnsResearched, "TurnsResearched");
     f(FutureTechsKnown, "FutureTechsKnown");
-    player_io::shortList(f, UnitsPerStrategyOwned,
-                         player_io::countOf<IO>(UnitsPerStrategyOwned, strategyCount(major)),
-                         "UnitsPerStrategyOwned");
-    player_io::shortList(f, UnitsPerStrategyInConstruction,
-                         player_io::countOf<IO>(UnitsPerStrategyInConstruction, strategyCount(major)),
-                         "UnitsPerStrategyInConstruction");
+    f.list(UnitsPerStrategyOwned, strategyCount(f.version), "UnitsPerStrategyOwned");
+    f.list(UnitsPerStrategyInConstruction, strategyCount(f.version), "UnitsPerStrategyInConstruction");
     f(NumArmies, "NumArmies");
     f(NumUnits, "NumUnits");
     f(Unknown6, "Unknown6");
@@ -457,7 +377,7 @@ void SAVE_Player::io(IO& f) {
     f(LuxRate, "LuxRate");
     f(SciRate, "SciRate");
     f(TaxRate, "TaxRate");
-    player_io::recordArray(f, Reputation, "Reputation");
+    f(Reputation, "Reputation");
     f(Unknown8, "Unknown8");
     f(RefuseContact, "RefuseContact");
     f(Unknown9, "Unknown9");
@@ -481,70 +401,68 @@ void SAVE_Player::io(IO& f) {
     f(Adjective, "Adjective");
     f(Gender, "Gender");
     f(Unknown11, "Unknown11");
-    if (!hasVictoryPoints(major)) return;
+    if (!hasVictoryPoints(f.version)) return;
     f(VictoryPointTotal, "VictoryPointTotal");
     f(Unknown12, "Unknown12");
     f(VictoryPointLocation, "VictoryPointLocation");
     f(VictoryPointCapture, "VictoryPointCapture");
     f(Unknown13, "Unknown13");
-    if (!hasPasswordBlock(major, minor)) return;
+    if (!hasPasswordBlock(f.version)) return;
     f(Password, "Password");
     f(Unknown14, "Unknown14");
     f(FoundedCities, "FoundedCities");
 }
 
 template <class IO>
-void SAVE_Player::bodyIO(IO& f, const PlayerRulesCounts& c) {
-    const int32_t major = f.version.major(), minor = f.version.minor();
-    player_io::recordArray(f, Deals, "Deals");
+void SAVE_Player::body(IO& f, const PlayerRulesCounts& c, std::string_view missingRules) {
+    f(Deals, "Deals");
     if (RaceID >= 0) {
-        player_io::shortList(f, BuildingCount, player_io::countOf<IO>(BuildingCount, c.buildings),
-                             "BuildingCount");
-        player_io::shortList(f, BuildingsInConstruction,
-                             player_io::countOf<IO>(BuildingsInConstruction, c.buildings),
-                             "BuildingsInConstruction");
-        player_io::shortList(f, UnknownBuildingData, player_io::countOf<IO>(UnknownBuildingData, c.buildings),
-                             "UnknownBuildingData");
-        f.list(SmallWonderCity, player_io::countOf<IO>(SmallWonderCity, c.buildings), "SmallWonderCity");
-        f.list(SmallWonderBuilt, player_io::countOf<IO>(SmallWonderBuilt, c.buildings), "SmallWonderBuilt");
-        player_io::shortList(f, PrototypeCount, player_io::countOf<IO>(PrototypeCount, c.prototypes),
-                             "PrototypeCount");
-        player_io::shortList(f, PrototypeInConstruction,
-                             player_io::countOf<IO>(PrototypeInConstruction, c.prototypes),
-                             "PrototypeInConstruction");
-        player_io::shortList(f, UnknownPrototypeData,
-                             player_io::countOf<IO>(UnknownPrototypeData, c.prototypes),
-                             "UnknownPrototypeData");
-        player_io::shortList(f, SpaceShipPartsData,
-                             player_io::countOf<IO>(SpaceShipPartsData, c.spaceshipParts),
-                             "SpaceShipPartsData");
+        if constexpr (IO::reading)
+            if (!missingRules.empty()) f.fail(std::string(missingRules));
+        // The arrays the rules size are written as they stand, those of one count alike; the rules give
+        // their length to a reader.
+        const int32_t buildings = countOf<IO>(BuildingCount, c.buildings);
+        const int32_t prototypes = countOf<IO>(PrototypeCount, c.prototypes);
+        const int32_t resources = countOf<IO>(ResourcesAvailable, std::max(c.resources, 0));
+        f.list(BuildingCount, buildings, "BuildingCount");
+        f.list(BuildingsInConstruction, buildings, "BuildingsInConstruction");
+        f.list(UnknownBuildingData, buildings, "UnknownBuildingData");
+        f.list(SmallWonderCity, buildings, "SmallWonderCity");
+        f.list(SmallWonderBuilt, buildings, "SmallWonderBuilt");
+        f.list(PrototypeCount, prototypes, "PrototypeCount");
+        f.list(PrototypeInConstruction, prototypes, "PrototypeInConstruction");
+        f.list(UnknownPrototypeData, prototypes, "UnknownPrototypeData");
+        f.list(SpaceShipPartsData, countOf<IO>(SpaceShipPartsData, c.spaceshipParts), "SpaceShipPartsData");
         // Without resources in the rules neither the networks nor the availability are there.
-        f.records(TradeNetworkdata, player_io::countOf<IO>(TradeNetworkdata, std::max(c.resources, 0)),
-                  SAVE_Player_TradeNetwork::kBytes, "TradeNetworkdata");
-        f.list(ResourcesAvailable, player_io::countOf<IO>(ResourcesAvailable, std::max(c.resources, 0)),
-               "ResourcesAvailable");
-        f.list(CONTUnknownData1, player_io::countOf<IO>(CONTUnknownData1, NumContinents), "CONTUnknownData1");
-        f.list(CONTUnknownData2, player_io::countOf<IO>(CONTUnknownData2, NumContinents), "CONTUnknownData2");
-        f.list(CONTUnknownData3, player_io::countOf<IO>(CONTUnknownData3, NumContinents), "CONTUnknownData3");
+        f.records(TradeNetworkdata, resources, SAVE_Player_TradeNetwork::kBytes, "TradeNetworkdata");
+        f.list(ResourcesAvailable, resources, "ResourcesAvailable");
+        f.list(CONTUnknownData1, NumContinents, "CONTUnknownData1");
+        f.list(CONTUnknownData2, NumContinents, "CONTUnknownData2");
+        f.list(CONTUnknownData3, NumContinents, "CONTUnknownData3");
         // Written whatever the version: a record read from an old save has it empty.
-        if (!IO::reading || hasContinentData4(major))
-            f.list(CONTUnknownData4, player_io::countOf<IO>(CONTUnknownData4, NumContinents),
-                   "CONTUnknownData4");
-        f.list(CitiesPerContinent, player_io::countOf<IO>(CitiesPerContinent, NumContinents),
-               "CitiesPerContinent");
+        if (!IO::reading || hasContinentData4(f.version))
+            f.list(CONTUnknownData4, countOf<IO>(CONTUnknownData4, NumContinents), "CONTUnknownData4");
+        f.list(CitiesPerContinent, NumContinents, "CitiesPerContinent");
     }
-    player_io::partIO(f, Culture, "Culture");
-    for (SAVE_Player_Espionage& e : Espionage) player_io::partIO(f, e, "Espionage");
+    // A player's culture and espionage are always there: one missing is damage, not another section.
+    const bool culture = f.section(Culture, "Culture");
+    if constexpr (IO::reading)
+        if (!culture) f.fail("no CULT section where the player has one");
+    for (SAVE_Player_Espionage& e : Espionage) {
+        const bool espionage = f.section(e, "Espionage");
+        if constexpr (IO::reading)
+            if (!espionage) f.fail("no ESPN section where the player has one");
+    }
     int32_t queue = ScienceQueueSize();
     f(queue, "ScienceQueueSize");
     f.list(ScienceQueue, queue, "ScienceQueue");
-    if (hasVictoryPoints(major)) player_io::recordArray(f, UnknownPart1, "UnknownPart1");
-    if (hasPasswordBlock(major, minor)) player_io::recordArray(f, UnknownPart2, "UnknownPart2");
-    if (hasUnknownPart3(major, minor)) f(UnknownPart3, "UnknownPart3");
+    if (hasVictoryPoints(f.version)) f(UnknownPart1, "UnknownPart1");
+    if (hasPasswordBlock(f.version)) f(UnknownPart2, "UnknownPart2");
+    if (hasUnknownPart3(f.version)) f(UnknownPart3, "UnknownPart3");
 }
 
-// The counts of the save's effective rules that size the players' arrays; a fault on `s` when the
-// rules lack a section they need.
-PlayerRulesCounts playerRulesCounts(const SaveFile& save, StreamBuffer& s);
+// The counts of the save's effective rules that size the players' arrays; when the rules cannot give
+// them, `missing` says why.
+PlayerRulesCounts playerRulesCounts(const SaveFile& save, std::string& missing);
 
 }  // namespace vorn

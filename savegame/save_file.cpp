@@ -7,39 +7,6 @@
 #include "scenario/rule.h"
 
 namespace vorn {
-namespace {
-
-// Answering "retry" or "continue" to an unknown section peeks the same tag again; after this many
-// reports in a row the read gives up as if aborted, so that no answer can keep it going for ever.
-constexpr int kMaxRepeatedReports = 100;
-
-// The record lists from the units on against the game block's counts. A file that counts records
-// whose section never comes would be written with other counts than it was read with; empty when
-// they agree.
-std::string countMismatch(const SaveRest& r, const SAVE_GAME& g, int32_t major) {
-    const bool places = major >= kSaveMajorPTW;
-    const struct {
-        const char* what;
-        size_t have;
-        int32_t counted;
-        bool applies;
-    } lists[] = {
-        {"units", r.Units.size(), g.UnitCount, true},
-        {"cities", r.Cities.size(), g.CityCount, true},
-        {"colonies", r.Colonies.size(), g.ColonyCount, true},
-        {"airbases", r.Airbases.size(), g.AirbaseCount, places},
-        {"victory locations", r.VictoryLocations.size(), g.VictoryLocationCount, places},
-        {"radar towers", r.RadarTowers.size(), g.RadarTowerCount, places},
-        {"outposts", r.Outposts.size(), g.OutpostCount, places},
-    };
-    for (const auto& l : lists)
-        if (l.applies && l.have != size_t(std::max(l.counted, 0)))
-            return "the game block counts " + std::to_string(l.counted) + " " + l.what + ", the file holds " +
-                   std::to_string(l.have);
-    return {};
-}
-
-}  // namespace
 
 SaveFile::SaveFile(Diagnostics& diag, DefaultRulesSource* defaultRules)
     : diag_(&diag), rulesSource_(defaultRules) {
@@ -52,7 +19,6 @@ void SaveFile::reset() {
     game_ = SAVE_GAME();
     game_.Parent = this;
     block1_ = SAVE_UnknowBlock1();
-    block1_.setParent(this);
     map_ = SAVE_Map();
     map_.Parent = this;
     tail_.clear();
@@ -72,14 +38,13 @@ int32_t SaveFile::effectiveCount(SectionId id) const {
     return sec ? sec->Count() : 0;
 }
 
-int32_t SaveFile::requiredCount(SectionId id, StreamBuffer& s) const {
-    if (const BicSection* sec = effectiveSection(id)) return sec->Count();
+std::string SaveFile::missingRulesReason(SectionId id) const {
     std::string rules = defaultRules_
                             ? "the default rules have none either"
                             : std::string("the default rules of the edition (") +
                                   (defaultRulesFileName(edition()) ? defaultRulesFileName(edition()) : "?") +
                                   ") were not found";
-    s.fail(std::string("the save's own rules have no ") + sectionInfo(id).tag + " section and " + rules);
+    return std::string("the save's own rules have no ") + sectionInfo(id).tag + " section and " + rules;
 }
 
 bool SaveFile::reportParseError(const std::string& procedure, const std::string& detail) {
@@ -90,83 +55,50 @@ bool SaveFile::reportParseError(const std::string& procedure, const std::string&
 }
 
 bool SaveFile::deserialize(StreamBuffer& s) {
-    reset();
-    if (!header_.deserialize(s)) {
-        lastError = "not a saved game: no \"CIV3\" header";
-        return false;
+    // The save's bytes in memory: the stream's own when it holds them, else read once from its file.
+    std::vector<uint8_t> copy;
+    std::span<const uint8_t> bytes;
+    const int64_t start = s.Tell();
+    if (!s.fileMode()) {
+        bytes = std::span<const uint8_t>(s.data()).subspan(size_t(start), size_t(s.available()));
+    } else {
+        s.Mark();
+        s.getByteArray(copy, s.available());
+        s.rewind();
+        bytes = copy;
     }
-    diag_->sessionLog(LogCategory::SaveLoad, "Loading Default Rules");
-    if (rulesSource_) defaultRules_ = rulesSource_->defaultRules(edition());
-    if (!bic_.deserialize(s, *diag_)) {
-        lastError = bic_.tag.StringValue() != "BIC "
-                        ? "no rules block (\"BIC \") after the header"
-                        : "the save's rules do not read: " + BICRules().lastError;
-        return false;
-    }
-    if (!game_.deserialize(s)) {
-        lastError = "no GAME section after the rules";
-        return false;
-    }
-    if (!block1_.deserialize(s, version())) {
-        lastError = "the sections after GAME are not DATE, PLGI and CNSL as expected, at offset " +
-                    std::to_string(s.Tell());
-        return false;
-    }
+    SaveReader f(bytes, SaveVersion{}, start, s.context);
+    bytesRead_ = int64_t(bytes.size());
+    const bool ok = io(f);
+    // The stream ends where the save did: at the end, or at the section that did not read.
+    s.Mark();
+    s.setMaxLength(int64_t(f.offset()));
+    s.ignoreRemaining();
+    return ok;
+}
 
-    int repeats = 0;
-    while (!s.EOS()) {
-        if (s.available() < 4) s.fail("truncated section tag");
-        const std::string tag = peekSaveTag(s);
-        if (SaveTail::beginsPlayers(tag) && !tail_.playersRead()) {
-            tail_.readPlayers(s, !map_.wasRead());
-        } else if (tag == "WRLD") {
-            map_.deserialize(s);
-        } else if (SaveTail::beginsRest(tag) && !tail_.restRead()) {
-            // Every section from here to the end; they log and report their own faults.
-            if (!tail_.readRest(s)) {
-                lastError = tail_.Rest().lastError;
-                return false;
-            }
-        } else {
-            std::string detail = "unknown section \"" + tag + "\" at offset " + std::to_string(s.Tell());
-            if (!reportParseError("deserialize", detail) || ++repeats >= kMaxRepeatedReports) {
-                lastError = "Error parsing SaveFile: " + detail;
-                return false;
-            }
-            continue;
-        }
-        repeats = 0;
+bool SaveFile::deserialize(std::span<const uint8_t> bytes, const std::string& fileName,
+                           SaveFieldTrace* trace) {
+    FormatContext where;
+    where.file = fileName;
+    bytesRead_ = int64_t(bytes.size());
+    if (trace) {
+        TracedSaveReader f(bytes, SaveVersion{}, 0, where, trace);
+        return io(f);
     }
-    if (tail_.restRead()) {
-        const std::string mismatch = countMismatch(tail_.Rest(), game_, MajorVersion());
-        if (!mismatch.empty()) {
-            if (!reportParseError("deserialize", mismatch)) return false;
-            // Going on, the game block counts what the file holds, so that the save writes and reads back.
-            tail_.Rest().UpdateCounters(game_);
-        }
-    }
-    return true;
+    SaveReader f(bytes, SaveVersion{}, 0, where);
+    return io(f);
 }
 
 void SaveFile::serialize(StreamBuffer& s) const {
-    header_.serialize(s);
-    bic_.serialize(s, *diag_);
-    game_.serialize(s);
-    block1_.serialize(s, version());
-    const int32_t major = MajorVersion(), minor = MinorVersion();
-    // A save older than the map's own section writes none, unless one was read: nothing read is lost.
-    const bool writeMap = major >= kSaveMajorMap || map_.wasRead();
-    const bool mapFirst = major >= kSaveMajorMap && minor >= kSaveMinorMapFirst;
-    if (writeMap && mapFirst) map_.serialize(s);
-    tail_.writePlayers(s);
-    if (writeMap && !mapFirst) map_.serialize(s);
-    tail_.writeRest(s);
+    s.putByteArray(bytes());
 }
 
 std::vector<uint8_t> SaveFile::bytes() const {
-    StreamBuffer s;
-    serialize(s);
-    return s.takeBuffer();
+    // About what was read: a save grows little in an edit.
+    SaveWriter f(version(), size_t(bytesRead_) + (size_t(64) << 10));
+    const_cast<SaveFile&>(*this).io(f);
+    return f.take();
 }
 
 void SaveFile::UpdateCounters() {

@@ -13,8 +13,10 @@
 #include "savegame/game.h"
 #include "savegame/map.h"
 #include "savegame/save_header.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
 #include "savegame/save_tail.h"
+#include "savegame/save_version.h"
 #include "scenario/bic2.h"
 
 namespace vorn {
@@ -22,6 +24,9 @@ namespace vorn {
 // A saved game: the header, the scenario with the rules it was played with, the game block, the block
 // after it, the map, and the sections from the players on (see SaveTail and SaveRest). Sections reach the
 // save's versions, rules and diagnostics through their Parent.
+//
+// io() is the whole save for one walk: reading takes the sections in any order after the block after
+// GAME, writing puts them in the game's.
 class SaveFile {
 public:
     static constexpr int64_t kParseError = 0x80040001;
@@ -32,17 +37,23 @@ public:
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
 
-    // Reads a whole save at the cursor ("CIV3"). False for a wrong header or rules block, for a
-    // section that does not read and for an unknown section when the error report is answered with
-    // abort (the reason in lastError). Damaged data throws FormatError.
+    // Reads a whole save at the cursor ("CIV3") to the end of the stream. False for a wrong header or
+    // rules block, for a section that does not read and for an unknown section when the error report
+    // is answered with abort (the reason in lastError). Damaged data throws FormatError.
     bool deserialize(StreamBuffer& s);
+    // The same from bytes; `trace` is told where every field begins.
+    bool deserialize(std::span<const uint8_t> bytes, const std::string& fileName = {},
+                     SaveFieldTrace* trace = nullptr);
     // Writes the save uncompressed, sections in the game's order.
     void serialize(StreamBuffer& s) const;
     std::vector<uint8_t> bytes() const;
 
+    template <class IO>
+    bool io(IO& f);
+
     int32_t MajorVersion() const { return header_.MajorVersion; }
     int32_t MinorVersion() const { return header_.MinorVersion; }
-    FormatVersion version() const { return saveVersion(header_.MajorVersion, header_.MinorVersion); }
+    SaveVersion version() const { return header_.version(); }
     Edition edition() const { return saveEdition(header_.MajorVersion); }
 
     SaveHeader& Header() { return header_; }
@@ -96,9 +107,15 @@ public:
         return dynamic_cast<const C*>(effectiveSection(id));
     }
     int32_t effectiveCount(SectionId id) const;
-    // The effective count a reader needs to size its arrays; a fault on `s` when neither the save nor
-    // the default rules have the section.
-    int32_t requiredCount(SectionId id, StreamBuffer& s) const;
+    // The effective count a reader needs to size its arrays; a fault when neither the save nor the
+    // default rules have the section.
+    template <class Reader>
+    int32_t requiredCount(SectionId id, Reader& f) const {
+        if (const BicSection* sec = effectiveSection(id)) return sec->Count();
+        f.fail(missingRulesReason(id));
+    }
+    // Why a reader cannot have the effective section `id`.
+    std::string missingRulesReason(SectionId id) const;
 
     // The records after the map as the game block and the map need them.
     SaveObjects objects() const { return tail_.objects(); }
@@ -125,9 +142,12 @@ public:
 private:
     void reset();
     bool reportParseError(const std::string& procedure, const std::string& detail);
+    template <class Reader>
+    bool readSections(Reader& f);
 
     Diagnostics* diag_;
     DefaultRulesSource* rulesSource_;
+    int64_t bytesRead_ = 0;
     std::shared_ptr<BIC2> defaultRules_;
     SaveHeader header_;
     SaveBic bic_;
@@ -136,5 +156,125 @@ private:
     SAVE_Map map_;
     SaveTail tail_;
 };
+
+template <class IO>
+bool SaveFile::io(IO& f) {
+    if constexpr (IO::reading) {
+        reset();
+        if (f.left() < 6) f.fail("file too short for a saved-game header");
+        if (!header_.io(f)) {
+            lastError = "not a saved game: no \"CIV3\" header";
+            return false;
+        }
+        f.version = version();
+        diag_->sessionLog(LogCategory::SaveLoad, "Loading Default Rules");
+        if (rulesSource_) defaultRules_ = rulesSource_->defaultRules(edition());
+        std::string why;
+        if (!bic_.read(f, *diag_, why)) {
+            lastError = why.empty() ? "no rules block (\"BIC \") after the header" : why;
+            return false;
+        }
+        diag_->sessionLog(LogCategory::SaveLoad, "Loading Game");
+        if (!f.nextTagIs(SAVE_GAME::kTag)) {
+            lastError = "no GAME section after the rules";
+            return false;
+        }
+        const GameRulesCounts counts{requiredCount(SectionId::TECH, f), requiredCount(SectionId::BLDG, f)};
+        game_.io(f, counts);
+        if (!block1_.io(f)) {
+            lastError = "the sections after GAME are not DATE, PLGI and CNSL as expected, at offset " +
+                        std::to_string(f.fileOffset());
+            return false;
+        }
+        return readSections(f);
+    } else {
+        header_.io(f);
+        f.rulesBlock(bic_, *diag_);
+        if constexpr (std::is_same_v<IO, SaveWriter>)
+            diag_->sessionLog(LogCategory::SaveWrite, "Saving Game");
+        game_.io(f);
+        block1_.io(f);
+        // A save older than the map's own section writes none, unless one was read: nothing read is lost.
+        const FormatVersion scenario = BICRules().formatVersion();
+        const bool writeMap = version() >= kSaveMap || map_.wasRead();
+        const bool mapFirst = saveMapBeforePlayers(version());
+        if (writeMap && mapFirst) map_.io(f, scenario);
+        tail_.playersIO(f, {}, {}, false);
+        if (writeMap && !mapFirst) map_.io(f, scenario);
+        if (tail_.restRead()) tail_.Rest().io(f, game_, *diag_);
+        return true;
+    }
+}
+
+template <class Reader>
+bool SaveFile::readSections(Reader& f) {
+    // Answering "retry" or "continue" to an unknown section peeks the same tag again; after this many
+    // reports in a row the read gives up as if aborted, so that no answer can keep it going for ever.
+    constexpr int kMaxRepeatedReports = 100;
+    int repeats = 0;
+    while (!f.atEnd()) {
+        if (f.left() < 4) f.fail("truncated section tag");
+        const std::string tag = f.peekTag();
+        const auto start = f.state();
+        std::string detail;
+        if (SaveTail::beginsPlayers(tag) && !tail_.playersRead()) {
+            std::string missing;
+            const PlayerRulesCounts counts = playerRulesCounts(*this, missing);
+            tail_.playersIO(f, counts, missing, !map_.wasRead());
+        } else if (tag == "WRLD" && !map_.wasRead()) {
+            const int32_t resources = requiredCount(SectionId::GOOD, f);
+            if (map_.io(f, BICRules().formatVersion(), resources)) {
+                map_.setRead(true);
+            } else {
+                // Part of a map cannot be written back as it was: the map is read whole or not at all.
+                f.restore(start);
+                detail = "the map (\"WRLD\") at offset " + std::to_string(f.fileOffset()) +
+                         " does not read: " + f.missingSection();
+                map_ = SAVE_Map();
+                map_.Parent = this;
+            }
+        } else if (SaveTail::beginsRest(tag) && !tail_.restRead()) {
+            // Every section from here to the end; they log and report their own faults.
+            tail_.setRestRead(f.fileOffset());
+            if (!tail_.Rest().io(f, game_, *diag_)) {
+                lastError = tail_.Rest().lastError;
+                return false;
+            }
+        } else {
+            const bool again = SaveTail::beginsPlayers(tag) || tag == "WRLD" || SaveTail::beginsRest(tag);
+            detail =
+                (again ? "section \"" + tag + "\" comes a second time" : "unknown section \"" + tag + "\"") +
+                " at offset " + std::to_string(f.fileOffset());
+        }
+        f.setSection(nullptr);
+        f.setRecord(-1);
+        if (detail.empty()) {
+            repeats = 0;
+            continue;
+        }
+        if (!reportParseError("deserialize", detail) || ++repeats >= kMaxRepeatedReports) {
+            lastError = "Error parsing SaveFile: " + detail;
+            return false;
+        }
+    }
+    // The game's saves from version 12 on always have a map; writing one that was not read would add
+    // what the file did not have.
+    if (version() >= kSaveMap && !map_.wasRead()) {
+        lastError = "Error parsing SaveFile: the save has no map (WRLD)";
+        return false;
+    }
+    if (tail_.restRead()) {
+        const std::string mismatch = tail_.Rest().countMismatch(game_, version());
+        if (!mismatch.empty()) {
+            if (!reportParseError("deserialize", mismatch)) {
+                lastError = "Error parsing SaveFile: " + mismatch;
+                return false;
+            }
+            // Going on, the game block counts what the file holds, so that the save writes and reads back.
+            tail_.Rest().UpdateCounters(game_);
+        }
+    }
+    return true;
+}
 
 }  // namespace vorn

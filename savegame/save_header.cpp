@@ -1,8 +1,30 @@
 #include "savegame/save_header.h"
 
+#include "scenario/record_io.h"
+
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace vorn {
+namespace {
+
+// The scenario's fields as a save's trace sees them: at their offsets in the file.
+class ScenarioTrace : public FieldTrace {
+public:
+    ScenarioTrace(SaveFieldTrace& save, int64_t base) : save_(save), base_(base) {}
+    void field(const StreamBuffer& s, const char* name) override {
+        FormatContext where = s.context;
+        where.offset = base_ + s.Tell();
+        save_.field(where.offset, where, name);
+    }
+
+private:
+    SaveFieldTrace& save_;
+    int64_t base_;
+};
+
+}  // namespace
 
 SaveHeader::SaveHeader() {
     magic.setStringValue("CIV3");
@@ -10,74 +32,72 @@ SaveHeader::SaveHeader() {
     HeaderExtra.setBinary(true);
 }
 
-bool SaveHeader::deserialize(StreamBuffer& s) {
-    if (s.available() < 6) s.fail("file too short for a saved-game header");
-    magic.deserialize(s);
-    if (magic.StringValue() != "CIV3") return false;
-    FormatMark = s.getInt(0);
-    if (FormatMark != kFormatMark) return false;
-    MajorVersion = s.getLong(0);
-    MinorVersion = hasMinor(MajorVersion) ? s.getLong(0) : 0;
-    HeaderExtra.setSize(16);
-    HeaderExtra.setBinary(true);
-    if (hasExtra(MajorVersion, MinorVersion)) HeaderExtra.deserialize(s);
-    return true;
-}
-
-void SaveHeader::serialize(StreamBuffer& s) const {
-    magic.serialize(s);
-    s.putInt(FormatMark);
-    s.putLong(MajorVersion);
-    if (hasMinor(MajorVersion)) s.putLong(MinorVersion);
-    if (hasExtra(MajorVersion, MinorVersion)) HeaderExtra.serialize(s);
-}
-
 SaveBic::SaveBic() : rules_(std::make_unique<BIC2>()) {
-    tag.setStringValue("BIC ");
     BlockHeaderData.setSize(0);
     BlockHeaderData.setBinary(true);
 }
 
-bool SaveBic::deserialize(StreamBuffer& s, Diagnostics& diag) {
-    if (s.available() < 4) s.fail("file ends before the rules block");
-    s.Mark();
-    tag.deserialize(s);
-    if (tag.StringValue() != "BIC ") {
-        s.rewind();
+bool SaveBic::readScenario(std::span<const uint8_t> bytes, int64_t fileOffset, const FormatContext& where,
+                           SaveFieldTrace* trace, Diagnostics& diag, std::string& why) {
+    rules_ = std::make_unique<BIC2>();
+    StreamBuffer s;
+    s.setBuffer(bytes);
+    std::optional<ScenarioTrace> scenarioTrace;
+    if (trace) s.fieldTrace = &scenarioTrace.emplace(*trace, fileOffset);
+    s.context.file = where.file;
+    s.context.section = kTag;
+    try {
+        if (!rules_->deserialize(s, diag)) {
+            why = "the save's rules do not read: " + rules_->lastError;
+            return false;
+        }
+    } catch (const FormatError& e) {
+        // Offsets in the file, not in the block.
+        FormatContext at = e.where();
+        if (at.offset >= 0) at.offset += fileOffset;
+        at.file = where.file;
+        throw FormatError(e.reason(), at);
+    }
+    // The scenario must end exactly where the block says it does.
+    if (!s.EOS()) {
+        FormatContext at = where;
+        at.section = kTag;
+        at.offset = fileOffset + s.Tell();
+        throw FormatError(
+            "the embedded scenario ends " + std::to_string(s.available()) + " bytes before its block", at);
+    }
+    // What cannot be written back as it was read is refused here rather than written differently:
+    // the save would no longer be the game's.
+    SilentDiagnostics quiet;  // a check, not a write: nothing for the session log
+    const std::vector<uint8_t> again = scenarioBytes(quiet);
+    if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) {
+        const auto diff = std::mismatch(again.begin(), again.end(), bytes.begin(), bytes.end());
+        const size_t at = size_t(diff.first - again.begin());
+        why = "the save's rules (section \"BIC \") would not be written back as they were read: the " +
+              std::to_string(bytes.size()) + " bytes of the embedded scenario come out as " +
+              std::to_string(again.size()) + ", first differing at byte " + std::to_string(at) +
+              " of the block (file offset " + std::to_string(fileOffset + int64_t(at)) + ")";
         return false;
     }
-    s.unMark();
-    std::string outer = std::exchange(s.context.section, "BIC ");
-    BlockLength = s.getLong(-1);
-    RulesLength = s.getLong(-1);
-    if (BlockLength < 4 || BlockLength - 4 > s.available())
-        s.fail("rules block length " + std::to_string(BlockLength) + " does not fit the file");
-    BlockHeaderData.setSize(BlockLength - 4);
-    BlockHeaderData.setBinary(true);
-    BlockHeaderData.deserialize(s);
-    if (RulesLength < 0 || RulesLength > s.available())
-        s.fail("rules length " + std::to_string(RulesLength) + " does not fit the file");
-
-    rules_ = std::make_unique<BIC2>();
-    s.Mark();
-    s.setMaxLength(RulesLength);
-    bool ok = rules_->deserialize(s, diag);
-    // The scenario must end exactly where the block says it does.
-    if (ok && s.MaxLength() != 0)
-        s.fail("the embedded scenario ends " + std::to_string(s.MaxLength()) + " bytes before its block");
-    s.unMark();
-    s.context.section = std::move(outer);
-    return ok;
+    return true;
 }
 
-void SaveBic::serialize(StreamBuffer& s, Diagnostics& diag) const {
-    StreamBuffer scenario;
-    serializeEmbeddedScenario(*rules_, scenario, diag);
-    tag.serialize(s);
-    s.putLong(BlockLength);
-    s.putLong(int32_t(scenario.Length()));
-    BlockHeaderData.serialize(s);
-    s.putByteArray(scenario.data());
+std::vector<uint8_t> SaveBic::scenarioBytes(Diagnostics& diag) const {
+    StreamBuffer s;
+    serializeEmbeddedScenario(*rules_, s, diag);
+    return s.takeBuffer();
+}
+
+void SaveBic::write(SaveWriter& f, Diagnostics& diag) const {
+    // The block's length counts its header data; one that disagrees would misplace the scenario.
+    if (BlockLength != 4 + BlockHeaderData.Size())
+        throw std::logic_error("the rules block's length differs from its header data");
+    const std::vector<uint8_t> scenario = scenarioBytes(diag);
+    f.tag(kTag);
+    f(BlockLength);
+    f(int32_t(scenario.size()));
+    f(BlockHeaderData);
+    f.bytes(scenario);
 }
 
 void serializeEmbeddedScenario(const BIC2& scenario, StreamBuffer& s, Diagnostics& diag) {

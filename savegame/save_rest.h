@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -7,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream_buffer.h"
+#include "core/diagnostics.h"
 #include "savegame/city.h"
 #include "savegame/colony.h"
-#include "savegame/object_io.h"
+#include "savegame/game.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
 #include "savegame/save_sections_late.h"
 #include "savegame/unit.h"
@@ -18,7 +20,6 @@
 namespace vorn {
 
 class SaveFile;
-class SAVE_GAME;
 class SAVE_Map;
 
 // The sections of a save from its units on: units, cities and colonies; the base-game section; the
@@ -47,22 +48,54 @@ public:
     std::vector<SAVE_RadarTower> RadarTowers;
     std::vector<SAVE_Outpost> Outposts;
 
+    // The seven record lists whose counts the game block holds, each once: visit(list, the game
+    // block's count, the list's tag, the count's name, what the records are, the version from which
+    // a save has them).
+    template <class Rest, class Game, class Visit>
+    static void countedLists(Rest& rest, Game& game, Visit&& visit) {
+        visit(rest.Units, game.UnitCount, "UNIT", "UnitCount", "units", SaveVersion{});
+        visit(rest.Cities, game.CityCount, "CITY", "CityCount", "cities", SaveVersion{});
+        visit(rest.Colonies, game.ColonyCount, "CLNY", "ColonyCount", "colonies", SaveVersion{});
+        visit(rest.Airbases, game.AirbaseCount, "AIBS", "AirbaseCount", "airbases", kSavePTW);
+        visit(rest.VictoryLocations, game.VictoryLocationCount, "VLOC", "VictoryLocationCount",
+              "victory locations", kSavePTW);
+        visit(rest.RadarTowers, game.RadarTowerCount, "RADT", "RadarTowerCount", "radar towers", kSavePTW);
+        visit(rest.Outposts, game.OutpostCount, "OUTP", "OutpostCount", "outposts", kSavePTW);
+    }
+
+    // The groups of sections, in the game's order, and the tags that begin them.
+    enum class Group {
+        Objects,
+        Palaces,
+        Histograph,
+        Tutorial,
+        FAXX,
+        Replay,
+        PEER,
+        Airbases,
+        VictoryLocations,
+        RadarTowers,
+        Outposts
+    };
+    static constexpr size_t kGroups = 11;
+
     // The tags with which these sections begin.
     static bool begins(std::string_view tag);
     static std::span<const std::string_view> tags();
 
-    // Reads from the cursor to the end of the stream, section by section as the tags come. An
-    // unknown tag, or a section that does not read, goes to the error reporter ("Error parsing
-    // SaveFile", source "SaveFile"): abort ends the read with false, with the stream at that section
-    // and the reason in lastError; retry and continue go on there. Damaged data throws FormatError.
-    bool read(StreamBuffer& s, const SaveFile& save);
-    // Writes the sections in the game's order. The lists must have the game block's counts (see
+    // Reading: from the cursor to the end of the data, group by group as the tags come. An unknown
+    // tag, a group met a second time or one the save's version does not have, and a group that does
+    // not read go to the error reporter ("Error parsing SaveFile", source "SaveFile"): abort ends the
+    // read with false, with the cursor at that section and the reason in lastError; retry and
+    // continue go on there. Damaged data throws FormatError.
+    // Writing: the groups in the game's order. The lists must have the game block's counts (see
     // UpdateCounters); a save of major 18 or later without PEER is reported and written without it.
-    void write(StreamBuffer& s, const SaveFile& save) const;
+    template <class IO>
+    bool io(IO& f, const SAVE_GAME& game, Diagnostics& diag);
 
-    // The same on bytes in memory.
-    bool read(ObjectReader& r, const SaveFile& save);
-    void write(ObjectWriter& w, const SaveFile& save) const;
+    // The same from and into bytes; `baseOffset` is where `bytes` begin in the file.
+    bool read(std::span<const uint8_t> bytes, const SaveFile& save, int64_t baseOffset = 0);
+    std::vector<uint8_t> bytes(const SaveFile& save) const;
 
     bool wasRead() const { return read_; }
     std::string lastError;
@@ -71,8 +104,11 @@ public:
     void fillObjects(SaveObjects& objects) const;
     // The game block's record counts from the lists.
     void UpdateCounters(SAVE_GAME& game) const;
+    // The first list whose size disagrees with the game block's count, as a sentence; empty when all
+    // agree.
+    std::string countMismatch(const SAVE_GAME& game, SaveVersion v) const;
     // SetFOW of every unit.
-    void ResetFOW(SAVE_Map& map, FormatVersion version) const;
+    void ResetFOW(SAVE_Map& map, SaveVersion version) const;
 
     SAVE_Unit& Unit(int32_t i) { return Units.at(size_t(i)); }
     SAVE_City& City(int32_t i) { return Cities.at(size_t(i)); }
@@ -90,10 +126,170 @@ public:
     void clear();
 
 private:
-    enum class Step { Read, Failed, Unknown };
-    Step readStep(ObjectReader& r, const std::string& tag, const SaveFile& save);
+    static constexpr int32_t kPalaceViews = 32;
+
+    // The tag that begins a group, the version from which saves have it, the session-log line.
+    struct GroupInfo {
+        std::string_view tag;
+        SaveVersion since;
+        const char* logLine;
+    };
+    static const GroupInfo& info(Group g);
+    // The group a tag begins; nullopt for any other tag.
+    static std::optional<Group> groupOf(std::string_view tag);
+
+    // One group. Reading: false when a section of it does not read.
+    template <class IO>
+    bool group(IO& f, Group g, const SAVE_GAME& game, Diagnostics& diag);
+    template <class Reader>
+    bool readGroups(Reader& f, const SAVE_GAME& game, Diagnostics& diag);
 
     bool read_ = false;
 };
+
+template <class IO>
+bool SaveRest::group(IO& f, Group g, const SAVE_GAME& game, Diagnostics& diag) {
+    // A place kind the version does not have counts none, whatever the game block says.
+    auto counted = [&](const auto& list, int32_t count, SaveVersion since) {
+        if constexpr (IO::reading)
+            return f.version >= since ? count : 0;
+        else
+            return int32_t(list.size());
+    };
+    switch (g) {
+        case Group::Objects: {
+            bool ok = true;
+            countedLists(
+                *this, game,
+                [&](auto& list, int32_t count, const char* tag, const char*, const char*, SaveVersion since) {
+                    // The units' group holds units, cities and colonies; the places have groups of their own.
+                    if (ok && since == SaveVersion{}) ok = f.records(list, count, 8, tag);
+                });
+            if (!ok) return false;
+            if (f.version < kSavePTW) Vanilla.io(f);
+            f.area(AreaBeforePalaces, {"PALV"}, "AreaBeforePalaces");
+            return true;
+        }
+        case Group::Palaces:
+            if constexpr (IO::reading) {
+                // Unchecked like the game's loader; a view that does not read ends the list there, so
+                // that nothing is written back that the file did not have.
+                PalaceViews.assign(kPalaceViews, {});
+                for (int32_t i = 0; i < kPalaceViews; ++i)
+                    if (!f.section(PalaceViews[size_t(i)], "PALV")) {
+                        PalaceViews.resize(size_t(i));
+                        break;
+                    }
+                return true;
+            } else {
+                return f.records(PalaceViews, int32_t(PalaceViews.size()), 8, "PALV");
+            }
+        case Group::Histograph:
+            return Histograph.io(f, game.RulesMask);
+        case Group::Tutorial:
+            return f.section(Tutorial, "TUTR");
+        case Group::FAXX:
+            return f.section(FAXX, "FAXX");
+        case Group::Replay:
+            // The play-by-e-mail data has no tag of its own: it follows the replay.
+            return Replay.io(f) && PBEMData.io(f, diag);
+        case Group::PEER:
+            if constexpr (IO::reading) {
+                PEER.emplace();
+                return f.section(*PEER, "PEER");
+            } else {
+                if (PEER) return f.section(*PEER, "PEER");
+                // The game needs it; a save made without it is written without, and says so.
+                if constexpr (std::is_same_v<IO, SaveWriter>)
+                    diag.reportError({"The save has no multiplayer data (PEER) to write", kFirstObjectError,
+                                      "SaveFile", "serialize", 0});
+                return true;
+            }
+        case Group::Airbases:
+            return f.records(Airbases, counted(Airbases, game.AirbaseCount, kSavePTW), 8, "AIBS");
+        case Group::VictoryLocations:
+            return f.records(VictoryLocations, counted(VictoryLocations, game.VictoryLocationCount, kSavePTW),
+                             8, "VLOC");
+        case Group::RadarTowers:
+            return f.records(RadarTowers, counted(RadarTowers, game.RadarTowerCount, kSavePTW), 8, "RADT");
+        case Group::Outposts:
+            return f.records(Outposts, counted(Outposts, game.OutpostCount, kSavePTW), 8, "OUTP");
+    }
+    return false;
+}
+
+template <class IO>
+bool SaveRest::io(IO& f, const SAVE_GAME& game, Diagnostics& diag) {
+    if constexpr (IO::reading) {
+        return readGroups(f, game, diag);
+    } else {
+        // The lists must be what the game block counts: the game reads that many records.
+        countedLists(*this, game,
+                     [&](const auto& list, int32_t count, const char*, const char*, const char* what,
+                         SaveVersion since) {
+                         if (f.version >= since && list.size() != size_t(std::max(count, 0)))
+                             throw std::logic_error(std::string("the number of ") + what +
+                                                    " differs from the game block's count");
+                     });
+        for (size_t i = 0; i < kGroups; ++i) {
+            const Group g = Group(i);
+            if (f.version >= info(g).since) group(f, g, game, diag);
+        }
+        return true;
+    }
+}
+
+template <class Reader>
+bool SaveRest::readGroups(Reader& f, const SAVE_GAME& game, Diagnostics& diag) {
+    // Answering "retry" or "continue" to a section that does not read goes on at the same place;
+    // after this many reports without progress the read gives up as if aborted.
+    constexpr int kMaxRepeatedReports = 100;
+    clear();
+    read_ = true;
+    std::array<bool, kGroups> done{};
+    int repeats = 0;
+    while (!f.atEnd()) {
+        if (f.left() < 4) f.fail("truncated section tag");
+        const std::string tag = f.peekTag();
+        const size_t before = f.offset();
+        const std::optional<Group> g = groupOf(tag);
+        const std::string at = " at offset " + std::to_string(f.fileOffset());
+        std::string detail;
+        if (!g) {
+            detail = "unknown section \"" + tag + "\"" + at;
+        } else if (f.version < info(*g).since) {
+            detail = "section \"" + tag + "\" is not expected in a save of version " + f.version.text() + at;
+        } else if (done[size_t(*g)]) {
+            detail = "section \"" + tag + "\" comes a second time" + at;
+        } else {
+            if (info(*g).logLine) diag.sessionLog(LogCategory::SaveLoad, info(*g).logLine);
+            const auto start = f.state();
+            const bool ok = group(f, *g, game, diag);
+            f.setSection(nullptr);
+            f.setRecord(-1);
+            if (ok && f.offset() > before) {
+                done[size_t(*g)] = true;
+                repeats = 0;
+                continue;
+            }
+            if (ok) {
+                detail = "section \"" + tag + "\" is not expected here: the save counts none" + at;
+            } else {
+                // A group is read whole or not at all: going on after part of it would write back
+                // another save than the file. The cursor goes back to where the group began.
+                detail = "section \"" + tag + "\"" + at + " does not read: " + f.missingSection();
+                f.restore(start);
+            }
+        }
+        const ErrorChoice choice =
+            diag.reportError({"Error parsing SaveFile", kFirstObjectError, "SaveFile", "deserialize", 0});
+        if (f.offset() > before) repeats = 0;
+        if (choice == ErrorChoice::Abort || ++repeats >= kMaxRepeatedReports) {
+            lastError = "Error parsing SaveFile: " + detail;
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace vorn

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
-#include "savegame/object_io.h"
-#include "savegame/save_section.h"
+#include "savegame/save_io.h"
 
 namespace vorn {
 
@@ -26,8 +25,6 @@ struct SAVE_NamelessVanillaSection {
         f(StartYear, "StartYear");
         f(EndYear, "EndYear");
     }
-    void deserialize(ObjectReader& r) { io(r); }
-    void serialize(ObjectWriter& w) const { const_cast<SAVE_NamelessVanillaSection&>(*this).io(w); }
     bool operator==(const SAVE_NamelessVanillaSection&) const = default;
 };
 
@@ -45,10 +42,8 @@ struct SAVE_PalaceView {
         f(Unknown1, "Unknown1");
         f(Unknown2, "Unknown2");
         f(Unknown3, "Unknown3");
-        if (f.version.major() >= kSaveMajorPTW) f(Unknown4, "Unknown4");
+        if (f.version >= kSavePTW) f(Unknown4, "Unknown4");
     }
-    bool deserialize(ObjectReader& r) { return readRecordSection(r, *this); }
-    void serialize(ObjectWriter& w) const { writeRecordSection(w, *this); }
     bool operator==(const SAVE_PalaceView&) const = default;
 };
 
@@ -67,6 +62,29 @@ struct SAVE_Histograph_Turn {
     std::vector<int32_t> VictoryPoints;  // only in games that score victory points
 
     int32_t NumAlive() const { return int32_t(LeadID.size()); }
+
+    // The arrays are NumAlive long; a turn recorded before the game scored victory points has none,
+    // and writes 0 for them.
+    template <class IO>
+    void io(IO& f, bool victoryPoints) {
+        int32_t alive = NumAlive();
+        f(TurnID, "TurnID");
+        f(RealYear, "RealYear");
+        f(alive, "NumAlive");
+        if constexpr (IO::reading) f.checkCount(alive, victoryPoints ? 20 : 16, "NumAlive");
+        f.list(LeadID, alive, "LeadID");
+        f.list(Power, alive, "Power");
+        f.list(Score, alive, "Score");
+        f.list(Culture, alive, "Culture");
+        if (!victoryPoints) return;
+        if (IO::reading || VictoryPoints.size() == size_t(alive)) {
+            f.list(VictoryPoints, alive, "VictoryPoints");
+        } else {
+            std::vector<int32_t> points = VictoryPoints;
+            points.resize(size_t(alive), 0);
+            f.list(points, alive, "VictoryPoints");
+        }
+    }
     bool operator==(const SAVE_Histograph_Turn&) const = default;
 };
 
@@ -80,24 +98,29 @@ public:
     int32_t TurnCount() const { return int32_t(Turns.size()); }
     SAVE_Histograph_Turn& Turn(int32_t i) { return Turns.at(size_t(i)); }
 
-    // `rulesMask` is the game block's: it says whether victory points are there.
-    bool deserialize(ObjectReader& r, int32_t rulesMask);
-    // The arrays of every turn are written as they are; their sizes must agree (NumAlive).
-    void serialize(ObjectWriter& w, int32_t rulesMask) const;
+    // `rulesMask` is the game block's: it says whether victory points are there. Reading: false when
+    // the next tag is not HIST.
+    template <class IO>
+    bool io(IO& f, int32_t rulesMask) {
+        if (!f.tag(kTag)) return false;
+        int32_t count = TurnCount();
+        f(count, "TurnCount");
+        f(CivsMask, "CivsMask");
+        if constexpr (IO::reading) {
+            f.checkCount(count, 12, "histograph turn");
+            Turns.assign(size_t(count), {});
+        }
+        for (SAVE_Histograph_Turn& t : Turns) t.io(f, (rulesMask & kRulesVictoryPoints) != 0);
+        return true;
+    }
     bool operator==(const SAVE_Histograph&) const = default;
 };
 
 // TUTR and FAXX: kept as the bytes they are.
-struct SAVE_Tutorial : OpaqueSection {
-    static constexpr const char* kTag = "TUTR";
-    bool deserialize(ObjectReader& r) { return OpaqueSection::deserialize(r, kTag); }
-    void serialize(ObjectWriter& w) const { OpaqueSection::serialize(w, kTag); }
-};
-struct SAVE_FAXX : OpaqueSection {
-    static constexpr const char* kTag = "FAXX";
-    bool deserialize(ObjectReader& r) { return OpaqueSection::deserialize(r, kTag); }
-    void serialize(ObjectWriter& w) const { OpaqueSection::serialize(w, kTag); }
-};
+inline constexpr char kTUTRTag[] = "TUTR";
+inline constexpr char kFAXXTag[] = "FAXX";
+using SAVE_Tutorial = OpaqueSection<kTUTRTag>;
+using SAVE_FAXX = OpaqueSection<kFAXXTag>;
 
 // RPLE: one event of the replay; the text after the section ends with a 0 byte.
 struct SAVE_Replay_Event {
@@ -111,15 +134,21 @@ struct SAVE_Replay_Event {
     SectionExtra Extra;
 
     template <class IO>
-    void io(IO& f) {
+    bool io(IO& f) {
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { fields(g); }, "RPLE"))
+            return false;
+        f.text(StringValue, "StringValue");
+        return true;
+    }
+    template <class IO>
+    void fields(IO& f) {
         f(EventType, "EventType");
         f(PlayerID, "PlayerID");
         f(X, "X");
         f(Y, "Y");
-        if (f.version.major() >= kSaveMajorPTW) f(Unknown1, "Unknown1");
+        if (f.version >= kSavePTW) f(Unknown1, "Unknown1");
     }
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
     bool operator==(const SAVE_Replay_Event&) const = default;
 };
 
@@ -135,12 +164,19 @@ struct SAVE_Replay_Turn {
     SAVE_Replay_Event& ReplayEvent(int32_t i) { return Events.at(size_t(i)); }
 
     template <class IO>
-    void io(IO& f) {
+    bool io(IO& f) {
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { fields(g); }, "RPLT"))
+            return false;
+        int32_t count = EventCount();
+        f(count, "EventCount");
+        return f.records(Events, count, 9, "RPLE");
+    }
+    template <class IO>
+    void fields(IO& f) {
         f(TurnID, "TurnID");
         f(ReloadIndicator, "ReloadIndicator");
     }
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
     bool operator==(const SAVE_Replay_Turn&) const = default;
 };
 
@@ -155,8 +191,19 @@ public:
     // Turns whose ReloadIndicator was 1 when the replay was read.
     int32_t ReloadCount() const { return reloadCount_; }
 
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
+    // Reading: false when the next tag is not RPLS or a turn does not read.
+    template <class IO>
+    bool io(IO& f) {
+        if (!f.tag(kTag)) return false;
+        int32_t count = TurnCount();
+        f(count, "TurnCount");
+        if (!f.records(Turns, count, 12, "RPLT")) return false;
+        if constexpr (IO::reading) {
+            reloadCount_ = 0;
+            for (const SAVE_Replay_Turn& t : Turns) reloadCount_ += t.ReloadIndicator == 1;
+        }
+        return true;
+    }
     bool operator==(const SAVE_Replay&) const = default;
 
 private:
@@ -178,10 +225,32 @@ public:
     Entry& Add() { return Entries.emplace_back(); }
     bool Remove(int32_t i);
 
-    // An entry smaller than 4 bytes is reported as "Error Parsing Save" ("SAVE_PBEMData_Entry"):
-    // abort fails the read; otherwise the entry is kept as it is. A negative size cannot be read on.
-    bool deserialize(ObjectReader& r, Diagnostics& diag);
-    void serialize(ObjectWriter& w) const;
+    // Reading: an entry smaller than 4 bytes is reported to `diag` as "Error Parsing Save"
+    // ("SAVE_PBEMData_Entry"): abort fails the read; otherwise the entry is kept as it is. A negative
+    // size cannot be read on.
+    template <class IO>
+    bool io(IO& f, Diagnostics& diag) {
+        int32_t count = Count();
+        f(count, "Count");
+        if constexpr (IO::reading) {
+            f.checkCount(count, 4, "play-by-e-mail entry");
+            Entries.assign(size_t(count), {});
+        }
+        for (Entry& e : Entries) {
+            int32_t size = int32_t(e.Data.size());
+            f(size, "size");
+            if constexpr (IO::reading) {
+                if (size < 4) {
+                    const ErrorChoice choice = diag.reportError(
+                        {"Error Parsing Save", kParseError, "SAVE_PBEMData_Entry", "deserialize", 0});
+                    if (choice == ErrorChoice::Abort) return false;
+                    if (size < 0) f.fail("negative play-by-e-mail entry size " + std::to_string(size));
+                }
+            }
+            f.bytes(e.Data, size_t(size), "Data");
+        }
+        return true;
+    }
     bool operator==(const SAVE_PBEMData&) const = default;
 };
 
@@ -201,8 +270,6 @@ struct SAVE_PEER {
         f(MulticomputerPlay, "MulticomputerPlay");
         f(Unknown2, "Unknown2");
     }
-    bool deserialize(ObjectReader& r) { return readRecordSection(r, *this); }
-    void serialize(ObjectWriter& w) const { writeRecordSection(w, *this); }
     bool operator==(const SAVE_PEER&) const = default;
 };
 

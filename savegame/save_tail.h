@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/stream_buffer.h"
+#include "core/format_error.h"
 #include "savegame/player.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
 #include "savegame/save_rest.h"
 
@@ -26,20 +27,13 @@ public:
 
     void setParent(SaveFile* parent) { parent_ = parent; }
 
-    // At "LEAD": the 32 players. When they do not read as records, the players' area runs as bytes up
-    // to the map when it is still to come ("WRLD"), else to the units or a later section.
-    void readPlayers(StreamBuffer& s, bool mapStillToCome);
-    // At the units or a later section: every section to the end. False when one does not read and the
-    // error report is answered with abort (the reason in Rest().lastError).
-    bool readRest(StreamBuffer& s);
+    // The 32 players: as records, or as the bytes of their area. Reading (at "LEAD"): when they do
+    // not read as records, the area runs as bytes up to the map when it is still to come ("WRLD"),
+    // else to the units or a later section; `counts` sizes the arrays of used slots (see SAVE_Player).
+    template <class IO>
+    void playersIO(IO& f, const PlayerRulesCounts& counts, std::string_view missingRules,
+                   bool mapStillToCome);
 
-    void writePlayers(StreamBuffer& s) const;
-    // The sections from the units on, when the save has them: a save built in memory without them
-    // writes none.
-    void writeRest(StreamBuffer& s) const;
-
-    // The players' area as bytes when it was kept so (empty when the players are records).
-    const std::vector<uint8_t>& players() const { return players_; }
     // For saves built in memory.
     void setPlayers(std::vector<uint8_t> bytes);
     void setPlayers(std::vector<SAVE_Player> records);
@@ -48,9 +42,15 @@ public:
         hasRest_ = true;
     }
 
+    // The players' area as bytes when it was kept so (empty when the players are records).
+    const std::vector<uint8_t>& players() const { return players_; }
     bool playersRead() const { return playersRead_; }
     // Whether the save has the sections from the units on (read, set, or begun by an added unit).
     bool restRead() const { return hasRest_; }
+    void setRestRead(int64_t fileOffset) {
+        hasRest_ = true;
+        restOffset_ = fileOffset;
+    }
     // Whether the players are records (else bytes, or not read).
     bool playersModelled() const { return playersRead_ && !playerRecords_.empty(); }
     // Why the players were kept as bytes; empty when they are records.
@@ -78,6 +78,8 @@ public:
     void clear();
 
 private:
+    void logPlayersKeptAsBytes() const;
+
     SaveFile* parent_ = nullptr;
     std::vector<SAVE_Player> playerRecords_;
     std::vector<uint8_t> players_;
@@ -87,5 +89,53 @@ private:
     bool hasRest_ = false;
     int64_t restOffset_ = -1;
 };
+
+template <class IO>
+void SaveTail::playersIO(IO& f, const PlayerRulesCounts& counts, std::string_view missingRules,
+                         bool mapStillToCome) {
+    if constexpr (IO::reading) {
+        playerRecords_.clear();
+        players_.clear();
+        playersReason_.clear();
+        playersRead_ = true;
+        const auto start = f.state();
+        std::vector<SAVE_Player> records(SAVE_Player::kSlots);
+        try {
+            for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot) {
+                SAVE_Player& p = records[size_t(slot)];
+                p.Parent = parent_;
+                f.setRecord(slot);
+                if (!p.io(f, counts, missingRules))
+                    f.fail("player " + std::to_string(slot) + " does not begin with LEAD");
+            }
+            f.setRecord(-1);
+            playerRecords_ = std::move(records);
+            return;
+        } catch (const FormatError& e) {
+            // Back to the first LEAD: the area is kept as it is.
+            f.restore(start);
+            playersReason_ = e.reason();
+        }
+        // Players and rest are written back to back whichever way the map stands, so a split at a tag
+        // that is really player data costs nothing: the bytes come out the same.
+        const std::span<const uint8_t> rest = f.rest();
+        const std::string_view hay(reinterpret_cast<const char*>(rest.data()), rest.size());
+        size_t end = std::string_view::npos;
+        if (mapStillToCome) {
+            end = hay.find("WRLD");
+        } else {
+            for (std::string_view t : SaveRest::tags()) end = std::min(end, hay.find(t));
+        }
+        if (end == std::string_view::npos || end == 0) end = rest.size();
+        f.bytes(players_, end, "players");
+        logPlayersKeptAsBytes();
+    } else {
+        if (playerRecords_.empty()) {
+            f.bytes(players_, players_.size(), "players");
+            return;
+        }
+        for (SAVE_Player& p : playerRecords_) p.io(f);
+    }
+}
 
 }  // namespace vorn

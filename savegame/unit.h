@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "core/byte_string.h"
-#include "savegame/object_io.h"
+#include "savegame/save_io.h"
 #include "savegame/save_objects.h"
-#include "savegame/save_section.h"
 
 namespace vorn {
 
 class SAVE_Map;
 
-// Saves from this major on carry the unit's second block of 128 bytes.
-inline constexpr int32_t kSaveMajorUnitUnknown8 = 16;
 // Bit of C3CFlags: an IDLS section follows the unit.
 inline constexpr int32_t kUnitHasIDLS = 2;
 
@@ -28,13 +25,20 @@ struct SAVE_Unit_IDLS {
     std::array<int32_t, 10> Entries = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     SectionExtra Extra;
 
+    // The section, then the entries after it. Reading: false when the next section is not IDLS.
     template <class IO>
-    void io(IO& f) {
+    bool io(IO& f) {
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { fields(g); }, "IDLS"))
+            return false;
+        f(Entries, "Entries");
+        return true;
+    }
+    template <class IO>
+    void fields(IO& f) {
         f(Unknown1, "Unknown1");
         f(Unknown2, "Unknown2");
     }
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
     bool operator==(const SAVE_Unit_IDLS&) const = default;
 };
 
@@ -86,31 +90,35 @@ public:
 
     SAVE_Unit_IDLS IDLS;  // written when hasIDLS
 
-    bool hasIDLS(FormatVersion v) const { return v.major() >= kSaveMajorC3C && (C3CFlags & kUnitHasIDLS); }
+    bool hasIDLS(SaveVersion v) const { return v >= kSaveC3C && (C3CFlags & kUnitHasIDLS); }
 
+    // The section and its IDLS. Reading: false, with the cursor at the section that did not match,
+    // when the unit or its IDLS is missing.
     template <class IO>
-    void io(IO& f);
+    bool io(IO& f) {
+        if (!f.section(
+                kTag, Extra, [&](auto& g) { fields(g); }, "UNIT"))
+            return false;
+        return !hasIDLS(f.version) || IDLS.io(f);
+    }
+    template <class IO>
+    void fields(IO& f);
 
-    // False, with the cursor at the section that did not match, when the unit or its IDLS is missing.
-    bool deserialize(ObjectReader& r);
-    void serialize(ObjectWriter& w) const;
-
-    // The length a unit made from scratch has at a major version: what its fields take.
-    static int32_t NewLength(int32_t major, int32_t nameSize = 0);
+    // The length a unit made from scratch has at a version: what its fields take.
+    static int32_t NewLength(SaveVersion v, int32_t nameSize = 0);
 
     // Marks the unit's tile and the tiles within its sight as seen by a unit of its owner and known
     // to it. A unit sees the eight tiles around its own; on hills or mountains (real terrain 5 or 6,
     // the high four bits of the tile's terrain) it sees one ring farther, the 24 tiles around it.
     // From major 24 on the tile's Conquests terrain decides, where a volcano (10) counts as well.
-    void SetFOW(SAVE_Map& map, FormatVersion v) const;
+    void SetFOW(SAVE_Map& map, SaveVersion v) const;
 
     SaveUnitInfo info() const { return {ID, X, Y, OwnerID, PrototypeID, ExperienceID}; }
     bool operator==(const SAVE_Unit&) const = default;
 };
 
 template <class IO>
-void SAVE_Unit::io(IO& f) {
-    const int32_t major = f.version.major();
+void SAVE_Unit::fields(IO& f) {
     f(ID, "ID");
     f(X, "X");
     f(Y, "Y");
@@ -138,11 +146,11 @@ void SAVE_Unit::io(IO& f) {
     f(Unknown5, "Unknown5");
     f(Unknown6, "Unknown6");
     f(Unknown7, "Unknown7");
-    if (major >= kSaveMajorUnitUnknown8) f(Unknown8, "Unknown8");
+    if (f.version >= kSaveUnitUnknown8) f(Unknown8, "Unknown8");
     f(Unknown9, "Unknown9");
     f(Unknown10, "Unknown10");
-    if (major >= kSaveMajorPTW && major < kSaveMajorC3C) f(PTWData, "PTWData");
-    if (major >= kSaveMajorC3C) {
+    if (f.version >= kSavePTW && f.version < kSaveC3C) f(PTWData, "PTWData");
+    if (f.version >= kSaveC3C) {
         f(Unknown11, "Unknown11");
         f(Unknown12, "Unknown12");
         if constexpr (IO::reading) {

@@ -230,7 +230,7 @@ TEST_F(DumpSave, SaveDumpsItsParts) {
     ASSERT_EQ(p["Reputation"].size(), 32u);
     EXPECT_EQ(p["Reputation"][2]["Gift"], england.Reputation[2].Gift);
     EXPECT_EQ(p["WarStatus"].size(), 32u);
-    EXPECT_EQ(p["RemainingHeader"].get<std::string>().size(), england.RemainingHeader.size() * 2);
+    EXPECT_EQ(p["RemainingHeader"].get<std::string>().size(), england.RemainingHeader().size() * 2);
     ASSERT_EQ(p["Deals"].size(), 32u);
     for (size_t d = 0; d < 32; ++d)
         ASSERT_EQ(p["Deals"][d]["DealEntry"].size(), england.Deals[d].Entries.size()) << d;
@@ -264,7 +264,7 @@ TEST_F(DumpSave, SaveDumpsItsParts) {
     EXPECT_EQ(r["PALV"].size(), 32u);
     EXPECT_EQ(r["RPLS"]["Turns"].size(), rest.Replay.Turns.size());
     EXPECT_EQ(r["HIST"]["Turns"].size(), rest.Histograph.Turns.size());
-    EXPECT_EQ(r["TUTR"]["Data"].get<std::string>().size(), rest.Tutorial.Data.size() * 2);
+    EXPECT_EQ(r["TUTR"]["Data"].get<std::string>().size(), rest.Tutorial.Data().size() * 2);
     EXPECT_TRUE(r.contains("PEER"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -63,6 +64,10 @@ TEST(SaveCommands, RoundtripInfoAndExportOfTheSampleSaves) {
         EXPECT_EQ(roundtrip.exit, 0);
         EXPECT_EQ(roundtrip.out, "identical\n");
 
+        const CliResult check = cli("check " + save + rules, tmp);
+        EXPECT_EQ(check.exit, 0);
+        EXPECT_EQ(check.out, "no findings\n");
+
         const CliResult info = cli("info " + save + rules, tmp);
         EXPECT_EQ(info.exit, 0);
         EXPECT_TRUE(has(info.out, c.englandRow)) << info.out;
@@ -83,6 +88,24 @@ TEST(SaveCommands, RoundtripInfoAndExportOfTheSampleSaves) {
         EXPECT_TRUE(has(back.out, "CITY +Cities +" + std::to_string(c.cities) + "\n")) << back.out;
         EXPECT_TRUE(has(back.out, "UNIT +Units +" + std::to_string(c.units) + "\n")) << back.out;
     }
+}
+
+TEST(SaveCommands, CheckNamesEveryFindingAndRefusesWhatIsNoReadableSave) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    // A unit of an owner no slot has: one finding a line, exit 1.
+    std::vector<uint8_t> bytes = test::readFileBytes(testdata / "saves" / "unc-test.sav");
+    const std::string unit = "UNIT";
+    const auto at = std::search(bytes.begin(), bytes.end(), unit.begin(), unit.end()) - bytes.begin();
+    bytes[size_t(at) + 8 + 5 * 4] = 40;  // OwnerID of the first unit
+    const fs::path damaged = tmp / "owner.sav";
+    test::writeFileBytes(damaged, bytes);
+    const CliResult found = cli("check " + quoted(damaged.string()) + rules, tmp);
+    EXPECT_EQ(found.exit, 1);
+    EXPECT_TRUE(has(found.out, "UNIT\\[0\\]\\.OwnerID: player slot 40 is outside 0 to 31\n")) << found.out;
+    for (const fs::path& bad : {testdata / "damaged" / "writes-unreadable.sav", testdata / "rules" / "conquests.biq"})
+        EXPECT_EQ(cli("check " + quoted(bad.string()) + rules, tmp).exit, 2) << bad;
 }
 #endif
 

@@ -94,7 +94,7 @@ TEST_P(RealSaves, PlayersAreRecordsThatAgreeWithTheGameBlock) {
     for (int32_t slot = 0; slot < 32; ++slot) {
         const SAVE_Player& p = *save->Player(slot);
         EXPECT_EQ(p.ID, slot);
-        EXPECT_TRUE(p.RemainingHeader.size() == 688) << "slot " << slot;
+        EXPECT_TRUE(p.RemainingHeader().size() == 688) << "slot " << slot;
         if (p.RaceID < 0) {
             EXPECT_TRUE(p.BuildingCount.empty());
             continue;

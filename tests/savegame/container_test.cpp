@@ -94,11 +94,11 @@ TEST(SaveGame, SurplusOfTheGameSectionIsKept) {
     SaveFile save(quiet);
     save.setDefaultBICRules(rules);
     test::fillSave(save, {});
-    save.Game().Unknown9 = {9, 8, 7, 6, 5};
+    save.Game().Unknown9() = {9, 8, 7, 6, 5};
     const std::vector<uint8_t> bytes = save.bytes();
 
     auto back = readSave(bytes, quiet, rules);
-    EXPECT_EQ(back->Game().Unknown9, (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+    EXPECT_EQ(back->Game().Unknown9(), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
     EXPECT_EQ(back->Game().TurnID, 7);
     EXPECT_EQ(back->bytes(), bytes);
     // Built without the sections from the units on, the save writes none of them.
@@ -307,6 +307,110 @@ TEST(SaveContainer, DamagedSavesGiveAClearError) {
         EXPECT_NE(std::string(e.what()).find("runs past the end"), std::string::npos) << e.what();
         EXPECT_EQ(e.where().section, "GAME");
     }
+}
+
+// The length field of the section at `at` set to `length`, its bytes beyond that removed.
+std::vector<uint8_t> cutSection(std::vector<uint8_t> bytes, int64_t at, int32_t length) {
+    const size_t body = size_t(at) + 8;
+    const int32_t old = int32_t(uint32_t(bytes[body - 4]) | uint32_t(bytes[body - 3]) << 8 |
+                                uint32_t(bytes[body - 2]) << 16 | uint32_t(bytes[body - 1]) << 24);
+    for (int i = 0; i < 4; ++i) bytes[body - 4 + size_t(i)] = uint8_t(uint32_t(length) >> (8 * i));
+    bytes.erase(bytes.begin() + int64_t(body) + length, bytes.begin() + int64_t(body) + old);
+    return bytes;
+}
+
+TEST(SaveContainer, SectionsCutShortAreWrittenBackAtTheirLength) {
+    auto rules = makeRules(2, 2, 1);
+    SaveShape shape;
+    shape.password = "s3cret";
+    const std::vector<uint8_t> good = test::saveBytes(shape, rules);
+    struct Cut {
+        const char* tag;
+        int skip;  // sections of that tag before it
+        int32_t length;
+    };
+    const Cut cuts[] = {
+        {"GAME", 0, 0},    // no field at all, as in the damaged save that was written back 926 bytes longer
+        {"GAME", 0, 2},    // half of the first Long
+        {"GAME", 0, 300},  // up to the fields of Play the World saves
+        {"DATE", 1, 70},   // a date of the time scale, halfway through its month
+        {"WRLD", 2, 9},    // the world characteristics, two of their Longs and a byte
+        {"TILE", 5, 3},    // a tile's third part, in its Long
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(std::string(c.tag) + " cut to " + std::to_string(c.length));
+        int64_t at = findTag(good, c.tag, size_t(findTag(good, "GAME")));
+        for (int k = 0; k < c.skip; ++k) at = findTag(good, c.tag, size_t(at) + 4);
+        const std::vector<uint8_t> bytes = cutSection(good, at, c.length);
+        SilentDiagnostics quiet;
+        auto save = readSave(bytes, quiet, rules);
+        EXPECT_EQ(save->bytes(), bytes);
+        if (std::string(c.tag) == "GAME") {
+            EXPECT_EQ(save->Game().Extra.TruncatedAt,
+                      c.length < 300 ? 0 : 300 - int32_t(save->Game().Extra.Surplus.size()));
+            // Fields past the cut are not there: they read as 0, the password too.
+            EXPECT_EQ(save->Game().TurnID, c.length > 60 ? 7 : 0);
+            EXPECT_EQ(save->Game().Password.StringValue(), "");
+        }
+    }
+}
+
+TEST(SaveContainer, DamagedSaveThatWasWrittenBackUnreadableIsRefused) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    SilentDiagnostics quiet;
+    FixedInstallPaths paths(testdata / "rules");
+    ScenarioFiles files(quiet, &paths);
+    CachedDefaultRules rules(files, &paths);
+    SaveFile save(quiet, &rules);
+    StreamBuffer s;
+    s.setBuffer(test::readFileBytes(testdata / "damaged/writes-unreadable.sav"));
+    EXPECT_FALSE(save.deserialize(s));
+    // Its CNSL runs to the end of the file: there is no map, which a save of this version must have.
+    EXPECT_EQ(save.lastError, "Error parsing SaveFile: the save has no map (WRLD)");
+}
+
+TEST(SaveContainer, EmbeddedRulesThatWouldBeWrittenDifferentlyAreRefused) {
+    auto rules = makeRules(2, 2, 1);
+    SilentDiagnostics quiet;
+    SaveFile save(quiet);
+    save.setDefaultBICRules(rules);
+    save.BICRules().BLDGS().Add({});
+    save.BICRules().TECHS().Add({});
+    test::fillSave(save, {});
+    std::vector<uint8_t> bytes = save.bytes();
+    ASSERT_TRUE(readSave(bytes, quiet, rules)->BICRules().TECHS().isValid());
+    // TECH before BLDG in the embedded scenario: readable, but the game's order puts BLDG first.
+    const int64_t bldg = findTag(bytes, "BLDG"), tech = findTag(bytes, "TECH"), game = findTag(bytes, "GAME");
+    ASSERT_TRUE(bldg > 0 && bldg < tech && tech < game);
+    std::vector<uint8_t> swapped(bytes.begin(), bytes.begin() + bldg);
+    swapped.insert(swapped.end(), bytes.begin() + tech, bytes.begin() + game);
+    swapped.insert(swapped.end(), bytes.begin() + bldg, bytes.begin() + tech);
+    swapped.insert(swapped.end(), bytes.begin() + game, bytes.end());
+    bool ok = true;
+    auto refused = readSave(swapped, quiet, rules, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(refused->lastError.find("section \"BIC \") would not be written back as they were read"),
+              std::string::npos)
+        << refused->lastError;
+    EXPECT_NE(refused->lastError.find("file offset " + std::to_string(bldg)), std::string::npos)
+        << refused->lastError;
+}
+
+TEST(SaveContainer, AMapComingASecondTimeIsReported) {
+    auto rules = makeRules(1, 1, 1);
+    std::vector<uint8_t> bytes = test::saveBytes({}, rules);
+    // Read again, it would take the place of the first: what the file holds would not be written.
+    const int64_t map = findTag(bytes, "WRLD"), players = findTag(bytes, "LEAD");
+    const std::vector<uint8_t> again(bytes.begin() + map, bytes.begin() + players);
+    bytes.insert(bytes.begin() + players, again.begin(), again.end());
+    RecordingDiagnostics diag;
+    bool ok = true;
+    auto save = readSave(bytes, diag, rules, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(
+        save->lastError.find("section \"WRLD\" comes a second time at offset " + std::to_string(players)),
+        std::string::npos)
+        << save->lastError;
 }
 
 TEST(SaveContainer, MissingDefaultRulesAreNamed) {

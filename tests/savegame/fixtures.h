@@ -47,7 +47,7 @@ inline SaveRest smallRest(int32_t major) {
     SAVE_Replay_Turn turn;
     turn.Events.push_back({});
     r.Replay.Turns.push_back(turn);
-    if (major >= kSaveMajorPTW) r.PEER.emplace();
+    if (SaveVersion(major, 0) >= kSavePTW) r.PEER.emplace();
     return r;
 }
 

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 using test::readFileBytes;
 using test::writeFileBytes;
 
-std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 class Handler : public ::testing::Test {
 protected:
@@ -91,7 +93,8 @@ TEST_F(Handler, FailedLoadsClearTheCurrentSave) {
         EXPECT_FALSE(h.lastError.empty());
     }
     int failures = 0;
-    for (const std::string& line : diag.logLines()) failures += line.rfind("SAVELOAD: Load failiure: ", 0) == 0;
+    for (const std::string& line : diag.logLines())
+        failures += line.rfind("SAVELOAD: Load failiure: ", 0) == 0;
     EXPECT_EQ(failures, 2);
 }
 
@@ -332,8 +335,10 @@ TEST(Backup, ReplaceWithBackupKeepsTheOldFile) {
         EXPECT_EQ(readFileBytes(target), bytesOf("new"));
         EXPECT_FALSE(fs::exists(temp));
         EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), c.questions);
-        if (c.bakAfter) EXPECT_EQ(readFileBytes(bak), bytesOf(c.bakAfter));
-        else EXPECT_FALSE(fs::exists(bak));
+        if (c.bakAfter)
+            EXPECT_EQ(readFileBytes(bak), bytesOf(c.bakAfter));
+        else
+            EXPECT_FALSE(fs::exists(bak));
         if (c.dateMark) {
             int dated = 0;
             for (const auto& e : fs::directory_iterator(dir.path())) dated += e.path().extension() == ".bak";

@@ -136,16 +136,13 @@ TEST(SaveMap, TilePartWithAnotherTagFailsTheMapWhereItStands) {
     SaveFile save(quiet);
     save.setDefaultBICRules(rules);
     test::fillSave(save, {});
-    StreamBuffer s;
-    s.setBuffer(bytes);
     // Straight to the map.
-    int64_t world = test::findTag(bytes, "WRLD");
-    std::vector<uint8_t> skip;
-    s.getByteArray(skip, world);
-    EXPECT_FALSE(save.Map().deserialize(s));
-    EXPECT_EQ(s.Tell(), at);
+    const int64_t world = test::findTag(bytes, "WRLD");
+    SaveReader r(std::span<const uint8_t>(bytes).subspan(size_t(world)), save.version(), world);
+    EXPECT_FALSE(save.Map().io(r, save.BICRules().formatVersion(), 2));
+    EXPECT_EQ(r.fileOffset(), at);
 
-    // The container then meets the stray tag and reports it.
+    // The container refuses the whole map rather than write back part of it, and says where.
     RecordingDiagnostics diag;
     SaveFile whole(diag);
     whole.setDefaultBICRules(rules);
@@ -153,6 +150,11 @@ TEST(SaveMap, TilePartWithAnotherTagFailsTheMapWhereItStands) {
     all.setBuffer(bytes);
     EXPECT_FALSE(whole.deserialize(all));
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 1);
+    EXPECT_NE(whole.lastError.find("the map (\"WRLD\") at offset " + std::to_string(world) +
+                                   " does not read: no \"TILE\" section at offset " + std::to_string(at)),
+              std::string::npos)
+        << whole.lastError;
+    EXPECT_FALSE(whole.Map().wasRead());
 }
 
 TEST(SaveMap, UnitSightMarksTheTileForItsOwner) {

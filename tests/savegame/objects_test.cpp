@@ -11,19 +11,24 @@ namespace vorn {
 namespace {
 
 std::vector<uint8_t> writeRest(const SaveRest& rest, const SaveFile& save) {
-    StreamBuffer s;
-    rest.write(s, save);
-    return s.takeBuffer();
+    return rest.bytes(save);
 }
 
-// Reads `bytes` as the rest of `save`; the stream's offset afterwards goes to `end`.
+// Reads `bytes` as the rest of `save`; the reader's offset afterwards goes to `end`.
 bool readRest(SaveRest& rest, const std::vector<uint8_t>& bytes, const SaveFile& save,
               int64_t* end = nullptr) {
-    StreamBuffer s;
-    s.setBuffer(bytes);
-    const bool ok = rest.read(s, save);
-    if (end) *end = s.Tell();
+    SaveReader r(bytes, save.version());
+    const bool ok = rest.io(r, save.Game(), save.diag());
+    if (end) *end = int64_t(r.offset());
     return ok;
+}
+
+// One record written alone, and read back.
+template <class R>
+std::vector<uint8_t> written(const R& rec, SaveVersion v) {
+    SaveWriter w(v);
+    save_io::walk(const_cast<R&>(rec), w);
+    return w.take();
 }
 
 int32_t longAt(const std::vector<uint8_t>& b, size_t at) {
@@ -90,15 +95,15 @@ protected:
         c.BuildingBuilt.setBit(0, true);
         c.BuildingBuilt.setBit(9, true);
         // What a save of this version holds: the city compares equal after a round trip.
-        if (major >= kSaveMajorPTW) {
+        if (SaveVersion(major, 0) >= kSavePTW) {
             c.Part4.Unknown3 = {9, 10};
             c.FoundedDate.lYear = -4000;
         }
-        if (major >= kSaveMajorC3C) {
+        if (SaveVersion(major, 0) >= kSaveC3C) {
             c.FoundedDate.Unknown1 = 3;
             c.CTPGArea = {1, 2, 3};
-            c.CTPG1.Data = {4, 5, 6, 7};
-            c.LastPart.Data = {8, 9, 10, 11};
+            c.CTPG1.Data() = {4, 5, 6, 7};
+            c.LastPart.Data() = {8, 9, 10, 11};
         }
         r.Cities.push_back(c);
         SAVE_Colony colony;
@@ -114,8 +119,8 @@ protected:
         r.Histograph.CivsMask = 6;
         for (int t = 0; t < 2; ++t)
             r.Histograph.Turns.push_back({t, -4000 + 50 * t, {1, 2}, {10, 20}, {3, 4}, {5, 6}, {}});
-        r.Tutorial.Data = {1, 2, 3};
-        r.FAXX.Data = {4, 5};
+        r.Tutorial.Data() = {1, 2, 3};
+        r.FAXX.Data() = {4, 5};
         for (int t = 0; t < 3; ++t) {
             SAVE_Replay_Turn turn;
             turn.TurnID = t;
@@ -128,7 +133,7 @@ protected:
             r.Replay.Turns.push_back(turn);
         }
         r.PBEMData.Add().Data = {1, 2, 3, 4, 5};
-        if (major >= kSaveMajorPTW) {
+        if (SaveVersion(major, 0) >= kSavePTW) {
             r.PEER.emplace();
             r.PEER->MultiplayerType1 = 2;
             SAVE_Airbase a;
@@ -165,7 +170,7 @@ TEST_F(Objects, EveryVersionReadsBackWhatWasWritten) {
         const SaveRest rest = sample(c.major);
         const std::vector<uint8_t> bytes = writeRest(rest, *save);
         EXPECT_EQ(longAt(bytes, 4), c.unitLength);
-        EXPECT_EQ(c.unitLength, SAVE_Unit::NewLength(c.major));
+        EXPECT_EQ(c.unitLength, SAVE_Unit::NewLength(SaveVersion(c.major, 0)));
         // The first unit asks for an IDLS, the second does not.
         EXPECT_EQ(bytes[8 + size_t(c.unitLength)] == 'I', c.idls);
         EXPECT_EQ(findTag(bytes, "IDLS") != std::string::npos, c.idls);
@@ -210,15 +215,13 @@ TEST_F(Objects, ConquestsUnitKeepsTheBytesBeforeItsFlags) {
         SAVE_Unit u;
         u.UnknownC3C.assign(60, 0xEE);
         u.C3CFlags = flags;
-        std::vector<uint8_t> bytes;
-        ObjectWriter w(bytes, save->version());
-        u.serialize(w);
+        const std::vector<uint8_t> bytes = written(u, save->version());
         ASSERT_EQ(longAt(bytes, 4), 472);
         EXPECT_EQ(longAt(bytes, 8 + 464), flags);
         EXPECT_EQ(bytes.size() > 480, flags != 0);
-        ObjectReader r(bytes, save->version());
+        SaveReader r(bytes, save->version());
         SAVE_Unit back;
-        ASSERT_TRUE(back.deserialize(r));
+        ASSERT_TRUE(back.io(r));
         EXPECT_TRUE(r.atEnd());
         EXPECT_EQ(back, u);
     }
@@ -234,30 +237,29 @@ TEST_F(Objects, SectionsLongerOrShorterThanTheirFieldsAreWrittenBackAsRead) {
     std::vector<uint8_t> colony =
         sectionBytes("CLNY", {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFE});
     for (const auto& bytes : {peer, palace, colony}) {
-        ObjectReader r(bytes, save->version());
-        std::vector<uint8_t> out;
-        ObjectWriter w(out, save->version());
+        SaveReader r(bytes, save->version());
+        SaveWriter w(save->version());
         if (bytes[0] == 'P' && bytes[1] == 'E') {
             SAVE_PEER p;
-            ASSERT_TRUE(p.deserialize(r));
+            ASSERT_TRUE(r.section(p));
             EXPECT_EQ(p.Unknown1[5], 6);
             EXPECT_EQ(p.Extra.TruncatedAt, 24);
-            p.serialize(w);
+            w.section(p);
         } else if (bytes[0] == 'P') {
             SAVE_PalaceView v;
-            ASSERT_TRUE(v.deserialize(r));
+            ASSERT_TRUE(r.section(v));
             EXPECT_EQ(v.Unknown1, 9);
             EXPECT_EQ(v.Unknown2[0], 0);
-            v.serialize(w);
+            w.section(v);
         } else {
             SAVE_Colony c;
-            ASSERT_TRUE(c.deserialize(r));
+            ASSERT_TRUE(r.section(c));
             EXPECT_EQ(c.ControllingLeadID, 4);
             EXPECT_EQ(c.Extra.Surplus, (std::vector<uint8_t>{0xFF, 0xFE}));
-            c.serialize(w);
+            w.section(c);
         }
         EXPECT_TRUE(r.atEnd());
-        EXPECT_EQ(out, bytes);
+        EXPECT_EQ(w.take(), bytes);
     }
 }
 
@@ -268,13 +270,13 @@ TEST_F(Objects, HistographCarriesVictoryPointsOnlyByTheRulesMask) {
     for (int32_t mask : {0, 0x2000, 0x4000, 0x0FFF}) {
         SCOPED_TRACE(mask);
         const bool points = (mask & 0x6000) != 0;
-        std::vector<uint8_t> bytes;
-        ObjectWriter w(bytes, save->version());
-        h.serialize(w, mask);
+        SaveWriter w(save->version());
+        h.io(w, mask);
+        const std::vector<uint8_t> bytes = w.take();
         EXPECT_EQ(bytes.size(), size_t(12 + 12 + 3 * 4 * (points ? 5 : 4)));
-        ObjectReader r(bytes, save->version());
+        SaveReader r(bytes, save->version());
         SAVE_Histograph back;
-        ASSERT_TRUE(back.deserialize(r, mask));
+        ASSERT_TRUE(back.io(r, mask));
         EXPECT_TRUE(r.atEnd());
         EXPECT_EQ(back.Turns[0].VictoryPoints, points ? h.Turns[0].VictoryPoints : std::vector<int32_t>{});
         EXPECT_EQ(back.Turns[0].Culture, h.Turns[0].Culture);
@@ -291,17 +293,22 @@ TEST_F(Objects, FailingCitizenLeavesTheStreamAtPOPD) {
     bytes[second + 3] = 'X';  // "CTZX"
 
     {
-        ObjectReader r(std::span<const uint8_t>(bytes).subspan(popd), save->version());
+        SaveReader r(std::span<const uint8_t>(bytes).subspan(popd), save->version());
         SAVE_City_Citizens citizens;
-        EXPECT_FALSE(citizens.deserialize(r));
+        EXPECT_FALSE(citizens.io(r));
         EXPECT_EQ(r.offset(), 0u);
     }
+    // The units' group is read whole or not at all: the report names the citizen, the reader goes
+    // back to where the group began.
     SaveRest back;
-    int64_t end = 0;
+    int64_t end = -1;
     diag.errorChoices = {ErrorChoice::Abort};
     EXPECT_FALSE(readRest(back, bytes, *save, &end));
-    EXPECT_EQ(end, int64_t(popd));
-    EXPECT_NE(back.lastError.find("\"UNIT\" does not read"), std::string::npos) << back.lastError;
+    EXPECT_EQ(end, 0);
+    EXPECT_NE(back.lastError.find("\"UNIT\" at offset 0 does not read: no \"CTZN\" section at offset " +
+                                  std::to_string(second) + " (there: \"CTZX\")"),
+              std::string::npos)
+        << back.lastError;
     ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 1);
     EXPECT_EQ(diag.entries.back().text, "Error parsing SaveFile");
 }
@@ -333,9 +340,9 @@ TEST_F(Objects, PlayByEmailEntryBelowFourBytesIsReported) {
     // A negative size cannot be read on, whatever the answer.
     std::vector<uint8_t> negative = {1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
     diag.errorChoices = {ErrorChoice::Ignore};
-    ObjectReader r(negative, save->version());
+    SaveReader r(negative, save->version());
     SAVE_PBEMData data;
-    EXPECT_THROW(data.deserialize(r, diag), FormatError);
+    EXPECT_THROW(data.io(r, diag), FormatError);
 }
 
 TEST_F(Objects, TagsInAnyOrderAreWrittenInTheGamesOrder) {
@@ -357,22 +364,26 @@ TEST_F(Objects, TagsInAnyOrderAreWrittenInTheGamesOrder) {
 }
 
 TEST_F(Objects, UnknownOrUnexpectedSectionIsReportedUntilAborted) {
-    makeSave(24);
-    const SaveRest rest = sample(24);
-    const std::vector<uint8_t> good = writeRest(rest, *save);
-    const size_t hist = findTag(good, "HIST");
     struct Case {
+        int32_t major;
         std::vector<uint8_t> inserted;
         const char* message;
     };
-    // An unknown tag; and an airbase where the game block counts none, which would otherwise be
-    // read as nothing again and again.
+    // An unknown tag; an airbase where the game block counts none, which would otherwise be read as
+    // nothing again and again; palace views a second time and PEER in a base-game save, either of
+    // which would be read and then not written back.
     const Case cases[] = {
-        {sectionBytes("XXXX", {1, 2}), "unknown section \"XXXX\""},
-        {sectionBytes("AIBS", std::vector<uint8_t>(20, 0)), "the save counts none"},
+        {24, sectionBytes("XXXX", {1, 2}), "unknown section \"XXXX\""},
+        {24, sectionBytes("AIBS", std::vector<uint8_t>(20, 0)), "the save counts none"},
+        {24, sectionBytes("PALV", std::vector<uint8_t>(148, 0)), "section \"PALV\" comes a second time"},
+        {17, sectionBytes("PEER", std::vector<uint8_t>(24, 0)),
+         "section \"PEER\" is not expected in a save of version 17.10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        makeSave(c.major);
+        const std::vector<uint8_t> good = writeRest(sample(c.major), *save);
+        const size_t hist = findTag(good, "HIST");
         save->Game().AirbaseCount = 0;
         std::vector<uint8_t> bytes(good.begin(), good.begin() + int64_t(hist));
         append(bytes, c.inserted);
@@ -384,7 +395,9 @@ TEST_F(Objects, UnknownOrUnexpectedSectionIsReportedUntilAborted) {
         EXPECT_FALSE(readRest(back, bytes, *save, &end));
         EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 3);
         EXPECT_EQ(end, int64_t(hist));
-        EXPECT_NE(back.lastError.find(c.message), std::string::npos) << back.lastError;
+        EXPECT_NE(back.lastError.find(std::string(c.message) + " at offset " + std::to_string(hist)),
+                  std::string::npos)
+            << back.lastError;
     }
 }
 
@@ -571,11 +584,8 @@ TEST_P(RealSaveRest, ReadsAndWritesBackByteForByte) {
     ASSERT_NE(map, std::string::npos);
     size_t playersEnd = findTag(file, "LEAD", map);  // the save's own rules may have players too
     ASSERT_NE(playersEnd, std::string::npos);
-    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot) {
-        StreamBuffer player;
-        save.Player(slot)->serialize(player);
-        playersEnd += size_t(player.Length());
-    }
+    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot)
+        playersEnd += written(*save.Player(slot), save.version()).size();
     ASSERT_LT(playersEnd, file.size());
     const std::vector<uint8_t> bytes(file.begin() + int64_t(playersEnd), file.end());
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "UNIT");

@@ -34,8 +34,8 @@ std::shared_ptr<BIC2> playerRules(int buildings, int prototypes, int resources, 
 }
 
 // A used slot shaped for `counts` and the version, with some of everything.
-SAVE_Player usedSlot(int32_t slot, int32_t race, FormatVersion v, const PlayerRulesCounts& c) {
-    SAVE_Player p = SAVE_Player::unusedSlot(slot, v.major(), v.minor());
+SAVE_Player usedSlot(int32_t slot, int32_t race, SaveVersion v, const PlayerRulesCounts& c) {
+    SAVE_Player p = SAVE_Player::unusedSlot(slot, v);
     p.RaceID = race;
     p.Gold1 = 100 + slot;
     p.Name.setStringValue("Player " + std::to_string(slot));
@@ -57,22 +57,21 @@ SAVE_Player usedSlot(int32_t slot, int32_t race, FormatVersion v, const PlayerRu
     p.Deals[3].Add({-1, 0, 0});
     p.Deals[3].Add({4, 1, 2});
     p.ScienceQueue = {9, 8};
-    p.Espionage[1].Data = {1, 2, 3};
+    p.Espionage[1].Data() = {1, 2, 3};
     return p;
 }
 
-std::vector<uint8_t> written(const SAVE_Player& p, FormatVersion v) {
-    StreamBuffer s;
-    p.serialize(s, v);
-    return s.takeBuffer();
+std::vector<uint8_t> written(const SAVE_Player& p, SaveVersion v) {
+    SaveWriter w(v);
+    const_cast<SAVE_Player&>(p).io(w);
+    return w.take();
 }
 
-SAVE_Player readBack(const std::vector<uint8_t>& bytes, FormatVersion v, const PlayerRulesCounts& c) {
-    StreamBuffer s;
-    s.setBuffer(bytes);
+SAVE_Player readBack(const std::vector<uint8_t>& bytes, SaveVersion v, const PlayerRulesCounts& c) {
+    SaveReader r(bytes, v);
     SAVE_Player p;
-    EXPECT_TRUE(p.deserialize(s, v, c));
-    EXPECT_TRUE(s.EOS()) << "left " << s.available() << " bytes";
+    EXPECT_TRUE(p.io(r, c));
+    EXPECT_TRUE(r.atEnd()) << "left " << r.left() << " bytes";
     return p;
 }
 
@@ -101,7 +100,7 @@ TEST(PlayerRecord, EachVersionReadsAndWritesItsOwnFields) {
     const PlayerRulesCounts counts{3, 2, 1, 2};
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
-        const FormatVersion v = saveVersion(c.major, c.minor);
+        const SaveVersion v = SaveVersion(c.major, c.minor);
         SAVE_Player p = usedSlot(1, 1, v, counts);
         p.VictoryPointTotal = 0x51515151;
         p.Password.setStringValue("pw-of-slot");
@@ -112,7 +111,7 @@ TEST(PlayerRecord, EachVersionReadsAndWritesItsOwnFields) {
         p.CONTUnknownData4 = {0x56565656, 0x56565656};
         const std::vector<uint8_t> bytes = written(p, v);
 
-        EXPECT_EQ(SAVE_Player::headerBytes(c.major, c.minor), c.leadLength);
+        EXPECT_EQ(SAVE_Player::headerBytes(v), c.leadLength);
         EXPECT_EQ(bytes[4] | bytes[5] << 8, c.leadLength);
         EXPECT_EQ(contains(bytes, longBytes(0x51515151)), c.victoryPoints);
         EXPECT_EQ(contains(bytes, longBytes(0x53535353)), c.victoryPoints);
@@ -135,21 +134,21 @@ TEST(PlayerRecord, EachVersionReadsAndWritesItsOwnFields) {
         EXPECT_EQ(back.SpaceShipPartsData, p.SpaceShipPartsData);
         EXPECT_EQ(back.TradeNetworkdata.size(), 1u);
         EXPECT_EQ(back.ScienceQueue, p.ScienceQueue);
-        EXPECT_EQ(back.Espionage[1].Data, p.Espionage[1].Data);
+        EXPECT_EQ(back.Espionage[1].Data(), p.Espionage[1].Data());
         EXPECT_EQ(written(back, v), again);
     }
 }
 
 TEST(PlayerRecord, SurplusOfTheSectionIsKeptAndWrittenBack) {
-    const FormatVersion v = saveVersion(24, 10);
+    const SaveVersion v = SaveVersion(24, 10);
     SAVE_Player p = usedSlot(2, 2, v, {1, 1, 1, 0});
-    p.RemainingHeader = {0xAA, 0xBB, 0xCC};
-    p.Culture.Rest = {1, 2, 3, 4, 5};
+    p.RemainingHeader() = {0xAA, 0xBB, 0xCC};
+    p.Culture.Rest() = {1, 2, 3, 4, 5};
     const std::vector<uint8_t> bytes = written(p, v);
     EXPECT_EQ(bytes[4] | bytes[5] << 8, 4844 + 3);
     SAVE_Player back = readBack(bytes, v, {1, 1, 1, 0});
-    EXPECT_EQ(back.RemainingHeader, p.RemainingHeader);
-    EXPECT_EQ(back.Culture.Rest, p.Culture.Rest);
+    EXPECT_EQ(back.RemainingHeader(), p.RemainingHeader());
+    EXPECT_EQ(back.Culture.Rest(), p.Culture.Rest());
     EXPECT_EQ(written(back, v), bytes);
 }
 
@@ -157,21 +156,22 @@ TEST(PlayerRecord, UnusedSlotNeedsNoRulesAndKeepsDealsCultureAndEspionage) {
     SilentDiagnostics quiet;
     SaveFile save(quiet);  // no default rules at all
     test::fillSave(save, {});
-    const FormatVersion v = save.version();
-    SAVE_Player unused = SAVE_Player::unusedSlot(5, v.major(), v.minor());
+    const SaveVersion v = save.version();
+    SAVE_Player unused = SAVE_Player::unusedSlot(5, v);
     unused.Deals[0].Add({-1, 1, 0});
     unused.Deals[0].Add({2, 3, 4});
     unused.Culture.Unknown1 = 6;
-    unused.Espionage[0].Data = {0, 0, 0, 0, 1};
+    unused.Espionage[0].Data() = {0, 0, 0, 0, 1};
     unused.NumContinents = 3;  // no per-continent arrays in an unused slot all the same
     const std::vector<uint8_t> bytes = written(unused, v);
 
-    StreamBuffer s;
-    s.setBuffer(bytes);
+    std::string missing;
+    const PlayerRulesCounts none = playerRulesCounts(save, missing);
+    EXPECT_NE(missing.find("BLDG"), std::string::npos) << missing;
+    SaveReader r(bytes, v);
     SAVE_Player back;
-    back.Parent = &save;
-    ASSERT_TRUE(back.deserialize(s));
-    EXPECT_TRUE(s.EOS());
+    ASSERT_TRUE(back.io(r, none, missing));
+    EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(back.Deals[0], unused.Deals[0]);
     EXPECT_EQ(back.Culture, unused.Culture);
     EXPECT_EQ(back.Espionage[0], unused.Espionage[0]);
@@ -181,12 +181,11 @@ TEST(PlayerRecord, UnusedSlotNeedsNoRulesAndKeepsDealsCultureAndEspionage) {
 
     // A used slot needs the rules: without them the read fails clearly instead of guessing.
     SAVE_Player used = usedSlot(1, 1, v, {1, 1, 0, 0});
-    StreamBuffer u;
-    u.setBuffer(written(used, v));
+    const std::vector<uint8_t> usedBytes = written(used, v);
+    SaveReader u(usedBytes, v);
     SAVE_Player p;
-    p.Parent = &save;
     try {
-        p.deserialize(u);
+        p.io(u, none, missing);
         ADD_FAILURE() << "a used slot read without rules";
     } catch (const FormatError& e) {
         EXPECT_NE(std::string(e.what()).find("BLDG"), std::string::npos) << e.what();
@@ -194,7 +193,7 @@ TEST(PlayerRecord, UnusedSlotNeedsNoRulesAndKeepsDealsCultureAndEspionage) {
 }
 
 TEST(PlayerRecord, NoResourcesLeaveOutTradeNetworksAndAvailability) {
-    const FormatVersion v = saveVersion(24, 10);
+    const SaveVersion v = SaveVersion(24, 10);
     const std::vector<uint8_t> none = written(usedSlot(1, 1, v, {2, 2, 0, 1}), v);
     const std::vector<uint8_t> two = written(usedSlot(1, 1, v, {2, 2, 2, 1}), v);
     EXPECT_EQ(two.size() - none.size(), size_t(2 * 96 + 2));
@@ -258,12 +257,11 @@ protected:
         rules->PRTOS().Item(2).AIstrat = 1 << 31;
         save.setDefaultBICRules(rules);
         test::fillSave(save, {});
-        const FormatVersion v = save.version();
+        const SaveVersion v = save.version();
         const PlayerRulesCounts c = {3, 3, 1, 0};
         std::vector<SAVE_Player> players;
         for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot)
-            players.push_back(slot < 3 ? usedSlot(slot, slot, v, c)
-                                       : SAVE_Player::unusedSlot(slot, v.major(), v.minor()));
+            players.push_back(slot < 3 ? usedSlot(slot, slot, v, c) : SAVE_Player::unusedSlot(slot, v));
         players[1].NumUnits = 77;
         players[1].PrototypeCount = {9, 9, 9};
         players[1].Deals[0].Add({-1, 42, 0});
