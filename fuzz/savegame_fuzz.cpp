@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parse(std::vector<uint8_t>(data, data + size), first)) return 0;
     const std::vector<vorn::Finding> findings = vorn::checkSave(first);
     for (const vorn::Finding& f : findings)
-        if (f.section.empty() || f.problem.empty()) std::abort();
+        if (f.section.empty() || f.message.empty()) std::abort();
     const std::vector<uint8_t> once = first.bytes();
     vorn::SaveFile second(quiet, &defaultRules());
     if (!parse(once, second)) std::abort();

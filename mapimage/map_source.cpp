@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "savegame/save_file.h"
-#include "savegame/save_section.h"
 #include "scenario/bic2.h"
 
 namespace vorn::mapimage {
@@ -195,7 +194,7 @@ MapSource MapSource::fromSave(const SaveFile& save, int player) {
                 map.World.flgMapFlags & kWrapYFlag);
 
     // Conquests saves keep terrain, overlays and bonuses in the second tile part.
-    const bool conquests = save.MajorVersion() >= kSaveMajorC3C;
+    const bool conquests = save.version() >= kSaveC3C;
     const auto* goods = save.effective<BIC_Good>(SectionId::GOOD);
     const uint32_t bit = player >= 0 ? uint32_t(1) << player : 0;
     const size_t count = std::min(m.cells_.size(), map.Tiles.size());

@@ -17,8 +17,9 @@ class SaveFile;
 // The fields of a scenario record walked inside a save: the record's io() sees the scenario's
 // version, the bytes come and go through the save's walker.
 template <class IO>
-struct ScenarioFieldsIn {
+struct ScenarioFieldsIn : PlainReferences<ScenarioFieldsIn<IO>> {
     static constexpr bool reading = IO::reading;
+    ScenarioFieldsIn(IO& io, FormatVersion v) : f(io), version(v) {}
     IO& f;
     FormatVersion version;
 

@@ -369,13 +369,6 @@ private:
 
 }  // namespace
 
-std::string Finding::text() const {
-    std::string t = section;
-    if (record >= 0) t += "[" + std::to_string(record) + "]";
-    if (!field.empty()) t += "." + field;
-    return t + ": " + problem;
-}
-
 std::vector<Finding> checkSave(const SaveFile& save) {
     std::vector<Finding> findings;
     Checker(save, findings).run();

@@ -146,13 +146,6 @@ public:
         });
     }
 
-    // A reference is its number, marked with the section whose record it names.
-    template <class V>
-    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
-        (*this)(v, name);
-        out_.back().refersTo = sectionTag(to);
-    }
-
     // A counted list; `count` is what its count field says.
     template <class T>
     void list(std::vector<T>& values, int32_t count, const char* name = nullptr) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/byte_string.h"
+#include "core/finding.h"
 #include "core/versions.h"
 #include "scenario/record_io.h"
 #include "scenario/section_id.h"
@@ -101,13 +102,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One finding of the integrity check: where (section tag, record index, field) and what.
-struct Finding {
-    std::string section;
-    int32_t record = -1;
-    std::string field;
-    std::string message;
-};
 
 // The sections an edit keeps consistent: those of a scenario, or a lone collection.
 struct SectionSet {
