@@ -32,8 +32,15 @@ QWidget* QtMessageBoxes::owner() const {
     return parent_ ? parent_ : QApplication::activeWindow();
 }
 
+void plainText(QMessageBox& box) {
+    // Message texts carry file names, file contents and what an update server sends: shown as
+    // rich text, such a text could put a link to anything in front of the user.
+    box.setTextFormat(Qt::PlainText);
+}
+
 void QtMessageBoxes::information(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, owner());
+    plainText(box);
     box.exec();
 }
 
@@ -42,6 +49,7 @@ Answer QtMessageBoxes::question(const QString& title, const QString& text, Butto
     if (buttons == Buttons::YesNoCancel) standard |= QMessageBox::Cancel;
     if (buttons == Buttons::OkCancel) standard = QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, title, text, standard, owner());
+    plainText(box);
     switch (box.exec()) {
         case QMessageBox::Yes:
         case QMessageBox::Ok:
@@ -58,6 +66,7 @@ Answer QtMessageBoxes::question(const QString& title, const QString& text, Butto
 ErrorChoice QtMessageBoxes::critical(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text,
                     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, owner());
+    plainText(box);
     switch (box.exec()) {
         case QMessageBox::Retry:
             return ErrorChoice::Retry;

@@ -11,6 +11,7 @@
 #include "app/language.h"
 #include "core/diagnostics.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace vorn {
@@ -31,7 +32,8 @@ public:
     virtual std::optional<QString> password(const QString& title, const QString& prompt) = 0;
 };
 
-// Modal QMessageBox / QInputDialog over the active window (or `parent` when given).
+// Modal QMessageBox / QInputDialog over the active window (or `parent` when given). Texts are shown
+// as plain text, never as markup.
 class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
@@ -94,5 +96,7 @@ AppDiagnostics::SessionLogSink sessionLogSink(SessionLog& log);
 AppDiagnostics::ToolLogSink toolLogSink(ToolLog& log);
 
 QStringList toQStringList(const std::vector<std::string>& utf8);
+// Makes a message box show its text as it stands (no markup, no links).
+void plainText(QMessageBox& box);
 
 }  // namespace vorn

@@ -232,9 +232,12 @@ std::string FormatPrintf(std::string_view format, const std::vector<PrintfArg>& 
                 break;
         }
         if (i < format.size() && format[i] == '*') {
-            int64_t w = asInteger(args.next());
-            if (w < 0) s.left = true, w = -w;
-            s.width = int(std::min<int64_t>(w, kMaxWidth));
+            const int64_t w = asInteger(args.next());
+            // A negative width asks for left alignment; its size is taken unsigned, since the
+            // smallest 64-bit number has no positive counterpart.
+            s.left = s.left || w < 0;
+            const uint64_t size = w < 0 ? 0 - uint64_t(w) : uint64_t(w);
+            s.width = int(std::min<uint64_t>(size, kMaxWidth));
             ++i;
         } else {
             while (i < format.size() && format[i] >= '0' && format[i] <= '9')

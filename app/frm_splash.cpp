@@ -33,8 +33,8 @@ void FrmSplash::tick() {
     if (ticks_ < 0x7fff) ++ticks_;
     if (ticks_ <= kTimeoutTicks) return;
     if (check_->busy()) {
-        check_->abort();
-        shell_.diagnostics().sessionLog(LogCategory::Startup, "Version check timed out...");
+        // A reply already handled is never cut off, whatever comes of it.
+        if (check_->abort()) shell_.diagnostics().sessionLog(LogCategory::Startup, "Version check timed out...");
         return;
     }
     // Time the user spends answering a question is not a slow start-up.

@@ -223,6 +223,9 @@ void LanguageTable::Loader::directive(const QString& word, const QString& argume
             file = argument.mid(argument.indexOf(first) + first.size()).trimmed();
         }
         if (logLevel >= 1) log("Including " + file + (withOverlap ? " with overlap..." : "..."));
+        // The included file may reopen and so empty the section a menu entry was being added to.
+        inMenu = false;
+        menuSection = -1;
         // An include inside a file read with overlap must not overwrite what was there before either.
         table.loadFile(file, withOverlap || overlap, word == "REQUIRE", depth + 1);
     } else if (word == "TYPE") {
@@ -401,6 +404,8 @@ void LanguageTable::Loader::menuField(const QString& text) {
     const QString content = Unescape(text.mid(eq + 1));
     LanguageSection& s = sec(menuSection);
     const int entry = s.Count - 1;
+    // The section was emptied under the menu entry: there is nothing to fill.
+    if (entry < 0 || entry >= s.Values.size() || size_t(entry) >= s.Numbers.size()) return;
     if (field == "NAME" || field == "TITLE") {
         s.Values[entry] = content;
     } else if (field == "KEY" || field == "ID") {
@@ -447,8 +452,18 @@ void LanguageTable::Loader::value(const QString& line) {
 
 void LanguageTable::LoadConstantFile(const QString& fileName, bool overlap, bool required) {
     fixed_.fill(-2);
+    read_.clear();
     loadFile(fileName, overlap, required, 0);
+    read_.clear();
     fixed_.fill(-2);
+}
+
+bool LanguageTable::insideProgramDirectory(const QString& canonicalPath) const {
+    QString dir = QFileInfo(programDirectory_.isEmpty() ? QStringLiteral(".") : programDirectory_)
+                      .canonicalFilePath();
+    if (dir.isEmpty()) return false;
+    if (!dir.endsWith('/')) dir += '/';
+    return canonicalPath.startsWith(dir);
 }
 
 void LanguageTable::loadFile(const QString& fileName, bool overlap, bool required, int depth) {
@@ -456,25 +471,29 @@ void LanguageTable::loadFile(const QString& fileName, bool overlap, bool require
     log("Loading " + fileName);
     log("Fullpath: " + fullPath);
     QFile file(fullPath);
-    if (!QFileInfo(fullPath).isFile() || !file.open(QIODevice::ReadOnly)) {
-        log(fullPath + " doesn't exist");
+    const auto notRead = [&](const QString& why) {
+        log(why);
         if (required) throw VornError(kFirstObjectError + 2, "LoadConstantFile", "Required file not found");
-        return;
-    }
+    };
+    if (!QFileInfo(fullPath).isFile() || !file.open(QIODevice::ReadOnly)) return notRead(fullPath + " doesn't exist");
     const QString canonical = QFileInfo(fullPath).canonicalFilePath();
-    if (loading_.contains(canonical) || depth > kMaxIncludeDepth) {
-        log("WARN: " + fileName + " is already being read; the include is skipped");
+    // What a file names is read from the language folder only: an include cannot reach other
+    // users' files or the system's.
+    if (depth > 0 && !insideProgramDirectory(canonical))
+        return notRead("WARN: " + fileName + " is outside the program folder; the include is skipped");
+    // Read once per load, which ends cycles and keeps a file that includes another many times
+    // (and that one the next, and so on) from taking exponential time.
+    if (read_.contains(canonical) || depth > kMaxIncludeDepth) {
+        log("WARN: " + fileName + " has been read already; the include is skipped");
         return;
     }
-    loading_.append(canonical);
-    const QByteArray bytes = file.readAll();
+    if (file.size() > kMaxFileBytes)
+        return notRead("WARN: " + fullPath + " is larger than a language file can be; it is not read");
+    read_.append(canonical);
+    const QByteArray bytes = file.read(kMaxFileBytes);
     file.close();
 
     Loader loader{*this, fileName, overlap, depth};
-    struct Pop {
-        QStringList& list;
-        ~Pop() { list.removeLast(); }
-    } pop{loading_};
     for (const QByteArray& raw : bytes.split('\n')) {
         ++loader.line;
         const QString line = fromAnsi(raw).trimmed();

@@ -65,7 +65,9 @@ public:
 
     // Reads one file into the table, following its INCLUDE and REQUIRE directives. With `overlap`
     // the file only adds sections that are not defined yet. A missing file is logged and skipped;
-    // with `required` it throws VornError 0x80040003 "Required file not found".
+    // with `required` it throws VornError 0x80040003 "Required file not found". Each file is read
+    // at most once per call, an include must name a file inside the program directory, and a file
+    // above kMaxFileBytes is not read (each of these is logged; a required one throws as missing).
     void LoadConstantFile(const QString& fileName, bool overlap = false, bool required = false);
     // The language files of the program directory; returns their number.
     int EnumLanguages(QList<LanguageChoice>& list) const;
@@ -105,6 +107,9 @@ public:
     // escapes are still to be resolved with Unescape.
     const QString& AboutNotice() const { return aboutNotice_; }
 
+    // Far above any language file (the shipped English one is a few dozen KiB).
+    static constexpr qint64 kMaxFileBytes = qint64(4) << 20;
+
     int sectionCount() const { return int(sections_.size()); }
     const LanguageSection& section(int index) const { return sections_.at(size_t(index)); }
 
@@ -128,6 +133,7 @@ private:
     };
 
     void loadFile(const QString& fileName, bool overlap, bool required, int depth);
+    bool insideProgramDirectory(const QString& canonicalPath) const;
     QString fixedString(Fixed which, int n) const;
     int fixedSection(Fixed which) const;
     QString missingSectionText(int section, int index) const;
@@ -139,7 +145,7 @@ private:
     QString programDirectory_;
     std::vector<LanguageSection> sections_;
     QString aboutNotice_;
-    QStringList loading_;  // files being read, for include cycles
+    QStringList read_;  // the files the current load has read (canonical paths): each is read once
     mutable std::array<int, kFixedCount> fixed_;
 };
 

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/app_diagnostics.h"
 #include "app/format_printf.h"
 
 namespace vorn {
@@ -20,8 +21,10 @@ QString ErrorReportText(const ErrorReport& e) {
 ErrorBox messageBoxErrorBox() {
     return [](const QString& title, const QString& text) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return ErrorChoice::Abort;
-        auto b = QMessageBox::critical(nullptr, title, text,
-                                       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        QMessageBox box(QMessageBox::Critical, title, text,
+                        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        plainText(box);
+        const int b = box.exec();
         if (b == QMessageBox::Retry) return ErrorChoice::Retry;
         if (b == QMessageBox::Ignore) return ErrorChoice::Ignore;
         return ErrorChoice::Abort;

@@ -5,16 +5,30 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <system_error>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
 
 #include "app/registry.h"
+#include "core/platform.h"
 
 namespace vorn {
 
 namespace {
+
+constexpr int kMaxNameTries = 1000;
+
+// A QFile over a file the platform layer opened; it closes the file.
+std::unique_ptr<QFile> openedLog(platform::NativeFile f) {
+    auto file = std::make_unique<QFile>();
+    if (!file->open(platform::runtimeDescriptor(f), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        platform::closeFile(f);
+        return nullptr;
+    }
+    return file;
+}
 
 quint64 mainThreadId() {
 #ifdef Q_OS_LINUX
@@ -45,8 +59,19 @@ void SessionLog::StartSessionLog() {
             options_.registry->RegReadValue(RegRoot::LocalMachine, kVornKey, "SessionID", sessionNumber_);
         sessionNumberRead_ = true;
     }
-    ++sessionNumber_;
-    fileName_ = QDir(options_.folder).filePath("s" + QString::number(sessionNumber_) + ".log");
+    // The log is made exclusively: a name that is taken (a link someone put there, a log of a run
+    // the session number does not know of) is passed over for the next number.
+    file_.reset();
+    for (int tries = 0; tries < kMaxNameTries; ++tries) {
+        ++sessionNumber_;
+        fileName_ = QDir(options_.folder).filePath("s" + QString::number(sessionNumber_) + ".log");
+        try {
+            file_ = openedLog(platform::createExclusive(QFile::encodeName(fileName_).toStdString(), 0600));
+            break;
+        } catch (const std::system_error& e) {
+            if (e.code() != std::errc::file_exists) break;
+        }
+    }
     registrationId_ = logsDat_.Register(fileName_);
     if (options_.registry)
         options_.registry->RegWriteValue(RegRoot::LocalMachine, kVornKey, "SessionID",
@@ -59,11 +84,7 @@ void SessionLog::writeLine(const QString& line) {
 }
 
 void SessionLog::writeHeader() {
-    file_ = std::make_unique<QFile>(fileName_);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file_.reset();
-        return;
-    }
+    if (!isOpen()) return;
     const QString system =
         options_.systemText.isEmpty() ? SystemInfo::GetWindowsVersionString() : options_.systemText;
     const ProgramVersion& v = options_.program.version;
@@ -100,10 +121,9 @@ void SessionLog::WriteSessionLog(int category, const QString& text) {
     }
     if (++writeCounter_ >= 3) {
         writeCounter_ = 0;
-        if (isOpen()) {
-            file_->close();
-            if (!file_->open(QIODevice::WriteOnly | QIODevice::Append)) file_.reset();
-        }
+        // To the system, so a crash loses little; the file stays open (reopening it by name would
+        // follow whatever was put at the name meanwhile).
+        if (isOpen()) file_->flush();
     }
 }
 

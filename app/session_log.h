@@ -35,8 +35,9 @@ struct SessionLogOptions {
 
 // The session log "s<N>.log": what one run does, line by line with a category prefix. It is
 // registered in "logs.dat" while open and deleted at a normal end, so a log still there at the next
-// start is the trace of a crash. Lines reach the disk every third call (closed and reopened), so a
-// crash loses at most the last two.
+// start is the trace of a crash. The file is made exclusively (a name that is taken is passed over
+// for the next number) and kept open; lines are handed to the system every third call, so a crash
+// loses at most the last two.
 class SessionLog {
 public:
     explicit SessionLog(SessionLogOptions options);
@@ -47,7 +48,7 @@ public:
 
     // Next session number (stored back as "SessionID"), registration in "logs.dat", header.
     void StartSessionLog();
-    // category: -1 opens the file and writes the header (text ignored), 0 the text alone, 1..17
+    // category: -1 writes the header (text ignored), 0 the text alone, 1..17
     // prefix + text (see LogCategory); anything else writes nothing. Nothing is written before
     // StartSessionLog or after EndSessionLog.
     void WriteSessionLog(int category, const QString& text);

@@ -358,11 +358,12 @@ void Shell::showMainMenu() {
 
 void Shell::closeSplash() {
     if (!splash_) return;
-    // A check still under way keeps going out of sight; the splash goes once it is over.
+    // A check still under way (or its question) keeps going out of sight; the splash goes once it
+    // is over.
     VersionCheck* check = splash_->versionCheck();
-    if (check && check->busy()) {
+    if (check && check->pending()) {
         splash_->hide();
-        connect(check, &VersionCheck::finished, splash_.data(), &QWidget::close, Qt::UniqueConnection);
+        connect(check, &VersionCheck::settled, splash_.data(), &QWidget::close, Qt::UniqueConnection);
         return;
     }
     splash_->close();
@@ -371,11 +372,12 @@ void Shell::closeSplash() {
 void Shell::waitForVersionCheck() {
     FrmSplash* s = splash_.data();
     VersionCheck* check = s ? s->versionCheck() : nullptr;
-    if (!check || !check->busy()) return;
+    if (!check || !check->pending()) return;
+    // Also while the new-version question is open: one box at a time.
     QEventLoop loop;
-    connect(check, &VersionCheck::finished, &loop, &QEventLoop::quit);
+    connect(check, &VersionCheck::settled, &loop, &QEventLoop::quit);
     connect(check, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (check->busy()) loop.exec();
+    if (check->pending()) loop.exec();
 }
 
 void Shell::HandleCommandLine() {

@@ -8,6 +8,8 @@
 #include <QSysInfo>
 #include <QTemporaryFile>
 
+#include "core/platform.h"
+
 namespace vorn {
 
 namespace {
@@ -62,7 +64,10 @@ ProgramInfo ProgramInfo::current() {
 }
 
 QString WritableProgramFolder(const QString& programFolder, const QString& userDataFolder) {
-    if (canCreateFiles(programFolder)) return withSlash(programFolder);
+    // Logs have names anyone can guess: in a folder other users may write to, one of them could put
+    // a link there that the log would be written through.
+    if (canCreateFiles(programFolder) && platform::onlyOwnerCanWrite(QFile::encodeName(programFolder).toStdString()))
+        return withSlash(programFolder);
     QString data = userDataFolder.isEmpty()
                        ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                        : userDataFolder;

@@ -35,8 +35,9 @@ struct ProgramInfo {
 };
 
 // Where the files that the program writes beside itself go (session logs, "logs.dat", "VORN.LOG"):
-// its own folder when that is writable, else the user's data folder (created when missing). Both
-// end in "/". `userDataFolder` empty: the application's local data location.
+// its own folder when that is writable by this user and by no one else, else the user's data folder
+// (created when missing). Both end in "/". `userDataFolder` empty: the application's local data
+// location.
 QString WritableProgramFolder(const QString& programFolder, const QString& userDataFolder = {});
 
 // Answers about the operating system.

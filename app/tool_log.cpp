@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <system_error>
 
 #include "core/ansi.h"
+#include "core/platform.h"
 
 namespace vorn {
 
@@ -77,8 +79,19 @@ QStringList ToolLog::entryLines(int kind, const QStringList& args) const {
 bool ToolLog::WriteToolLog(int kind, const QStringList& args) {
     const QStringList lines = entryLines(kind, args);
     if (lines.isEmpty()) return false;
-    QFile f(filePath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    // Never through a link or another user's file put at this well-known name.
+    platform::NativeFile handle = platform::kNoFile;
+    try {
+        handle = platform::openLogForAppend(QFile::encodeName(filePath()).toStdString(), 0600);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    QFile f;
+    if (!f.open(platform::runtimeDescriptor(handle), QIODevice::WriteOnly | QIODevice::Append,
+                QFileDevice::AutoCloseHandle)) {
+        platform::closeFile(handle);
+        return false;
+    }
     QByteArray bytes;
     for (const QString& l : lines) bytes += l.toUtf8() + "\r\n";
     bool ok = f.write(bytes) == bytes.size();

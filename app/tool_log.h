@@ -9,7 +9,8 @@
 namespace vorn {
 
 // "VORN.LOG": the permanent log, appended to one entry at a time and closed again so that it never
-// stays locked. UTF-8, CR LF line ends.
+// stays locked. UTF-8, CR LF line ends. A link, another user's file or a file with a second name at
+// that name is never written to.
 class ToolLog {
 public:
     // `folder`: where the log lives (WritableProgramFolder). `commandLine`: the program's command

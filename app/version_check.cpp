@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimeZone>
 
@@ -126,9 +127,58 @@ bool VersionCheck::busy() const {
 }
 
 bool VersionCheck::abort() {
-    if (!busy()) return false;
+    if (!busy() || handled_) return false;
     close();
     return true;
+}
+
+bool VersionCheck::parseRedirect(const QString& location, quint16 defaultPort, QString& host, quint16& port,
+                                 QString& path) {
+    // A "\r" or "\n" would end the request line early and let the server write the next one.
+    for (QChar c : location)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    const QLatin1String scheme("http://");
+    if (!location.startsWith(scheme, Qt::CaseInsensitive)) return false;
+    const QString rest = location.mid(scheme.size());
+    qsizetype authorityEnd = rest.size();
+    for (QChar c : {QChar('/'), QChar('?'), QChar('#')}) {
+        const qsizetype at = rest.indexOf(c);
+        if (at >= 0) authorityEnd = std::min(authorityEnd, at);
+    }
+    const QString authority = rest.left(authorityEnd);
+    // No user name before the host ("http://trusted@elsewhere/"), no port that is not one.
+    if (authority.contains('@')) return false;
+    splitHost(authority, host, port, defaultPort);
+    if (host.isEmpty() || (authority.count(':') == 1 && host == authority)) return false;
+    const bool address = !QHostAddress(host).isNull();
+    if (!address) {
+        for (QChar c : host)
+            if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != '-' && c != '.') return false;
+        if (host.startsWith('.') || host.startsWith('-') || host.contains("..")) return false;
+    }
+    QString raw = rest.mid(authorityEnd);
+    raw.truncate(raw.indexOf('#') >= 0 ? raw.indexOf('#') : raw.size());
+    if (!raw.startsWith('/')) raw.prepend('/');
+    // What the server sent as 8-bit bytes (read as Latin-1) and what may not stand in a request
+    // line goes out percent-encoded; escapes already there stay as they are.
+    path.clear();
+    for (QChar c : raw) {
+        const ushort u = c.unicode();
+        if (u > 0x20 && u < 0x7F && !QByteArray("\"<>\\^`{|}").contains(char(u)))
+            path += c;
+        else
+            path += QString::asprintf("%%%02X", unsigned(u & 0xFF));
+    }
+    return true;
+}
+
+qint64 VersionCheck::lifetimeSeconds(const std::optional<QString>& lifetime) {
+    bool ok = false;
+    const qint64 seconds = lifetime ? lifetime->toLongLong(&ok) : 0;
+    if (!ok) return 3600;
+    // A server's answer is trusted for a week at most: a huge value would silence the check for
+    // years (or overflow the date).
+    return std::clamp<qint64>(seconds, 0, kMaxLifetime);
 }
 
 void VersionCheck::connectTo(const QString& host, quint16 port, const QString& path) {
@@ -203,49 +253,54 @@ void VersionCheck::handleReply() {
     }
     if (r.location) {
         log("Ridirected to : " + *r.location);
-        if (++redirects_ > options_.maxRedirects) {
+        QString host, path;
+        quint16 port = 80;
+        if (++redirects_ > options_.maxRedirects ||
+            !parseRedirect(*r.location, options_.port, host, port, path)) {
             log("Versioncheck falied");
             close();
             return;
         }
-        QString rest = *r.location;
-        const qsizetype scheme = rest.indexOf("://");
-        if (scheme >= 0) rest = rest.mid(scheme + 3);
-        const qsizetype slash = rest.indexOf('/');
-        const QString path = slash >= 0 ? rest.mid(slash) : QStringLiteral("/");
-        QString host;
-        quint16 port = 80;
-        splitHost(slash >= 0 ? rest.left(slash) : rest, host, port, options_.port);
         // The new request goes out from the connect handler; this reply is done.
         connectTo(host, port, path);
         return;
     }
+    const qint64 expire =
+        std::clamp<qint64>(secondsSince2000(now()) + lifetimeSeconds(r.lifetime), INT32_MIN, INT32_MAX);
+    registry_.RegWriteValue(RegRoot::CurrentUser, kVornKey, kCheckExpireValue, int32_t(expire));
     if (r.version && isNewer(*r.version, running_)) {
         log("Newversion found");
         QString text = languageTable().GetPopupMessage(popup::kNewVersion, {*r.version, url, urlName});
         if (!extra.isEmpty()) text += "\r\n\r\n" + extra;
-        const Answer a = options_.askDownload ? options_.askDownload(text) : Answer::No;
-        if (a == Answer::Yes) {
-            log("Sending user to download url");
-            const QUrl page(url);
-            const QString scheme = page.scheme().toLower();
-            // Only web pages are handed to the desktop, whatever else a server names.
-            if (page.isValid() && (scheme == "http" || scheme == "https")) {
-                if (options_.openPage)
-                    options_.openPage(page);
-                else
-                    QDesktopServices::openUrl(page);
-            }
-        } else {
-            log("User has rejected the upgrade");
-        }
+        // The socket is closed before the question: nothing of it may run while the user decides.
+        asking_ = true;
+        QMetaObject::invokeMethod(this, [this, text, url] { offerDownload(text, url); }, Qt::QueuedConnection);
     }
-    bool ok = false;
-    qint64 lifetime = r.lifetime ? r.lifetime->toLongLong(&ok) : 0;
-    if (!ok) lifetime = 3600;
-    const qint64 expire = std::clamp<qint64>(secondsSince2000(now()) + lifetime, INT32_MIN, INT32_MAX);
-    registry_.RegWriteValue(RegRoot::CurrentUser, kVornKey, kCheckExpireValue, int32_t(expire));
     close();
+}
+
+void VersionCheck::offerDownload(const QString& text, const QString& url) {
+    // The question runs an event loop: anything may happen meanwhile, the program may even end.
+    const QPointer<VersionCheck> self(this);
+    const auto ask = options_.askDownload;
+    const Answer a = ask ? ask(text) : Answer::No;
+    if (!self) return;
+    asking_ = false;
+    if (a == Answer::Yes) {
+        log("Sending user to download url");
+        const QUrl page(url);
+        const QString scheme = page.scheme().toLower();
+        // Only web pages are handed to the desktop, whatever else a server names.
+        if (page.isValid() && (scheme == "http" || scheme == "https")) {
+            if (options_.openPage)
+                options_.openPage(page);
+            else
+                QDesktopServices::openUrl(page);
+        }
+    } else {
+        log("User has rejected the upgrade");
+    }
+    emit settled();
 }
 
 void VersionCheck::close() {
@@ -255,7 +310,10 @@ void VersionCheck::close() {
     socket_->abort();
     socket_->deleteLater();
     socket_ = nullptr;
-    if (wasBusy || handled_) emit finished();
+    if (!wasBusy && !handled_) return;
+    const QPointer<VersionCheck> self(this);
+    emit finished();
+    if (self && !asking_) emit settled();
 }
 
 }  // namespace vorn

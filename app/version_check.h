@@ -44,7 +44,9 @@ struct VersionReply {
 
 // Asks the update server, with one HEAD request, for the newest version and offers its download
 // page when it is newer than the running one. Runs on socket events; busy() is true until the
-// socket is closed again, and finished() is emitted then.
+// socket is closed again, and finished() is emitted then. The offer is asked afterwards, from the
+// event loop, so no socket event and no time-out can reach the check while the user decides;
+// pending() covers both, and settled() is emitted when neither is left.
 class VersionCheck : public QObject {
     Q_OBJECT
 
@@ -57,7 +59,10 @@ public:
     // network; returns whether a connection is being made.
     bool start();
     bool busy() const;
-    // Closes the socket when it is still busy (the time-out); true when it was.
+    // The socket is busy or the user is being asked about a new version.
+    bool pending() const { return busy() || asking_; }
+    // Closes the socket when it is still busy and its reply was not handled (the time-out); true
+    // when it did.
     bool abort();
 
     // The request, lines ended by LF alone, closed by an empty line.
@@ -68,9 +73,18 @@ public:
     static qint64 secondsSince2000(const QDateTime& t);
     // "host", "host:port".
     static void splitHost(const QString& text, QString& host, quint16& port, quint16 defaultPort);
+    // A redirect target: only "http://" with a host name or address, an optional port and no
+    // control characters; the path comes back percent-encoded for the request line. False for
+    // anything else.
+    static bool parseRedirect(const QString& location, quint16 defaultPort, QString& host, quint16& port,
+                              QString& path);
+    // "Lifetime:" in seconds, bounded to a week (3600 when missing or not a number).
+    static qint64 lifetimeSeconds(const std::optional<QString>& lifetime);
+    static constexpr qint64 kMaxLifetime = 7 * 24 * 3600;
 
 signals:
     void finished();
+    void settled();
 
 private:
     void connectTo(const QString& host, quint16 port, const QString& path);
@@ -79,6 +93,7 @@ private:
     void onError();
     void onDisconnected();
     void handleReply();
+    void offerDownload(const QString& text, const QString& url);
     void close();
     void log(const QString& text);
     QDateTime now() const;
@@ -92,7 +107,7 @@ private:
     QByteArray request_;
     QByteArray reply_;
     bool handled_ = false;
-    bool redirecting_ = false;
+    bool asking_ = false;
     int redirects_ = 0;
 };
 

@@ -37,7 +37,28 @@ One object; keys keep the order of the file:
   read as lowercase hex, bit lists as arrays of true/false, a field repeated in the layout as an
   array. "_surplus" / "_rest": bytes a record holds beyond its layout (only when there are some);
   "_bytes": a run of bytes the layout keeps unnamed; "_truncatedAt": a section the file holds shorter
-  than its layout, with the bytes of the fields that were there.)";
+  than its layout, with the bytes of the fields that were there.
+Passwords of a saved game (the game's and each player's) are written as "********" unless
+--show-password is given; an empty password stays "".)";
+
+constexpr const char* kMaskedPassword = "********";
+
+// Every "Password" member of the document, at any depth, that holds one: masked, so that a dump
+// passed around does not pass the password around with it.
+void maskPasswords(Json& j) {
+    if (j.is_array()) {
+        for (Json& e : j) maskPasswords(e);
+        return;
+    }
+    if (!j.is_object()) return;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() == "Password" && it->is_string()) {
+            if (!it->get_ref<const std::string&>().empty()) *it = kMaskedPassword;
+        } else {
+            maskPasswords(*it);
+        }
+    }
+}
 
 bool writeOutput(const std::string& text, const std::string& out) {
     if (out.empty()) {
@@ -56,7 +77,8 @@ bool writeOutput(const std::string& text, const std::string& out) {
 }
 
 // The document of a file, or nothing with `error` set.
-std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDir, std::string& error) {
+std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDir, bool showPassword,
+                             std::string& error) {
     SaveSession session(rulesDir);
     bool isSave = false, compressed = false;
     auto bytes = session.readSave(file, error, isSave, compressed);
@@ -66,6 +88,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
         if (!save) return std::nullopt;
         Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
         doc.update(saveJson(*save));
+        if (!showPassword) maskPasswords(doc);
         return doc;
     }
     bytes = readScenarioBytes(file, error);
@@ -89,11 +112,12 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
     return doc;
 }
 
-void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact) {
+void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
+             bool showPassword) {
     std::string error;
     std::string text;
     try {
-        auto doc = dumpFile(file, rulesDir, error);
+        auto doc = dumpFile(file, rulesDir, showPassword, error);
         if (doc) text = doc->dump(compact ? -1 : 2);
     } catch (const std::exception& e) {
         error = e.what();
@@ -114,6 +138,7 @@ void setupDump(CLI::App& app) {
     auto out = std::make_shared<std::string>();
     auto rulesDir = std::make_shared<std::string>();
     auto compact = std::make_shared<bool>(false);
+    auto showPassword = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(true);
     cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")
         ->required();
@@ -122,10 +147,12 @@ void setupDump(CLI::App& app) {
     cmd->add_option("--rules-dir", *rulesDir,
                     "saved games: folder of the default rules files (default: the game's folders)");
     cmd->add_flag("--compact", *compact, "one line, no indentation");
+    cmd->add_flag("--show-password", *showPassword,
+                  "saved games: write the passwords as they are (by default they are masked)");
     // The callback holds every option's storage: the parser writes to it after this returns.
-    cmd->callback([file, out, rulesDir, compact, json] {
+    cmd->callback([file, out, rulesDir, compact, showPassword, json] {
         (void)json;
-        runDump(*file, *out, *rulesDir, *compact);
+        runDump(*file, *out, *rulesDir, *compact, *showPassword);
     });
 }
 

@@ -1,85 +1,70 @@
 #include "binary_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
 #include <random>
-#include <system_error>
+#include <string>
+#include <utility>
 
 namespace vorn {
 namespace {
-[[noreturn]] void ioFail(const std::filesystem::path& p, const char* what) {
-    throw std::system_error(errno, std::generic_category(), std::string(what) + " " + p.string());
+
+[[noreturn]] void ioFail(const std::filesystem::path& p, const char* what, std::error_code ec) {
+    throw std::system_error(ec, std::string(what) + " " + p.string());
 }
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+platform::Access accessOf(BinaryFile::Mode mode) {
+    switch (mode) {
+        case BinaryFile::Mode::Read:
+            return platform::Access::Read;
+        case BinaryFile::Mode::ReadWrite:
+            return platform::Access::ReadWrite;
+        case BinaryFile::Mode::Create:
+            break;
+    }
+    return platform::Access::CreateOrTruncate;
+}
+
 }  // namespace
 
-BinaryFile::BinaryFile(const std::filesystem::path& path, Mode mode) : path_(path) {
-    int flags = O_CLOEXEC;
-    switch (mode) {
-        case Mode::Read:
-            flags |= O_RDONLY;
-            break;
-        case Mode::ReadWrite:
-            flags |= O_RDWR;
-            break;
-        case Mode::Create:
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
-            break;
-    }
-    fd_ = ::open(path.c_str(), flags, 0644);
-    if (fd_ < 0) ioFail(path, "cannot open");
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        errno = EISDIR;
-        ioFail(path, "cannot open");
-    }
-}
+BinaryFile::BinaryFile(const std::filesystem::path& path, Mode mode)
+    : fd_(platform::openFile(path, accessOf(mode))), path_(path) {}
 
 BinaryFile::~BinaryFile() {
     close();
 }
 
-BinaryFile::BinaryFile(BinaryFile&& o) noexcept : fd_(o.fd_), pos_(o.pos_), path_(std::move(o.path_)) {
-    o.fd_ = -1;
-}
+BinaryFile::BinaryFile(BinaryFile&& o) noexcept
+    : fd_(std::exchange(o.fd_, platform::kNoFile)), pos_(o.pos_), path_(std::move(o.path_)) {}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& o) noexcept {
     if (this != &o) {
         close();
-        fd_ = o.fd_;
+        fd_ = std::exchange(o.fd_, platform::kNoFile);
         pos_ = o.pos_;
         path_ = std::move(o.path_);
-        o.fd_ = -1;
     }
     return *this;
 }
 
 void BinaryFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    platform::closeFile(fd_);
+    fd_ = platform::kNoFile;
 }
 
 int64_t BinaryFile::size() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
-    return st.st_size;
+    if (!isOpen()) return 0;
+    std::error_code ec;
+    const int64_t n = platform::fileSize(fd_, ec);
+    return ec ? 0 : n;
 }
 
 int64_t BinaryFile::readAt(int64_t pos, void* dst, int64_t n) const {
-    int64_t done = 0;
-    auto* out = static_cast<char*>(dst);
-    while (done < n) {
-        ssize_t r = ::pread(fd_, out + done, size_t(n - done), off_t(pos + done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ioFail(path_, "cannot read");
-        }
-        if (r == 0) break;
-        done += r;
-    }
+    std::error_code ec;
+    const int64_t done = platform::readAt(fd_, pos, dst, n, ec);
+    if (ec) ioFail(path_, "cannot read", ec);
     return done;
 }
 
@@ -93,48 +78,83 @@ void BinaryFile::write(const void* src, int64_t n) {
     int64_t done = 0;
     auto* in = static_cast<const char*>(src);
     while (done < n) {
-        ssize_t w = ::pwrite(fd_, in + done, size_t(n - done), off_t(pos_ + done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ioFail(path_, "cannot write");
-        }
-        done += w;
+        std::error_code ec;
+        done += platform::writeSomeAt(fd_, pos_ + done, in + done, n - done, ec);
+        if (ec) ioFail(path_, "cannot write", ec);
     }
     pos_ += n;
 }
 
 void BinaryFile::sync() {
-    if (fd_ >= 0 && ::fsync(fd_) != 0) ioFail(path_, "cannot flush");
+    if (!isOpen()) return;
+    std::error_code ec;
+    platform::syncFile(fd_, ec);
+    if (ec) ioFail(path_, "cannot flush", ec);
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    PendingFile(target, bytes).commit();
+}
+
+void writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                         AtomicWriteSteps& steps) {
+    PendingFile(target, bytes, steps).commit();
+}
+
+PendingFile::PendingFile(const std::filesystem::path& target, std::span<const uint8_t> bytes)
+    : PendingFile(target, bytes, own_) {}
+
+PendingFile::PendingFile(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                         AtomicWriteSteps& steps)
+    : steps_(steps), target_(target) {
+    const std::filesystem::path folder = folderOf(target);
+    // Decided before anything is written: the file must never be readable by more users than the
+    // one it replaces, not even for a moment.
+    const uint32_t permissions = platform::permissionsOf(target).value_or(platform::newFilePermissions());
+
     std::random_device random;
     std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) ioFail(folder, "cannot write in");
-    }
-    if (fd < 0) ioFail(folder, "cannot write in");
-    ::close(fd);
-    try {
-        {
-            BinaryFile out(temp, BinaryFile::Mode::ReadWrite);
-            out.write(bytes.data(), int64_t(bytes.size()));
-            out.sync();
+    platform::NativeFile f = platform::kNoFile;
+    for (int attempt = 0; f == platform::kNoFile; ++attempt) {
+        // A short name of its own, so that a target whose name is near the system's limit still
+        // gets one.
+        temp = folder / (".vorn-" + std::to_string(random()) + ".tmp");
+        try {
+            f = steps.create(temp, 0600);
+        } catch (const std::system_error& e) {
+            if (e.code() != std::errc::file_exists || attempt >= 100)
+                throw std::system_error(e.code(), "cannot write in " + folder.string());
         }
-        std::error_code ec;
-        const auto perms = std::filesystem::status(target, ec).permissions();
-        if (!ec && perms != std::filesystem::perms::unknown) std::filesystem::permissions(temp, perms, ec);
-        std::filesystem::rename(temp, target);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        throw;
     }
+
+    std::error_code ec;
+    const char* step = "cannot write";
+    for (size_t done = 0; done < bytes.size() && !ec;)
+        done += size_t(steps.writeSome(f, int64_t(done), bytes.data() + done, int64_t(bytes.size() - done), ec));
+    if (!ec) {
+        step = "cannot set the permissions of";
+        steps.setPermissions(f, permissions, ec);
+    }
+    if (!ec) {
+        step = "cannot flush";
+        steps.sync(f, ec);
+    }
+    platform::closeFile(f);
+    if (ec) {
+        platform::removeFile(temp);
+        ioFail(target, step, ec);
+    }
+    temp_ = std::move(temp);
+}
+
+PendingFile::~PendingFile() {
+    if (!temp_.empty()) platform::removeFile(temp_);
+}
+
+void PendingFile::commit() {
+    steps_.replace(temp_, target_);
+    temp_.clear();
+    platform::syncFolder(folderOf(target_));
 }
 
 }  // namespace vorn

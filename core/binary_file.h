@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <system_error>
+
+#include "core/platform.h"
 
 namespace vorn {
 
@@ -21,7 +24,7 @@ public:
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != platform::kNoFile; }
     const std::filesystem::path& path() const { return path_; }
     void close();
 
@@ -35,15 +38,63 @@ public:
     void sync();
 
 private:
-    int fd_ = -1;
+    platform::NativeFile fd_ = platform::kNoFile;
     int64_t pos_ = 0;
     std::filesystem::path path_;
 };
 
-// Writes `bytes` to `target` through a new, uniquely named file in the same folder (created
-// exclusively, so nothing another user put there is written through), synced and renamed over the
-// target: a failure leaves any old target as it was. A replaced file's permissions are kept.
-// Throws std::system_error; the temporary file is removed then.
+// The steps of writeFileAtomically that reach the operating system. Tests derive from it to make one
+// of them fail.
+class AtomicWriteSteps {
+public:
+    virtual ~AtomicWriteSteps() = default;
+    virtual platform::NativeFile create(const std::filesystem::path& p, uint32_t permissions) {
+        return platform::createExclusive(p, permissions);
+    }
+    virtual int64_t writeSome(platform::NativeFile f, int64_t pos, const void* src, int64_t n,
+                              std::error_code& ec) {
+        return platform::writeSomeAt(f, pos, src, n, ec);
+    }
+    virtual void setPermissions(platform::NativeFile f, uint32_t permissions, std::error_code& ec) {
+        platform::setPermissions(f, permissions, ec);
+    }
+    virtual void sync(platform::NativeFile f, std::error_code& ec) { platform::syncFile(f, ec); }
+    virtual void replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+        platform::replaceFile(from, to);
+    }
+};
+
+// Writes `bytes` to `target` through a new, uniquely named file in the same folder: created
+// exclusively and private, written through that one descriptor, given the old target's permissions
+// (a new file: the user's default), synced, renamed over the target, and the folder synced. A
+// failure at any step leaves the old target as it was and removes the temporary file. Throws
+// std::system_error naming the file.
 void writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+void writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                         AtomicWriteSteps& steps);
+
+// writeFileAtomically in two steps, for callers that have something to do in between (a backup):
+// the constructor writes the temporary file beside the target, commit() moves it into place. One
+// that is neither committed nor released is removed when the object dies.
+class PendingFile {
+public:
+    PendingFile(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+    PendingFile(const std::filesystem::path& target, std::span<const uint8_t> bytes, AtomicWriteSteps& steps);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const std::filesystem::path& temporary() const { return temp_; }
+    // Renames the temporary file over the target; throws std::system_error (the file is removed).
+    void commit();
+    // Someone else moved the temporary file away (or will remove it).
+    void release() { temp_.clear(); }
+
+private:
+    AtomicWriteSteps own_;
+    AtomicWriteSteps& steps_;
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+};
 
 }  // namespace vorn

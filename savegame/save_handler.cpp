@@ -1,6 +1,5 @@
 #include "savegame/save_handler.h"
 
-#include <ctime>
 #include <system_error>
 
 #include "core/ansi.h"
@@ -24,24 +23,10 @@ bool fileExists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-fs::path withSuffix(const fs::path& p, const std::string& suffix) {
-    return fs::path(p.string() + suffix);
-}
-
-// The date and time of now without ':' (not allowed in Windows file names), e.g. "2024-12-13 001800".
-std::string dateMark() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &local);
-    return text;
-}
-
 }  // namespace
 
 OpenedSave::OpenedSave(OpenedSave&& o) noexcept
-    : temporaryHolder(std::move(o.temporaryHolder)),
+    : temporaryFolder(std::move(o.temporaryFolder)),
       file(std::move(o.file)),
       source(std::move(o.source)),
       temporary(std::exchange(o.temporary, {})) {}
@@ -49,7 +34,7 @@ OpenedSave::OpenedSave(OpenedSave&& o) noexcept
 OpenedSave& OpenedSave::operator=(OpenedSave&& o) noexcept {
     if (this != &o) {
         removeTemporary();
-        temporaryHolder = std::move(o.temporaryHolder);
+        temporaryFolder = std::move(o.temporaryFolder);
         file = std::move(o.file);
         source = std::move(o.source);
         temporary = std::exchange(o.temporary, {});
@@ -63,13 +48,8 @@ OpenedSave::~OpenedSave() {
 
 void OpenedSave::removeTemporary() noexcept {
     file.close();
-    // A temporary of our own (not held by the companion library's folder object) is removed here.
-    if (!temporary.empty() && !temporaryHolder) {
-        std::error_code ec;
-        fs::remove(temporary, ec);
-    }
+    temporaryFolder.reset();
     temporary.clear();
-    temporaryHolder.reset();
 }
 
 std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int messageNumber) {
@@ -97,13 +77,14 @@ std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int m
         std::string reason = "this build cannot expand compressed saves";
         try {
             if (decompress_) {
-                opened.temporary = makeTemporaryFile("VORNtmp-");
+                opened.temporaryFolder = TempFile::create("VORNtmp.sav");
+                opened.temporary = opened.temporaryFolder->path();
                 expanded = decompress_(path, opened.temporary);
             } else {
 #ifdef VORN_SAVEGAME_WITH_COMPANION
                 if (auto temp = companion::decompressToTemp(path, diag_)) {
-                    opened.temporary = temp->path();
-                    opened.temporaryHolder = std::make_shared<companion::TempFile>(std::move(*temp));
+                    opened.temporaryFolder = std::move(*temp);
+                    opened.temporary = opened.temporaryFolder->path();
                     expanded = true;
                 }
 #endif
@@ -202,8 +183,11 @@ bool SaveHandler::writeFrom(SaveFile& save, const fs::path& path, Reporting repo
     for (;;) {
         try {
             diag_.sessionLog(LogCategory::SaveWrite, "Opening outstream");
-            writeFileAtomically(path, save.bytes());
-            return true;
+            const WriteResult r =
+                writeFileWithBackup(path, save.bytes(), BackupRule::CopyFirst, dateMarkBAKs_, diag_, lastError);
+            if (r == WriteResult::Written) return true;
+            // The user has been told; a backup that cannot be made is not tried again.
+            if (r == WriteResult::BackupFailed) break;
         } catch (const std::exception& e) {
             lastError = e.what();
         }
@@ -221,52 +205,6 @@ bool SaveHandler::WriteSavedGame(const fs::path& path) {
         return false;
     }
     return writeFrom(*CurrentSave, path, Reporting::Deferred);
-}
-
-fs::path BackupFile(const fs::path& path, bool dateMarkBAKs) {
-    if (!fileExists(path)) return {};
-    fs::path backup;
-    if (dateMarkBAKs) {
-        const std::string stem = path.string() + "." + dateMark();
-        backup = stem + ".bak";
-        // Two backups within one second must not overwrite each other.
-        for (int n = 2; fileExists(backup); ++n) backup = stem + "-" + std::to_string(n) + ".bak";
-    } else {
-        backup = withSuffix(path, ".bak");
-        if (fileExists(backup)) return {};
-    }
-    std::error_code ec;
-    fs::copy_file(path, backup, fs::copy_options::none, ec);
-    return ec ? fs::path() : backup;
-}
-
-bool ReplaceWithBackup(const fs::path& temporary, const fs::path& target, bool dateMarkBAKs,
-                       Diagnostics& diag) {
-    std::error_code ec;
-    if (fileExists(target)) {
-        if (dateMarkBAKs) {
-            BackupFile(target, true);
-        } else {
-            const fs::path bak = withSuffix(target, ".BAK");
-            bool keep = true;
-            if (fileExists(bak)) {
-                keep = diag.ask(popup::kReplaceBackup, {bak.string()}, Buttons::YesNo) == Answer::Yes;
-                if (keep) fs::remove(bak, ec);
-            }
-            // The old file becomes the backup under its new name while the target name still points
-            // at it; the rename below then replaces the target in one step.
-            if (keep) {
-                fs::create_hard_link(target, bak, ec);
-                if (ec) {
-                    ec.clear();
-                    fs::copy_file(target, bak, fs::copy_options::overwrite_existing, ec);
-                }
-            }
-        }
-    }
-    ec.clear();
-    fs::rename(temporary, target, ec);
-    return !ec;
 }
 
 }  // namespace vorn

@@ -5,19 +5,21 @@
 #include <optional>
 #include <string>
 
+#include "core/backup.h"
 #include "core/binary_file.h"
 #include "core/diagnostics.h"
+#include "core/temp_file.h"
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn {
 
-// A save opened for reading. A compressed save is read from its decompressed copy, a uniquely named
-// temporary file that goes when this object does.
+// A save opened for reading. A compressed save is read from its decompressed copy in a private
+// temporary folder that goes when this object does.
 class OpenedSave {
 public:
-    std::shared_ptr<void> temporaryHolder;  // declared first: outlives `file`
+    std::optional<TempFile> temporaryFolder;  // declared first: outlives `file`
     BinaryFile file;
     std::filesystem::path source;
     std::filesystem::path temporary;  // empty unless decompressed
@@ -48,6 +50,8 @@ public:
         : diag_(diag), rules_(defaultRules), decompress_(std::move(decompress)) {}
 
     void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
+    // The setting "DateMarkBAKs": how the backup of an overwritten save is named (BackupFile).
+    void setDateMarkBAKs(bool on) { dateMarkBAKs_ = on; }
 
     // Opens a save, expanding it first when it does not begin with "CIV3". Nothing for a missing or
     // too short file; popup message `messageNumber` as well when the expanded file is no save.
@@ -56,7 +60,8 @@ public:
     // current save and its path are cleared.
     bool LoadSavedGame(const std::filesystem::path& path);
     // Writes the current save to `path` (recounting its counters first) through a temporary file
-    // beside it: a failed write leaves the old file as it was.
+    // beside it, backing up a file it replaces (BackupFile): a failed write or backup leaves the old
+    // file as it was.
     bool WriteSavedGame(const std::filesystem::path& path);
 
     // The same pipelines on a given save object.
@@ -74,18 +79,7 @@ private:
     Diagnostics& diag_;
     DefaultRulesSource* rules_;
     Decompressor decompress_;
+    bool dateMarkBAKs_ = false;
 };
-
-// Keeps the previous version of a file that is about to be overwritten. With `dateMarkBAKs` a new
-// copy "<path>.<date and time>.bak" is made every time; without, "<path>.bak" is made once and never
-// replaced. Returns the backup made, empty when none (no file, or the one backup exists already).
-std::filesystem::path BackupFile(const std::filesystem::path& path, bool dateMarkBAKs);
-
-// Moves a freshly written `temporary` file to `target`, keeping the old target as its backup: with
-// `dateMarkBAKs` a dated copy; without, "<target>.BAK" (an existing one is replaced only when the
-// user agrees to popup message 2). The target is replaced in one step, so it is never missing.
-// False when the temporary file could not take the target's place (both stay as they were).
-bool ReplaceWithBackup(const std::filesystem::path& temporary, const std::filesystem::path& target,
-                       bool dateMarkBAKs, Diagnostics& diag);
 
 }  // namespace vorn

@@ -1,10 +1,6 @@
 #include "scenario/scenario_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "core/format_error.h"
@@ -38,6 +34,7 @@ std::filesystem::path findInFolder(const std::filesystem::path& folder, const st
 OpenedScenario& OpenedScenario::operator=(OpenedScenario&& o) noexcept {
     if (this != &o) {
         removeTemporary();
+        temporaryFolder = std::move(o.temporaryFolder);
         file = std::move(o.file);
         source = std::move(o.source);
         temporary = std::exchange(o.temporary, {});
@@ -50,22 +47,10 @@ OpenedScenario::~OpenedScenario() {
 }
 
 void OpenedScenario::removeTemporary() {
-    if (temporary.empty()) return;
+    if (!temporaryFolder) return;
     file.close();
-    std::error_code ec;
-    std::filesystem::remove(temporary, ec);
+    temporaryFolder.reset();
     temporary.clear();
-}
-
-std::filesystem::path makeTemporaryFile(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw std::system_error(
-            errno, std::generic_category(),
-            "cannot make a temporary file in " + std::filesystem::temp_directory_path().string());
-    ::close(fd);
-    return pattern;
 }
 
 std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesystem::path& path,
@@ -90,7 +75,10 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
         bool expanded = false;
         if (decompress_) {
             try {
-                opened.temporary = makeTemporaryFile("VORNtmp-");
+                // A folder only we can enter: the expander writes there by name, and no one can put a
+                // file or link of theirs in its way.
+                opened.temporaryFolder = TempFile::create("VORNtmp.bic");
+                opened.temporary = opened.temporaryFolder->path();
                 expanded = decompress_(path, opened.temporary);
                 if (expanded) opened.file = BinaryFile(opened.temporary, BinaryFile::Mode::Read);
             } catch (const std::exception& e) {
@@ -193,14 +181,18 @@ std::vector<uint8_t> ScenarioFiles::WriteScenario(const BIC2& scenario) {
 bool ScenarioFiles::SaveScenario(const std::filesystem::path& path, bool makeCurrent) {
     if (!CurrentScenario) return false;
     if (makeCurrent) CurrentScenarioPath = path;
+    std::vector<uint8_t> bytes;
     try {
-        writeFileAtomically(path, WriteScenario(*CurrentScenario));
+        bytes = WriteScenario(*CurrentScenario);
     } catch (const std::exception& e) {
         lastError = e.what();
         diag_.message(e.what());
         return false;
     }
-    return true;
+    const WriteResult r = writeFileWithBackup(path, bytes, BackupRule::MoveAside, dateMarkBAKs_, diag_, lastError);
+    // A failed backup has been told already.
+    if (r == WriteResult::WriteFailed) diag_.message(lastError);
+    return r == WriteResult::Written;
 }
 
 std::shared_ptr<BIC2> ScenarioFiles::GetCachedScenario(const std::filesystem::path& path) {

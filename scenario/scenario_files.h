@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/binary_file.h"
 #include "core/diagnostics.h"
 #include "core/install_paths.h"
+#include "core/temp_file.h"
 #include "scenario/bic2.h"
 
 namespace vorn {
@@ -20,7 +22,7 @@ using Decompressor =
     std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)>;
 
 // A scenario file opened for reading. When the file on disk was compressed, `file` is its
-// decompressed copy in a uniquely named temporary file, removed when this object dies.
+// decompressed copy in a private temporary folder, removed when this object dies.
 class OpenedScenario {
 public:
     OpenedScenario() = default;
@@ -28,6 +30,7 @@ public:
     OpenedScenario& operator=(OpenedScenario&&) noexcept;
     ~OpenedScenario();
 
+    std::optional<TempFile> temporaryFolder;  // declared before `file`: outlives it
     BinaryFile file;
     std::filesystem::path source;     // the path the user gave
     std::filesystem::path temporary;  // empty unless decompressed
@@ -36,9 +39,6 @@ public:
 private:
     void removeTemporary();
 };
-
-// A unique, empty file in the system temporary folder (never a fixed name another user could plant).
-std::filesystem::path makeTemporaryFile(const std::string& prefix);
 
 // The file-level procedures of scenarios: opening (decompressing where needed), parsing, loading with
 // the default rules of the edition, saving, and the cache of rules files. One per application; the
@@ -50,6 +50,8 @@ public:
 
     void setInstallPaths(const InstallPathProvider* paths) { paths_ = paths; }
     void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
+    // The setting "DateMarkBAKs": how the backup of an overwritten file is kept (ReplaceWithBackup).
+    void setDateMarkBAKs(bool on) { dateMarkBAKs_ = on; }
 
     // Opens a scenario file; a file without a scenario header is taken to be compressed and expanded
     // first. On failure popup message `messageIndex` is shown and nothing is returned.
@@ -59,7 +61,9 @@ public:
     // Loads `path` as the current scenario, then the default rules of its edition. Errors are reported
     // through Diagnostics; the result says whether the scenario itself was read completely.
     bool LoadScenario(const std::filesystem::path& path);
-    // Writes the current scenario to `path` through a temporary file beside it.
+    // Writes the current scenario to `path` through a temporary file beside it; a file it replaces
+    // is kept as its backup (ReplaceWithBackup). A failed write or backup leaves the old file as it
+    // was and is reported through Diagnostics.
     bool SaveScenario(const std::filesystem::path& path, bool makeCurrent);
     // The bytes of a scenario as the game stores them.
     std::vector<uint8_t> WriteScenario(const BIC2& scenario);
@@ -77,6 +81,7 @@ private:
     Diagnostics& diag_;
     const InstallPathProvider* paths_;
     Decompressor decompress_;
+    bool dateMarkBAKs_ = false;
     std::vector<std::pair<std::string, std::shared_ptr<BIC2>>> cache_;
 };
 

@@ -24,48 +24,6 @@ bool fileExists(const std::filesystem::path& p) {
 
 }  // namespace
 
-TempFile TempFile::create(std::string_view fileName) {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "vorn-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot make a temporary folder in " + base.string());
-    TempFile t;
-    t.dir_ = pattern;
-    t.file_ = t.dir_ / std::string(fileName);
-    return t;
-}
-
-TempFile::TempFile(TempFile&& o) noexcept : dir_(std::move(o.dir_)), file_(std::move(o.file_)) {
-    o.dir_.clear();
-    o.file_.clear();
-}
-
-TempFile& TempFile::operator=(TempFile&& o) noexcept {
-    if (this != &o) {
-        remove();
-        dir_ = std::move(o.dir_);
-        file_ = std::move(o.file_);
-        o.dir_.clear();
-        o.file_.clear();
-    }
-    return *this;
-}
-
-TempFile::~TempFile() {
-    remove();
-}
-
-void TempFile::remove() noexcept {
-    if (dir_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    dir_.clear();
-    file_.clear();
-}
-
 std::filesystem::path findExpander() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -6,31 +6,11 @@
 #include <string_view>
 
 #include "core/diagnostics.h"
+#include "core/temp_file.h"
 
 namespace vorn::companion {
 
-// A file name in a folder of its own, made with mkdtemp (mode 0700) under the system temporary
-// folder, so no other user can put a file or link in its place. The file itself is not created.
-// When the object dies the folder goes, with the file and anything else in it.
-class TempFile {
-public:
-    // Throws std::system_error when the folder cannot be made.
-    static TempFile create(std::string_view fileName);
-
-    TempFile(TempFile&& o) noexcept;
-    TempFile& operator=(TempFile&& o) noexcept;
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile();
-
-    const std::filesystem::path& path() const { return file_; }
-
-private:
-    TempFile() = default;
-    void remove() noexcept;
-    std::filesystem::path dir_;
-    std::filesystem::path file_;
-};
+using vorn::TempFile;
 
 // The external expander: "SAVExpnd" or "SAVExpnd.exe", executable, in the folder of the running
 // program. Empty when there is none.

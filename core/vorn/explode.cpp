@@ -82,7 +82,7 @@ const char* describe(DecompressResult r) {
         case DecompressResult::DistanceTooFar:
             return "distance too far back";
         case DecompressResult::OutputTooLarge:
-            return "output too large";
+            return "it would expand to more than 64 MiB, more than any game file holds";
         case DecompressResult::CannotReadSource:
             return "cannot read source file";
         case DecompressResult::CannotWriteTarget:
@@ -218,8 +218,13 @@ DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& o
 
 DecompressResult explodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                              const ExplodeOptions& options) {
+    // Raw literals take 9 bits a byte: a stream longer than this cannot stay within the limit.
+    const uint64_t maxSource = uint64_t(options.maxOutput) / 8 * 9 + 64;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(source, ec);
+    if (!ec && size > maxSource) return DecompressResult::OutputTooLarge;
     std::vector<uint8_t> in;
-    if (!readWholeFile(source, in)) return DecompressResult::CannotReadSource;
+    if (!readWholeFile(source, in, maxSource)) return DecompressResult::CannotReadSource;
     std::vector<uint8_t> out;
     const DecompressResult r = explode(in, out, options);
     if (r != DecompressResult::Ok) return r;

@@ -23,7 +23,7 @@ enum class DecompressResult : int {
     // so a stream cannot produce it; it is kept so that a damaged table could never read garbage.
     InvalidCode = 4,
     DistanceTooFar = 5,    // a match reaches back before the first byte written
-    OutputTooLarge = 6,    // the output would pass ExplodeOptions::maxOutput
+    OutputTooLarge = 6,    // the output would pass ExplodeOptions::maxOutput (or the source is too big to give less)
     CannotReadSource = 7,  // file to file: the source cannot be opened or read
     CannotWriteTarget = 8  // file to file: the target cannot be written
 };
@@ -31,10 +31,14 @@ enum class DecompressResult : int {
 // Short English description, e.g. "truncated input". Never null.
 const char* describe(DecompressResult r);
 
+// More than any saved game or scenario holds (the largest map with every unit and city slot in use
+// stays well below it). A stream may legally expand about 200-fold, so without this bound a small
+// hostile file could ask for gigabytes of memory and of temporary disk.
+inline constexpr size_t kMaxExpandedSize = size_t(64) << 20;
+
 struct ExplodeOptions {
-    // The decoder refuses to produce more than this; a stream may legally expand about 200-fold, so
-    // the bound keeps a small hostile file from asking for gigabytes.
-    size_t maxOutput = size_t(1) << 30;
+    // The decoder refuses to produce more than this.
+    size_t maxOutput = kMaxExpandedSize;
 };
 
 // Decodes a whole stream. On success `out` holds exactly the decompressed bytes; on failure it is

@@ -49,7 +49,7 @@ const char* describe(PcxResult r) {
         case PcxResult::BadSize:
             return "bad image size in header";
         case PcxResult::TooLarge:
-            return "declared image size too large for the file";
+            return "declared image size too large for the file, or above 64 mega-pixels";
         case PcxResult::ShortData:
             return "pixel data ends before the last row";
         case PcxResult::MissingPalette:
@@ -95,9 +95,11 @@ PcxResult PcxImage::decode(std::span<const uint8_t> file, PcxImage& out) {
     if (file.size() < kHeaderSize + kPaletteBlock || file[file.size() - kPaletteBlock] != kPaletteMark)
         return PcxResult::MissingPalette;
     const size_t dataSize = file.size() - kHeaderSize - kPaletteBlock;
-    // Checked before anything is allocated: the data could not fill more than this.
+    // Checked before anything is allocated: the data could not fill more than this, and the lines
+    // are decoded with their padding, so a narrow image with huge lines counts at its full width.
     const uint64_t encoded = uint64_t(bytesPerLine) * uint64_t(height);
-    if (!validSize(width, height) || encoded > uint64_t(dataSize) * kMaxExpansion) return PcxResult::TooLarge;
+    if (!validSize(width, height) || encoded > uint64_t(kMaxPixels) || encoded > uint64_t(dataSize) * kMaxExpansion)
+        return PcxResult::TooLarge;
 
     std::vector<uint8_t> pixels(encoded);
     const uint8_t* p = file.data() + kHeaderSize;

@@ -18,7 +18,8 @@ enum class PcxResult : int {
     NotPcx = 3,          // first byte is not 0x0A
     Unsupported = 4,     // not RLE, not 8 bits per pixel or not one plane
     BadSize = 5,         // window ends before it starts, or bytes per line below the width
-    TooLarge = 6,        // declared size beyond what the file's data could hold, or beyond kMaxPixels
+    TooLarge = 6,        // declared size beyond what the file's data could hold, or (lines with their
+                         // padding) beyond kMaxPixels
     ShortData = 7,       // the pixel data ends before the last row
     MissingPalette = 8,  // no 0x0C + 768 bytes at the end of the file
     CannotWrite = 9      // the file cannot be written
@@ -61,7 +62,8 @@ struct PcxHeaderExtras {
 class PcxImage {
 public:
     static constexpr int kMaxSide = 65535;  // the header holds the last row and column in 16 bits
-    static constexpr int64_t kMaxPixels = int64_t(1) << 28;  // 256 MiB
+    // Far above the game's largest art; what a decode may allocate, padding of the lines included.
+    static constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 64 MiB
 
     // The transparent magenta of the game's art.
     static constexpr uint8_t kTransparentIndex = 255;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QTimer>
 #include <functional>
 
@@ -192,6 +193,30 @@ TEST(QtMessageBoxes, QuestionButtonsAndAnswers) {
 
     answerNextBox([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
     boxes.information("VORN", "Done.");
+}
+
+TEST(QtMessageBoxes, TextsAreShownAsTheyStand) {
+    // What an update server or a file says must not turn into a link in front of the user.
+    const QString text = "Version 9.0 <a href=\"file:///etc/passwd\">notes</a>";
+    QtMessageBoxes boxes;
+    std::vector<Qt::TextFormat> formats;
+    const auto answer = [&](QMessageBox::StandardButton press) {
+        answerNextBox([&formats, press](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr);
+            formats.push_back(label->textFormat());
+            box->button(press)->click();
+        });
+    };
+    answer(QMessageBox::Ok);
+    boxes.information("VORN", text);
+    answer(QMessageBox::No);
+    boxes.question("VORN", text, Buttons::YesNo);
+    answer(QMessageBox::Abort);
+    boxes.critical("Hollowmere System - Error", text);
+    EXPECT_EQ(formats, std::vector<Qt::TextFormat>(3, Qt::PlainText));
 }
 
 TEST(QtMessageBoxes, PasswordFieldHidesWhatIsTyped) {

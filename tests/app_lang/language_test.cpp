@@ -11,6 +11,8 @@ namespace vorn {
 namespace {
 
 using test::LangFixture;
+using test::TempDir;
+using test::writeFileBytes;
 using ::testing::ElementsAre;
 
 TEST(SubstituteArgs, PlaceholdersAndEscapes) {
@@ -215,6 +217,94 @@ TEST_F(LangFixture, IncludeCycleEnds) {
     load("a.txt", "@VORN\n@INCLUDE b.txt\n@BEGIN FROMA\na\n@END FROMA\n");
     EXPECT_EQ(str("FROMA", 0), "a");
     EXPECT_EQ(str("FROMB", 0), "b");
+}
+
+TEST_F(LangFixture, IncludeInsideAMenuEntryThatEmptiesItsSection) {
+    // The included file reopens X and so empties it under the open menu entry: the entry is gone,
+    // and the field lines after the include have nothing to fill.
+    write("OTHER.TXT", "@VORN\n@BEGIN X\n@END X\n");
+    load("MAIN.TXT",
+         "@VORN\n@TYPE PEDIAMENUS\n@BEGIN X\n@BEGIN PEDIAMENU\nNAME=first\n@INCLUDE OTHER.TXT\nGROUP=ff\n"
+         "NAME=second\nKEY=k\n@END PEDIAMENU\n@END X\n");
+    const int x = table.FindSection("X");
+    ASSERT_GE(x, 0);
+    const LanguageSection& s = table.section(x);
+    EXPECT_EQ(s.Count, 0);
+    EXPECT_TRUE(s.Values.isEmpty());
+    EXPECT_TRUE(s.Keys.isEmpty());
+    EXPECT_TRUE(s.Numbers.empty());
+    // The include ended the menu entry, so its end finds none open.
+    EXPECT_TRUE(diag.logged(
+        "LANGUAGE: WARN: Unhandled Ending of PEDIAMENU. This is either an error with the tool, or an end "
+        "without corresponding begin"));
+}
+
+TEST_F(LangFixture, EachFileIsReadOncePerLoad) {
+    // Five files, each including the next ten times: read once each, not 11111 times.
+    for (int i = 0; i < 5; ++i) {
+        std::string text = "@VORN\n";
+        if (i < 4)
+            for (int n = 0; n < 10; ++n) text += "@INCLUDE L" + std::to_string(i + 1) + ".TXT\n";
+        text += "@BEGIN S" + std::to_string(i) + "\nx\n@END S" + std::to_string(i) + "\n";
+        write("L" + std::to_string(i) + ".TXT", text);
+    }
+    table.LoadConstantFile("L0.TXT");
+    int loads = 0, skipped = 0;
+    for (const std::string& l : diag.logLines()) {
+        loads += l.rfind("LANGUAGE: Loading ", 0) == 0;
+        skipped += l.find(" has been read already; the include is skipped") != std::string::npos;
+    }
+    // Each include directive is met once (1 + 4 x 10 loads begun), and all but the first of each
+    // file end at once.
+    EXPECT_EQ(loads, 41);
+    EXPECT_EQ(skipped, 36);
+    for (const char* name : {"S0", "S1", "S2", "S3", "S4"}) EXPECT_EQ(str(name, 0), "x") << name;
+    EXPECT_TRUE(diag.logged("LANGUAGE: WARN: L1.TXT has been read already; the include is skipped"));
+
+    // Another load reads them again.
+    table.clear();
+    table.LoadConstantFile("L3.TXT");
+    EXPECT_EQ(str("S4", 0), "x");
+}
+
+TEST_F(LangFixture, IncludesStayInTheProgramFolder) {
+    TempDir outside;
+    const std::string section = "@VORN\n@BEGIN OUTSIDE\nsecret\n@END OUTSIDE\n";
+    writeFileBytes(outside / "o.txt", std::vector<uint8_t>(section.begin(), section.end()));
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(outside / "o.txt", dir / "link.txt");
+    const std::string relative = "../" + outside.path().filename().string() + "/o.txt";
+    for (const std::string& include :
+         {(outside / "o.txt").string(), relative, std::string("sub/../") + relative, std::string("link.txt")}) {
+        SCOPED_TRACE(include);
+        table.clear();
+        diag.entries.clear();
+        load("t.txt", "@VORN\n@INCLUDE " + include + "\n@BEGIN OWN\nmine\n@END OWN\n");
+        EXPECT_EQ(table.FindSection("OUTSIDE"), -1);
+        EXPECT_EQ(str("OWN", 0), "mine");
+        EXPECT_TRUE(diag.logged("LANGUAGE: WARN: " + include + " is outside the program folder; the include is skipped"));
+        EXPECT_THROW(load("r.txt", "@VORN\n@REQUIRE " + include + "\n"), VornError);
+    }
+    // The program's own choice of file may lie anywhere.
+    table.LoadConstantFile(QString::fromStdString((outside / "o.txt").string()));
+    EXPECT_EQ(str("OUTSIDE", 0), "secret");
+}
+
+TEST_F(LangFixture, OversizedFileIsNotRead) {
+    std::string big = "@VORN\n@BEGIN BIG\nx\n@END BIG\n";
+    big.resize(size_t(LanguageTable::kMaxFileBytes) + 1, ';');
+    writeFileBytes(dir / "big.txt", std::vector<uint8_t>(big.begin(), big.end()));
+    load("t.txt", "@VORN\n@INCLUDE big.txt\n@BEGIN OWN\nmine\n@END OWN\n");
+    EXPECT_EQ(table.FindSection("BIG"), -1);
+    EXPECT_EQ(str("OWN", 0), "mine");
+    EXPECT_TRUE(diag.logged("LANGUAGE: WARN: " + (dir / "big.txt").string() +
+                            " is larger than a language file can be; it is not read"));
+    EXPECT_THROW(table.LoadConstantFile("big.txt", false, true), VornError);
+
+    big.resize(size_t(LanguageTable::kMaxFileBytes));
+    writeFileBytes(dir / "big.txt", std::vector<uint8_t>(big.begin(), big.end()));
+    table.LoadConstantFile("big.txt");
+    EXPECT_EQ(str("BIG", 0), "x");
 }
 
 TEST_F(LangFixture, FileNamesMatchInAnyCaseAndWithBackslashes) {

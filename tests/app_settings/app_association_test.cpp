@@ -1,6 +1,8 @@
 // The ".cdd" association as an XDG MIME package and desktop entry in a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -140,6 +142,16 @@ TEST(SystemInfoTest, VersionTableAndWritableFolder) {
               dir.filePath("data") + "/");
     EXPECT_TRUE(QDir(dir.filePath("data")).exists());
     EXPECT_TRUE(QDir(dir.path()).entryList({"vorn-write-test*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // A program folder that other users may write to is never where the logs go.
+    namespace fs = std::filesystem;
+    const QString shared = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    for (fs::perms p : {fs::perms::all, fs::perms::all | fs::perms::sticky_bit,
+                        fs::perms::owner_all | fs::perms::group_all}) {
+        fs::permissions(shared.toStdString(), p);
+        EXPECT_EQ(WritableProgramFolder(shared, dir.filePath("data")), dir.filePath("data") + "/") << int(p);
+    }
 }
 
 }  // namespace

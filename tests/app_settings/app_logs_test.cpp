@@ -1,6 +1,8 @@
 // The session log, "logs.dat", the crash check, the tool log and the error report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -271,6 +273,56 @@ TEST_F(LogTest, ToolLogKinds) {
               "Unexpected Section: 0xE94241 after X BIC: b SAV: s");
 }
 
+// Names that anyone can guess, in a folder someone else got to first: the logs are never written
+// through what was put there.
+TEST_F(LogTest, LogsAreNeverWrittenThroughWhatOthersPutAtTheirNames) {
+    namespace fs = std::filesystem;
+    const fs::path folder = dir.path().toStdString();
+    const fs::path victim = folder / "victim.txt";
+    const auto victimBytes = [&] {
+        QFile f(QString::fromStdString(victim.string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QFile v(QString::fromStdString(victim.string()));
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("precious");
+    v.close();
+
+    // s1.log a link, s2.log someone's file: the session takes s3.log.
+    fs::create_symlink(victim, folder / "s1.log");
+    QFile planted(dir.filePath("s2.log"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("not ours");
+    planted.close();
+    SessionLog log(options());
+    log.StartSessionLog();
+    EXPECT_EQ(log.fileName(), dir.filePath("s3.log"));
+    for (int i = 0; i < 3; ++i) log.WriteSessionLog(2, QString("line"));
+    EXPECT_EQ(fileLines(log.fileName()).value(0), "INFO: VORN session log file alpha version");
+    EXPECT_EQ(fs::status(log.fileName().toStdString()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(victimBytes(), "precious");
+    EXPECT_TRUE(fs::is_symlink(folder / "s1.log"));
+    EXPECT_EQ(fileLines(dir.filePath("s2.log")), QStringList{"not ours"});
+    log.EndSessionLog();
+
+    // VORN.LOG a link, or a second name of another file: nothing is written.
+    ToolLog tool(dir.path());
+    for (bool link : {true, false}) {
+        fs::remove(folder / "VORN.LOG");
+        if (link)
+            fs::create_symlink(victim, folder / "VORN.LOG");
+        else
+            fs::create_hard_link(victim, folder / "VORN.LOG");
+        EXPECT_FALSE(tool.WriteToolLog(3, {"entry"})) << link;
+        EXPECT_EQ(victimBytes(), "precious") << link;
+    }
+    fs::remove(folder / "VORN.LOG");
+    EXPECT_TRUE(tool.WriteToolLog(3, {"entry"}));
+    EXPECT_TRUE(tool.WriteToolLog(3, {"more"}));
+    EXPECT_EQ(fileLines(tool.filePath()), QStringList({"entry", "more"}));
+}
+
 TEST_F(LogTest, ReportErrorLogsAndAsksTheBox) {
     SessionLog log(options());
     log.StartSessionLog();
@@ -302,10 +354,12 @@ TEST(ErrorBox, TheRealMessageBox) {
         if (!box) return;
         title = box->windowTitle();
         critical = box->icon() == QMessageBox::Critical && box->button(QMessageBox::Abort) &&
-                   box->button(QMessageBox::Ignore);
+                   box->button(QMessageBox::Ignore) && box->textFormat() == Qt::PlainText;
         box->button(QMessageBox::Retry)->click();
     });
-    EXPECT_EQ(messageBoxErrorBox()("Hollowmere System - Error", "Error: x"), ErrorChoice::Retry);
+    // The description may quote a file: it is shown as it stands, never as markup.
+    EXPECT_EQ(messageBoxErrorBox()("Hollowmere System - Error", "Error: <a href=\"file:///x\">x</a>"),
+              ErrorChoice::Retry);
     EXPECT_EQ(title, "Hollowmere System - Error");
     EXPECT_TRUE(critical);
 }

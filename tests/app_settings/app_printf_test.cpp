@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -77,6 +78,9 @@ TEST(FormatPrintf, OddFormats) {
     EXPECT_EQ(FormatPrintf("%y %5", {1}), "%y %5");
     EXPECT_EQ(FormatPrintf("50%", {}), "50%");
     EXPECT_EQ(FormatPrintf("%999999999d", {1}).size(), 4096u);  // a damaged width stays bounded
+    // A width from an argument, down to the smallest 64-bit number: left-aligned, bounded.
+    EXPECT_EQ(FormatPrintf("%*d|", {int64_t(INT64_MIN), 1}), "1" + std::string(4095, ' ') + "|");
+    EXPECT_EQ(FormatPrintf("%*d|", {int64_t(INT64_MAX), 1}), std::string(4095, ' ') + "1|");
     EXPECT_EQ(
         FormatPrintf("Error: %s (%d) in %s::%s Line %d", {"Overflow", 6, "StreamBuffer", "getLong", 12}),
         "Error: Overflow (6) in StreamBuffer::getLong Line 12");

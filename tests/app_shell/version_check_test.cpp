@@ -1,6 +1,8 @@
 // The version check against loopback servers: the request bytes, the comparison, the offer, the
 // redirect, "CheckExpire" and the time-out.
+#include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include "app/frm_main.h"
@@ -12,20 +14,21 @@ namespace vorn::test {
 namespace {
 
 // Answers each connection with `reply` once the request's empty line has arrived (never, when
-// `reply` is empty), and keeps the requests.
+// `reply` is empty), and keeps the requests. With `keepOpen` the connection stays open after the
+// reply, as a keep-alive server leaves it.
 class ReplyServer {
 public:
-    explicit ReplyServer(QByteArray reply) : reply_(std::move(reply)) {
+    explicit ReplyServer(QByteArray reply, bool keepOpen = false) : reply_(std::move(reply)) {
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, keepOpen] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 requests.append(QByteArray());
                 const qsizetype n = requests.size() - 1;
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s, n] {
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s, n, keepOpen] {
                     requests[n] += s->readAll();
                     if (requests[n].endsWith("\n\n") && !reply_.isEmpty()) {
                         s->write(reply_);
-                        s->disconnectFromHost();
+                        if (!keepOpen) s->disconnectFromHost();
                     }
                 });
             }
@@ -67,7 +70,7 @@ protected:
         VersionCheck check(running, *registry, diag, checkOptions(port));
         ASSERT_TRUE(check.start());
         EXPECT_TRUE(check.busy());
-        VORN_WAIT_FOR(!check.busy());
+        VORN_WAIT_FOR(!check.pending());
     }
     int32_t checkExpire() {
         int32_t v = -1;
@@ -178,11 +181,114 @@ TEST_F(VersionCheckTest, RedirectGoesToTheSecondServer) {
 }
 
 TEST_F(VersionCheckTest, RedirectLoopEnds) {
-    ReplyServer loop("HTTP/1.1 302 Found\r\nLocation: /again\r\n\r\n");
-    // "Location: /again" has no host part: the loop is the same host, port from the options.
+    ReplyServer loop("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/again\r\n\r\n");
+    // No port in the address: the port of the options, so the server sends us back to itself.
     run(loop.port());
-    EXPECT_LE(loop.requests.size(), 7);
+    EXPECT_EQ(loop.requests.size(), 6);  // the first request and five redirects
     EXPECT_TRUE(diag.logged("STARTUP: Versioncheck falied"));
+}
+
+TEST(VersionCheckRules, RedirectTargets) {
+    struct Case {
+        const char* location;
+        const char* host;  // nullptr: refused
+        quint16 port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"http://updates.example/check/vorn.php?v=1", "updates.example", 80, "/check/vorn.php?v=1"},
+        {"HTTP://Host-2.example:8080", "Host-2.example", 8080, "/"},
+        {"http://127.0.0.1:81/a%20b#part", "127.0.0.1", 81, "/a%20b"},
+        {"http://[::1]:82/p", "::1", 82, "/p"},
+        {"http://h.example/v\xe9rsion new\"<x>", "h.example", 80, "/v%E9rsion%20new%22%3Cx%3E"},
+        {"http://h.example?q", "h.example", 80, "/?q"},
+        {"https://h.example/", nullptr, 0, nullptr},
+        {"ftp://h.example/", nullptr, 0, nullptr},
+        {"/again", nullptr, 0, nullptr},
+        {"http:///path", nullptr, 0, nullptr},
+        {"http://h.example/a\rInjected: 1", nullptr, 0, nullptr},
+        {"http://h.example/a\x7f", nullptr, 0, nullptr},
+        {"http://h.ex\tample/", nullptr, 0, nullptr},
+        {"http://trusted.example@evil.example/", nullptr, 0, nullptr},
+        {"http://h.example:99999/", nullptr, 0, nullptr},
+        {"http://h.example:port/", nullptr, 0, nullptr},
+        {"http://h_x.example/", nullptr, 0, nullptr},
+        {"http://h\xe9.example/", nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        QString host, path;
+        quint16 port = 0;
+        const bool ok = VersionCheck::parseRedirect(QString::fromLatin1(c.location), 80, host, port, path);
+        EXPECT_EQ(ok, c.host != nullptr) << c.location;
+        if (!ok || !c.host) continue;
+        EXPECT_EQ(host, c.host) << c.location;
+        EXPECT_EQ(port, c.port) << c.location;
+        EXPECT_EQ(path, c.path) << c.location;
+    }
+}
+
+TEST_F(VersionCheckTest, RedirectWithControlCharactersIsNotFollowed) {
+    ReplyServer second("HTTP/1.1 200 OK\r\nVORNVersion: 1.13.0\r\n\r\n");
+    ReplyServer first("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + QByteArray::number(second.port()) +
+                      "/a\rInjected: 1\r\n\r\n");
+    run(first.port());
+    EXPECT_EQ(first.requests.size(), 1);
+    EXPECT_TRUE(second.requests.isEmpty());
+    EXPECT_TRUE(diag.logged("STARTUP: Versioncheck falied"));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(VersionCheckTest, LifetimeIsBoundedToAWeek) {
+    struct Case {
+        const char* header;  // "Lifetime:" line, empty: none
+        qint64 seconds;
+    };
+    const Case cases[] = {
+        {"Lifetime: 600\r\n", 600},
+        {"Lifetime: 2147483647\r\n", 7 * 24 * 3600},
+        {"Lifetime: 9223372036854775807\r\n", 7 * 24 * 3600},
+        {"Lifetime: -20\r\n", 0},
+        {"Lifetime: soon\r\n", 3600},
+        {"", 3600},
+    };
+    for (const Case& c : cases) {
+        ReplyServer server(QByteArray("HTTP/1.1 200 OK\r\nVORNVersion: 1.11.5\r\n") + c.header + "\r\n");
+        registry->RegWriteValue(RegRoot::CurrentUser, kVornKey, kCheckExpireValue, int32_t(0));
+        run(server.port());
+        EXPECT_EQ(checkExpire(), VersionCheck::secondsSince2000(clock) + c.seconds) << c.header;
+    }
+}
+
+TEST_F(VersionCheckTest, SlowAnswerToTheOfferOutlastsTheTimeOut) {
+    // A keep-alive server announces a new version; the user takes longer to answer than the
+    // splash's time-out, which meanwhile closes the splash with its check.
+    ReplyServer server(
+        "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nVORNVersion: 1.12.0\r\nVORNURL: https://example.org/vorn\r\n"
+        "Lifetime: 60\r\n\r\n",
+        true);
+    ShellOptions o = options();
+    o.versionCheck = checkOptions(server.port());
+    o.versionCheck.askDownload = [this](const QString& text) {
+        asked << text;
+        const QPointer<FrmSplash> splash = shell->splash();
+        // Whether the wait ends on its own or at the limit, the answer comes late.
+        (void)QTest::qWaitFor(
+            [&] {
+                return !splash || !splash->timeoutTimer()->isActive() ||
+                       splash->ticks() > FrmSplash::kTimeoutTicks + 10;
+            },
+            5000);
+        return Answer::Yes;
+    };
+    ASSERT_TRUE(startShell(o));
+    VORN_ASSERT_WAIT_FOR(!pages.isEmpty());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(pages, QList<QUrl>{QUrl("https://example.org/vorn")});
+    EXPECT_FALSE(lines.contains("STARTUP: Version check timed out..."));
+    EXPECT_TRUE(lines.contains("STARTUP: Sending user to download url"));
+    EXPECT_EQ(checkExpire(), VersionCheck::secondsSince2000(clock) + 60);
+    // The splash waited for the answer and goes now.
+    VORN_WAIT_FOR(!shell->splash());
 }
 
 TEST_F(VersionCheckTest, NoNetworkNoHostNoCheck) {

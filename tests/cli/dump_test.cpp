@@ -375,6 +375,36 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
         EXPECT_FALSE(fs::exists(badOut));
     }
 }
+
+TEST_F(DumpSave, PasswordsAreMaskedUnlessTheOwnerAsks) {
+    SaveFile save(quiet, rules.get());
+    StreamBuffer s;
+    s.setBuffer(test::readFileBytes(testdata / "saves" / "unc-test.sav"));
+    ASSERT_TRUE(save.deserialize(s)) << save.lastError;
+    save.Game().Password.setStringValue("hunter2");
+    ASSERT_NE(save.Player(1), nullptr);
+    save.Player(1)->Password.setStringValue("swordfish");
+    test::TempDir tmp;
+    const auto bytes = save.bytes();
+    test::writeFileBytes(tmp / "locked.sav", bytes);
+
+    for (bool show : {false, true}) {
+        const fs::path out = tmp / "dump.json";
+        CliRun r = runCli("dump " + shellQuote((tmp / "locked.sav").string()) + " --rules-dir " +
+                              shellQuote((testdata / "rules").string()) + (show ? " --show-password" : "") +
+                              " --out " + shellQuote(out.string()),
+                          tmp / "err");
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const auto text = test::readFileBytes(out);
+        const std::string all(text.begin(), text.end());
+        const Json doc = Json::parse(all);
+        EXPECT_EQ(doc["GAME"]["Password"], show ? "hunter2" : "********");
+        EXPECT_EQ(doc["tail"]["players"][1]["Password"], show ? "swordfish" : "********");
+        EXPECT_EQ(doc["tail"]["players"][2]["Password"], "");  // none set: nothing to hide
+        EXPECT_EQ(all.find("hunter2") != std::string::npos, show);
+        EXPECT_EQ(all.find("swordfish") != std::string::npos, show);
+    }
+}
 #endif
 
 }  // namespace

@@ -51,19 +51,23 @@ TEST_F(Handler, LoadsAnUncompressedSaveWithoutDecompressing) {
     EXPECT_TRUE(diag.logged("Opening " + p.string()));
 }
 
-TEST_F(Handler, CompressedSavesAreReadFromAUniqueTemporaryThatIsRemoved) {
+TEST_F(Handler, CompressedSavesAreReadFromAPrivateTemporaryThatIsRemoved) {
     fs::path plain = writeSave("plain.bin");
     fs::path packed = dir / "packed.sav";
     writeFileBytes(packed, bytesOf("PKxx not a save"));
     fs::path used;
+    fs::perms usedFolderMode = fs::perms::unknown;
     SaveHandler h(diag, source.get(), [&](const fs::path&, const fs::path& target) {
         used = target;
+        usedFolderMode = fs::status(target.parent_path()).permissions() & fs::perms::all;
         fs::copy_file(plain, target, fs::copy_options::overwrite_existing);
         return true;
     });
     ASSERT_TRUE(h.LoadSavedGame(packed)) << h.lastError;
-    EXPECT_NE(used.filename(), "VORNtmp.sav");
-    EXPECT_FALSE(fs::exists(used));
+    // A folder of its own that no one else can enter, so no one can take the name first.
+    EXPECT_EQ(used.parent_path().parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(usedFolderMode, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(used.parent_path()));
 
     // An expansion that does not give a save: popup 5, and nothing is current.
     SaveHandler bad(diag, source.get(), [](const fs::path&, const fs::path&) { return false; });
@@ -142,6 +146,68 @@ TEST_F(Handler, WriteRecountsAndAFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(files, 2);
 }
 
+TEST_F(Handler, WritingOverASaveKeepsTheOldOneAsItsBackup) {
+    SaveHandler h(diag, source.get());
+    const fs::path p = writeSave("game.sav");
+    ASSERT_TRUE(h.LoadSavedGame(p));
+    const auto first = readFileBytes(p);
+    h.CurrentSave->Game().TurnID = 8;
+    ASSERT_TRUE(h.WriteSavedGame(p)) << h.lastError;
+    EXPECT_EQ(readFileBytes(dir / "game.sav.bak"), first);
+    const auto second = readFileBytes(p);
+    EXPECT_NE(second, first);
+
+    // The first ".bak" is kept for ever; with date marks every write leaves a dated copy.
+    h.CurrentSave->Game().TurnID = 9;
+    ASSERT_TRUE(h.WriteSavedGame(p));
+    EXPECT_EQ(readFileBytes(dir / "game.sav.bak"), first);
+    h.setDateMarkBAKs(true);
+    h.CurrentSave->Game().TurnID = 10;
+    ASSERT_TRUE(h.WriteSavedGame(p));
+    std::vector<fs::path> dated;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".bak" && e.path().filename() != "game.sav.bak") dated.push_back(e.path());
+    ASSERT_EQ(dated.size(), 1u);
+    SaveHandler reader(diag, source.get());
+    ASSERT_TRUE(reader.LoadSavedGame(dated[0]));
+    EXPECT_EQ(reader.CurrentSave->Game().TurnID, 9);
+
+    // A new file has nothing to back up.
+    ASSERT_TRUE(h.WriteSavedGame(dir / "new.sav"));
+    EXPECT_FALSE(fs::exists(dir / "new.sav.bak"));
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0);
+}
+
+TEST_F(Handler, ABackupThatCannotBeMadeStopsTheWrite) {
+    // The name fits the file system, the name of its backup does not.
+    const fs::path p = writeSave(std::string(251, 's') + ".sav");
+    SaveHandler h(diag, source.get());
+    ASSERT_TRUE(h.LoadSavedGame(p));
+    const auto before = readFileBytes(p);
+    h.CurrentSave->Game().TurnID = 8;
+    for (bool dated : {false, true}) {
+        SCOPED_TRACE(dated);
+        diag.entries.clear();
+        h.setDateMarkBAKs(dated);
+        EXPECT_FALSE(h.WriteSavedGame(p));
+        EXPECT_EQ(readFileBytes(p), before);
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+        EXPECT_EQ(files, 1);
+        // The user is told, with the file's name; the log says the write failed.
+        ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+        for (const auto& e : diag.entries) {
+            if (e.kind == RecordingDiagnostics::Entry::Message) {
+                EXPECT_NE(e.text.find(p.string() + " was not written"), std::string::npos) << e.text;
+            }
+        }
+        bool failureLogged = false;
+        for (const std::string& line : diag.logLines())
+            failureLogged = failureLogged || line.rfind("SAVEWRITE: Write failiure: ", 0) == 0;
+        EXPECT_TRUE(failureLogged);
+    }
+}
+
 TEST_F(Handler, LoadFromFileLetsTheUserRetry) {
     fs::path p = dir / "later.sav";
     writeFileBytes(p, bytesOf("CIV3"));  // too short: parse fault
@@ -185,6 +251,40 @@ TEST(Backup, WithDateMarksEveryBackupIsANewCopy) {
     EXPECT_EQ(name.rfind("game.sav.", 0), 0u);
     EXPECT_EQ(name.substr(name.size() - 4), ".bak");
     EXPECT_EQ(name.find(':'), std::string::npos);
+}
+
+TEST(Backup, AFailedBackupStopsTheReplacement) {
+    // The file's name fits the file system, the name of its backup does not.
+    test::TempDir dir;
+    const fs::path target = dir / (std::string(251, 'x') + ".biq"), temp = dir / "x.tmp";
+    EXPECT_TRUE(BackupFile(target, false).empty()) << "no file yet: nothing to back up";
+    writeFileBytes(target, bytesOf("old"));
+    EXPECT_THROW(BackupFile(target, false), std::system_error);
+    EXPECT_THROW(BackupFile(target, true), std::system_error);
+    for (bool dateMark : {false, true}) {
+        writeFileBytes(temp, bytesOf("new"));
+        RecordingDiagnostics diag;
+        EXPECT_FALSE(ReplaceWithBackup(temp, target, dateMark, diag));
+        EXPECT_EQ(readFileBytes(target), bytesOf("old"));
+        EXPECT_EQ(readFileBytes(temp), bytesOf("new"));  // the caller's, to keep or remove
+        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    }
+    fs::remove(temp);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1);
+
+    // An old ".BAK" is never lost to a replacement that fails: here the new one cannot be made
+    // because the old one is a folder with something in it.
+    const fs::path t2 = dir / "y.biq";
+    writeFileBytes(t2, bytesOf("old"));
+    fs::create_directories(dir / "y.biq.BAK" / "inside");
+    writeFileBytes(temp, bytesOf("new"));
+    RecordingDiagnostics diag;
+    diag.answers = {Answer::Yes};
+    EXPECT_FALSE(ReplaceWithBackup(temp, t2, false, diag));
+    EXPECT_EQ(readFileBytes(t2), bytesOf("old"));
+    EXPECT_TRUE(fs::exists(dir / "y.biq.BAK" / "inside"));
 }
 
 TEST(Backup, ReplaceWithBackupKeepsTheOldFile) {

@@ -265,13 +265,20 @@ TEST_F(ScenarioFilesTest, AFileWithoutScenarioHeaderIsExpandedOrRefused) {
         auto opened = files.OpenScenarioFile(dir / "packed.biq", 5);
         ASSERT_TRUE(opened);
         EXPECT_TRUE(opened->decompressed());
-        EXPECT_EQ(used.parent_path(), std::filesystem::temp_directory_path());
-        EXPECT_NE(used.filename(), "VORNtmp.bic") << "temporary files get unique names";
+        // In a folder of its own that no one else can enter, so no one can take the name first.
+        EXPECT_EQ(used.parent_path().parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(std::filesystem::status(used.parent_path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        const std::filesystem::path first = used;
+        auto second = files.OpenScenarioFile(dir / "packed.biq", 5);
+        ASSERT_TRUE(second);
+        EXPECT_NE(used.parent_path(), first.parent_path());
+        used = first;
         BIC2 scenario;
         EXPECT_TRUE(files.ParseScenario(opened->file, scenario));
         EXPECT_EQ(scenario.GAMES().Count(), 1);
     }
-    EXPECT_FALSE(std::filesystem::exists(used)) << "the expanded copy is removed after reading";
+    EXPECT_FALSE(std::filesystem::exists(used.parent_path())) << "the expanded copy is removed after reading";
 }
 
 TEST_F(ScenarioFilesTest, ShortAndMissingFilesAreRefusedWithTheCallersMessage) {
@@ -283,21 +290,71 @@ TEST_F(ScenarioFilesTest, ShortAndMissingFilesAreRefusedWithTheCallersMessage) {
     EXPECT_NE(diag.findPopup(7), nullptr);
 }
 
-TEST_F(ScenarioFilesTest, SavingReplacesTheFileWholeAndLeavesNoTemporaryBehind) {
+TEST_F(ScenarioFilesTest, SavingReplacesTheFileWholeKeepsABackupAndLeavesNoTemporaryBehind) {
     // A longer old file must not leave its tail behind the new, shorter one.
-    test::writeFileBytes(dir / "out.biq", std::vector<uint8_t>(100000, 0xEE));
+    const std::vector<uint8_t> old(100000, 0xEE);
+    test::writeFileBytes(dir / "out.biq", old);
     ScenarioFiles files(diag);
     files.CurrentScenario = makeScenario(12, 8);
     files.CurrentScenario->GAMES().Add(BIC_GameStructure{});
-    ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
+    ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true)) << files.lastError;
     EXPECT_EQ(test::readFileBytes(dir / "out.biq"), bytesOf(*files.CurrentScenario));
     EXPECT_EQ(files.CurrentScenarioPath, dir / "out.biq");
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 1);
+    // The old file is the backup.
+    EXPECT_EQ(test::readFileBytes(dir / "out.biq.BAK"), old);
+    const auto entries = [&] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++n;
+        return n;
+    };
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 0);
+
+    // A second save asks before it replaces that backup; No keeps it.
+    const auto first = test::readFileBytes(dir / "out.biq");
+    files.CurrentScenario->GAMES().Add(BIC_GameStructure{});
+    diag.answers = {Answer::No};
+    ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    EXPECT_EQ(test::readFileBytes(dir / "out.biq.BAK"), old);
+    diag.answers = {Answer::Yes};
+    ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
+    EXPECT_NE(test::readFileBytes(dir / "out.biq.BAK"), old);
+    EXPECT_EQ(entries(), 2);
+
+    // With date marks a dated copy is kept instead.
+    files.setDateMarkBAKs(true);
+    ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
+    EXPECT_EQ(entries(), 3);
 
     EXPECT_FALSE(files.SaveScenario(dir / "no-such-folder" / "x.biq", false));
     EXPECT_TRUE(std::filesystem::exists(dir / "out.biq"));
+}
+
+TEST_F(ScenarioFilesTest, ABackupThatCannotBeMadeStopsTheSave) {
+    // The name fits the file system, the name of its backup does not.
+    const auto target = dir / (std::string(251, 'r') + ".biq");
+    const std::vector<uint8_t> old(1000, 0xEE);
+    ScenarioFiles files(diag);
+    files.CurrentScenario = makeScenario(12, 8);
+    for (bool dated : {false, true}) {
+        SCOPED_TRACE(dated);
+        test::writeFileBytes(target, old);
+        diag.entries.clear();
+        files.setDateMarkBAKs(dated);
+        EXPECT_FALSE(files.SaveScenario(target, false));
+        EXPECT_EQ(test::readFileBytes(target), old);
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+        EXPECT_EQ(entries, 1);
+        // The user is told once, with the file's name.
+        ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+        for (const auto& e : diag.entries) {
+            if (e.kind == RecordingDiagnostics::Entry::Message) {
+                EXPECT_NE(e.text.find(target.string() + " was not written"), std::string::npos) << e.text;
+            }
+        }
+    }
 }
 
 TEST(ScenarioConformance, PlayerAndEmptyScenariosRoundTripByteForByte) {

@@ -235,6 +235,14 @@ TEST(Explode, OutputLimitIsEnforced) {
     w.literal(0);
     for (int i = 0; i < 20000; ++i) w.match(518, 1);
     EXPECT_EQ(explode(w.finish(), out, {.maxOutput = 1 << 20}), DecompressResult::OutputTooLarge);
+
+    // Without options no more than a game file can be: 64 MiB. 300 KB of matches ask for 67 MB.
+    ImplodeWriter huge(false, 6);
+    huge.literal(0);
+    for (int i = 0; i < 130000; ++i) huge.match(518, 1);
+    EXPECT_EQ(explode(huge.finish(), out), DecompressResult::OutputTooLarge);
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(std::string(describe(DecompressResult::OutputTooLarge)).find("64 MiB"), std::string::npos);
 }
 
 TEST(Explode, ThrowingFormReportsTheReason) {
@@ -256,6 +264,12 @@ TEST(ExplodeFile, WritesTheTargetOnlyOnSuccess) {
 
     test::writeFileBytes(dir / "bad.sav", {0, 6, 0x01});
     EXPECT_EQ(explodeFile(dir / "bad.sav", target), DecompressResult::TruncatedInput);
+
+    // A source too long to stay within the limit is not even read.
+    std::vector<uint8_t> longSource(2000, 0);
+    longSource[1] = 6;
+    test::writeFileBytes(dir / "long.sav", longSource);
+    EXPECT_EQ(explodeFile(dir / "long.sav", target, {.maxOutput = 1024}), DecompressResult::OutputTooLarge);
     EXPECT_TRUE(readFileBytes(target) == readFileBytes(testdata / "expanded/COTM162.SAV"));
 
     EXPECT_EQ(explodeFile(dir / "missing.sav", target), DecompressResult::CannotReadSource);
@@ -264,7 +278,7 @@ TEST(ExplodeFile, WritesTheTargetOnlyOnSuccess) {
     // Nothing but the result is left in the folder: no temporary files.
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(files, 3);  // the target and the two sources
 }
 
 }  // namespace

@@ -201,6 +201,22 @@ TEST(Pcx, DamagedFilesAreRefused) {
          PcxResult::TooLarge},
         {"tall, slightly beyond the data",
          with([&](auto& b) { set16(b, 10, int(dataEnd - 128) * 32 / 10 + 1); }), PcxResult::TooLarge},
+        // Two pixels wide, but lines of 65534 bytes, all there in 2 MB of runs: decoding them
+        // would take 64 MiB and more whatever the width says.
+        {"narrow image, huge lines", with([&](auto& b) {
+             set16(b, 4, 0);
+             set16(b, 8, 1);
+             set16(b, 10, 1024);
+             set16(b, 66, 65534);
+             const std::vector<uint8_t> palette(b.end() - 769, b.end());
+             b.resize(128);
+             for (uint64_t left = 65534ull * 1025; left > 0; left -= std::min<uint64_t>(left, 63)) {
+                 b.push_back(uint8_t(0xC0 | std::min<uint64_t>(left, 63)));
+                 b.push_back(7);
+             }
+             b.insert(b.end(), palette.begin(), palette.end());
+         }),
+         PcxResult::TooLarge},
     };
     for (const Case& c : cases) {
         PcxImage img;
