@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "app/language.h"
-#include "app/popup_numbers.h"
+#include "app/lang/language.h"
+#include "app/lang/popup_numbers.h"
 #include "core/diagnostics.h"
 
 namespace vorn {

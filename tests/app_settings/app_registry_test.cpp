@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/gamepaths/qt_ini.h"
-#include "app/registry.h"
+#include "app/platform/registry.h"
 
 namespace vorn {
 namespace {
