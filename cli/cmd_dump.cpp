@@ -6,6 +6,7 @@
 #include "cli/json_fields.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
+#include "cli/text_options.h"
 #include "core/format_error.h"
 #include "scenario/scenario_files.h"
 
@@ -33,8 +34,9 @@ One object; keys keep the order of the file:
           "AreaBeforePalaces", "PALV", "HIST", "TUTR", "FAXX", "RPLS", "PBEM", "PEER", "AIBS", "VLOC",
           "RADT", "OUTP"}   ("Vanilla" in base-game saves; PEER and the places from Play the World on)
   RECORD = {"FieldName": value, ...}, each field under its name in the record layout:
-  numbers as numbers, texts converted from Windows-1252 to UTF-8, binary texts and bytes kept as
-  read as lowercase hex, bit lists as arrays of true/false, a field repeated in the layout as an
+  numbers as numbers, texts converted to UTF-8 from the code page ("codePage", --codepage) and a
+  text with bytes that are no character of it as {"text": ..., "bytes": HEX}, binary texts and bytes
+  kept as read as lowercase hex, bit lists as arrays of true/false, a field repeated in the layout as an
   array. "_surplus" / "_rest": bytes a record holds beyond its layout (only when there are some);
   "_bytes": a run of bytes the layout keeps unnamed; "_truncatedAt": a section the file holds shorter
   than its layout, with the bytes of the fields that were there.
@@ -54,6 +56,9 @@ void maskPasswords(Json& j) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "Password" && it->is_string()) {
             if (!it->get_ref<const std::string&>().empty()) *it = kMaskedPassword;
+        } else if (it.key() == "Password" && it->is_object()) {
+            // A password with bytes outside the code page is written as text and bytes: both go.
+            *it = kMaskedPassword;
         } else {
             maskPasswords(*it);
         }
@@ -113,11 +118,13 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
 }
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
-             bool showPassword) {
+             bool showPassword, const CodePage& cp) {
     std::string error;
     std::string text;
     try {
+        DumpCodePage texts(cp);
         auto doc = dumpFile(file, rulesDir, showPassword, error);
+        if (doc) doc->emplace("codePage", cp.number());
         if (doc) text = doc->dump(compact ? -1 : 2);
     } catch (const std::exception& e) {
         error = e.what();
@@ -149,10 +156,11 @@ void setupDump(CLI::App& app) {
     cmd->add_flag("--compact", *compact, "one line, no indentation");
     cmd->add_flag("--show-password", *showPassword,
                   "saved games: write the passwords as they are (by default they are masked)");
+    auto text = addCodePageOption(cmd);
     // The callback holds every option's storage: the parser writes to it after this returns.
-    cmd->callback([file, out, rulesDir, compact, showPassword, json] {
+    cmd->callback([file, out, rulesDir, compact, showPassword, json, text] {
         (void)json;
-        runDump(*file, *out, *rulesDir, *compact, *showPassword);
+        runDump(*file, *out, *rulesDir, *compact, *showPassword, text->page());
     });
 }
 

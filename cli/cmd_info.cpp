@@ -1,23 +1,24 @@
 // vorn-cli info FILE: what a scenario file holds, section by section.
-#include <iomanip>
 #include <iostream>
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/file_texts.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
-#include "core/ansi.h"
+#include "cli/text_options.h"
+#include "cli/text_table.h"
 #include "core/format_error.h"
 #include "scenario/bic2.h"
 
 namespace vorn::cli {
 namespace {
 
-void printScenario(const BIC2& scenario) {
-    std::cout << "header:   " << ansiToUtf8(scenario.header.StringValue()) << '\n';
+void printScenario(const BIC2& scenario, const CodePage& cp) {
+    std::cout << "header:   " << cp.toUtf8(scenario.header.StringValue()) << '\n';
     FormatVersion v = scenario.formatVersion();
     std::cout << "version:  " << v.text() << " (" << editionName(editionOf(v)) << ")\n";
-    if (!scenario.Title().empty()) std::cout << "title:    " << ansiToUtf8(scenario.Title()) << '\n';
+    if (!scenario.Title().empty()) std::cout << "title:    " << cp.toUtf8(scenario.Title()) << '\n';
     const auto* wmap = static_cast<const BIC_WorldMap*>(scenario.section(SectionId::WMAP));
     if (wmap && wmap->isValid() && wmap->Count() > 0) {
         const BIC_WorldMapStructure& m = wmap->Item(0);
@@ -25,17 +26,21 @@ void printScenario(const BIC2& scenario) {
         int64_t tileCount = tiles && tiles->isValid() ? tiles->Count() : int64_t(m.Width) * m.Height / 2;
         std::cout << "map:      " << m.Width << " x " << m.Height << ", " << tileCount << " tiles\n";
     }
+    std::cout << "texts:    code page " << cp.name() << '\n';
     std::cout << "sections:\n";
+    const TextTable table({{"", 5}, {"", 21}, {"", 7, true}});
     for (int i = 0; i < kSectionCount; ++i) {
         const BicSection* sec = scenario.section(SectionId(i));
         if (!sec || !sec->isValid()) continue;
-        std::cout << "  " << sec->tag() << "  " << std::left << std::setw(22) << sec->displayName() << std::right
-                  << std::setw(7) << sec->Count() << '\n';
+        std::cout << "  " << table.row({sec->tag(), sec->displayName(), std::to_string(sec->Count())})
+                  << '\n';
     }
+    if (const std::string hint = codePageHint(scenarioTexts(scenario), cp); !hint.empty())
+        std::cout << "note:     " << hint << '\n';
 }
 
-void runInfo(const std::string& file, const std::string& rulesDir) {
-    if (runSaveInfoIfSave(file, rulesDir)) return;
+void runInfo(const std::string& file, const std::string& rulesDir, const CodePage& cp) {
+    if (runSaveInfoIfSave(file, rulesDir, cp)) return;
     std::string error;
     auto bytes = readScenarioBytes(file, error);
     if (!bytes) {
@@ -55,7 +60,7 @@ void runInfo(const std::string& file, const std::string& rulesDir) {
     } catch (const FormatError& e) {
         error = e.what();
     }
-    if (scenario->Version().Count() > 0) printScenario(*scenario);
+    if (scenario->Version().Count() > 0) printScenario(*scenario, cp);
     std::cout << std::flush;
     if (!ok) {
         reportFailure(file, error);
@@ -71,7 +76,8 @@ void setupInfo(CLI::App& app) {
     cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")->required();
     cmd->add_option("--rules-dir", *rulesDir,
                     "saved games: folder of the default rules files (default: the game's folders)");
-    cmd->callback([file, rulesDir] { runInfo(*file, *rulesDir); });
+    auto text = addCodePageOption(cmd);
+    cmd->callback([file, rulesDir, text] { runInfo(*file, *rulesDir, text->page()); });
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/gamepaths/game_paths.h"
 #include "cli/command.h"
+#include "gamepaths/game_paths.h"
 
 namespace vorn::cli {
 namespace {

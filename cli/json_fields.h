@@ -6,12 +6,13 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "core/ansi.h"
 #include "core/byte_string.h"
+#include "core/code_page.h"
 #include "core/stream_buffer.h"
 #include "core/versions.h"
 #include "savegame/save_file.h"
@@ -35,10 +36,36 @@ inline std::string hexBytes(std::span<const uint8_t> bytes) {
     return text;
 }
 
+// The code page the texts of a dump are converted from; set for the length of a dump by
+// DumpCodePage.
+inline CodePage& dumpCodePage() {
+    static CodePage page;
+    return page;
+}
+class DumpCodePage {
+public:
+    explicit DumpCodePage(CodePage page) : previous_(std::exchange(dumpCodePage(), std::move(page))) {}
+    ~DumpCodePage() { dumpCodePage() = std::move(previous_); }
+    DumpCodePage(const DumpCodePage&) = delete;
+    DumpCodePage& operator=(const DumpCodePage&) = delete;
+
+private:
+    CodePage previous_;
+};
+
+// Stored text as UTF-8; a text with bytes that are no character of the code page as
+// {"text": UTF-8 with U+FFFD for those bytes, "bytes": hex of what is stored}, so nothing is lost.
+inline Json storedTextJson(std::string_view stored) {
+    std::string utf8;
+    if (dumpCodePage().decode(stored, utf8)) return utf8;
+    const auto* b = reinterpret_cast<const uint8_t*>(stored.data());
+    return Json{{"text", std::move(utf8)}, {"bytes", hexBytes(std::span(b, stored.size()))}};
+}
+
 // A text field as UTF-8; a binary one (every byte is data) as hex of all its bytes.
 inline Json textJson(const ByteString& v) {
     if (v.Binary()) return hexBytes(v.bytes());
-    return ansiToUtf8(v.StringValue());
+    return storedTextJson(v.StringValue());
 }
 
 inline Json bitsJson(const BitArray& b) {
@@ -437,7 +464,7 @@ inline void addParts(Json& o, const SAVE_Histograph* x, FormatVersion v) {
     o["Turns"] = toJson(x->Turns, v);
 }
 inline void addParts(Json& o, const SAVE_Replay_Event* x, FormatVersion) {
-    o["StringValue"] = ansiToUtf8(x->StringValue);
+    o["StringValue"] = storedTextJson(x->StringValue);
 }
 inline void addParts(Json& o, const SAVE_Replay_Turn* x, FormatVersion v) {
     o["Events"] = toJson(x->Events, v);

@@ -7,12 +7,14 @@
 #include <optional>
 #include <vector>
 
-#include "app/gamepaths/game_paths.h"
 #include "cli/command.h"
 #include "cli/field_locator.h"
+#include "cli/file_texts.h"
 #include "cli/scenario_input.h"
-#include "core/ansi.h"
+#include "cli/text_options.h"
+#include "cli/text_table.h"
 #include "core/format_error.h"
+#include "gamepaths/game_paths.h"
 #include "savegame/save_handler.h"
 #include "scenario/govt.h"
 
@@ -20,7 +22,7 @@ namespace vorn::cli {
 
 SaveSession::SaveSession(const std::string& rulesDir, bool verbose) : diag(verbose) {
     if (!rulesDir.empty())
-        paths = std::make_unique<FixedInstallPaths>(rulesDir);
+        paths = std::make_unique<gamepaths::FolderPaths>(rulesDir);
     else
         paths = std::make_unique<gamepaths::GamePaths>(gamepaths::DiscoveryOptions{}, &quiet);
     files = std::make_unique<ScenarioFiles>(diag, paths.get(), commandLineDecompressor());
@@ -108,15 +110,15 @@ std::string describeSaveOffset(const std::vector<uint8_t>& original, int64_t off
 
 namespace {
 
-std::string governmentName(const SaveFile& save, int32_t government) {
+std::string governmentName(const SaveFile& save, int32_t government, const CodePage& cp) {
     const auto* govts = save.effective<BIC_Government>(SectionId::GOVT);
     if (govts && government >= 0 && government < govts->Count())
-        return ansiToUtf8(govts->Item(government).Name.StringValue());
+        return cp.toUtf8(govts->Item(government).Name.StringValue());
     return "#" + std::to_string(government);
 }
 
 // The used slots, with their cities and units counted from the records.
-void printPlayers(const SaveFile& save) {
+void printPlayers(const SaveFile& save, const CodePage& cp) {
     const SaveTail& tail = save.Tail();
     if (!tail.playersModelled()) {
         std::cout << "player records: not read (" << tail.playersNotModelledReason() << ")\n";
@@ -125,9 +127,14 @@ void printPlayers(const SaveFile& save) {
     const SaveObjects objects = save.objects();
     // A save without units and cities of its own (made in memory) shows the players' own counters.
     const bool counted = objects.units && objects.cities;
-    std::cout
-        << "slot  civilization         leader               gold      government           cities  units"
-        << (counted ? "" : "   (cities and units: the players' own counters)") << '\n';
+    const TextTable table({{"slot", 5},
+                           {"civilization", 20},
+                           {"leader", 20},
+                           {"gold", 9},
+                           {"government", 20},
+                           {"cities", 7},
+                           {counted ? "units" : "units   (cities and units: the players' own counters)", 0}});
+    std::cout << table.header() << '\n';
     for (const SAVE_Player& p : tail.playerRecords()) {
         if (p.RaceID < 0) continue;
         int32_t cities = p.NumCities, units = p.NumUnits;
@@ -136,14 +143,23 @@ void printPlayers(const SaveFile& save) {
             for (const SaveCityInfo& c : *objects.cities) cities += c.Owner == p.ID;
             for (const SaveUnitInfo& u : *objects.units) units += u.OwnerID == p.ID;
         }
-        std::cout << std::left << std::setw(6) << p.ID << std::setw(21) << ansiToUtf8(p.GetName(0)) << ' '
-                  << std::setw(20) << ansiToUtf8(p.GetName(4)) << ' ' << std::setw(9) << p.Gold() << ' '
-                  << std::setw(20) << governmentName(save, p.Government) << ' ' << std::setw(7) << cities
-                  << ' ' << units << std::right << '\n';
+        std::cout << table.row({std::to_string(p.ID), cp.toUtf8(p.GetName(0)), cp.toUtf8(p.GetName(4)),
+                                std::to_string(p.Gold()), governmentName(save, p.Government, cp),
+                                std::to_string(cities), std::to_string(units)})
+                  << '\n';
     }
 }
 
-void printSave(const std::filesystem::path& path, const SaveFile& save, bool compressed) {
+// Slot 0 is the barbarians': the game's count of players leaves them out, its mask of the players
+// still in the game has them.
+std::string playerCounts(const SAVE_GAME& g) {
+    const int32_t civsLeft = g.AlivePlayersCount() - (g.isPlayerAlive(0) ? 1 : 0);
+    return std::to_string(g.NumPlayers) + " civilizations besides the barbarians (" +
+           std::to_string(g.HumansCount()) + " human); still in the game: " + std::to_string(civsLeft) +
+           " civilizations" + (g.isPlayerAlive(0) ? " and the barbarians" : "");
+}
+
+void printSave(const std::filesystem::path& path, const SaveFile& save, bool compressed, const CodePage& cp) {
     const SAVE_GAME& g = save.Game();
     const SAVE_Map& m = save.Map();
     const BIC2& rules = save.BICRules();
@@ -164,8 +180,7 @@ void printSave(const std::filesystem::path& path, const SaveFile& save, bool com
     int32_t year = save.MajorVersion() >= kSaveMajorC3C ? save.Block1().Date1.lYear : g.GameYear;
     std::cout << "year:      " << (year < 0 ? std::to_string(-year) + " BC" : std::to_string(year) + " AD")
               << '\n';
-    std::cout << "players:   " << g.NumPlayers << " in use (" << g.HumansCount() << " human), "
-              << g.AlivePlayersCount() << " still in the game\n";
+    std::cout << "players:   " << playerCounts(g) << '\n';
     std::cout << "password:  " << (g.Password.StringValue().empty() ? "none" : "set") << '\n';
     std::cout << "map:       " << m.Width() << " x " << m.Height() << ", " << m.Tiles.size() << " tiles, "
               << m.Continents.size() << " continents (" << m.World.LandContinentCount << " land)\n";
@@ -176,12 +191,15 @@ void printSave(const std::filesystem::path& path, const SaveFile& save, bool com
         std::cout << "airbases:  " << g.AirbaseCount << "   victory locations: " << g.VictoryLocationCount
                   << "   radar towers: " << g.RadarTowerCount << "   outposts: " << g.OutpostCount << '\n';
     }
-    printPlayers(save);
+    std::cout << "texts:     code page " << cp.name() << '\n';
+    printPlayers(save, cp);
+    if (const std::string hint = codePageHint(saveTexts(save), cp); !hint.empty())
+        std::cout << "note:      " << hint << '\n';
 }
 
 }  // namespace
 
-bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir) {
+bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, const CodePage& texts) {
     SaveSession session(rulesDir);
     std::string error;
     bool isSave = false, compressed = false;
@@ -198,7 +216,7 @@ bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir) {
         exitCode() = 1;
         return true;
     }
-    printSave(file, *save, compressed);
+    printSave(file, *save, compressed, texts);
     return true;
 }
 

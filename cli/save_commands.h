@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code_page.h"
 #include "core/install_paths.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
@@ -16,8 +17,9 @@ namespace vorn::cli {
 // (conquests.biq, civ3x.bix, civ3mod.bic); otherwise the game's install folders are searched.
 
 // When `file` is a saved game (it begins with "CIV3", or expands to a file that does), prints what it
-// holds and returns true; false for any other file, which the caller then treats as a scenario.
-bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir);
+// holds, its texts in code page `texts`, and returns true; false for any other file, which the caller
+// then treats as a scenario.
+bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, const CodePage& texts);
 // The same for the round trip: the save read and written back in memory is compared with its
 // decompressed bytes.
 bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, const std::string& rulesDir);

@@ -1,5 +1,6 @@
 #include "cli/scenario_input.h"
 
+#include <cstdio>
 #include <iostream>
 
 #if defined(VORN_HAVE_COMPANION)
@@ -19,12 +20,42 @@ Decompressor commandLineDecompressor() {
 Decompressor commandLineDecompressor() { return {}; }
 #endif
 
+namespace {
+
+// "neither a scenario file nor a saved game: it begins with "LEAD" (4C 45 41 44)..." for a file
+// whose first four bytes are no header of either; empty for any other file.
+std::string neitherScenarioNorSave(const std::filesystem::path& path) {
+    char head[4];
+    try {
+        BinaryFile f(path, BinaryFile::Mode::Read);
+        if (f.readAt(0, head, 4) != 4) return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    const std::string_view h(head, 4);
+    if (isScenarioHeader(h) || h == "CIV3") return {};
+    std::string shown, hex;
+    bool printable = true;
+    for (unsigned char c : h) {
+        printable = printable && c >= 0x20 && c < 0x7F;
+        char digits[4];
+        std::snprintf(digits, sizeof digits, hex.empty() ? "%02X" : " %02X", c);
+        hex += digits;
+    }
+    shown = printable ? "\"" + std::string(h) + "\" (" + hex + ")" : "the bytes " + hex;
+    return path.string() + ": neither a scenario file nor a saved game: it begins with " + shown +
+           (commandLineDecompressor() ? ", and does not expand to either" : "");
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::path& path, std::string& error) {
     SilentDiagnostics quiet;
     ScenarioFiles files(quiet, nullptr, commandLineDecompressor());
     auto opened = files.OpenScenarioFile(path, popup::kCannotOpenScenario);
     if (!opened) {
         error = files.lastError;
+        if (std::string neither = neitherScenarioNorSave(path); !neither.empty()) error = std::move(neither);
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(size_t(opened->file.size()));

@@ -14,7 +14,8 @@ namespace vorn::cli {
 Decompressor commandLineDecompressor();
 
 // Reads a whole file, expanding a compressed scenario first; nothing (with `error` set) when it
-// cannot be read.
+// cannot be read. The commands that take either kind of file try it as a save first, so a file that
+// is not a scenario either is named as neither, with its first four bytes.
 std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::path& path, std::string& error);
 
 // One line on stderr naming the command's file and the reason.

@@ -17,13 +17,48 @@ char32_t decodeByte(unsigned char b) {
 }
 
 char encodeChar(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return char(c);
-    for (size_t i = 0; i < kHigh.size(); ++i)
-        if (kHigh[i] == c) return char(0x80 + i);
-    return '?';
+    const int b = ansiByte(c);
+    return b < 0 ? '?' : char(b);
 }
 
 }  // namespace
+
+int ansiByte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
+    for (size_t i = 0; i < kHigh.size(); ++i)
+        if (kHigh[i] == c) return int(0x80 + i);
+    return -1;
+}
+
+bool nextUtf8(std::string_view text, size_t& pos, char32_t& c) {
+    if (pos >= text.size()) return false;
+    const unsigned char b = text[pos];
+    size_t n;
+    char32_t value, least;
+    if (b < 0x80) {
+        c = b;
+        ++pos;
+        return true;
+    } else if ((b & 0xE0) == 0xC0) {
+        n = 2, value = b & 0x1F, least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 3, value = b & 0x0F, least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 4, value = b & 0x07, least = 0x10000;
+    } else {
+        return false;
+    }
+    if (pos + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char cb = text[pos + k];
+        if ((cb & 0xC0) != 0x80) return false;
+        value = (value << 6) | (cb & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    c = value;
+    pos += n;
+    return true;
+}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {

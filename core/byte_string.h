@@ -11,7 +11,7 @@ class StreamBuffer;
 
 // An 8-bit text field of the game's files: fixed size (NUL padded, every stored byte kept, also
 // those after the terminator) or variable (NUL terminated), optionally binary (every byte is data).
-// Texts are bytes in the file's code page; convert with ansiToUtf8 at the user interface.
+// Texts are bytes in the file's code page; convert them with its CodePage at the user interface.
 class ByteString {
 public:
     ByteString() : data_(1, 0) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/versions.h"
 
@@ -13,6 +14,13 @@ class InstallPathProvider {
 public:
     virtual ~InstallPathProvider() = default;
     virtual std::filesystem::path installPath(Edition edition) const = 0;
+    // A file in an edition's folder ("conquests.biq"); empty when the edition was not found.
+    // Providers over a real game folder match the name in any case, as the game's folders under Wine
+    // hold names in any case; this one takes it as given.
+    virtual std::filesystem::path gameFile(Edition edition, std::string_view name) const {
+        const std::filesystem::path folder = installPath(edition);
+        return folder.empty() ? folder : folder / name;
+    }
 };
 
 // The same folder for every edition: enough for tests and for a rules folder given by hand.

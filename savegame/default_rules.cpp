@@ -1,20 +1,10 @@
 #include "savegame/default_rules.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "savegame/save_section.h"
 
 namespace vorn {
-namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-}  // namespace
 
 Edition saveEdition(int32_t majorVersion) {
     if (majorVersion < kSaveMajorPTW) return Edition::BaseGame;
@@ -39,14 +29,7 @@ const char* defaultRulesFileName(Edition edition) {
 std::filesystem::path CachedDefaultRules::defaultRulesPath(Edition edition) const {
     const char* name = defaultRulesFileName(edition);
     if (!name || !paths_) return {};
-    std::filesystem::path folder = paths_->installPath(edition);
-    if (folder.empty()) return {};
-    std::error_code ec;
-    std::filesystem::path exact = folder / name;
-    if (std::filesystem::exists(exact, ec)) return exact;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (lower(e.path().filename().string()) == name) return e.path();
-    return exact;
+    return paths_->gameFile(edition, name);
 }
 
 std::shared_ptr<BIC2> CachedDefaultRules::defaultRules(Edition edition) {

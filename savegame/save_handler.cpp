@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/ansi.h"
+#include "core/code_page.h"
 #include "core/format_error.h"
 #ifdef VORN_SAVEGAME_WITH_COMPANION
 #include "core/vorn/decompress_file.h"
@@ -115,8 +115,10 @@ bool SaveHandler::askPassword(const SaveFile& save, const fs::path& path, std::s
             why = "no password given";
             return false;
         }
-        // The prompt answers in UTF-8; the save keeps the game's 8-bit text.
-        if (utf8ToAnsi(*entry) == password) {
+        // The prompt answers in UTF-8; the save keeps the game's 8-bit text. A password with a
+        // character the code page lacks cannot be the stored one.
+        const FieldText typed = codePage_.encode(*entry);
+        if (typed.ok() && typed.bytes == password) {
             diag_.sessionLog(LogCategory::SaveLoad, "password confirmed");
             return true;
         }

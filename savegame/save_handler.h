@@ -7,6 +7,7 @@
 
 #include "core/backup.h"
 #include "core/binary_file.h"
+#include "core/code_page.h"
 #include "core/diagnostics.h"
 #include "core/temp_file.h"
 #include "savegame/default_rules.h"
@@ -52,6 +53,8 @@ public:
     void setDecompressor(Decompressor d) { decompress_ = std::move(d); }
     // The setting "DateMarkBAKs": how the backup of an overwritten save is named (BackupFile).
     void setDateMarkBAKs(bool on) { dateMarkBAKs_ = on; }
+    // The code page a typed password is stored in, as the save's other texts (default 1252).
+    void setTextCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
 
     // Opens a save, expanding it first when it does not begin with "CIV3". Nothing for a missing or
     // too short file; popup message `messageNumber` as well when the expanded file is no save.
@@ -80,6 +83,7 @@ private:
     DefaultRulesSource* rules_;
     Decompressor decompress_;
     bool dateMarkBAKs_ = false;
+    CodePage codePage_;
 };
 
 }  // namespace vorn

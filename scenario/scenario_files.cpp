@@ -19,16 +19,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The name of a game folder entry, matched case-insensitively as on a Wine or Proton install.
-std::filesystem::path findInFolder(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ec;
-    std::filesystem::path exact = folder / name;
-    if (std::filesystem::exists(exact, ec)) return exact;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (lower(e.path().filename().string()) == lower(name)) return e.path();
-    return exact;
-}
-
 }  // namespace
 
 OpenedScenario& OpenedScenario::operator=(OpenedScenario&& o) noexcept {
@@ -158,7 +148,8 @@ bool ScenarioFiles::LoadScenario(const std::filesystem::path& path) {
         if (!folder.empty()) {
             diag_.sessionLog(LogCategory::BicGet, logLine);
             std::string keep = lastError;
-            if (auto rules = OpenScenarioFile(findInFolder(folder, fileName), popup::kCannotOpenScenario)) {
+            if (auto rules =
+                    OpenScenarioFile(paths_->gameFile(edition, fileName), popup::kCannotOpenScenario)) {
                 auto parsed = std::make_shared<BIC2>();
                 try {
                     if (ParseScenario(rules->file, *parsed)) DefaultRules = parsed;

@@ -3,4 +3,4 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 add_library(vornlang STATIC ${CMAKE_CURRENT_LIST_DIR}/language.cpp ${CMAKE_CURRENT_LIST_DIR}/language.h
             ${CMAKE_CURRENT_LIST_DIR}/popup_numbers.h)
 target_include_directories(vornlang PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vornlang PUBLIC core Qt6::Core)
+target_link_libraries(vornlang PUBLIC gamepaths core Qt6::Core)

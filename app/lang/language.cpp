@@ -8,6 +8,7 @@
 #include "app/lang/popup_numbers.h"
 #include "core/ansi.h"
 #include "core/format_error.h"
+#include "gamepaths/resolve.h"
 
 namespace vorn {
 namespace {
@@ -52,27 +53,13 @@ int32_t flagValue(int position) {
 }
 
 // Each part of `path` matched case-insensitively where the exact name is not there; game and
-// program folders copied from Windows have names in any case.
+// program folders copied from Windows have names in any case. The path as given when it is not there.
 QString findCaseInsensitive(const QString& path) {
     if (QFileInfo::exists(path)) return path;
     const bool absolute = path.startsWith('/');
-    const QStringList parts = path.split('/', Qt::SkipEmptyParts);
-    QString built = absolute ? QStringLiteral("/") : QString();
-    for (int i = 0; i < parts.size(); ++i) {
-        QString candidate = built + parts[i];
-        if (!QFileInfo::exists(candidate)) {
-            QDir dir(built.isEmpty() ? QStringLiteral(".") : built);
-            for (const QString& entry :
-                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                if (same(entry, parts[i])) {
-                    candidate = built + entry;
-                    break;
-                }
-        }
-        if (!QFileInfo::exists(candidate)) return path;
-        built = candidate + (i + 1 < parts.size() ? QStringLiteral("/") : QString());
-    }
-    return built;
+    const QString found =
+        QString::fromStdString(gamepaths::resolveGamePath(absolute ? "/" : "", path.toStdString()).string());
+    return QFileInfo::exists(found) ? found : path;
 }
 
 }  // namespace

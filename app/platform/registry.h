@@ -9,8 +9,8 @@
 #include <QVariant>
 
 #include "app/platform/association.h"
-#include "app/gamepaths/game_paths.h"
 #include "core/diagnostics.h"
+#include "gamepaths/game_paths.h"
 
 namespace vorn {
 

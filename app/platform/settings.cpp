@@ -26,6 +26,10 @@ constexpr BoolSetting kLoadOrder[] = {
 
 }  // namespace
 
+CodePage textCodePage(const Settings& settings) {
+    return CodePage::findOrDefault(settings.TextCodePage);
+}
+
 Settings& AppSettings() {
     static Settings settings;
     return settings;
@@ -87,6 +91,13 @@ void LoadSettings(Settings& settings, Registry& registry, Diagnostics& diag, con
         registry.RegReadValue(RegRoot::CurrentUser, kVornKey, s.name, settings.*s.field);
     }
     settings.CheckForUpdates = ReadCheckForUpdates(registry);
+    settings.TextCodePage = defaults.TextCodePage;
+    registry.RegReadValue(RegRoot::CurrentUser, kVornKey, "TextCodePage", settings.TextCodePage);
+    // A code page this system does not know is kept, so the choice survives a move to one that
+    // does; the texts are shown in 1252 meanwhile.
+    std::string unknown;
+    CodePage::findOrDefault(settings.TextCodePage, &unknown);
+    if (!unknown.empty()) diag.sessionLog(LogCategory::Settings, "TextCodePage: " + unknown);
 
     SaveSettings(settings, registry, diag);
 }
@@ -104,7 +115,8 @@ bool SaveSettings(const Settings& settings, Registry& registry, Diagnostics& dia
                   registry.RegWriteValue(user, key, "CheckForUpdates", settings.CheckForUpdates) &&
                   registry.RegWriteValue(user, key, "ReturnToMainMenu", settings.ReturnToMainMenu) &&
                   registry.RegWriteValue(user, key, "DontCheckAssociation", settings.DontCheckAssociation) &&
-                  registry.RegWriteValue(user, key, "AutoCalculateSight", settings.AutoCalculateSight);
+                  registry.RegWriteValue(user, key, "AutoCalculateSight", settings.AutoCalculateSight) &&
+                  registry.RegWriteValue(user, key, "TextCodePage", settings.TextCodePage);
         if (ok) break;
         ErrorReport error{registry.lastError().toStdString(), 0, "Registry", "SaveSettings", 0};
         if (diag.reportError(error) != ErrorChoice::Retry) return false;

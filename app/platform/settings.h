@@ -6,6 +6,7 @@
 
 #include "app/platform/registry.h"
 #include "app/platform/system_info.h"
+#include "core/code_page.h"
 #include "core/diagnostics.h"
 
 namespace vorn {
@@ -21,7 +22,12 @@ struct Settings {
     bool DontCheckAssociation = false;
     bool AutoCalculateSight = true;
     bool UntestedFeatures = false;
+    // The code page the game's texts are shown and typed in: that of the Windows the game ran on.
+    int32_t TextCodePage = CodePage::kDefault;
 };
+
+// The code page of the game's texts; Windows-1252 when the chosen one is not known here.
+CodePage textCodePage(const Settings& settings);
 
 // The settings of this run.
 Settings& AppSettings();
@@ -50,7 +56,7 @@ bool ReadCheckForUpdates(Registry& registry);
 void LoadSettings(Settings& settings, Registry& registry, Diagnostics& diag, const ProgramInfo& program,
                   const SettingsHooks& hooks = {});
 
-// Writes the nine per-user values. False when the store could not be written (reported through
+// Writes the per-user values. False when the store could not be written (reported through
 // diag.reportError with the registry's error text; Retry tries again).
 bool SaveSettings(const Settings& settings, Registry& registry, Diagnostics& diag);
 

@@ -1,5 +1,6 @@
 #include "app/shell/frm_settings.h"
 
+#include <QComboBox>
 #include <QTabWidget>
 
 #include "app/lang/apply_language.h"
@@ -43,13 +44,43 @@ FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& di
     }
     if (languages.isEmpty()) diag.message("No langauage files found!");
 
+    // The code pages of the game's editions; another one the system knows can be typed in.
+    auto addCodePage = [&](int number, const QString& name) {
+        ui_->cboCodePage->addItem(QString::number(number) + "  " + name, number);
+    };
+    for (const GameCodePage& p : gameCodePages()) addCodePage(p.number, QString::fromUtf8(p.name));
+    int current = ui_->cboCodePage->findData(settings.TextCodePage);
+    if (current < 0) {
+        addCodePage(settings.TextCodePage, QString());
+        current = ui_->cboCodePage->count() - 1;
+    }
+    ui_->cboCodePage->setCurrentIndex(current);
+
     connect(ui_->cmdOK, &QPushButton::clicked, this, &FrmSettings::accept);
     connect(ui_->cmdCancel, &QPushButton::clicked, this, &FrmSettings::reject);
 }
 
 FrmSettings::~FrmSettings() = default;
 
+int FrmSettings::chosenCodePage() const {
+    const QString text = ui_->cboCodePage->currentText().trimmed();
+    const int index = ui_->cboCodePage->currentIndex();
+    if (index >= 0 && text == ui_->cboCodePage->itemText(index))
+        return ui_->cboCodePage->itemData(index).toInt();
+    qsizetype digits = 0;
+    while (digits < text.size() && text[digits].isDigit()) ++digits;
+    return digits > 0 && digits <= 6 ? text.left(digits).toInt() : 0;
+}
+
 void FrmSettings::accept() {
+    // A code page the system cannot convert is refused before anything is stored.
+    const int codePage = chosenCodePage();
+    std::string why = "\"" + ui_->cboCodePage->currentText().toStdString() + "\" is not a code page number";
+    if (codePage == 0 || !CodePage::find(codePage, &why)) {
+        diag_.message(why);
+        return;
+    }
+    settings_.TextCodePage = codePage;
     settings_.CheckForUpdates = ui_->chkCheckForUpdates->isChecked();
     settings_.SaveOnCopy = ui_->chkCTSaveonCopy->isChecked();
     settings_.ShowLoadProgress = ui_->chkShowProgress->isChecked();

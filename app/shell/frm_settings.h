@@ -27,6 +27,9 @@ public:
 
     void accept() override;
 
+    // The code page chosen in cboCodePage: a listed one, or a number typed in; 0 when the text is none.
+    int chosenCodePage() const;
+
 private:
     std::unique_ptr<Ui::frmSettings> ui_;
     Settings& settings_;

@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/lang/popup_numbers.h"
+#include "app/platform/registry.h"
 #include "app/shell/frm_language.h"
 #include "app/shell/frm_main.h"
 #include "app/shell/frm_splash.h"
-#include "app/gamepaths/game_paths.h"
-#include "app/lang/popup_numbers.h"
-#include "app/platform/registry.h"
 #include "core/vorn/vorn.h"
+#include "gamepaths/game_paths.h"
 #include "tools/tool_list.h"
 
 namespace vorn {

@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/gamepaths/qt_ini.h"
 #include "app/platform/registry.h"
+#include "gamepaths/qt_ini.h"
 
 namespace vorn {
 namespace {

@@ -10,9 +10,9 @@
 namespace vorn {
 namespace {
 
-const QStringList kNineValues{"AutoCalculateSight",   "CheckForUpdates",  "DateMarkBAKs",
-                              "DontCheckAssociation", "LanguageFile",     "ReturnToMainMenu",
-                              "SaveOnCopy",           "ShowLoadProgress", "UntestedFeatures"};
+const QStringList kUserValues{
+    "AutoCalculateSight", "CheckForUpdates", "DateMarkBAKs",     "DontCheckAssociation", "LanguageFile",
+    "ReturnToMainMenu",   "SaveOnCopy",      "ShowLoadProgress", "TextCodePage",         "UntestedFeatures"};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -46,7 +46,9 @@ TEST_F(SettingsTest, FirstStartAsksForTheLanguageAndWritesEveryValue) {
     QSettings user(file(RegRoot::CurrentUser), QSettings::IniFormat);
     QStringList keys = user.childKeys();
     keys.sort();
-    EXPECT_EQ(keys, kNineValues);
+    EXPECT_EQ(keys, kUserValues);
+    EXPECT_EQ(user.value("TextCodePage").toInt(), 1252);
+    EXPECT_EQ(textCodePage(s).number(), 1252);
     EXPECT_EQ(user.value("LanguageFile").toString(), "Deutsch.txt");
     EXPECT_EQ(user.value("SaveOnCopy").toString(), "1");
     EXPECT_EQ(user.value("UntestedFeatures").toString(), "0");
@@ -140,6 +142,30 @@ TEST_F(SettingsTest, PredecessorValuesAreTakenOverAndDeleted) {
     reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "SaveOnCopy", true);
     load(s);
     EXPECT_TRUE(s.SaveOnCopy);
+}
+
+TEST_F(SettingsTest, TextCodePageIsReadAndAnUnknownOneIsKeptButNotUsed) {
+    reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "LanguageFile", QString("VORN.TXT"));
+    reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "TextCodePage", int32_t(936));
+    Settings s;
+    load(s);
+    EXPECT_EQ(s.TextCodePage, 936);
+    EXPECT_EQ(textCodePage(s).number(), 936);
+    for (const std::string& line : diag.logLines())
+        EXPECT_EQ(line.find("TextCodePage"), std::string::npos) << line;
+
+    // Chosen on a system that has a converter for it; this one shows the texts in 1252 meanwhile.
+    reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "TextCodePage", int32_t(99999));
+    RecordingDiagnostics d;
+    LoadSettings(s, reg, d, program(), hooks);
+    EXPECT_EQ(s.TextCodePage, 99999);
+    EXPECT_EQ(textCodePage(s).number(), 1252);
+    EXPECT_TRUE(
+        d.logged("SETTINGS: TextCodePage: code page 99999 is not known to this system; texts are "
+                 "shown in code page 1252 (Western European)"));
+    int32_t stored = 0;
+    reg.RegReadValue(RegRoot::CurrentUser, kVornKey, "TextCodePage", stored);
+    EXPECT_EQ(stored, 99999);
 }
 
 TEST(SaveSettingsErrors, ReportedWithTheRegistryTextAndRetried) {

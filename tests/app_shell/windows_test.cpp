@@ -1,5 +1,6 @@
 // The windows of the shell: the main menu's buttons, the settings, language and about windows.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -132,6 +133,40 @@ TEST_F(WindowsTest, SettingsWindowOkStoresAndCancelDiscards) {
     EXPECT_FALSE(check);
     EXPECT_TRUE(lines.contains("SETTINGS: Settings saved."));
     EXPECT_TRUE(boxes.shown.empty()) << "the language did not change";
+}
+
+TEST_F(WindowsTest, SettingsWindowChoosesTheCodePageOfTheGamesTexts) {
+    ASSERT_TRUE(startShell());
+    auto* window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    EXPECT_EQ(child<QLabel>(window, "lblCodePage")->text(), "Code page of the game's texts:");
+    auto* cbo = child<QComboBox>(window, "cboCodePage");
+    EXPECT_EQ(cbo->currentData().toInt(), 1252);
+    EXPECT_EQ(cbo->currentText(), "1252  Western European");
+    cbo->setCurrentIndex(cbo->findData(936));
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_EQ(shell->settings().TextCodePage, 936);
+    int32_t stored = 0;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "TextCodePage", stored);
+    EXPECT_EQ(stored, 936);
+
+    // Another code page of the system's converter can be typed in; one it does not know is refused
+    // with the window still open and nothing stored.
+    window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    cbo = child<QComboBox>(window, "cboCodePage");
+    EXPECT_EQ(cbo->currentData().toInt(), 936);
+    for (const char* typed : {"99999", "Klingon"}) {
+        cbo->setEditText(typed);
+        child<QPushButton>(window, "cmdOK")->click();
+        EXPECT_TRUE(window->isVisible()) << typed;
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_TRUE(boxes.shown.back().text.contains(typed)) << boxes.shown.back().text.toStdString();
+    }
+    EXPECT_EQ(shell->settings().TextCodePage, 936);
+    cbo->setEditText("1251");
+    EXPECT_EQ(window->chosenCodePage(), 1251);
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(shell->settings().TextCodePage, 1251);
 }
 
 TEST_F(WindowsTest, SettingsWindowLoadsAnotherLanguageAtOnce) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/json_fields.h"
+#include "core/ansi.h"
 #include "core/diagnostics.h"
 #include "core/install_paths.h"
 #include "savegame/default_rules.h"

@@ -116,6 +116,25 @@ TEST_F(Handler, PasswordIsAskedUntilRightOrEmpty) {
     EXPECT_FALSE(passwordLogged("wrong"));
 }
 
+TEST_F(Handler, PasswordIsTypedInTheCodePageOfTheSavesTexts) {
+    test::SaveShape shape;
+    shape.password = "\xC3\xDC\xC2\xEB";  // 密码 in code page 936
+    fs::path p = writeSave("chinese.sav", shape);
+    auto chinese = CodePage::find(936);
+    if (!chinese) GTEST_SKIP() << "no converter for code page 936 here";
+
+    // Read as 1252 the same letters are other bytes.
+    diag.passwords = {std::string("密码"), std::string("")};
+    SaveHandler h(diag, source.get());
+    EXPECT_FALSE(h.LoadSavedGame(p));
+    EXPECT_NE(diag.findPopup(popup::kWrongPassword), nullptr);
+
+    diag.passwords = {std::string("한"), std::string("密码")};
+    h.setTextCodePage(*chinese);
+    ASSERT_TRUE(h.LoadSavedGame(p)) << h.lastError;
+    EXPECT_TRUE(diag.logged("SAVELOAD: password confirmed"));
+}
+
 TEST_F(Handler, SaveWithoutPasswordAsksNothing) {
     SaveHandler h(diag, source.get());
     ASSERT_TRUE(h.LoadSavedGame(writeSave("open.sav")));

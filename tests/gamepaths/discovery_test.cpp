@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/gamepaths/game_paths.h"
-#include "tests/app_settings/gamepaths_fixture.h"
+#include "gamepaths/game_paths.h"
+#include "tests/gamepaths/prefix_fixture.h"
 
 namespace vorn::gamepaths {
 namespace {

@@ -1,12 +1,12 @@
-#include "app/gamepaths/game_paths.h"
+#include "gamepaths/game_paths.h"
 
 #include <pwd.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gamepaths/qt_ini.h"
-#include "app/gamepaths/wine_registry.h"
+#include "gamepaths/qt_ini.h"
+#include "gamepaths/wine_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -175,29 +175,6 @@ std::vector<fs::path> candidatePrefixes(const EnvLookup& env, const std::string&
     return out;
 }
 
-fs::path resolveCaseInsensitive(fs::path base, const std::vector<std::string>& components) {
-    bool onDisk = true;
-    for (const std::string& c : components) {
-        if (c.empty() || c == ".") continue;
-        std::error_code ec;
-        if (onDisk && !fs::exists(base / c, ec)) {
-            std::string want = asciiLower(c);
-            bool found = false;
-            for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-                if (asciiLower(it->path().filename().string()) == want) {
-                    base = it->path();
-                    found = true;
-                    break;
-                }
-            }
-            if (found) continue;
-            onDisk = false;
-        }
-        base /= c;
-    }
-    return base;
-}
-
 std::optional<fs::path> mapWindowsPath(const fs::path& prefix, std::string_view windowsPath) {
     if (windowsPath.size() < 2 || windowsPath[1] != ':') return std::nullopt;
     char letter = windowsPath[0];
@@ -320,6 +297,16 @@ const InstallPathInfo& GamePaths::info(Edition edition) const {
 
 fs::path GamePaths::installPath(Edition edition) const {
     return info(edition).path;
+}
+
+fs::path GamePaths::gameFile(Edition edition, std::string_view name) const {
+    const fs::path folder = installPath(edition);
+    return folder.empty() ? folder : resolveGamePath(folder, name);
+}
+
+fs::path FolderPaths::gameFile(Edition edition, std::string_view name) const {
+    const fs::path folder = installPath(edition);
+    return folder.empty() ? folder : resolveGamePath(folder, name);
 }
 
 std::string GamePaths::path(int kind) const {

@@ -1,4 +1,4 @@
-#include "app/gamepaths/wine_registry.h"
+#include "gamepaths/wine_registry.h"
 
 #include <fstream>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/gamepaths/qt_ini.h"
+#include "gamepaths/qt_ini.h"
 
 #include <fstream>
 #include <sstream>

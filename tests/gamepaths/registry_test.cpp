@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/gamepaths/qt_ini.h"
-#include "app/gamepaths/wine_registry.h"
+#include "gamepaths/qt_ini.h"
+#include "gamepaths/wine_registry.h"
 #include "tests/support/testdata.h"
 
 namespace vorn::gamepaths {

@@ -12,6 +12,7 @@
 #include "core/diagnostics.h"
 #include "core/install_paths.h"
 #include "core/versions.h"
+#include "gamepaths/resolve.h"
 
 namespace vorn::gamepaths {
 
@@ -62,11 +63,6 @@ std::vector<std::filesystem::path> candidatePrefixes(const EnvLookup& env, const
 std::optional<std::filesystem::path> mapWindowsPath(const std::filesystem::path& prefix,
                                                     std::string_view windowsPath);
 
-// base / the components, each matched case-insensitively against what exists on disk; components
-// below the first missing folder are kept as given.
-std::filesystem::path resolveCaseInsensitive(std::filesystem::path base,
-                                             const std::vector<std::string>& components);
-
 // Appends '/' when missing; empty stays empty.
 std::string withSeparator(std::string path);
 
@@ -94,6 +90,8 @@ public:
     explicit GamePaths(DiscoveryOptions options = {}, Diagnostics* diag = nullptr);
 
     std::filesystem::path installPath(Edition edition) const override;
+    // Matched in any case (resolveGamePath).
+    std::filesystem::path gameFile(Edition edition, std::string_view name) const override;
     const InstallPathInfo& info(Edition edition) const;
     const std::array<InstallPathInfo, kEditions>& all() const;
 
@@ -108,6 +106,14 @@ private:
     Diagnostics* diag_;
     mutable std::once_flag once_;
     mutable std::array<InstallPathInfo, kEditions> paths_;
+};
+
+// One folder for every edition, given by hand (a folder of rules files); names in it are matched in
+// any case as in a game folder.
+class FolderPaths : public FixedInstallPaths {
+public:
+    using FixedInstallPaths::FixedInstallPaths;
+    std::filesystem::path gameFile(Edition edition, std::string_view name) const override;
 };
 
 }  // namespace vorn::gamepaths

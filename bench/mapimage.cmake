@@ -1,0 +1,5 @@
+if(TARGET mapimage AND TARGET demo)
+    add_executable(bench_mapimage ${CMAKE_CURRENT_LIST_DIR}/mapimage_bench.cpp)
+    target_include_directories(bench_mapimage PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(bench_mapimage PRIVATE mapimage demo scenario core benchmark::benchmark)
+endif()

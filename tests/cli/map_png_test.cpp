@@ -1,0 +1,136 @@
+// vorn-cli map-png: pictures of a real scenario, a real save and a map of the game's largest size that
+// ImageMagick opens with the size the scale gives; and the refusals, which write nothing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/binary_file.h"
+#include "core/diagnostics.h"
+#include "demo/demo_map.h"
+#include "demo/demo_rules.h"
+#include "scenario/bic2.h"
+#include "tests/support/testdata.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(VORN_CLI_PATH)
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Outcome {
+    int exit;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return {};
+    const auto bytes = test::readFileBytes(p);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Outcome run(const std::string& command, const test::TempDir& tmp) {
+    const fs::path out = tmp / "stdout", err = tmp / "stderr";
+    const std::string cmd = command + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    const int status = std::system(cmd.c_str());
+    return {WEXITSTATUS(status), slurp(out), slurp(err)};
+}
+
+Outcome cli(const std::string& args, const test::TempDir& tmp) {
+    return run(quoted(VORN_CLI_PATH) + " " + args, tmp);
+}
+
+bool haveIdentify() {
+    return ::access("/usr/bin/identify", X_OK) == 0 || ::access("/usr/local/bin/identify", X_OK) == 0;
+}
+
+// A map of the game's largest size, 362 x 362, written by the scenario writer.
+fs::path largestMap(const test::TempDir& tmp) {
+    BIC2 sc;
+    demo::addRules(sc, "Largest", "A generated map of the largest size");
+    demo::generateMap(sc, {362, 362, 8, 11, false, 0.3});
+    demo::placeCivilizations(sc, demo::kPlayableCivs);
+    StreamBuffer s;
+    SilentDiagnostics quiet;
+    sc.serialize(s, quiet);
+    const fs::path path = tmp / "largest map.biq";
+    writeFileAtomically(path, s.takeBuffer());
+    return path;
+}
+
+TEST(MapPng, PicturesOpenInImageMagickWithTheSizeOfTheMap) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    if (!haveIdentify()) GTEST_SKIP() << "ImageMagick identify not installed";
+    test::TempDir tmp;
+    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    struct Case {
+        std::string file, options;
+        int width, height;  // of the picture
+    };
+    const Case cases[] = {
+        // 100 x 100, not wrapping: half a tile of margin on each side.
+        {(testdata / "scenarios/Manhattan.biq").string(), "--scale 2", 101 * 4, 101 * 2},
+        // 60 x 60, wrapping east to west: exactly one turn wide.
+        {(testdata / "saves/unc-test.sav").string(), "--scale 3 --player 1" + rules, 60 * 6, 61 * 3},
+        {largestMap(tmp).string(), "--overlays all", 363 * 4, 363 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path png = tmp / "map.png";
+        fs::remove(png);
+        const Outcome r =
+            cli("map-png " + quoted(c.file) + " " + quoted(png.string()) + " " + c.options, tmp);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_NE(r.out.find(std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels"),
+                  std::string::npos)
+            << r.out;
+        const Outcome id = run("identify -format '%w %h %m' " + quoted(png.string()), tmp);
+        EXPECT_EQ(id.exit, 0) << id.err;
+        EXPECT_EQ(id.out, std::to_string(c.width) + " " + std::to_string(c.height) + " PNG");
+    }
+}
+
+TEST(MapPng, RefusalsSayWhyAndWriteNothing) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    const std::string save = quoted((testdata / "saves/unc-test.sav").string());
+    const std::string scenario = quoted((testdata / "scenarios/Manhattan.biq").string());
+    struct Case {
+        std::string args;
+        int exit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {scenario + " OUT --player 1", 1, "--player needs a saved game"},
+        {save + " OUT --player 7" + rules, 1, "player slot 7 is not in use"},
+        {save + " OUT --player 40" + rules, 1, "not a slot from 0 to 31"},
+        {scenario + " OUT --overlays rivers,lakes", 2, "unknown overlay \"lakes\""},
+        {quoted((testdata / "scenarios/Custom Rules Only.biq").string()) + " OUT", 1, "has no map"},
+        {quoted((tmp / "missing.biq").string()) + " OUT", 1, "missing.biq"},
+    };
+    const fs::path png = tmp / "refused.png";
+    for (Case c : cases) {
+        SCOPED_TRACE(c.args);
+        c.args.replace(c.args.find("OUT"), 3, quoted(png.string()));
+        const Outcome r = cli("map-png " + c.args, tmp);
+        EXPECT_EQ(r.exit, c.exit);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(png));
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace vorn
