@@ -49,6 +49,12 @@ protected:
         language.LoadConstantFile(path("VORN.TXT"));
     }
 
+    // The language file the program ships.
+    void useShippedLanguage() {
+        language.clear();
+        language.LoadConstantFile(QStringLiteral(VORN_LANG_DIR) + "/VORN.TXT");
+    }
+
     QTemporaryDir dir;
     RecordingDiagnostics diag;
     LanguageTable language{nullptr, dir.path()};
