@@ -46,7 +46,8 @@ void BM_MapViewFullRepaint(benchmark::State& state) {
     view.setScale(int(state.range(0)));
     view.show();
     // The viewport, not the window, is 1920 x 1080.
-    view.resize(1920 + view.width() - view.viewport()->width(), 1080 + view.height() - view.viewport()->height());
+    view.resize(1920 + view.width() - view.viewport()->width(),
+                1080 + view.height() - view.viewport()->height());
     QCoreApplication::processEvents();
     view.centreOn({181, 181});
     view.selectTile(TilePos{181, 181});
@@ -57,7 +58,15 @@ void BM_MapViewFullRepaint(benchmark::State& state) {
     for (auto _ : state) view.viewport()->repaint();
     state.counters["tiles"] = double(1920) * 1080 / (4.0 * state.range(0) * state.range(0));
 }
-BENCHMARK(BM_MapViewFullRepaint)->ArgName("scale")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapViewFullRepaint)
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

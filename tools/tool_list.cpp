@@ -19,21 +19,24 @@ std::vector<ToolWindowType> toolList() {
     copyTool.opens = ToolFile::Scenario;
 
     ToolWindowType& saveEditor = tool(ToolId::SaveGameEditor, {"/sge", "/saveedit"}, "SGE starter found");
-    saveEditor.gameVersionLimit = GameVersionLimit{
-        1.29f, "Can't use SGE", popup::kSgeGameVersion, 3,
-        "The saved-game editor works with game version 1.29 and older."};
+    saveEditor.gameVersionLimit =
+        GameVersionLimit{1.29f, "Can't use SGE", popup::kSgeGameVersion, 3,
+                         "The saved-game editor works with game version 1.29 and older."};
     saveEditor.opens = ToolFile::Save;
 
     tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
 
-    ToolWindowType& unitWizard = tool(ToolId::UnitWizard, {"/unitwizzard", "/uwiz", "/ucw"}, "ucw starter found");
+    ToolWindowType& unitWizard =
+        tool(ToolId::UnitWizard, {"/unitwizzard", "/uwiz", "/ucw"}, "ucw starter found");
     unitWizard.keepsSplash = true;
     unitWizard.opens = ToolFile::Scenario;
 
-    ToolWindowType& mapConverter = tool(ToolId::MapConverter, {"/mapconverter", "/mpcnv"}, "mpcnv starter found");
+    ToolWindowType& mapConverter =
+        tool(ToolId::MapConverter, {"/mapconverter", "/mpcnv"}, "mpcnv starter found");
     mapConverter.keepsSplash = true;
 
-    ToolWindowType& diplomacy = tool(ToolId::DiplomacyEditor, {"/cdd"}, "cdd starter found - intercepting other flags");
+    ToolWindowType& diplomacy =
+        tool(ToolId::DiplomacyEditor, {"/cdd"}, "cdd starter found - intercepting other flags");
     diplomacy.switchLoadsFiles = true;
     diplomacy.loadLine = "Autoloading %1 in CDD";
     diplomacy.opens = ToolFile::DiplomacyData;

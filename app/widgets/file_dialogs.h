@@ -47,9 +47,9 @@ struct FileDialogRequest {
     QString title;
     // Qt name filters, "Conquests scenarios (BIQ) (*.biq *.BIQ)", the "all files" entry last.
     QStringList filters;
-    QString folder;        // where it opens
-    QString proposedName;  // the file name proposed by a save dialog
-    QString defaultSuffix; // added to a saved name without one ("biq")
+    QString folder;         // where it opens
+    QString proposedName;   // the file name proposed by a save dialog
+    QString defaultSuffix;  // added to a saved name without one ("biq")
 };
 
 // The open dialog: title text `titleText` of "COMMONDIALOGS", the filters followed by "all files".

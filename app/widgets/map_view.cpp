@@ -44,8 +44,8 @@ enum Text {
 };
 
 constexpr const char* kTerrainFallback[mapimage::kTerrainCount] = {
-    "Desert", "Plains", "Grassland", "Tundra", "Flood plain", "Hills", "Mountains",
-    "Forest", "Jungle", "Marsh",     "Volcano", "Coast", "Sea",        "Ocean"};
+    "Desert", "Plains", "Grassland", "Tundra",  "Flood plain", "Hills", "Mountains",
+    "Forest", "Jungle", "Marsh",     "Volcano", "Coast",       "Sea",   "Ocean"};
 
 int floorMod(int v, int m) {
     const int r = v % m;
@@ -122,7 +122,8 @@ MapDetails MapDetails::fromSave(const SaveFile& save, const CodePage& cp) {
         for (const SaveCityInfo& c : *objects.cities) d.cities[{c.X, c.Y}] = gameText(cp, c.Name);
     const auto* prototypes = save.effective<BIC_Prototype>(SectionId::PRTO);
     if (objects.units)
-        for (const SaveUnitInfo& u : *objects.units) d.units[{u.X, u.Y}] << prototypeName(prototypes, u.PrototypeID, cp);
+        for (const SaveUnitInfo& u : *objects.units)
+            d.units[{u.X, u.Y}] << prototypeName(prototypes, u.PrototypeID, cp);
     return d;
 }
 
@@ -328,13 +329,15 @@ void MapView::setHovered(std::optional<TilePos> tile) {
 QString MapView::describeTile(TilePos tile) const {
     const MapCell* c = map_ ? map_->cellAt(tile.x, tile.y) : nullptr;
     if (!c) return {};
-    const QString where = SubstituteArgs(text(kTileText, "Tile $1, $2"),
-                                         {QString::number(tile.x), QString::number(tile.y)});
-    if (c->sight == mapimage::Sight::Unknown) return where + ": " + text(kUnknownText, "not known to the player");
+    const QString where =
+        SubstituteArgs(text(kTileText, "Tile $1, $2"), {QString::number(tile.x), QString::number(tile.y)});
+    if (c->sight == mapimage::Sight::Unknown)
+        return where + ": " + text(kUnknownText, "not known to the player");
     QStringList parts;
     if (c->terrain < mapimage::kTerrainCount) {
         const QString& named = details_.terrainNames[c->terrain];
-        parts << (named.isEmpty() ? text(kFirstTerrainText + c->terrain, kTerrainFallback[c->terrain]) : named);
+        parts << (named.isEmpty() ? text(kFirstTerrainText + c->terrain, kTerrainFallback[c->terrain])
+                                  : named);
     }
     if (c->sight == mapimage::Sight::Known) parts << text(kFoggedText, "known, not in sight");
     if (c->rivers & 0xAA) parts << text(kRiverText, "river");
@@ -347,7 +350,7 @@ QString MapView::describeTile(TilePos tile) const {
         const size_t index = size_t(tile.y) * size_t(map_->width() / 2) + size_t(tile.x / 2);
         const int32_t r = index < details_.resources.size() ? details_.resources[index] : -1;
         parts << (r >= 0 && r < details_.resourceNames.size() ? details_.resourceNames[r]
-                                                               : text(kResourceText, "resource"));
+                                                              : text(kResourceText, "resource"));
     }
     if (c->start != mapimage::kNoOwner) parts << text(kStartText, "starting location");
     const auto city = details_.cities.find({tile.x, tile.y});

@@ -22,7 +22,8 @@ QImage pcxToQImage(const companion::PcxImage& image) {
     QImage out(image.width(), image.height(), QImage::Format_Indexed8);
     QList<QRgb> colours(256);
     const companion::Palette& p = image.palette();
-    for (int i = 0; i < 256; ++i) colours[i] = qRgb(p[size_t(3 * i)], p[size_t(3 * i + 1)], p[size_t(3 * i + 2)]);
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(p[size_t(3 * i)], p[size_t(3 * i + 1)], p[size_t(3 * i + 2)]);
     out.setColorTable(colours);
     for (int y = 0; y < image.height(); ++y) std::copy_n(image.row(y), image.width(), out.scanLine(y));
     return out;
@@ -92,8 +93,10 @@ QPoint PcxView::offset() const {
     // A small image stands in the middle of the window.
     const QSize shown = image_.size() * zoom_;
     const QSize v = viewport()->size();
-    const int x = shown.width() < v.width() ? (v.width() - shown.width()) / 2 : -horizontalScrollBar()->value();
-    const int y = shown.height() < v.height() ? (v.height() - shown.height()) / 2 : -verticalScrollBar()->value();
+    const int x =
+        shown.width() < v.width() ? (v.width() - shown.width()) / 2 : -horizontalScrollBar()->value();
+    const int y =
+        shown.height() < v.height() ? (v.height() - shown.height()) / 2 : -verticalScrollBar()->value();
     return {x, y};
 }
 
@@ -120,9 +123,9 @@ void PcxView::showPixel(std::optional<QPoint> pixel) {
     const int section = language_.FindSection("PCXVIEWSTRINGS");
     QString format = section < 0 ? QString() : language_.GetString(section, 0, QString(), true);
     if (format.isEmpty()) format = "$1, $2: colour $3 ($4, $5, $6)";
-    status_->setText(SubstituteArgs(format, {QString::number(pixel->x()), QString::number(pixel->y()),
-                                             QString::number(index), QString::number(qRed(c)),
-                                             QString::number(qGreen(c)), QString::number(qBlue(c))}));
+    status_->setText(SubstituteArgs(
+        format, {QString::number(pixel->x()), QString::number(pixel->y()), QString::number(index),
+                 QString::number(qRed(c)), QString::number(qGreen(c)), QString::number(qBlue(c))}));
     emit pixelHovered(pixel->x(), pixel->y(), index);
 }
 

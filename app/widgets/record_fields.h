@@ -19,10 +19,11 @@ enum class FieldType { Long, Int, Byte, Float, Text, Bits };
 
 // One value of a record as its io() walks it, with where it lives in the record.
 struct RecordField {
-    std::string name;  // as io() names it; "[k]" for the k-th of a repeated name, "List[k].Field" inside lists
+    std::string
+        name;  // as io() names it; "[k]" for the k-th of a repeated name, "List[k].Field" inside lists
     FieldType type = FieldType::Long;
     void* value = nullptr;
-    bool readOnly = false;  // the count of a list, binary text, bit lists
+    bool readOnly = false;            // the count of a list, binary text, bit lists
     std::optional<SectionId> refers;  // the section whose record index the value is
     int64_t minimum = 0;
     int64_t maximum = 0;
@@ -41,14 +42,20 @@ public:
 
     explicit FieldCollector(decltype(FieldWriter::version) v) : version(v) {}
 
-    void operator()(int32_t& v, const char* name = nullptr) { add(name, FieldType::Long, &v, INT32_MIN, INT32_MAX); }
-    void operator()(int16_t& v, const char* name = nullptr) { add(name, FieldType::Int, &v, INT16_MIN, INT16_MAX); }
+    void operator()(int32_t& v, const char* name = nullptr) {
+        add(name, FieldType::Long, &v, INT32_MIN, INT32_MAX);
+    }
+    void operator()(int16_t& v, const char* name = nullptr) {
+        add(name, FieldType::Int, &v, INT16_MIN, INT16_MAX);
+    }
     void operator()(uint8_t& v, const char* name = nullptr) { add(name, FieldType::Byte, &v, 0, UINT8_MAX); }
     void operator()(float& v, const char* name = nullptr) { add(name, FieldType::Float, &v, 0, 0); }
     void operator()(ByteString& v, const char* name = nullptr) {
         add(name, FieldType::Text, &v, 0, 0).readOnly = v.Binary();
     }
-    void operator()(BitArray& v, const char* name = nullptr) { add(name, FieldType::Bits, &v, 0, 0).readOnly = true; }
+    void operator()(BitArray& v, const char* name = nullptr) {
+        add(name, FieldType::Bits, &v, 0, 0).readOnly = true;
+    }
     template <class T, size_t N>
     void operator()(std::array<T, N>& a, const char* name = nullptr) {
         for (T& x : a) element(x, name);

@@ -45,9 +45,9 @@ enum Text {
     kNameHeader,
     kValueHeader,
     kTypeHeader,
-    kNoRecord,       // a reference that names nothing
-    kNotANumber,     // $1 the input
-    kOutOfRange,     // $1 the field, $2 lowest, $3 highest
+    kNoRecord,    // a reference that names nothing
+    kNotANumber,  // $1 the input
+    kOutOfRange,  // $1 the field, $2 lowest, $3 highest
     kLong,
     kInt,
     kByte,
@@ -263,7 +263,8 @@ QString FieldTableModel::valueText(const RecordField& f) const {
         case FieldType::Text:
             if (f.text().Binary()) {
                 const auto& b = f.text().bytes();
-                return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(' '));
+                return QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(' '));
             }
             return fromGameText(codePage_, f.text().StringValue());
         case FieldType::Bits:
@@ -296,8 +297,9 @@ QString FieldTableModel::typeText(const RecordField& f) const {
             t = text(kFloat, "Float");
             break;
         case FieldType::Text:
-            return SubstituteArgs(text(kTextType, "Text ($1 bytes)"),
-                                  {f.text().Variable() ? QStringLiteral("*") : QString::number(f.text().Size())});
+            return SubstituteArgs(
+                text(kTextType, "Text ($1 bytes)"),
+                {f.text().Variable() ? QStringLiteral("*") : QString::number(f.text().Size())});
         case FieldType::Bits:
             return SubstituteArgs(text(kBitsType, "Bits ($1)"),
                                   {QString::number(static_cast<const BitArray*>(f.value)->Size())});
@@ -318,7 +320,8 @@ QVariant FieldTableModel::data(const QModelIndex& index, int role) const {
             return valueText(f);
         case Qt::EditRole:
             if (index.column() != ValueColumn) return {};
-            if (f.type == FieldType::Long || f.type == FieldType::Int || f.type == FieldType::Byte) return f.number();
+            if (f.type == FieldType::Long || f.type == FieldType::Int || f.type == FieldType::Byte)
+                return f.number();
             if (f.type == FieldType::Float) return double(*static_cast<const float*>(f.value));
             return valueText(f);
         case ReferenceNamesRole:
@@ -418,7 +421,8 @@ QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         combo->setObjectName("cboReference");
         combo->addItem(index.data(FieldTableModel::NoRecordTextRole).toString(), -1);
         const QStringList list = names.toStringList();
-        for (qsizetype i = 0; i < list.size(); ++i) combo->addItem(QString::number(i) + ": " + list[i], int(i));
+        for (qsizetype i = 0; i < list.size(); ++i)
+            combo->addItem(QString::number(i) + ": " + list[i], int(i));
         return combo;
     }
     const QVariant edit = index.data(Qt::EditRole);

@@ -19,7 +19,8 @@ class LanguageTable;
 // The name of each record of a section, in index order ("" for records without a Name).
 QStringList recordNames(const BicSection& section, const CodePage& codePage);
 // The fields of record `index` of a section; empty when there is no such record.
-std::vector<RecordField> sectionRecordFields(BicSection& section, int32_t index, decltype(FieldWriter::version) version);
+std::vector<RecordField> sectionRecordFields(BicSection& section, int32_t index,
+                                             decltype(FieldWriter::version) version);
 
 // The records of one section of a scenario: index and name. Sort and filter it through
 // RecordFilterModel.
@@ -129,7 +130,8 @@ class FieldDelegate : public QStyledItemDelegate {
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };

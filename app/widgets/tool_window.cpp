@@ -17,7 +17,8 @@ namespace {
 
 // The undo and redo entries are the common window's, not the tool's: the tool's MENUS numbering
 // does not count them.
-const QStringList kOwnControls{QStringLiteral("mnuEdit"), QStringLiteral("mnuUndo"), QStringLiteral("mnuRedo")};
+const QStringList kOwnControls{QStringLiteral("mnuEdit"), QStringLiteral("mnuUndo"),
+                               QStringLiteral("mnuRedo")};
 
 }  // namespace
 

@@ -49,7 +49,8 @@ TEST_F(FileDialogsTest, FiltersPerEditionAndTheLastFolder) {
 
     // Cancelled: nothing, and the folder stays.
     answer.reset();
-    EXPECT_FALSE(openFileDialog(context, nullptr, dialogtext::kOpenSave, {scenarioFilter(Edition::BaseGame)}));
+    EXPECT_FALSE(
+        openFileDialog(context, nullptr, dialogtext::kOpenSave, {scenarioFilter(Edition::BaseGame)}));
     EXPECT_EQ(asked.back().filters.first(), "Civilization III scenarios (BIC) (*.bic *.BIC)");
     EXPECT_EQ(lastDialogFolder(context), path("Saves"));
     // A folder given by the tool wins over the remembered one.

@@ -123,7 +123,8 @@ TEST_F(MapViewTest, LargestScenarioScrollsZoomsAndSelects) {
     const QPoint w = view.tileCentreInView(westmost);
     ASSERT_TRUE(view.viewport()->rect().contains(w));
     const int westTerrain = sc->TILES().Item(sc->TILES().GetTileID(0, 40)).Terrain >> 4;
-    EXPECT_EQ(shown(view, w + QPoint(-1, -view.scale())), terrainRgb(uint8_t(westTerrain >= 9 ? westTerrain + 2 : westTerrain)));
+    EXPECT_EQ(shown(view, w + QPoint(-1, -view.scale())),
+              terrainRgb(uint8_t(westTerrain >= 9 ? westTerrain + 2 : westTerrain)));
     EXPECT_TRUE(hover(westmost).startsWith("Tile 0, 40: "));
 
     // Dragging pans by the distance the mouse went.
@@ -156,7 +157,8 @@ TEST_F(MapViewTest, SavedGameWithTheFogOfAPlayer) {
     view.showSave(save, city.Owner);
     view.centreOn({city.X, city.Y});
     const QString status = hover({city.X, city.Y});
-    EXPECT_TRUE(status.contains("city " + QString::fromStdString(city.Name.StringValue()))) << status.toStdString();
+    EXPECT_TRUE(status.contains("city " + QString::fromStdString(city.Name.StringValue())))
+        << status.toStdString();
     EXPECT_FALSE(status.contains("not known")) << "a player knows the tiles of its own city";
 
     // Somewhere the owner has never been is dark and says so.

@@ -27,7 +27,8 @@ std::shared_ptr<ScenarioDocument> smallScenario() {
     v.MajorVersion = 12;
     v.MinorVersion = 8;
     doc->sc.Version().Add(v);
-    const char* names[] = {"Wheat", "Iron", "Horses", "Wine", "Caf\xe9", "Gold", "Oil", "Coal", "Silk", "Spice", "Ivory"};
+    const char* names[] = {"Wheat", "Iron", "Horses", "Wine",  "Caf\xe9", "Gold",
+                           "Oil",   "Coal", "Silk",   "Spice", "Ivory"};
     for (const char* n : names) {
         BIC_GoodStructure g;
         g.Name.setStringValue(n);
@@ -48,7 +49,8 @@ class RecordModelsTest : public WidgetFixture {
 protected:
     RecordModelsTest() : doc(smallScenario()), table(language, CodePage()) {
         scenario.set(doc);
-        QObject::connect(&table, &FieldTableModel::editRefused, [this](const QString& why) { refused << why; });
+        QObject::connect(&table, &FieldTableModel::editRefused,
+                         [this](const QString& why) { refused << why; });
     }
     void show(SectionId section, int32_t index) {
         table.setRecord(scenarioRecord([d = doc.get()] { return &d->sc; }, section, index), &scenario);
@@ -99,8 +101,9 @@ TEST_F(RecordModelsTest, RecordListShowsNamesFiltersAndSorts) {
 
 TEST_F(RecordModelsTest, FieldTableComesFromTheRecordsFieldList) {
     show(SectionId::GOOD, 4);
-    const std::vector<std::string> expected{"Name",  "ID",           "ResourceType", "ratio",       "disappearanceProbability",
-                                            "icon",  "prerequisite", "foodBonus",    "shieldBonus", "CommenceBonus"};
+    const std::vector<std::string> expected{
+        "Name", "ID",           "ResourceType", "ratio",       "disappearanceProbability",
+        "icon", "prerequisite", "foodBonus",    "shieldBonus", "CommenceBonus"};
     ASSERT_EQ(table.rowCount(), int(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(table.index(int(i), 0).data().toString().toStdString(), expected[i]);
@@ -154,8 +157,8 @@ TEST_F(RecordModelsTest, EditsGoThroughTheDocumentWithinTheirRanges) {
         QVariant input;
     };
     const Refusal refusals[] = {
-        {SectionId::GOOD, "Name", QString(24, 'a')},                    // 23 bytes and the NUL fit
-        {SectionId::GOOD, "Name", QString::fromUtf8("\u540d")},        // no character of 1252
+        {SectionId::GOOD, "Name", QString(24, 'a')},             // 23 bytes and the NUL fit
+        {SectionId::GOOD, "Name", QString::fromUtf8("\u540d")},  // no character of 1252
         {SectionId::GOOD, "ratio", QString("many")},
         {SectionId::GOOD, "ratio", QString("2147483648")},
         {SectionId::TILE, "RiverCrossings", 256},

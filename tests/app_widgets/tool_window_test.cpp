@@ -56,18 +56,22 @@ class ToolWindowTest : public WidgetFixture {
 protected:
     // The file is in the game's code page, as a translator writes it.
     ToolWindowTest() {
-        useLanguage({"@BEGIN POPUPMESSAGES", "", "; 47 in the real file", "@END POPUPMESSAGES",
-                     "@BEGIN TOOLSTRINGS", "&Bearbeiten", "&R\xfc" "ckg\xe4ngig", "&Wiederholen", "Abbrechen",
-                     "@END TOOLSTRINGS", "@BEGIN FAKEOVERRIDE", "Fake tool", "@BEGIN BUTTONS", "Load it",
-                     "Save it", "@END BUTTONS", "@BEGIN MENUS", "&File", "&Open...", "@END MENUS",
+        // clang-format off
+        useLanguage({"@BEGIN TOOLSTRINGS", "&Bearbeiten", "&R\xfc" "ckg\xe4ngig", "&Wiederholen", "Abbrechen",
+                     "@END TOOLSTRINGS",
+                     "@BEGIN FAKEOVERRIDE", "Fake tool",
+                     "@BEGIN BUTTONS", "Load it", "Save it", "@END BUTTONS",
+                     "@BEGIN MENUS", "&File", "&Open...", "@END MENUS",
                      "@END FAKEOVERRIDE"});
+        // clang-format on
         doc = std::make_shared<NumberDocument>(path("number.txt").toStdString());
         scenario.set(doc);
     }
     // Whether the unsaved-changes question was asked.
     bool askedAboutChanges() const {
         for (const auto& e : diag.entries)
-            if (e.kind == RecordingDiagnostics::Entry::Question && e.number == popup::kUnsavedChanges) return true;
+            if (e.kind == RecordingDiagnostics::Entry::Question && e.number == popup::kUnsavedChanges)
+                return true;
         return false;
     }
 
@@ -188,7 +192,8 @@ TEST_F(ToolWindowTest, ProgressWindowCancelsWhereTheWorkAllows) {
     int steps = 0;
     bool sawButton = false;
     const bool finished = tool.runWithProgress(
-        "Counting", [&](const ProgressFn& progress) {
+        "Counting",
+        [&](const ProgressFn& progress) {
             for (int i = 1; i <= 1000; ++i) {
                 ++steps;
                 if (!progress(i, 1000)) return;
@@ -213,7 +218,8 @@ TEST_F(ToolWindowTest, ProgressWindowCancelsWhereTheWorkAllows) {
     // Work that cannot stop has no Cancel button and runs to its end.
     steps = 0;
     const bool done = tool.runWithProgress(
-        "Writing", [&](const ProgressFn& progress) {
+        "Writing",
+        [&](const ProgressFn& progress) {
             for (int i = 1; i <= 50; ++i) {
                 ++steps;
                 EXPECT_TRUE(progress(i, 50));

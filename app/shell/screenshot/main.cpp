@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -81,7 +81,10 @@ std::optional<Arguments> parse(const QStringList& args) {
     Arguments a;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& w = args[i];
-        QString* option = w == "--game" ? &a.game : w == "--scenario" ? &a.scenario : w == "--save" ? &a.save : nullptr;
+        QString* option = w == "--game"       ? &a.game
+                          : w == "--scenario" ? &a.scenario
+                          : w == "--save"     ? &a.save
+                                              : nullptr;
         if (option) {
             if (++i >= args.size()) return std::nullopt;
             *option = args[i];
@@ -119,7 +122,8 @@ bool shootMapView(vorn::Shell& shell, const Arguments& a, const QDir& out) {
     try {
         if (!a.save.isEmpty()) {
             if (!saves.LoadSavedGame(a.save.toStdString())) {
-                std::fprintf(stderr, "vorn-screenshot: %s: %s\n", qPrintable(a.save), saves.lastError.c_str());
+                std::fprintf(stderr, "vorn-screenshot: %s: %s\n", qPrintable(a.save),
+                             saves.lastError.c_str());
                 return false;
             }
             view.showSave(*saves.CurrentSave, -1, codePage);
