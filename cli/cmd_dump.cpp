@@ -65,6 +65,9 @@ void maskPasswords(Json& j) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "Password" && it->is_string()) {
             if (!it->get_ref<const std::string&>().empty()) *it = kMaskedPassword;
+        } else if (it.key() == "Password" && it->is_object()) {
+            // A password with bytes outside the code page is written as text and bytes: both go.
+            *it = kMaskedPassword;
         } else {
             maskPasswords(*it);
         }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/language.h"
+#include "app/lang/language.h"
 #include "core/format_error.h"
 
 namespace {

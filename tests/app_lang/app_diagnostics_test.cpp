@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/app_diagnostics.h"
-#include "app/popup_numbers.h"
-#include "app/session_log.h"
-#include "app/tool_log.h"
+#include "app/platform/app_diagnostics.h"
+#include "app/lang/popup_numbers.h"
+#include "app/platform/session_log.h"
+#include "app/platform/tool_log.h"
 #include "lang_fixture.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/apply_language.h"
+#include "app/lang/apply_language.h"
 #include "lang_fixture.h"
 
 namespace vorn {

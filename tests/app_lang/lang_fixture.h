@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "app/language.h"
+#include "app/lang/language.h"
 #include "core/diagnostics.h"
 #include "tests/support/testdata.h"
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "app/language.h"
+#include "app/lang/language.h"
 #include "core/format_error.h"
 #include "lang_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/rich_label.h"
+#include "app/lang/rich_label.h"
 
 namespace vorn {
 namespace {

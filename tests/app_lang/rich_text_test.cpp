@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/rich_text.h"
+#include "app/lang/rich_text.h"
 
 namespace vorn {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/rich_text.h"
+#include "app/lang/rich_text.h"
 #include "lang_fixture.h"
 
 namespace vorn {

@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "app/language.h"
-#include "app/popup_numbers.h"
+#include "app/lang/language.h"
+#include "app/lang/popup_numbers.h"
 #include "core/diagnostics.h"
 
 namespace vorn {
@@ -95,6 +95,12 @@ TEST_F(ShippedLanguage, DialogsStatusAndCaptions) {
     EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "BUTTONS")), 2);
     EXPECT_EQ(table.GetString(table.FindSubsection(settings, "LABELS"), 0), "Language:");
     EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "OPTIONS")), 7);
+    // The common texts of tool windows, and the map view's status line down to its last terrain.
+    EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 4);
+    const int map = table.FindSection("MAPVIEWSTRINGS");
+    EXPECT_EQ(table.GetString(map, 0), "Tile $1, $2");
+    EXPECT_EQ(table.GetString(map, 13), "Desert");
+    EXPECT_EQ(table.GetString(map, 26), "Ocean");
 }
 
 TEST_F(ShippedLanguage, IsListedAsEnglish) {

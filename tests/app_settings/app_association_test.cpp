@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/association.h"
-#include "app/system_info.h"
+#include "app/platform/association.h"
+#include "app/platform/system_info.h"
 
 namespace vorn {
 namespace {

@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/registry.h"
-#include "app/report_error.h"
-#include "app/session_log.h"
-#include "app/tool_log.h"
+#include "app/platform/registry.h"
+#include "app/platform/report_error.h"
+#include "app/platform/session_log.h"
+#include "app/platform/tool_log.h"
 
 namespace vorn {
 namespace {

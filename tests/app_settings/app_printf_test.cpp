@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "app/format_printf.h"
+#include "app/lang/format_printf.h"
 
 namespace vorn {
 namespace {

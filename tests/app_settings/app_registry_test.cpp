@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/registry.h"
+#include "app/platform/registry.h"
 #include "gamepaths/qt_ini.h"
 
 namespace vorn {

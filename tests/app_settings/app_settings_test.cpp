@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/settings.h"
+#include "app/platform/settings.h"
 
 namespace vorn {
 namespace {

@@ -10,8 +10,10 @@
 #include <deque>
 #include <memory>
 
-#include "app/registry.h"
-#include "app/startup.h"
+#include "app/platform/registry.h"
+#include "app/shell/startup.h"
+#include "app/widgets/tool_window.h"
+#include "tools/tool_list.h"
 
 // Waits, processing events, until the condition holds; a gtest failure when it never does.
 #define VORN_WAIT_FOR(cond) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 5000)) << #cond
@@ -44,10 +46,20 @@ public:
 };
 
 // A window standing in for a tool of a later build step: only what the shell needs of it.
-class FakeTool : public QWidget {
+class FakeTool : public ToolWindow {
 public:
-    explicit FakeTool(const QString& title) { setWindowTitle(title); }
+    FakeTool(const ToolContext& context, const QString& title, LogCategory category)
+        : ToolWindow(context, info(category)) {
+        setWindowTitle(title);
+    }
     QStringList loaded;
+
+private:
+    static ToolWindowInfo info(LogCategory category) {
+        ToolWindowInfo i;
+        i.category = category;
+        return i;
+    }
 };
 
 // A program folder with the shipped language file, a data folder, a settings store, a game folder
@@ -81,15 +93,14 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("; the game's version\r\n#VERSION\r\n" + version + "\r\n");
     }
+    // The tool as the program declares it (switches, log lines), with a fake window.
     void addTool(ToolId id, const QString& title, LogCategory bye) {
-        ToolWindowType t;
-        t.id = id;
-        t.create = [this, id, title] {
+        ToolWindowType t = *ToolRegistry(toolList()).declared(id);
+        t.create = [this, id, title, bye](const ToolContext& context) {
             ++created[id];
-            return new FakeTool(title);
+            return new FakeTool(context, title, bye);
         };
         t.loadFile = [](QWidget* w, const QString& file) { static_cast<FakeTool*>(w)->loaded << file; };
-        t.byeCategory = bye;
         tools.add(t);
     }
 

@@ -5,9 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "app/frm_main.h"
-#include "app/frm_splash.h"
-#include "app/logs_dat.h"
+#include "app/shell/frm_main.h"
+#include "app/shell/frm_splash.h"
+#include "app/platform/logs_dat.h"
 #include "core/vorn/vorn.h"
 #include "tests/app_shell/shell_fixture.h"
 

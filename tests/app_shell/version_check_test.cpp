@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QTcpSocket>
 
-#include "app/frm_main.h"
-#include "app/frm_splash.h"
-#include "app/version_check.h"
+#include "app/shell/frm_main.h"
+#include "app/shell/frm_splash.h"
+#include "app/platform/version_check.h"
 #include "tests/app_shell/shell_fixture.h"
 
 namespace vorn::test {

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/frm_about.h"
-#include "app/frm_language.h"
-#include "app/frm_main.h"
-#include "app/frm_settings.h"
-#include "app/rich_label.h"
+#include "app/shell/frm_about.h"
+#include "app/shell/frm_language.h"
+#include "app/shell/frm_main.h"
+#include "app/shell/frm_settings.h"
+#include "app/lang/rich_label.h"
 #include "tests/app_shell/shell_fixture.h"
 
 namespace vorn::test {
@@ -76,11 +76,11 @@ TEST_F(WindowsTest, MainMenuCaptionsAndButtonsOfToolsNotInTheBuild) {
 TEST_F(WindowsTest, ToolThatFailsToOpenBringsTheMainMenuBack) {
     ToolWindowType broken;
     broken.id = ToolId::TechTreeBuilder;
-    broken.create = []() -> QWidget* { throw std::runtime_error("The scenario has no technologies"); };
+    broken.create = [](const ToolContext&) -> QWidget* { throw std::runtime_error("The scenario has no technologies"); };
     tools.add(broken);
     ToolWindowType gaveUp;
     gaveUp.id = ToolId::MapConverter;
-    gaveUp.create = []() -> QWidget* { return nullptr; };
+    gaveUp.create = [](const ToolContext&) -> QWidget* { return nullptr; };
     tools.add(gaveUp);
     ASSERT_TRUE(startShell());
     FrmMain* main = shell->mainWindow();

@@ -378,6 +378,21 @@ TEST_F(DumpSave, PasswordsAreMaskedUnlessTheOwnerAsks) {
         EXPECT_EQ(all.find("hunter2") != std::string::npos, show);
         EXPECT_EQ(all.find("swordfish") != std::string::npos, show);
     }
+
+    // In a code page that cannot read all its bytes a password is written as text and bytes: both go.
+    save.Game().Password.setStringValue("hunter2\x81");
+    test::writeFileBytes(tmp / "odd.sav", save.bytes());
+    const fs::path out = tmp / "odd.json";
+    CliRun r = runCli("dump " + shellQuote((tmp / "odd.sav").string()) + " --rules-dir " +
+                          shellQuote((testdata / "rules").string()) + " --codepage 936 --out " +
+                          shellQuote(out.string()),
+                      tmp / "err");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const auto text = test::readFileBytes(out);
+    const std::string all(text.begin(), text.end());
+    EXPECT_EQ(Json::parse(all)["GAME"]["Password"], "********");
+    EXPECT_EQ(all.find("hunter2"), std::string::npos);
+    EXPECT_EQ(all.find("68756e74657232"), std::string::npos) << "nor as bytes";
 }
 #endif
 

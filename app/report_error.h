@@ -1,4 +1,0 @@
-#pragma once
-
-// ReportError and its message box are declared with the session log, which they write to.
-#include "app/session_log.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/widgets/document_slot.h"
+
+namespace vorn {
+
+class Diagnostics;
+class LanguageTable;
+class Registry;
+struct Settings;
+struct SharedImages;
+struct FileDialogRequest;
+
+// What a tool window is given instead of reaching for the program's globals. The shell makes one
+// for every tool; tests make their own over temporary folders.
+struct ToolContext {
+    LanguageTable& language;
+    Settings& settings;
+    // The settings store and the game's install folders (Civ3Path, PTWPath, C3CPath).
+    Registry& registry;
+    // Message boxes, questions, the session log and the tool log.
+    Diagnostics& diagnostics;
+    // Images that live until the program ends (freed by the shutdown sequence).
+    SharedImages& images;
+    // The program's current scenario and current saved game.
+    DocumentSlot& scenario;
+    DocumentSlot& save;
+    // Answers the open and save dialogs instead of the Qt file dialog (tests, the screenshots): the
+    // chosen path, or nothing for a cancelled dialog.
+    std::function<std::optional<QString>(const FileDialogRequest&)> fileDialog;
+};
+
+}  // namespace vorn

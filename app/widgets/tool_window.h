@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "app/lang/apply_language.h"
+#include "app/lang/popup_numbers.h"
+#include "app/widgets/tool_context.h"
+#include "core/diagnostics.h"
+
+class QAction;
+class QMenu;
+
+namespace vorn {
+
+// Told how far long work has come; false when the user cancelled it (the work then stops).
+using ProgressFn = std::function<bool(int64_t done, int64_t total)>;
+
+// What the common window needs to know of its tool.
+struct ToolWindowInfo {
+    // The override section of its captions ("CTOVERRIDE"), applied by control name at the first show.
+    QString captionSection;
+    int captionFlags = langflags::kAll;
+    QStringList excludedControls;
+    // The category of its log lines and its good-bye line.
+    LogCategory category = LogCategory::Info;
+    QString byeLine = QStringLiteral("Bye");
+    // Asked before closing or loading over unsaved changes (Yes goes on).
+    int unsavedQuestion = popup::kUnsavedChanges;
+};
+
+// The window every tool derives from: captions from the language file, Undo / Redo of the document
+// it edits, the question before unsaved changes are lost, the good-bye line, and a progress window
+// for long work.
+class ToolWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    ToolWindow(const ToolContext& context, ToolWindowInfo info, QWidget* parent = nullptr);
+    ~ToolWindow() override;
+
+    const ToolContext& context() const { return context_; }
+    const ToolWindowInfo& info() const { return info_; }
+
+    // The document the window edits (the current scenario, the current save or one of its own):
+    // Undo and Redo work on its undo stack, and its unsaved changes are asked about.
+    void setDocumentSlot(DocumentSlot* slot);
+    DocumentSlot* documentSlot() const { return slot_; }
+    edit::Document* document() const { return slot_ ? slot_->document() : nullptr; }
+
+    // Before the document is closed or another loaded over it: asks the unsaved-changes question
+    // when there are changes. True to go on.
+    bool confirmDiscard();
+
+    // Ctrl+Z and Ctrl+Y; enabled and named after the command they take back or make again.
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
+    // A menu holding the two, for the tool's menu bar.
+    QMenu* editMenu();
+
+    // Runs `work` with a progress window over this one; the work reports through the function it is
+    // given. With `cancellable` the window has a Cancel button and the report answers false once it
+    // was pressed. False when the work was cancelled.
+    bool runWithProgress(const QString& label, const std::function<void(const ProgressFn&)>& work,
+                         bool cancellable);
+    // The progress window while work runs, else null.
+    QProgressDialog* progressDialog() const { return progress_; }
+    // How long work runs before its progress window shows (milliseconds).
+    void setProgressDelay(int ms) { progressDelayMs_ = ms; }
+
+    // Captions again from the language file (done at the first show).
+    void applyCaptions();
+    // The program is ending: the window goes without a question and without its good-bye line.
+    void closeForShutdown();
+
+    // A session-log line in the tool's category.
+    void log(const QString& text) const;
+    // Text of the language file's "TOOLSTRINGS" section.
+    QString toolString(int n, const QString& fallback) const;
+
+    static constexpr int kEditMenuText = 0;
+    static constexpr int kUndoText = 1;
+    static constexpr int kRedoText = 2;
+    static constexpr int kCancelText = 3;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // After every change of the document (edit, undo, redo, save) and when another took its place.
+    virtual void documentChanged() {}
+
+private:
+    void updateUndoActions();
+
+    const ToolContext context_;
+    ToolWindowInfo info_;
+    QPointer<DocumentSlot> slot_;
+    QAction* undo_;
+    QAction* redo_;
+    QMenu* editMenu_ = nullptr;
+    QPointer<QProgressDialog> progress_;
+    int progressDelayMs_ = 500;
+    bool captionsApplied_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace vorn

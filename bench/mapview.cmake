@@ -1,0 +1,5 @@
+if(TARGET vornapp_widgets AND TARGET demo)
+    add_executable(bench_mapview ${CMAKE_CURRENT_LIST_DIR}/mapview_bench.cpp)
+    target_include_directories(bench_mapview PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(bench_mapview PRIVATE vornapp_widgets demo benchmark::benchmark)
+endif()

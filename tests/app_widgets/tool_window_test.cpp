@@ -1,0 +1,235 @@
+// The common tool window, through a small tool of the test's own: captions, the unsaved-changes
+// question, Undo / Redo and the progress window.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/widgets/tool_window.h"
+#include "tests/app_widgets/widget_fixture.h"
+
+namespace vorn::test {
+namespace {
+
+class FakeTool : public ToolWindow {
+public:
+    explicit FakeTool(const ToolContext& c) : ToolWindow(c, info()) {
+        auto* central = new QWidget(this);
+        setCentralWidget(central);
+        auto* layout = new QVBoxLayout(central);
+        for (const char* name : {"cmdLoad", "cmdSave"}) {
+            auto* b = new QPushButton(name, central);
+            b->setObjectName(name);
+            layout->addWidget(b);
+        }
+        QMenu* file = menuBar()->addMenu("File");
+        file->setObjectName("mnuFile");
+        file->addAction("Open")->setObjectName("mnuFileOpen");
+        menuBar()->addMenu(editMenu());
+        setDocumentSlot(&c.scenario);
+    }
+
+    // Another document in place of the current one, after the question.
+    bool load(std::shared_ptr<NumberDocument> doc) {
+        if (!confirmDiscard()) return false;
+        context().scenario.set(std::move(doc));
+        return true;
+    }
+    int refreshes = 0;
+
+protected:
+    void documentChanged() override { ++refreshes; }
+
+private:
+    static ToolWindowInfo info() {
+        ToolWindowInfo i;
+        i.captionSection = "FAKEOVERRIDE";
+        i.category = LogCategory::CopyTool;
+        return i;
+    }
+};
+
+class ToolWindowTest : public WidgetFixture {
+protected:
+    // The file is in the game's code page, as a translator writes it.
+    ToolWindowTest() {
+        // clang-format off
+        useLanguage({"@BEGIN TOOLSTRINGS", "&Bearbeiten", "&R\xfc" "ckg\xe4ngig", "&Wiederholen", "Abbrechen",
+                     "@END TOOLSTRINGS",
+                     "@BEGIN FAKEOVERRIDE", "Fake tool",
+                     "@BEGIN BUTTONS", "Load it", "Save it", "@END BUTTONS",
+                     "@BEGIN MENUS", "&File", "&Open...", "@END MENUS",
+                     "@END FAKEOVERRIDE"});
+        // clang-format on
+        doc = std::make_shared<NumberDocument>(path("number.txt").toStdString());
+        scenario.set(doc);
+    }
+    // Whether the unsaved-changes question was asked.
+    bool askedAboutChanges() const {
+        for (const auto& e : diag.entries)
+            if (e.kind == RecordingDiagnostics::Entry::Question && e.number == popup::kUnsavedChanges)
+                return true;
+        return false;
+    }
+
+    std::shared_ptr<NumberDocument> doc;
+};
+
+TEST_F(ToolWindowTest, CaptionsComeFromTheLanguageFileByControlName) {
+    FakeTool tool(context);
+    tool.show();
+    EXPECT_EQ(tool.windowTitle(), "VORN - Fake tool");
+    EXPECT_EQ(tool.findChild<QPushButton*>("cmdLoad")->text(), "Load it");
+    EXPECT_EQ(tool.findChild<QPushButton*>("cmdSave")->text(), "Save it");
+    // The tool's menu entries are numbered without the common Edit menu.
+    EXPECT_EQ(tool.findChild<QMenu*>("mnuFile")->title(), "&File");
+    EXPECT_EQ(tool.findChild<QAction*>("mnuFileOpen")->text(), "&Open...");
+    EXPECT_EQ(tool.editMenu()->title(), "&Bearbeiten");
+    EXPECT_EQ(tool.undoAction()->text(), "&Rückgängig");
+}
+
+TEST_F(ToolWindowTest, UnsavedChangesAreAskedAboutBeforeClosingOrLoading) {
+    struct Case {
+        const char* what;
+        bool dirty;
+        std::vector<Answer> answers;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"no changes: no question", false, {}, true},
+        {"changes, No: the window stays", true, {Answer::No}, false},
+        {"changes, Yes: it goes", true, {Answer::Yes}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        diag.entries.clear();
+        diag.answers = c.answers;
+        doc = std::make_shared<NumberDocument>(path("number.txt").toStdString());
+        scenario.set(doc);
+        if (c.dirty) doc->set(5);
+        FakeTool tool(context);
+        tool.show();
+        EXPECT_EQ(tool.close(), c.closes);
+        EXPECT_EQ(tool.isVisible(), !c.closes);
+        ASSERT_EQ(askedAboutChanges(), c.dirty);
+        EXPECT_EQ(diag.logged("CT: Bye"), c.closes);
+        EXPECT_EQ(doc->value, c.dirty ? 5 : 0) << "the question never changes the document";
+    }
+
+    // Loading over changes: No keeps the document, Yes replaces it; a saved document is not asked about.
+    diag.entries.clear();
+    FakeTool tool(context);
+    auto other = std::make_shared<NumberDocument>();
+    diag.answers = {Answer::No};
+    EXPECT_FALSE(tool.load(other));
+    EXPECT_EQ(scenario.document(), doc.get());
+    diag.answers = {Answer::Yes};
+    EXPECT_TRUE(tool.load(other));
+    EXPECT_EQ(scenario.document(), other.get());
+    other->set(1);
+    ASSERT_TRUE(other->save(path("other.txt").toStdString()));
+    diag.entries.clear();
+    EXPECT_TRUE(tool.load(doc));
+    EXPECT_FALSE(askedAboutChanges());
+
+    // The program ending closes the window without a question or a good-bye.
+    doc->set(9);
+    diag.entries.clear();
+    tool.show();
+    tool.closeForShutdown();
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_FALSE(askedAboutChanges());
+    EXPECT_FALSE(diag.logged("CT: Bye"));
+}
+
+TEST_F(ToolWindowTest, UndoAndRedoFollowTheDocumentsUndoStack) {
+    FakeTool tool(context);
+    tool.show();
+    QApplication::setActiveWindow(&tool);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tool));
+    QAction* undo = tool.undoAction();
+    QAction* redo = tool.redoAction();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    const int before = tool.refreshes;
+    doc->set(3);
+    doc->set(4);
+    EXPECT_GT(tool.refreshes, before) << "the tool hears of every edit";
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Rückgängig Set number");
+
+    QTest::keyClick(&tool, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->value, 3);
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(redo->text(), "&Wiederholen Set number");
+    QTest::keyClick(&tool, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->value, 0);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(doc->isDirty());
+    QTest::keyClick(&tool, Qt::Key_Z, Qt::ControlModifier);  // nothing left to undo
+    EXPECT_EQ(doc->value, 0);
+    QTest::keyClick(&tool, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc->value, 3);
+    EXPECT_TRUE(doc->isDirty());
+
+    // Another document takes the slot: the actions follow it.
+    scenario.set(std::make_shared<NumberDocument>());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    QTest::keyClick(&tool, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc->value, 3) << "the old document is left alone";
+}
+
+TEST_F(ToolWindowTest, ProgressWindowCancelsWhereTheWorkAllows) {
+    FakeTool tool(context);
+    tool.show();
+    tool.setProgressDelay(0);
+
+    int steps = 0;
+    bool sawButton = false;
+    const bool finished = tool.runWithProgress(
+        "Counting",
+        [&](const ProgressFn& progress) {
+            for (int i = 1; i <= 1000; ++i) {
+                ++steps;
+                if (!progress(i, 1000)) return;
+                if (i == 10) {
+                    QProgressDialog* dialog = tool.progressDialog();
+                    ASSERT_TRUE(dialog);
+                    EXPECT_EQ(dialog->labelText(), "Counting");
+                    auto* cancel = dialog->findChild<QPushButton*>("cmdCancel");
+                    ASSERT_TRUE(cancel);
+                    sawButton = true;
+                    EXPECT_EQ(cancel->text(), "Abbrechen");
+                    cancel->click();
+                }
+            }
+        },
+        true);
+    EXPECT_TRUE(sawButton);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(steps, 11) << "the work stopped at its next report";
+    EXPECT_FALSE(tool.progressDialog());
+
+    // Work that cannot stop has no Cancel button and runs to its end.
+    steps = 0;
+    const bool done = tool.runWithProgress(
+        "Writing",
+        [&](const ProgressFn& progress) {
+            for (int i = 1; i <= 50; ++i) {
+                ++steps;
+                EXPECT_TRUE(progress(i, 50));
+                EXPECT_FALSE(tool.progressDialog()->findChild<QPushButton*>());
+            }
+        },
+        false);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(steps, 50);
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,51 @@
+#include "tools/tool_list.h"
+
+#include "app/lang/popup_numbers.h"
+
+namespace vorn {
+
+std::vector<ToolWindowType> toolList() {
+    std::vector<ToolWindowType> tools;
+    const auto tool = [&](ToolId id, QStringList switches, QString starterLine) -> ToolWindowType& {
+        ToolWindowType& t = tools.emplace_back();
+        t.id = id;
+        t.switches = std::move(switches);
+        t.starterLine = std::move(starterLine);
+        return t;
+    };
+
+    ToolWindowType& copyTool = tool(ToolId::CopyTool, {"/ct", "/zelt", "/copytool"}, "ZELT starter found");
+    copyTool.keepsSplash = true;
+    copyTool.opens = ToolFile::Scenario;
+
+    ToolWindowType& saveEditor = tool(ToolId::SaveGameEditor, {"/sge", "/saveedit"}, "SGE starter found");
+    saveEditor.gameVersionLimit =
+        GameVersionLimit{1.29f, "Can't use SGE", popup::kSgeGameVersion, 3,
+                         "The saved-game editor works with game version 1.29 and older."};
+    saveEditor.opens = ToolFile::Save;
+
+    tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
+
+    ToolWindowType& unitWizard =
+        tool(ToolId::UnitWizard, {"/unitwizzard", "/uwiz", "/ucw"}, "ucw starter found");
+    unitWizard.keepsSplash = true;
+    unitWizard.opens = ToolFile::Scenario;
+
+    ToolWindowType& mapConverter =
+        tool(ToolId::MapConverter, {"/mapconverter", "/mpcnv"}, "mpcnv starter found");
+    mapConverter.keepsSplash = true;
+
+    ToolWindowType& diplomacy =
+        tool(ToolId::DiplomacyEditor, {"/cdd"}, "cdd starter found - intercepting other flags");
+    diplomacy.switchLoadsFiles = true;
+    diplomacy.loadLine = "Autoloading %1 in CDD";
+    diplomacy.opens = ToolFile::DiplomacyData;
+
+    ToolWindowType& techTree = tool(ToolId::TechTreeBuilder, {}, {});
+    techTree.opens = ToolFile::Scenario;
+
+    tool(ToolId::ImageToMap, {}, {});
+    return tools;
+}
+
+}  // namespace vorn
