@@ -113,7 +113,7 @@ MapDetails MapDetails::fromScenario(const BIC2& scenario, const BIC2* rules, con
 
 MapDetails MapDetails::fromSave(const SaveFile& save, const CodePage& cp) {
     MapDetails d;
-    nameTerrains(d, save.effective<BIC_Terrain>(SectionId::TERR), save.MajorVersion() >= kSaveMajorC3C, cp);
+    nameTerrains(d, save.effective<BIC_Terrain>(SectionId::TERR), save.version() >= kSaveC3C, cp);
     nameResources(d, save.effective<BIC_Good>(SectionId::GOOD), cp);
     d.resources.reserve(save.Map().Tiles.size());
     for (const SAVE_Map_Tile& t : save.Map().Tiles) d.resources.push_back(t.Part1.Resource);
