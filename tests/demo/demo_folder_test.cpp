@@ -1,6 +1,6 @@
 // The demo game folder: every file it writes reads back through the project's readers (scenario files
-// byte for byte, PCX images), its texts and art cover every record, references stay in range, and a
-// folder of someone else's files is never written into.
+// byte for byte and checking clean, PCX images), its texts and art cover every record, references
+// stay in range, and a folder of someone else's files is never written into.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "demo/demo_folder.h"
 #include "demo/demo_rules.h"
 #include "scenario/bic2.h"
+#include "scenario/check.h"
 #include "tests/support/testdata.h"
 
 namespace vorn::demo {
@@ -125,6 +126,10 @@ TEST_F(DemoFolder, EveryFileReadsBackAndScenarioFilesRoundTrip) {
             SilentDiagnostics quiet;
             sc->serialize(out, quiet);
             EXPECT_TRUE(out.data() == bytes);
+            // What `vorn-cli check` prints; nothing for a sound file.
+            std::string findings;
+            for (const Finding& finding : checkScenario(*sc)) findings += finding.text() + "\n";
+            EXPECT_EQ(findings, "");
             EXPECT_EQ(sc->header.StringValue(), "BICX");
             EXPECT_EQ(sc->formatVersion(), kV12_08);
             for (int i = 0; i < kSectionCount; ++i) {
