@@ -30,31 +30,19 @@ A scenario is dumped as the file lays it out, every byte in some field:
     "list" and "record": "fields" in place of "value". A reference to another section's record
     adds "ref": {"section": "TECH", "name": the record's name}; its value is the index.
     "tag", "count" and "length" are the file's frame around the records.
-  {"file": FILE, "kind": "save", "compressed": BOOL, "version": "24.10", "edition": ...,
-   "header": {...}, "rules": {..., "scenario": {"header", "version", "edition", "sections"}},
-   "GAME": RECORD, "block1": {"Date1", "PLGI1", ..., "CNSL"},
-   "map": {"World", "Tiles": [{"Part1", "Part2", "Part3", "Part4"}, ...], "Continents",
-           "ResourceOccurence"},
-   "tail": {"players": [PLAYER, ...], "rest": REST}}
-          the sections from the players on; "players" is HEX where they were kept as bytes
-  PLAYER = {"ID", "RaceID", ..., "Reputation": [...], ..., "RemainingHeader", "Deals": [...],
-            "BuildingCount", ..., "Culture", "Espionage": [...], "ScienceQueueSize", "ScienceQueue", ...}
-  REST = {"UNIT": [...], "CITY": [{..., "CITY1", ..., "POPD", "BINF", "BITM", ...}], "CLNY",
-          "AreaBeforePalaces", "PALV", "HIST", "TUTR", "FAXX", "RPLS", "PBEM", "PEER", "AIBS", "VLOC",
-          "RADT", "OUTP"}   ("Vanilla" in base-game saves; PEER and the places from Play the World on)
-  RECORD = {"FieldName": value, ...}, each field under its name in the record layout:
-  numbers as numbers, texts converted to UTF-8 from the code page ("codePage", --codepage) and a
-  text with bytes that are no character of it as {"text": ..., "bytes": HEX}, binary texts and bytes
-  kept as read as lowercase hex, bit lists as arrays of true/false, a field repeated in the layout as an
-  array. "_surplus" / "_rest": bytes a record holds beyond its layout (only when there are some);
-  "_bytes": a run of bytes the layout keeps unnamed; "_truncatedAt": a section the file holds shorter
-  than its layout, with the bytes of the fields that were there.
+  {"file": FILE, "kind": "save", "compressed": BOOL, "version": "24.10", "edition": ..., "size": BYTES,
+   "fields": [FIELD...]}   every section of the save in file order, each a "record" FIELD whose
+  "fields" begin with its "tag" and "length"; names are paths: "GAME.TurnID", "UNIT[12].Damage".
+  The rules block's scenario ("rules.Scenario") carries "fields" and "sections" as a scenario does.
+  Texts are converted to UTF-8 from the code page (--codepage); a text with bytes that are no
+  character of it is {"text": ..., "bytes": HEX}. "_surplus": bytes a section holds beyond its
+  fields; a section the file holds shorter than its fields shows the fields that were there.
 Passwords of a saved game (the game's and each player's) are written as "********" unless
 --show-password is given; an empty password stays "".)";
 
 constexpr const char* kMaskedPassword = "********";
 
-// Every "Password" member of the document, at any depth, that holds one: masked, so that a dump
+// Every password field of the document, at any depth, that holds one: masked, so that a dump
 // passed around does not pass the password around with it.
 void maskPasswords(Json& j) {
     if (j.is_array()) {
@@ -62,16 +50,16 @@ void maskPasswords(Json& j) {
         return;
     }
     if (!j.is_object()) return;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() == "Password" && it->is_string()) {
-            if (!it->get_ref<const std::string&>().empty()) *it = kMaskedPassword;
-        } else if (it.key() == "Password" && it->is_object()) {
-            // A password with bytes outside the code page is written as text and bytes: both go.
-            *it = kMaskedPassword;
-        } else {
-            maskPasswords(*it);
-        }
+    if (j.contains("name") && j.contains("value") && j["name"].is_string()) {
+        const std::string& name = j["name"].get_ref<const std::string&>();
+        const size_t dot = name.rfind('.');
+        const bool empty = j["value"].is_string() && j["value"].get_ref<const std::string&>().empty();
+        // A password with bytes outside the code page is written as text and bytes: both go.
+        if (name.substr(dot == std::string::npos ? 0 : dot + 1) == "Password" && !empty)
+            j["value"] = kMaskedPassword;
+        return;
     }
+    for (auto it = j.begin(); it != j.end(); ++it) maskPasswords(*it);
 }
 
 bool writeOutput(const std::string& text, const std::string& out) {
@@ -112,7 +100,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
         auto save = session.parse(file, *bytes, error);
         if (!save) return std::nullopt;
         Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
-        doc.update(saveJson(*save));
+        doc.update(saveLayoutJson(*save, dumpStyle(save->BICRules())));
         if (!showPassword) maskPasswords(doc);
         return doc;
     }

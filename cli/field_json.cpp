@@ -1,5 +1,7 @@
 #include "cli/field_json.h"
 
+#include "savegame/save_fields.h"
+#include "savegame/save_header.h"
 #include "scenario/scenario_fields.h"
 
 namespace vorn::cli {
@@ -38,7 +40,8 @@ FieldJson fieldsJson(const std::vector<Field>& fields, int64_t base, const Field
     return a;
 }
 
-FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJsonStyle& style) {
+FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJsonStyle& style,
+                             std::span<const SectionId> order) {
     const ScenarioVersion v = scenario.formatVersion();
     FieldJson o = FieldJson::object();
     int64_t at = base;
@@ -52,8 +55,10 @@ FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJson
     o["edition"] = editionName(editionOf(v));
     o["fields"] = std::move(top);
     FieldJson sections = FieldJson::array();
-    for (int i = 0; i < kSectionCount; ++i) {
-        const SectionId id = SectionId(i);
+    std::vector<SectionId> ids(order.begin(), order.end());
+    if (ids.empty())
+        for (int i = 0; i < kSectionCount; ++i) ids.push_back(SectionId(i));
+    for (const SectionId id : ids) {
         const BicSection* section = scenario.section(id);
         if (!section || !section->isValid()) continue;
         FieldJson s = FieldJson::object();
@@ -88,6 +93,39 @@ FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJson
     }
     o["size"] = at - base;
     o["sections"] = std::move(sections);
+    return o;
+}
+
+namespace {
+
+FieldJson* findNamed(FieldJson& fields, const std::string& name) {
+    for (FieldJson& f : fields) {
+        if (f["name"] == name) return &f;
+        if (f.contains("fields"))
+            if (FieldJson* inner = findNamed(f["fields"], name)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+FieldJson saveLayoutJson(SaveFile& save, const FieldJsonStyle& style) {
+    SilentDiagnostics quiet;
+    const std::vector<Field> fields = saveFields(save, quiet);
+    FieldJson o = FieldJson::object();
+    int64_t size = 0;
+    for (const Field& f : fields) size += f.size;
+    o["size"] = size;
+    o["version"] = save.version().text();
+    o["edition"] = editionName(save.edition());
+    o["fields"] = fieldsJson(fields, 0, style);
+    if (FieldJson* scenario = findNamed(o["fields"], "rules.Scenario")) {
+        FieldJson layout = scenarioLayoutJson(save.BICRules(), (*scenario)["offset"].get<int64_t>(), style,
+                                              kEmbeddedSectionOrder);
+        (*scenario)["fields"] = std::move(layout["fields"]);
+        (*scenario)["sections"] = std::move(layout["sections"]);
+        (*scenario)["version"] = std::move(layout["version"]);
+    }
     return o;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "savegame/save_file.h"
 #include "scenario/bic2.h"
 #include "scenario/record_fields.h"
 
@@ -33,6 +35,13 @@ FieldJson fieldsJson(const std::vector<Field>& fields, int64_t base, const Field
 // {"size", "header", "version", "edition", "fields": [header], "sections": [SECTION...]}
 // SECTION = {"tag", "name", "offset", "size", "count", "fields": [tag, count], "records": [RECORD...]}
 // RECORD = {"index", "name", "offset", "size", "fields": [length, FIELD...]}
-FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJsonStyle& style);
+// `order` is the order the file has the sections in; empty for that of a scenario file.
+FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJsonStyle& style,
+                             std::span<const SectionId> order = {});
+
+// A saved game as the file lays it out: {"size", "version", "edition", "fields": [FIELD...]}, every
+// field the save's io() walks; the scenario of the rules block ("rules.Scenario") in the layout of
+// scenarioLayoutJson, at its offset.
+FieldJson saveLayoutJson(SaveFile& save, const FieldJsonStyle& style);
 
 }  // namespace vorn::cli

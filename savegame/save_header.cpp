@@ -101,18 +101,10 @@ void SaveBic::write(SaveWriter& f, Diagnostics& diag) const {
 }
 
 void serializeEmbeddedScenario(const BIC2& scenario, StreamBuffer& s, Diagnostics& diag) {
-    static constexpr SectionId kOrder[] = {
-        SectionId::VER,  SectionId::BLDG, SectionId::CTZN, SectionId::CULT, SectionId::DIFF, SectionId::ERAS,
-        SectionId::ESPN, SectionId::EXPR, SectionId::FLAV, SectionId::GOOD, SectionId::GOVT, SectionId::RULE,
-        SectionId::PRTO, SectionId::RACE, SectionId::TECH, SectionId::TFRM, SectionId::TERR, SectionId::WSIZ,
-        SectionId::WCHR, SectionId::WMAP, SectionId::TILE, SectionId::CONT, SectionId::SLOC, SectionId::CITY,
-        SectionId::UNIT, SectionId::CLNY, SectionId::GAME, SectionId::LEAD,
-    };
-    static_assert(std::size(kOrder) == size_t(kSectionCount));
     // A scenario read without a header holds the bytes of "VER#" there: they are not a header.
     if (scenario.hasHeader()) scenario.header.serialize(s);
     const FormatVersion v = scenario.formatVersion();
-    for (SectionId id : kOrder) {
+    for (SectionId id : kEmbeddedSectionOrder) {
         const BicSection* sec = scenario.section(id);
         if (sec) sec->serialize(s, id == SectionId::VER ? kV12_07 : v, diag);
     }

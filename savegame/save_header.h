@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,8 +79,17 @@ private:
     std::unique_ptr<BIC2> rules_;
 };
 
+// The order the game writes the sections of the scenario inside a save: FLAV right after EXPR.
+inline constexpr std::array<SectionId, kSectionCount> kEmbeddedSectionOrder = {
+    SectionId::VER,  SectionId::BLDG, SectionId::CTZN, SectionId::CULT, SectionId::DIFF, SectionId::ERAS,
+    SectionId::ESPN, SectionId::EXPR, SectionId::FLAV, SectionId::GOOD, SectionId::GOVT, SectionId::RULE,
+    SectionId::PRTO, SectionId::RACE, SectionId::TECH, SectionId::TFRM, SectionId::TERR, SectionId::WSIZ,
+    SectionId::WCHR, SectionId::WMAP, SectionId::TILE, SectionId::CONT, SectionId::SLOC, SectionId::CITY,
+    SectionId::UNIT, SectionId::CLNY, SectionId::GAME, SectionId::LEAD,
+};
+
 // A scenario as the game stores it inside a save: its header, VER#, and the sections in the order
-// the game writes them there, which puts FLAV right after EXPR.
+// of kEmbeddedSectionOrder.
 void serializeEmbeddedScenario(const BIC2& scenario, StreamBuffer& s, Diagnostics& diag);
 
 template <class Reader>

@@ -48,6 +48,21 @@ public:
     // or length): the field holds a copy and refuses to be set.
     static Field layout(std::string name, int64_t offset, int32_t value);
     static Field layout(std::string name, int64_t offset, std::string_view fourBytes);
+    // A copy of a value as a walk saw it (a count io() computes as it writes): it keeps its value
+    // after the walk and, like a layout value, refuses to be set. T is a number type, ByteString,
+    // BitArray or a byte vector.
+    template <class T>
+    static Field copyOf(std::string name, FieldKind kind, int64_t offset, int64_t size, const T& value) {
+        auto v = std::make_shared<T>(value);
+        Field f;
+        f.name = std::move(name);
+        f.kind = kind;
+        f.offset = offset;
+        f.size = size;
+        f.bind(v.get());
+        f.owned_ = std::move(v);
+        return f;
+    }
     bool isLayout() const { return owned_ != nullptr; }
 
     bool isLeaf() const { return kind != FieldKind::List && kind != FieldKind::Record; }
@@ -85,6 +100,7 @@ public:
     }
     void bind(BitArray* p) { target_ = p; }
     void bindBytes(std::vector<uint8_t>* p) { target_ = p; }
+    void bind(std::vector<uint8_t>* p) { bindBytes(p); }
 
 private:
     void bindNumber(void* p, NumberType t) {

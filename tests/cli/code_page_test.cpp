@@ -14,6 +14,7 @@
 #include "core/code_page.h"
 #include "core/install_paths.h"
 #include "savegame/default_rules.h"
+#include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
 #include "tests/support/testdata.h"
 
@@ -136,11 +137,23 @@ TEST(ChineseSave, InfoAndDumpShowTheNamesIn936AndTheDefaultSaysSo) {
     const auto text = test::readFileBytes(json);
     const Json doc = Json::parse(text.begin(), text.end());
     EXPECT_EQ(doc["codePage"], 936);
-    const Json& sections = doc["rules"]["scenario"]["sections"];
-    EXPECT_EQ(sections["BLDG"]["records"][0]["Name"], "宫殿");
-    EXPECT_EQ(sections["RACE"]["records"][1]["Name"], "罗马");
-    EXPECT_EQ(sections["RACE"]["records"][1]["Ruler"], "凯撒");
-    EXPECT_EQ(sections["GOVT"]["records"][1]["Name"], "专制政体");
+    // A field of record `r` of a section of the save's own rules.
+    Json scenario;
+    for (const Json& f : doc["fields"])
+        if (f["name"] == "rules")
+            for (const Json& g : f["fields"])
+                if (g["name"] == "rules.Scenario") scenario = g;
+    auto rulesField = [&](const char* tag, size_t r, const char* name) -> Json {
+        for (const Json& section : scenario["sections"])
+            if (section["tag"] == tag)
+                for (const Json& f : section["records"][r]["fields"])
+                    if (f["name"] == name) return f["value"];
+        return std::string("no ") + tag + " field " + name;
+    };
+    EXPECT_EQ(rulesField("BLDG", 0, "Name"), "宫殿");
+    EXPECT_EQ(rulesField("RACE", 1, "Name"), "罗马");
+    EXPECT_EQ(rulesField("RACE", 1, "Ruler"), "凯撒");
+    EXPECT_EQ(rulesField("GOVT", 1, "Name"), "专制政体");
 
     // The code page is for showing only: the save still writes back byte for byte.
     const CliRun roundtrip = cli("roundtrip " + save + rules, tmp);

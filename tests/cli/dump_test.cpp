@@ -1,5 +1,5 @@
-// vorn-cli dump: the JSON walker over the records' io(), the documents of scenarios and saves, and
-// the command itself.
+// vorn-cli dump: the layout of scenarios and saves from the walks of their io(), and the command
+// itself.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -137,45 +137,23 @@ TEST(DumpScenario, FieldsByPathWithTheirValues) {
     EXPECT_TRUE(title["value"].contains("bytes")) << title.dump();
 }
 
-// Records of the kinds the walker must handle generically: a loop over one name, nested records, a
-// run of bytes and bytes an io() writes to the stream itself.
-struct LoopRecord {
-    std::array<uint8_t, 3> Free{1, 2, 3};
-    int32_t Count = 2;
-    std::vector<BIC_FlavorStructure> Items;
-    std::vector<uint8_t> Blob{0x0A, 0xFF};
-    float Score = 1.5f;
-
-    template <class IO>
-    void io(IO& f) {
-        for (size_t k = 0; k < Free.size(); ++k) f(Free[k], "Free");
-        f(Count, "Count");
-        f.records(Items, Count, 264, "Items");
-        if constexpr (!IO::reading) {
-            f.s.putLong(0x01020304);  // a pad the layout does not name
-            f.bytes(Blob);
-        }
-        f(Score, "Score");
+// The field of a dump with that path, at any depth; nullptr when there is none.
+const Json* fieldAt(const Json& j, const std::string& name) {
+    if (j.is_array()) {
+        for (const Json& e : j)
+            if (const Json* f = fieldAt(e, name)) return f;
+        return nullptr;
     }
-};
-
-TEST(DumpFields, LoopsNestedRecordsAndUnnamedBytes) {
-    LoopRecord rec;
-    rec.Items.resize(2);
-    rec.Items[1].Name.setStringValue("Sch\xF6n");
-    rec.Items[1].FlavorCount = 2;
-    rec.Items[1].Relations = {7, 8};
-    const Json j = cli::recordJson(rec, kV12_08);
-    EXPECT_EQ(j["Free"], Json::array({1, 2, 3}));
-    ASSERT_EQ(j["Items"].size(), 2u);
-    EXPECT_EQ(j["Items"][1]["Name"], "Sch\u00f6n");
-    EXPECT_EQ(j["Items"][1]["Relations"], Json::array({7, 8}));
-    EXPECT_EQ(j["_unnamed"], "04030201");
-    EXPECT_EQ(j["_bytes"], "0aff");
-    EXPECT_EQ(j["Score"], 1.5);
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : j.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"Free", "Count", "Items", "_unnamed", "_bytes", "Score"}));
+    if (!j.is_object()) return nullptr;
+    if (j.contains("name") && j["name"] == name) return &j;
+    for (const char* key : {"fields", "sections", "records"})
+        if (j.contains(key))
+            if (const Json* f = fieldAt(j[key], name)) return f;
+    return nullptr;
+}
+Json valueAt(const Json& doc, const std::string& name) {
+    const Json* f = fieldAt(doc, name);
+    return f && f->contains("value") ? (*f)["value"] : Json("no field " + name);
 }
 
 class DumpSave : public ::testing::Test {
@@ -195,77 +173,50 @@ protected:
     std::unique_ptr<CachedDefaultRules> rules;
 };
 
-TEST_F(DumpSave, SaveDumpsItsParts) {
+// Every part of a save is a field named by its path, nested as the file nests its sections, with the
+// value the model holds; and the fields cover the file.
+TEST_F(DumpSave, EveryPartIsAFieldByItsPath) {
     const auto bytes = test::readFileBytes(testdata / "saves" / "unc-test.sav");
     SaveFile save(quiet, rules.get());
     StreamBuffer s;
     s.setBuffer(bytes);
     ASSERT_TRUE(save.deserialize(s)) << save.lastError;
 
-    const Json doc = Json::parse(cli::saveJson(save).dump());
+    cli::FieldJsonStyle style;
+    style.text = [](const std::string& stored) { return cli::storedTextJson(stored); };
+    const Json doc = cli::saveLayoutJson(save, style);
+    expectCoversEveryByte(doc, bytes);
     EXPECT_EQ(doc["version"], "24.10");
-    EXPECT_EQ(doc["header"]["magic"], "CIV3");
-    EXPECT_EQ(doc["header"]["HeaderExtra"].get<std::string>().size(), 32u);  // 16 bytes as hex
-    EXPECT_EQ(doc["rules"]["scenario"]["sections"].size(), 2u);              // VER# and GAME
-    EXPECT_EQ(doc["GAME"]["TurnID"], save.Game().TurnID);
-    EXPECT_EQ(doc["GAME"]["KnownTech"].size(), save.Game().KnownTech.size());
-    EXPECT_EQ(doc["block1"]["Date1"]["lYear"], save.Block1().Date1.lYear);
-    EXPECT_EQ(doc["map"]["World"]["Width"], save.Map().Width());
-    ASSERT_EQ(doc["map"]["Tiles"].size(), save.Map().Tiles.size());
-    EXPECT_EQ(doc["map"]["Tiles"][5]["Part1"]["Terrain"], save.Map().Tiles[5].Part1.Terrain);
-    EXPECT_EQ(doc["map"]["Tiles"][5]["Part4"]["TradeRoutes"].size(), 32u);
-    EXPECT_EQ(doc["map"]["Continents"].size(), save.Map().Continents.size());
-    // Players as whole records: the fields of the section, then what follows it.
-    ASSERT_TRUE(save.Tail().playersModelled());
-    const Json& players = doc["tail"]["players"];
-    ASSERT_EQ(players.size(), 32u);
-    const SAVE_Player& england = *save.Player(1);
-    const Json& p = players[1];
-    EXPECT_EQ(p["RaceID"], england.RaceID);
-    EXPECT_EQ(p["Gold1"], england.Gold1);
-    EXPECT_EQ(p["LeaderName"], ansiToUtf8(england.LeaderName.StringValue()));
-    EXPECT_EQ(p["Government"], england.Government);
-    EXPECT_EQ(p["UnitsPerStrategyOwned"].size(), england.UnitsPerStrategyOwned.size());
-    EXPECT_EQ(p["UnitsPerStrategyOwned"][0], england.UnitsPerStrategyOwned[0]);
-    ASSERT_EQ(p["Reputation"].size(), 32u);
-    EXPECT_EQ(p["Reputation"][2]["Gift"], england.Reputation[2].Gift);
-    EXPECT_EQ(p["WarStatus"].size(), 32u);
-    EXPECT_EQ(p["RemainingHeader"].get<std::string>().size(), england.RemainingHeader().size() * 2);
-    ASSERT_EQ(p["Deals"].size(), 32u);
-    for (size_t d = 0; d < 32; ++d)
-        ASSERT_EQ(p["Deals"][d]["DealEntry"].size(), england.Deals[d].Entries.size()) << d;
-    EXPECT_EQ(p["BuildingCount"], Json(england.BuildingCount));
-    EXPECT_EQ(p["TradeNetworkdata"].size(), england.TradeNetworkdata.size());
-    EXPECT_EQ(p["TradeNetworkdata"][0]["Entries"].size(), 32u);
-    EXPECT_EQ(p["CitiesPerContinent"], Json(england.CitiesPerContinent));
-    EXPECT_EQ(p["Culture"]["Unknown1"], england.Culture.Unknown1);
-    ASSERT_EQ(p["Espionage"].size(), 2u);
-    EXPECT_EQ(p["ScienceQueue"], Json(england.ScienceQueue));
-    EXPECT_EQ(p["UnknownPart3"].size(), 9u);
-    // The unused slots have none of the arrays the rules size.
-    EXPECT_EQ(players[20]["RaceID"], -1);
-    EXPECT_FALSE(players[20].contains("BuildingCount"));
-    // Nothing of a player is shown as bytes without a name.
-    for (const Json& slot : players) {
-        EXPECT_FALSE(slot.contains("_unnamed"));
-        EXPECT_FALSE(slot.contains("_bytes"));
-    }
+    EXPECT_EQ(valueAt(doc, "magic"), "CIV3");
+    EXPECT_EQ(fieldAt(doc, "HeaderExtra")->at("size"), 16);
+    const Json* scenario = fieldAt(doc, "rules.Scenario");
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_EQ((*scenario)["sections"].size(), 2u);  // VER# and GAME
+    EXPECT_EQ(valueAt(doc, "GAME.tag"), "GAME");
+    EXPECT_EQ(valueAt(doc, "GAME.TurnID"), save.Game().TurnID);
+    EXPECT_EQ(fieldAt(doc, "KnownTech")->at("fields").size(), save.Game().KnownTech.size());
+    EXPECT_EQ(valueAt(doc, "Date1.lYear"), save.Block1().Date1.lYear);
+    EXPECT_EQ(fieldAt(doc, "TILE")->at("fields").size(), save.Map().Tiles.size());
+    EXPECT_EQ(valueAt(doc, "TILE[5].Part1.Resource"), save.Map().Tiles[5].Part1.Resource);
 
-    // The sections from the units on, as records.
+    // A player: its LEAD section and what follows it, as one record.
+    ASSERT_TRUE(save.Tail().playersModelled());
+    const SAVE_Player& england = *save.Player(1);
+    EXPECT_EQ(valueAt(doc, "LEAD[1].RaceID"), england.RaceID);
+    EXPECT_EQ(valueAt(doc, "LEAD[1].Gold1"), england.Gold1);
+    EXPECT_EQ(valueAt(doc, "LEAD[1].LeaderName"), ansiToUtf8(england.LeaderName.StringValue()));
+    EXPECT_EQ(valueAt(doc, "LEAD[1].Government"), england.Government);
+    EXPECT_EQ(fieldAt(doc, "LEAD[1].Deals")->at("fields").size(), 32u);
+    EXPECT_EQ(valueAt(doc, "LEAD[20].RaceID"), -1);
+    EXPECT_EQ(fieldAt(doc, "LEAD[20].BuildingCount"), nullptr) << "an unused slot has no arrays the rules size";
+
+    // The sections from the units on.
     const SaveRest& rest = save.Rest();
-    const Json& r = doc["tail"]["rest"];
-    ASSERT_EQ(r["UNIT"].size(), size_t(save.Game().UnitCount));
-    EXPECT_EQ(r["UNIT"][3]["X"], rest.Units[3].X);
-    EXPECT_EQ(r["UNIT"][3]["_bytes"].get<std::string>().size(), rest.Units[3].UnknownC3C.size() * 2);
-    ASSERT_EQ(r["CITY"].size(), size_t(save.Game().CityCount));
-    EXPECT_EQ(r["CITY"][0]["CITY5"]["Name"], ansiToUtf8(rest.Cities[0].Name()));
-    EXPECT_EQ(r["CITY"][0]["POPD"]["Citizens"].size(), rest.Cities[0].Citizens.Citizens.size());
-    EXPECT_EQ(r["CLNY"].size(), rest.Colonies.size());
-    EXPECT_EQ(r["PALV"].size(), 32u);
-    EXPECT_EQ(r["RPLS"]["Turns"].size(), rest.Replay.Turns.size());
-    EXPECT_EQ(r["HIST"]["Turns"].size(), rest.Histograph.Turns.size());
-    EXPECT_EQ(r["TUTR"]["Data"].get<std::string>().size(), rest.Tutorial.Data().size() * 2);
-    EXPECT_TRUE(r.contains("PEER"));
+    ASSERT_EQ(fieldAt(doc, "UNIT")->at("fields").size(), size_t(save.Game().UnitCount));
+    EXPECT_EQ(valueAt(doc, "UNIT[3].UNIT.X"), rest.Units[3].X);
+    ASSERT_EQ(fieldAt(doc, "CITY")->at("fields").size(), size_t(save.Game().CityCount));
+    EXPECT_EQ(valueAt(doc, "CITY[0].CITY1.X"), rest.Cities[0].Part1.X);
+    EXPECT_NE(fieldAt(doc, "PEER"), nullptr);
 }
 
 #if defined(VORN_CLI_PATH)
@@ -333,15 +284,18 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
 }
 
 // Every real scenario: the dump of the command names every byte of the (expanded) file.
-TEST(DumpCommand, CoversEveryByteOfEveryRealScenario) {
+TEST(DumpCommand, CoversEveryByteOfEveryRealFile) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
     std::vector<fs::path> files = {testdata / "rules" / "conquests.biq"};
-    for (const auto& e : fs::directory_iterator(testdata / "scenarios")) files.push_back(e.path());
+    for (const char* folder : {"scenarios", "saves"})
+        for (const auto& e : fs::directory_iterator(testdata / folder)) files.push_back(e.path());
     for (const fs::path& p : files) {
         SCOPED_TRACE(p.filename().string());
         const fs::path out = tmp / "dump.json";
-        CliRun r = runCli("dump " + shellQuote(p.string()) + " --compact --out " + shellQuote(out.string()), tmp / "err");
+        CliRun r = runCli("dump " + shellQuote(p.string()) + " --compact --rules-dir " +
+                              shellQuote((testdata / "rules").string()) + " --out " + shellQuote(out.string()),
+                          tmp / "err");
         ASSERT_EQ(r.exit, 0) << r.err;
         const auto text = test::readFileBytes(out);
         const Json doc = Json::parse(text.begin(), text.end());
@@ -372,9 +326,9 @@ TEST_F(DumpSave, PasswordsAreMaskedUnlessTheOwnerAsks) {
         const auto text = test::readFileBytes(out);
         const std::string all(text.begin(), text.end());
         const Json doc = Json::parse(all);
-        EXPECT_EQ(doc["GAME"]["Password"], show ? "hunter2" : "********");
-        EXPECT_EQ(doc["tail"]["players"][1]["Password"], show ? "swordfish" : "********");
-        EXPECT_EQ(doc["tail"]["players"][2]["Password"], "");  // none set: nothing to hide
+        EXPECT_EQ(valueAt(doc, "GAME.Password"), show ? "hunter2" : "********");
+        EXPECT_EQ(valueAt(doc, "LEAD[1].Password"), show ? "swordfish" : "********");
+        EXPECT_EQ(valueAt(doc, "LEAD[2].Password"), "");  // none set: nothing to hide
         EXPECT_EQ(all.find("hunter2") != std::string::npos, show);
         EXPECT_EQ(all.find("swordfish") != std::string::npos, show);
     }
@@ -390,7 +344,7 @@ TEST_F(DumpSave, PasswordsAreMaskedUnlessTheOwnerAsks) {
     ASSERT_EQ(r.exit, 0) << r.err;
     const auto text = test::readFileBytes(out);
     const std::string all(text.begin(), text.end());
-    EXPECT_EQ(Json::parse(all)["GAME"]["Password"], "********");
+    EXPECT_EQ(valueAt(Json::parse(all), "GAME.Password"), "********");
     EXPECT_EQ(all.find("hunter2"), std::string::npos);
     EXPECT_EQ(all.find("68756e74657232"), std::string::npos) << "nor as bytes";
 }
