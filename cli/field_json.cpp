@@ -1,6 +1,6 @@
 #include "cli/field_json.h"
 
-#include "savegame/save_fields.h"
+#include "savegame/save_layout.h"
 #include "savegame/save_header.h"
 #include "scenario/scenario_fields.h"
 
@@ -111,7 +111,7 @@ FieldJson* findNamed(FieldJson& fields, const std::string& name) {
 
 FieldJson saveLayoutJson(SaveFile& save, const FieldJsonStyle& style) {
     SilentDiagnostics quiet;
-    const std::vector<Field> fields = saveFields(save, quiet);
+    const std::vector<Field> fields = saveLayout(save, quiet);
     FieldJson o = FieldJson::object();
     int64_t size = 0;
     for (const Field& f : fields) size += f.size;

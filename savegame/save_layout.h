@@ -22,11 +22,11 @@ class SaveFile;
 //
 // The fields are copies of the values as the walk saw them (io() writes some counts from locals): they
 // describe the file and cannot be set.
-class SaveFieldWalker : public PlainReferences<SaveFieldWalker> {
+class SaveLayoutWalker : public PlainReferences<SaveLayoutWalker> {
 public:
     static constexpr bool reading = false;
 
-    SaveFieldWalker(std::vector<Field>& out, SaveVersion v, Diagnostics& diag, int64_t offset = 0)
+    SaveLayoutWalker(std::vector<Field>& out, SaveVersion v, Diagnostics& diag, int64_t offset = 0)
         : version(v), out_(out), diag_(diag), offset_(offset) {}
 
     SaveVersion version;
@@ -45,7 +45,7 @@ public:
     }
     template <class T, size_t N>
     void operator()(std::array<T, N>& a, const char* name = nullptr) {
-        nest(name, FieldKind::List, [&](SaveFieldWalker& w) {
+        nest(name, FieldKind::List, [&](SaveLayoutWalker& w) {
             for (T& x : a) w.entry(x);
         });
     }
@@ -58,16 +58,16 @@ public:
                 std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(values.data()),
                                      reinterpret_cast<const uint8_t*>(values.data()) + values.size()));
         } else {
-            nest(name, FieldKind::List, [&](SaveFieldWalker& w) {
+            nest(name, FieldKind::List, [&](SaveLayoutWalker& w) {
                 for (const T& x : values) w(x, "");
             });
         }
     }
     template <class T>
     bool records(std::vector<T>& values, int32_t, int64_t, const char* name = nullptr) {
-        nest(name, FieldKind::List, [&](SaveFieldWalker& w) {
+        nest(name, FieldKind::List, [&](SaveLayoutWalker& w) {
             for (T& x : values)
-                w.nest("", FieldKind::Record, [&](SaveFieldWalker& r) { save_io::walk(x, r); });
+                w.nest("", FieldKind::Record, [&](SaveLayoutWalker& r) { save_io::walk(x, r); });
         });
         return true;
     }
@@ -76,7 +76,7 @@ public:
     // cut short keeps only the fields that were there.
     template <class Fields>
     bool section(const char* tag, SectionExtra& extra, Fields&& fields, const char* name = nullptr) {
-        nest(name ? name : tag, FieldKind::Record, [&](SaveFieldWalker& w) {
+        nest(name ? name : tag, FieldKind::Record, [&](SaveLayoutWalker& w) {
             SaveSizer sizer(version);
             fields(sizer);
             int64_t kept = sizer.size;
@@ -118,7 +118,7 @@ public:
     template <class Bic, class Diag>
     void rulesBlock(Bic& block, Diag& diag) {
         const int64_t scenarioSize = int64_t(block.scenarioBytes(diag).size());
-        nest("rules", FieldKind::Record, [&](SaveFieldWalker& w) {
+        nest("rules", FieldKind::Record, [&](SaveLayoutWalker& w) {
             w.layout(Field::layout("tag", w.offset_, std::string_view(Bic::kTag, 4)));
             w(block.BlockLength, "BlockLength");
             w.layout(Field::layout("RulesLength", w.offset_, int32_t(scenarioSize)));
@@ -152,7 +152,7 @@ private:
         if constexpr (save_io::isNumber<T> || std::is_same_v<T, ByteString>) {
             (*this)(x, "");
         } else {
-            nest("", FieldKind::Record, [&](SaveFieldWalker& w) { x.io(w); });
+            nest("", FieldKind::Record, [&](SaveLayoutWalker& w) { x.io(w); });
         }
     }
     static void cutAt(std::vector<Field>& level, int64_t cut) {
@@ -183,7 +183,7 @@ private:
         f.name = name ? name : "";
         f.kind = kind;
         f.offset = offset_;
-        SaveFieldWalker inner(f.children, version, diag_, offset_);
+        SaveLayoutWalker inner(f.children, version, diag_, offset_);
         walk(inner);
         f.size = inner.offset_ - offset_;
         offset_ = inner.offset_;
@@ -198,6 +198,6 @@ private:
 // Every field of a saved game in file order, from offset 0 to its size, named by path
 // ("GAME.TurnID", "UNIT[12].Damage"). The scenario of the rules block is one field "rules.Scenario"
 // without children.
-std::vector<Field> saveFields(SaveFile& save, Diagnostics& diag);
+std::vector<Field> saveLayout(SaveFile& save, Diagnostics& diag);
 
 }  // namespace vorn
