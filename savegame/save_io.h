@@ -674,6 +674,20 @@ private:
     size_t size_ = 0;
 };
 
+// Fields that belong together beyond one tagged section (a player's LEAD and what follows it, the
+// histograph after its tag): one part for a walker that names fields (see SaveLayoutWalker::group),
+// walked as they are by the others.
+template <class IO, class Walk>
+bool walkGroup(IO& f, const char* name, Walk&& walk) {
+    if constexpr (requires { f.group(name, [](IO&) {}); }) {
+        bool ok = true;
+        f.group(name, [&](IO& g) { ok = walk(g); });
+        return ok;
+    } else {
+        return walk(f);
+    }
+}
+
 // The number of entries a list has for a walk: what was read (`readCount`) when reading, what it
 // holds when writing.
 template <class IO, class L>

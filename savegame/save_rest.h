@@ -185,14 +185,14 @@ bool SaveRest::group(IO& f, Group g, const SAVE_GAME& game, Diagnostics& diag) {
                 return f.records(PalaceViews, int32_t(PalaceViews.size()), 8, "PALV");
             }
         case Group::Histograph:
-            return Histograph.io(f, game.RulesMask);
+            return walkGroup(f, "HIST", [&](IO& g) { return Histograph.io(g, game.RulesMask); });
         case Group::Tutorial:
             return f.section(Tutorial, "TUTR");
         case Group::FAXX:
             return f.section(FAXX, "FAXX");
         case Group::Replay:
             // The play-by-e-mail data has no tag of its own: it follows the replay.
-            return Replay.io(f) && PBEMData.io(f, diag);
+            return walkGroup(f, "RPLS", [&](IO& g) { return Replay.io(g) && PBEMData.io(g, diag); });
         case Group::PEER:
             if constexpr (IO::reading) {
                 PEER.emplace();

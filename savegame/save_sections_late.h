@@ -110,7 +110,11 @@ public:
             f.checkCount(count, 12, "histograph turn");
             Turns.assign(size_t(count), {});
         }
-        for (SAVE_Histograph_Turn& t : Turns) t.io(f, (rulesMask & kRulesVictoryPoints) != 0);
+        for (SAVE_Histograph_Turn& t : Turns)
+            walkGroup(f, "Turn", [&](IO& g) {
+                t.io(g, (rulesMask & kRulesVictoryPoints) != 0);
+                return true;
+            });
         return true;
     }
     bool operator==(const SAVE_Histograph&) const = default;

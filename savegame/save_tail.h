@@ -134,13 +134,7 @@ void SaveTail::playersIO(IO& f, const PlayerRulesCounts& counts, std::string_vie
             f.bytes(players_, players_.size(), "players");
             return;
         }
-        for (SAVE_Player& p : playerRecords_) {
-            // A walker that names fields keeps a player's section and what follows it together.
-            if constexpr (requires { f.group("LEAD", [](IO&) {}); })
-                f.group("LEAD", [&](IO& g) { p.io(g); });
-            else
-                p.io(f);
-        }
+        for (SAVE_Player& p : playerRecords_) walkGroup(f, "LEAD", [&](IO& g) { return p.io(g); });
     }
 }
 
