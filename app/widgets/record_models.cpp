@@ -8,21 +8,11 @@
 #include "app/lang/language.h"
 #include "app/widgets/text_codec.h"
 #include "edit/command.h"
+#include "scenario/scenario_fields.h"
 
 namespace vorn {
 
 namespace {
-
-// The record type of every scenario section; a section is matched by its collection type.
-using ScenarioRecordTypes =
-    std::tuple<BIC_VersionStructure, BIC_BuildingStructure, BIC_CitizenStructure, BIC_CultureStructure,
-               BIC_DifficultyStructure, BIC_ErasStructure, BIC_EspionageStructure, BIC_ExperienceStructure,
-               BIC_GoodStructure, BIC_GovernmentStructure, BIC_RulesStructure, BIC_PrototypeStructure,
-               BIC_RaceStructure, BIC_TechnologyStructure, BIC_TerraformStructure, BIC_TerrainStructure,
-               BIC_WorldSizeStructure, BIC_FLAVStructure, BIC_WorldCharacteristicsStructure,
-               BIC_WorldMapStructure, BIC_TileStructure, BIC_ContinentStructure,
-               BIC_StartingLocationStructure, BIC_CityStructure, BIC_UnitStructure, BIC_ColonyStructure,
-               BIC_GameStructure, BIC_PlayerStructure>;
 
 // Calls f(collection) with the section as the collection of its record type.
 template <class Section, class F>
