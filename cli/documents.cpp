@@ -1,12 +1,26 @@
 #include "cli/documents.h"
 
+#include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 
 namespace vorn::cli {
 
-std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string&, std::string& error) {
+std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string& rulesDir,
+                                           std::string& error) {
     static SilentDiagnostics quiet;
     OpenedDocument opened;
+    auto session = std::make_shared<SaveSession>(rulesDir);
+    bool isSave = false, compressed = false;
+    auto bytes = session->readSave(file, error, isSave, compressed);
+    if (isSave) {
+        if (!bytes) return std::nullopt;
+        auto save = session->parse(file, *bytes, error);
+        if (!save) return std::nullopt;
+        opened.save = std::make_unique<edit::SaveDocument>(std::move(save), file, compressed);
+        opened.session = std::move(session);
+        return opened;
+    }
+    error.clear();
     opened.scenario = edit::ScenarioDocument::open(file, quiet, commandLineDecompressor(), error);
     if (!opened.scenario) return std::nullopt;
     return opened;
