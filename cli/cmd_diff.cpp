@@ -29,7 +29,8 @@ as rules.TAG; a record's name follows its index where it has one.
   LEAD[1] "England" Gold1: 930 -> 500
   UNIT[100] Damage: 0 -> 2
   TILE[17] Part1.Resource: -1 -> 3
-A password shows only that it changed.
+A password shows only that it changed. In texts, line breaks and other control characters show as
+\n, \r, \t and \xNN (--json keeps them as they are).
 --json: {"a": A, "b": B, "identical": BOOL, "differences": [{"change": "changed" | "added" |
 "removed", "section", "record" (absent for a section), "name", "field", "old", "new"}]}
 Exit status: 0 no difference, 1 differences, 2 a file does not read or the two are not of one kind.)";
@@ -49,8 +50,28 @@ const char* changeName(edit::Difference::Kind k) {
 // code page: `cp` is null).
 std::string shown(const std::string& v, const CodePage* cp) { return cp ? cp->toUtf8(v) : v; }
 
+// A text on one line: its control characters as escapes, so that one difference stays one line.
+std::string oneLine(const std::string& utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7f)
+            out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string value(const edit::Difference& d, const std::string& v, const CodePage* cp) {
-    return d.text ? "\"" + shown(v, cp) + "\"" : v;
+    return d.text ? "\"" + oneLine(shown(v, cp)) + "\"" : v;
 }
 
 std::string recordLabel(const edit::Difference& d, const CodePage* cp) {

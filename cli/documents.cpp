@@ -2,6 +2,7 @@
 
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
+#include "core/binary_file.h"
 
 namespace vorn::cli {
 
@@ -9,9 +10,20 @@ std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, co
                                            std::string& error) {
     static SilentDiagnostics quiet;
     OpenedDocument opened;
-    auto session = std::make_shared<SaveSession>(rulesDir);
+    // A scenario needs no default rules: the session (which looks for the game's folders) is made
+    // only for what may be a save.
+    const bool scenario = [&] {
+        uint8_t head[4] = {};
+        try {
+            BinaryFile f(file, BinaryFile::Mode::Read);
+            return f.readAt(0, head, 4) == 4 && isScenarioHeader(std::string_view(reinterpret_cast<char*>(head), 4));
+        } catch (const std::exception&) {
+            return false;  // the readers say why
+        }
+    }();
+    auto session = scenario ? nullptr : std::make_shared<SaveSession>(rulesDir);
     bool isSave = false, compressed = false;
-    auto bytes = session->readSave(file, error, isSave, compressed);
+    auto bytes = session ? session->readSave(file, error, isSave, compressed) : std::nullopt;
     if (isSave) {
         if (!bytes) return std::nullopt;
         auto save = session->parse(file, *bytes, error);

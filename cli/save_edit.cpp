@@ -32,8 +32,8 @@ void setSave(edit::SaveDocument& doc, const std::string& op, const CodePage& cp)
     std::string value = op.substr(eq + 1);
     // A player's gold is kept as two Longs that the game adds up: "Gold" sets the first so that the
     // sum is the value.
-    if (edit::isSaveRecordTag(address->tag) && address->tag.size() == 4 && std::toupper(address->tag[0]) == 'L' &&
-        field == "Gold") {
+    if (field == "Gold" && doc.model().Player(*index) && edit::isSaveRecordTag(address->tag) &&
+        std::toupper(static_cast<unsigned char>(address->tag[0])) == 'L') {
         const SAVE_Player* p = doc.model().Player(*index);
         int64_t gold = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), gold);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "savegame/save_io.h"
@@ -20,7 +21,7 @@ namespace vorn {
 // its fields are the record's. Every other section is a nested Record under its name ("IDLS",
 // "Culture", "CITY5").
 //
-// Some io() walk a value they work out on the spot (the count of a city's citizens, the length of a
+// Some io() walk a Long they work out on the spot (the count of a city's citizens, the length of a
 // player's science queue): those become layout fields, which show the value and refuse to be set,
 // so that no field points at a value that is gone.
 class SaveFieldWalker : public PlainReferences<SaveFieldWalker> {
@@ -40,8 +41,7 @@ public:
     void operator()(T& v, const char* name = nullptr) {
         if constexpr (std::is_same_v<T, int32_t>) {
             if (!owns(&v)) {
-                Field& f = out_.emplace_back(Field::layout(name ? name : "", offset_, v));
-                (void)f;
+                out_.push_back(Field::layout(name ? name : "", offset_, v));
                 offset_ += 4;
                 flatten_ = false;
                 return;
