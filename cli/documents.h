@@ -23,9 +23,9 @@ struct SaveSession;
 // A scenario or saved game opened for the command line: one of the two documents. A save keeps the
 // session it was read with (its diagnostics and default rules).
 struct OpenedDocument {
+    std::shared_ptr<SaveSession> session;  // first: outlives the save that uses it
     std::unique_ptr<edit::ScenarioDocument> scenario;
     std::unique_ptr<edit::SaveDocument> save;
-    std::shared_ptr<SaveSession> session;
 
     edit::Document& document() { return save ? static_cast<edit::Document&>(*save) : *scenario; }
     bool isSave() const { return save != nullptr; }
