@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/save_edit.h"
 #include "cli/text_options.h"
 #include "edit/compare.h"
 
@@ -22,6 +23,14 @@ Records are paired by position; where a section's count differs, named records a
 name, so a record put in or taken out in the middle shows as that. A text that looks the same on
 both sides but differs in the bytes the file keeps after it shows as hex of all its bytes.
 Byte-identical files print "identical".
+Saved games (compressed ones too) are compared as they read, field by field: the players as LEAD,
+the units, cities and later sections by their tags, the map's tiles as TILE, the save's own rules
+as rules.TAG; a record's name follows its index where it has one.
+  LEAD[1] "England" Gold1: 930 -> 500
+  UNIT[100] Damage: 0 -> 2
+  TILE[17] Part1.Resource: -1 -> 3
+A password shows only that it changed. In texts, line breaks and other control characters show as
+\n, \r, \t and \xNN (--json keeps them as they are).
 --json: {"a": A, "b": B, "identical": BOOL, "differences": [{"change": "changed" | "added" |
 "removed", "section", "record" (absent for a section), "name", "field", "old", "new"}]}
 Exit status: 0 no difference, 1 differences, 2 a file does not read or the two are not of one kind.)";
@@ -37,18 +46,42 @@ const char* changeName(edit::Difference::Kind k) {
     return "?";
 }
 
-std::string value(const edit::Difference& d, const std::string& v, const CodePage& cp) {
-    return d.text ? "\"" + cp.toUtf8(v) + "\"" : v;
+// Texts of a scenario's differences are in its code page; those of a save's are UTF-8 already (no
+// code page: `cp` is null).
+std::string shown(const std::string& v, const CodePage* cp) { return cp ? cp->toUtf8(v) : v; }
+
+// A text on one line: its control characters as escapes, so that one difference stays one line.
+std::string oneLine(const std::string& utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7f)
+            out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+        else
+            out += c;
+    }
+    return out;
 }
 
-std::string recordLabel(const edit::Difference& d, const CodePage& cp) {
+std::string value(const edit::Difference& d, const std::string& v, const CodePage* cp) {
+    return d.text ? "\"" + oneLine(shown(v, cp)) + "\"" : v;
+}
+
+std::string recordLabel(const edit::Difference& d, const CodePage* cp) {
     std::string text = d.section;
     if (d.record >= 0) text += "[" + std::to_string(d.record) + "]";
-    if (!d.name.empty()) text += " \"" + cp.toUtf8(d.name) + "\"";
+    if (!d.name.empty()) text += " \"" + shown(d.name, cp) + "\"";
     return text;
 }
 
-void printText(const std::vector<edit::Difference>& diffs, const CodePage& cp) {
+void printText(const std::vector<edit::Difference>& diffs, const CodePage* cp) {
     for (const edit::Difference& d : diffs) {
         if (d.kind != edit::Difference::Kind::Changed) {
             std::cout << changeName(d.kind) << (d.record < 0 ? " section " : " ") << recordLabel(d, cp) << '\n';
@@ -60,16 +93,16 @@ void printText(const std::vector<edit::Difference>& diffs, const CodePage& cp) {
 }
 
 Json toJson(const std::string& a, const std::string& b, bool identical, const std::vector<edit::Difference>& diffs,
-            const CodePage& cp) {
+            const CodePage* cp) {
     Json list = Json::array();
     for (const edit::Difference& d : diffs) {
         Json o = {{"change", changeName(d.kind)}, {"section", d.section}};
         if (d.record >= 0) o["record"] = d.record;
-        if (!d.name.empty()) o["name"] = cp.toUtf8(d.name);
+        if (!d.name.empty()) o["name"] = shown(d.name, cp);
         if (d.kind == edit::Difference::Kind::Changed) {
             o["field"] = d.field;
-            o["old"] = d.text ? cp.toUtf8(d.oldValue) : d.oldValue;
-            o["new"] = d.text ? cp.toUtf8(d.newValue) : d.newValue;
+            o["old"] = d.text ? shown(d.oldValue, cp) : d.oldValue;
+            o["new"] = d.text ? shown(d.newValue, cp) : d.newValue;
         }
         list.push_back(std::move(o));
     }
@@ -98,19 +131,30 @@ void runDiff(const std::string& a, const std::string& b, const std::string& rule
     std::vector<edit::Difference> diffs;
     bool identical = false;
     try {
-        identical = da->scenario->bytes() == db->scenario->bytes();
-        if (!identical) diffs = edit::compareScenarios(da->scenario->model(), db->scenario->model());
+        if (da->isSave()) {
+            identical = da->save->bytes() == db->save->bytes();
+            if (!identical) diffs = compareSaves(da->save->model(), db->save->model(), cp);
+            // Every byte of a save is some field of its dump; should one not be, the files still differ.
+            if (!identical && diffs.empty())
+                diffs.push_back({edit::Difference::Kind::Changed, "file", -1, {}, "bytes",
+                                 std::to_string(da->save->bytes().size()) + " bytes",
+                                 std::to_string(db->save->bytes().size()) + " bytes", false});
+        } else {
+            identical = da->scenario->bytes() == db->scenario->bytes();
+            if (!identical) diffs = edit::compareScenarios(da->scenario->model(), db->scenario->model());
+        }
     } catch (const std::exception& e) {
         reportFailure(a, e.what());
         exitCode() = kExitBadInput;
         return;
     }
+    const CodePage* texts = da->isSave() ? nullptr : &cp;
     if (json)
-        std::cout << toJson(a, b, identical, diffs, cp).dump(2) << '\n';
+        std::cout << toJson(a, b, identical, diffs, texts).dump(2) << '\n';
     else if (identical)
         std::cout << "identical\n";
     else
-        printText(diffs, cp);
+        printText(diffs, texts);
     if (!identical) exitCode() = kExitFinding;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/save_edit.h"
 #include "cli/text_options.h"
 #include "scenario/scenario_fields.h"
 
@@ -67,6 +68,7 @@ void setScenario(edit::ScenarioDocument& doc, const std::string& op, const CodeP
 }
 
 void runOperation(OpenedDocument& opened, const Operation& op, const CodePage& cp) {
+    if (opened.isSave()) return runSaveOperation(*opened.save, op.kind, op.text, cp);
     if (op.kind == "set") {
         setScenario(*opened.scenario, op.text, cp);
         return;

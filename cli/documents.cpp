@@ -1,12 +1,38 @@
 #include "cli/documents.h"
 
+#include "cli/save_commands.h"
 #include "cli/scenario_input.h"
+#include "core/binary_file.h"
 
 namespace vorn::cli {
 
-std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string&, std::string& error) {
+std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string& rulesDir,
+                                           std::string& error) {
     static SilentDiagnostics quiet;
     OpenedDocument opened;
+    // A scenario needs no default rules: the session (which looks for the game's folders) is made
+    // only for what may be a save.
+    const bool scenario = [&] {
+        uint8_t head[4] = {};
+        try {
+            BinaryFile f(file, BinaryFile::Mode::Read);
+            return f.readAt(0, head, 4) == 4 && isScenarioHeader(std::string_view(reinterpret_cast<char*>(head), 4));
+        } catch (const std::exception&) {
+            return false;  // the readers say why
+        }
+    }();
+    auto session = scenario ? nullptr : std::make_shared<SaveSession>(rulesDir);
+    bool isSave = false, compressed = false;
+    auto bytes = session ? session->readSave(file, error, isSave, compressed) : std::nullopt;
+    if (isSave) {
+        if (!bytes) return std::nullopt;
+        auto save = session->parse(file, *bytes, error);
+        if (!save) return std::nullopt;
+        opened.save = std::make_unique<edit::SaveDocument>(std::move(save), file, compressed);
+        opened.session = std::move(session);
+        return opened;
+    }
+    error.clear();
     opened.scenario = edit::ScenarioDocument::open(file, quiet, commandLineDecompressor(), error);
     if (!opened.scenario) return std::nullopt;
     return opened;

@@ -8,6 +8,7 @@
 
 #include "cli/scenario_input.h"
 #include "core/code_page.h"
+#include "edit/save_document.h"
 #include "edit/scenario_document.h"
 
 namespace vorn::cli {
@@ -17,12 +18,17 @@ namespace vorn::cli {
 inline constexpr int kExitFinding = 1;
 inline constexpr int kExitBadInput = 2;
 
-// A scenario or saved game opened for the command line.
-struct OpenedDocument {
-    std::unique_ptr<edit::ScenarioDocument> scenario;
+struct SaveSession;
 
-    edit::Document& document() { return *scenario; }
-    bool isSave() const { return false; }
+// A scenario or saved game opened for the command line: one of the two documents. A save keeps the
+// session it was read with (its diagnostics and default rules).
+struct OpenedDocument {
+    std::shared_ptr<SaveSession> session;  // first: outlives the save that uses it
+    std::unique_ptr<edit::ScenarioDocument> scenario;
+    std::unique_ptr<edit::SaveDocument> save;
+
+    edit::Document& document() { return save ? static_cast<edit::Document&>(*save) : *scenario; }
+    bool isSave() const { return save != nullptr; }
 };
 
 // Opens `file` as the document it is; nothing, with `error` saying why, when it cannot be read.

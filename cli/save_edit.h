@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "edit/compare.h"
+#include "edit/save_document.h"
+
+namespace vorn::cli {
+
+// One operation of vorn-cli edit on a saved game: `kind` "set" with `text` 'LEAD[3].Gold1=500',
+// 'CITY[Roma].Name=Roma Nova', 'RACE[2].Name=...' (a record of the save's own rules). Texts are
+// converted into the code page `cp`. Throws std::runtime_error, with a message for the user, for an
+// operation that is refused; the document is then as it was.
+void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp);
+
+// What differs between two saved games, field by field, from their generated JSON (texts decoded
+// with the code page `cp`): names and values of the differences are UTF-8.
+std::vector<edit::Difference> compareSaves(const SaveFile& a, const SaveFile& b, const CodePage& cp);
+
+}  // namespace vorn::cli
