@@ -15,8 +15,8 @@ namespace vorn::cli {
 // operation that is refused; the document is then as it was.
 void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp);
 
-// What differs between two saved games, field by field, from their generated JSON (texts decoded
-// with the code page `cp`): names and values of the differences are UTF-8.
+// What differs between two saved games, field by field, from the walks of their layout (texts
+// decoded with the code page `cp`): names and values of the differences are UTF-8.
 std::vector<edit::Difference> compareSaves(const SaveFile& a, const SaveFile& b, const CodePage& cp);
 
 }  // namespace vorn::cli
