@@ -43,6 +43,10 @@ void setup(CLI::App& app) {
     auto out = std::make_shared<std::string>();
     cmd->add_option("IN", *in, "compressed file")->required();
     cmd->add_option("OUT", *out, "file to write (through a temporary file beside it)")->required();
+    // Taken like every command that reads saved games takes it, so scripts can pass it to any of
+    // them; expanding needs no rules.
+    auto rulesDir = std::make_shared<std::string>();
+    cmd->add_option("--rules-dir", *rulesDir, "accepted for scripts; expanding a file needs no rules");
     cmd->callback([in, out] { exitCode() = run(*in, *out); });
 }
 
