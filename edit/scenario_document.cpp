@@ -303,6 +303,11 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         throw EditRefused(where + ": " + sectionTag(record.section) + " has " + std::to_string(section->Count()) +
                           " records");
 
+    // The version decides the layout of every record: a new one would have the records read with
+    // a layout they were not written in.
+    if (record.section == SectionId::VER && (field == "MajorVersion" || field == "MinorVersion"))
+        throw EditRefused(where + "." + field + " decides the layout of every record; it is not changed by an edit");
+
     // The new value is tried on a copy of the record first, so a refused value changes nothing.
     std::vector<uint8_t> before, after;
     visitSection(scenario, record.section, [&](auto& c) {

@@ -199,6 +199,7 @@ TEST(ScenarioDocument, RefusedEditsChangeNothing) {
         {{SectionId::PRTO, 0}, "numStealthTargets", "3", "counts the entries of a list"},
         {{SectionId::TERR, 0}, "Resource", "11", bitsNeeded},
         {{SectionId::PRTO, 0}, "bCreateCraters", "256", "from 0 to 255"},
+        {{SectionId::VER, 0}, "MinorVersion", "7", "decides the layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
