@@ -47,7 +47,8 @@ void setup(CLI::App& app) {
     // them; expanding needs no rules.
     auto rulesDir = std::make_shared<std::string>();
     cmd->add_option("--rules-dir", *rulesDir, "accepted for scripts; expanding a file needs no rules");
-    cmd->callback([in, out] { exitCode() = run(*in, *out); });
+    // The callback keeps every option's storage alive: the parser writes to it after setup returns.
+    cmd->callback([in, out, rulesDir] { exitCode() = run(*in, *out); });
 }
 
 VORN_CLI_COMMAND(60, setup);

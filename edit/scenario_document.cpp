@@ -133,8 +133,6 @@ Edit refusable(const std::string& what, F&& edit) {
         return edit();
     } catch (const vorn::EditRefused& e) {
         throw EditRefused(what + ": " + e.what());
-    } catch (const std::out_of_range& e) {
-        throw EditRefused(what + ": " + e.what());
     }
 }
 
