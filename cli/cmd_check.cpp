@@ -1,44 +1,105 @@
-// vorn-cli check FILE: the integrity of a saved game, one finding a line; exit 1 when there is any,
-// 2 when the file cannot be read as a save.
+// vorn-cli check FILE: the integrity of a scenario, rules file or saved game, one finding a line;
+// exit 1 when there is any, 2 when the file cannot be read.
 #include <iostream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/command.h"
+#include "cli/documents.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
+#include "core/format_error.h"
 #include "savegame/save_check.h"
+#include "scenario/bic2.h"
+#include "scenario/check.h"
 
 namespace vorn::cli {
 namespace {
 
-void runCheck(const std::string& file, const std::string& rulesDir) {
+constexpr const char* kCheckHelp =
+    R"(Scenarios and rules files: every reference in range of the section it names, every list as long as
+its count and as the section it has an entry for, strategy entries of unit types after the primary
+entries, the map's tiles, continents, cities and colonies agreeing. Saved games: the same for the
+units, cities and players and their references into the rules.
+Each finding is printed as SECTION[record].Field: what is wrong.
+--json: {"file": FILE, "kind": "scenario" | "save", "findings": [{"section": TAG, "record": N (-1 for
+none), "field": PATH, "message": TEXT}]}
+Exit status: 0 clean, 1 findings, 2 FILE cannot be read.)";
+
+using Json = nlohmann::ordered_json;
+
+// The findings of a file; nothing, with `error` set, when it does not read. `kind` says which it is.
+std::optional<std::vector<Finding>> findingsOf(const std::string& file, const std::string& rulesDir,
+                                               std::string& kind, std::string& error) {
     SaveSession session(rulesDir);
-    std::string error;
     bool isSave = false, compressed = false;
     auto bytes = session.readSave(file, error, isSave, compressed);
-    if (!isSave) error = "not a saved game (scenarios cannot be checked yet)";
-    auto save = bytes ? session.parse(file, *bytes, error) : nullptr;
-    if (!save) {
+    if (isSave) {
+        kind = "save";
+        auto save = bytes ? session.parse(file, *bytes, error) : nullptr;
+        if (!save) return std::nullopt;
+        return checkSave(*save);
+    }
+    kind = "scenario";
+    error.clear();
+    bytes = readScenarioBytes(file, error);
+    if (!bytes) return std::nullopt;
+    StreamBuffer in;
+    in.context.file = file;
+    in.setBuffer(*bytes);
+    SilentDiagnostics quiet;
+    BIC2 scenario;
+    try {
+        if (!scenario.deserialize(in, quiet)) {
+            error = scenario.lastError.empty() ? "does not read as a scenario" : scenario.lastError;
+            return std::nullopt;
+        }
+    } catch (const FormatError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    return checkScenario(scenario);
+}
+
+void runCheck(const std::string& file, const std::string& rulesDir, bool json) {
+    std::string kind, error;
+    const auto findings = findingsOf(file, rulesDir, kind, error);
+    if (!findings) {
         reportFailure(file, error);
-        exitCode() = 2;
+        exitCode() = kExitBadInput;
         return;
     }
-    const std::vector<Finding> findings = checkSave(*save);
-    for (const Finding& f : findings) std::cout << f.text() << '\n';
-    if (findings.empty()) std::cout << "no findings\n";
-    exitCode() = findings.empty() ? 0 : 1;
+    if (json) {
+        Json out;
+        out["file"] = file;
+        out["kind"] = kind;
+        out["findings"] = Json::array();
+        for (const Finding& f : *findings)
+            out["findings"].push_back(
+                {{"section", f.section}, {"record", f.record}, {"field", f.field}, {"message", f.message}});
+        // Texts of the file are in its code page: a byte that is no UTF-8 shows as U+FFFD.
+        std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    } else {
+        for (const Finding& f : *findings) std::cout << f.text() << '\n';
+        if (findings->empty()) std::cout << "no findings\n";
+    }
+    exitCode() = findings->empty() ? 0 : kExitFinding;
 }
 
 void setupCheck(CLI::App& app) {
     auto* cmd = app.add_subcommand("check",
-                                   "Check the integrity of a saved game: references in range, counts "
-                                   "agreeing with what they count");
+                                   "Check the integrity of a scenario, rules file or saved game: references "
+                                   "in range, counts agreeing with what they count");
+    cmd->footer(kCheckHelp);
     auto file = std::make_shared<std::string>();
     auto rulesDir = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "saved game")->required();
+    auto json = std::make_shared<bool>(false);
+    cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")->required();
     cmd->add_option("--rules-dir", *rulesDir,
-                    "folder of the default rules files (default: the game's folders)");
-    cmd->callback([file, rulesDir] { runCheck(*file, *rulesDir); });
+                    "saved games: folder of the default rules files (default: the game's folders)");
+    cmd->add_flag("--json", *json, "the findings as JSON");
+    cmd->callback([file, rulesDir, json] { runCheck(*file, *rulesDir, *json); });
 }
 
 }  // namespace

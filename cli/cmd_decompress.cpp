@@ -43,7 +43,12 @@ void setup(CLI::App& app) {
     auto out = std::make_shared<std::string>();
     cmd->add_option("IN", *in, "compressed file")->required();
     cmd->add_option("OUT", *out, "file to write (through a temporary file beside it)")->required();
-    cmd->callback([in, out] { exitCode() = run(*in, *out); });
+    // Taken like every command that reads saved games takes it, so scripts can pass it to any of
+    // them; expanding needs no rules.
+    auto rulesDir = std::make_shared<std::string>();
+    cmd->add_option("--rules-dir", *rulesDir, "accepted for scripts; expanding a file needs no rules");
+    // The callback keeps every option's storage alive: the parser writes to it after setup returns.
+    cmd->callback([in, out, rulesDir] { exitCode() = run(*in, *out); });
 }
 
 VORN_CLI_COMMAND(60, setup);

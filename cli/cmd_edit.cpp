@@ -20,9 +20,13 @@ is changed only when OUT names it. When any operation is refused nothing is writ
   --set 'TECH[12].Cost=40'        a field by name; records by index or by name:
   --set 'PRTO[Warrior].attack=2'  'PRTO[Warrior]' is the first prototype called Warrior
   --set 'RACE[1].CityName[3]=Rome'
-  --remove 'TECH[5]'
-  --swap 'BLDG[1],BLDG[2]'
-  --copy 'PRTO[Galley]' --name 'Trireme'   (the copy keeps the source's name without --name)
+  --remove 'TECH[5]'              references to it become none (-1); refused while a record must
+                                  keep naming it (every technology names its era)
+  --swap 'BLDG[1],BLDG[Temple]'
+  --copy 'PRTO[Galley]' --name 'Trireme'   after the last record of its section (a unit type after
+                                  the last unit type, with its strategy entries); the copy keeps
+                                  the source's name without --name
+Every stored index of the file follows the records these move.
 Saved games: --set on the records of players, cities and units by the tag their section has in the
 file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
@@ -67,10 +71,51 @@ void setScenario(edit::ScenarioDocument& doc, const std::string& op, const CodeP
     doc.setField(record, field, value);
 }
 
+edit::ScenarioRecordRef scenarioRecord(const BIC2& scenario, const std::string& text) {
+    std::string error;
+    const auto address = parseRecordAddress(text, nullptr, error);
+    if (!address) throw Refused(error);
+    return resolveRecord(scenario, *address);
+}
+
+// --remove 'TECH[5]', --swap 'BLDG[1],BLDG[Temple]', --copy 'PRTO[Galley]' --name 'Trireme'.
+void structuralScenario(edit::ScenarioDocument& doc, const Operation& op, const CodePage& cp) {
+    if (op.kind == "remove") {
+        doc.removeRecord(scenarioRecord(doc.model(), op.text));
+    } else if (op.kind == "swap") {
+        // The comma after the first record's bracket: names may hold commas too.
+        const size_t comma = op.text.find("],");
+        if (comma == std::string::npos)
+            throw Refused("\"" + op.text + "\" is not TAG[a],TAG[b] (BLDG[1],BLDG[2])");
+        const auto a = scenarioRecord(doc.model(), op.text.substr(0, comma + 1));
+        const auto b = scenarioRecord(doc.model(), op.text.substr(comma + 2));
+        if (a.section != b.section) throw Refused("\"" + op.text + "\" names records of two sections");
+        doc.swapRecords(a.section, a.index, b.index);
+    } else if (op.kind == "copy") {
+        const auto source = scenarioRecord(doc.model(), op.text);
+        std::string name;
+        if (!op.name.empty()) {
+            const std::vector<Field> fields = scenarioRecordFields(doc.model(), source.section, source.index);
+            const Field* f = findField(fields, "Name");
+            if (!f || f->kind != FieldKind::Text) f = findField(fields, "LeaderName");
+            if (!f || f->kind != FieldKind::Text) throw Refused(op.text + ": records of this section have no name");
+            std::string error;
+            auto stored = storedText(op.name, f->size, cp, error);
+            if (!stored) throw Refused("--name '" + op.name + "': " + error + "; nothing was written");
+            name = *stored;
+        }
+        doc.copyRecord(source, name);
+    }
+}
+
 void runOperation(OpenedDocument& opened, const Operation& op, const CodePage& cp) {
     if (opened.isSave()) return runSaveOperation(*opened.save, op.kind, op.text, cp);
     if (op.kind == "set") {
         setScenario(*opened.scenario, op.text, cp);
+        return;
+    }
+    if (op.kind == "remove" || op.kind == "swap" || op.kind == "copy") {
+        structuralScenario(*opened.scenario, op, cp);
         return;
     }
     throw Refused("--" + op.kind + " is not available yet");

@@ -1,6 +1,7 @@
 #include "edit/scenario_document.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/backup.h"
 #include "core/format_error.h"
@@ -67,6 +68,24 @@ void ScenarioDocument::setField(ScenarioRecordRef record, const std::string& fie
     apply(setScenarioField(*model_, record, field, value));
 }
 
+void ScenarioDocument::removeRecord(ScenarioRecordRef record) { apply(removeScenarioRecord(*model_, record)); }
+
+void ScenarioDocument::swapRecords(SectionId section, int32_t i, int32_t j) {
+    apply(swapScenarioRecords(*model_, section, i, j));
+}
+
+int32_t ScenarioDocument::insertRecord(SectionId section, int32_t at) {
+    auto where = std::make_shared<int32_t>(-1);
+    apply(insertScenarioRecord(*model_, section, at, where));
+    return *where;
+}
+
+int32_t ScenarioDocument::copyRecord(ScenarioRecordRef record, std::string_view name) {
+    auto where = std::make_shared<int32_t>(-1);
+    apply(copyScenarioRecord(*model_, record, name, where));
+    return *where;
+}
+
 namespace {
 
 // The field at its address now; the address stays good across other edits that were undone.
@@ -76,7 +95,202 @@ Field& resolve(std::vector<Field>& fields, const std::string& path) {
     return *f;
 }
 
+// The section of an edit; refused when the file does not hold it.
+BicSection& presentSection(BIC2& scenario, SectionId id) {
+    BicSection* section = scenario.section(id);
+    if (!section || !section->isValid()) throw EditRefused(std::string("the file has no section ") + sectionTag(id));
+    return *section;
+}
+
+// Sections that are the file's frame rather than a list: every file holds one record of each, and
+// the map holds one tile for each place of its grid. Their records are not added or taken away.
+void requireList(SectionId id, const std::string& what) {
+    switch (id) {
+        case SectionId::VER:
+        case SectionId::RULE:
+        case SectionId::GAME:
+        case SectionId::WCHR:
+        case SectionId::WMAP:
+        case SectionId::FLAV:
+            throw EditRefused(what + ": a file holds one " + sectionTag(id) + " record");
+        case SectionId::TILE:
+            throw EditRefused(what + ": the map holds one tile for each place of its grid");
+        default:
+            break;
+    }
+}
+
+void requireRecord(const BicSection& section, SectionId id, int32_t index) {
+    if (index < 0 || index >= section.Count())
+        throw EditRefused(recordText(id, index) + ": " + sectionTag(id) + " has " + std::to_string(section.Count()) +
+                          " records");
+}
+
+// Runs an edit of the references' layer; its refusals become the document's.
+template <class F>
+Edit refusable(const std::string& what, F&& edit) {
+    try {
+        return edit();
+    } catch (const vorn::EditRefused& e) {
+        throw EditRefused(what + ": " + e.what());
+    }
+}
+
+// An edit of the scenario's records: redo makes it again on the model as it was, undo takes the
+// steps back and puts every reference back.
+std::unique_ptr<Command> structuralCommand(BIC2& scenario, std::string text, std::function<Edit()> make,
+                                           std::shared_ptr<int32_t> where) {
+    auto made = std::make_shared<Edit>();
+    BIC2* s = &scenario;
+    return makeCommand(
+        text,
+        [made, make = std::move(make), where, text] {
+            *made = refusable(text, make);
+            if (where) *where = made->index;
+        },
+        [s, made] { s->undo(*made); });
+}
+
+// The field a user calls the record by: its name, a player's leader name.
+const char* nameField(const std::vector<Field>& fields) {
+    for (const char* name : {"Name", "LeaderName"})
+        if (const Field* f = findField(fields, name); f && f->kind == FieldKind::Text) return name;
+    return nullptr;
+}
+
+// Sizes the lists of a new record that have an entry per record of another section.
+class BlankShaper {
+public:
+    static constexpr bool reading = false;
+    BlankShaper(const BIC2& scenario, ScenarioVersion v) : version(v), scenario_(scenario) {}
+    ScenarioVersion version;
+
+    template <class T>
+    void operator()(T&, const char* = nullptr) {}
+    template <class T>
+    void ref(T&, SectionId, const char*, Ref = Ref::Optional) {}
+    void nibbleRefs(uint8_t&, SectionId, const char*) {}
+    void refList(std::vector<int32_t>&, int32_t&, SectionId, const char*) {}
+    template <class T>
+    void list(std::vector<T>&, const int32_t&, const char* = nullptr) {}
+    template <class T>
+    void records(std::vector<T>&, int32_t&, int64_t, const char* = nullptr) {}
+    void bits(BitArray&, const int32_t&, const char* = nullptr) {}
+    void bitsBy(BitArray& b, int32_t& count, SectionId by, const char*) {
+        count = countOf(by);
+        b.setSize(count);
+    }
+    template <class T>
+    void indexedBy(std::vector<T>& values, int32_t& count, SectionId by, const char*) {
+        count = countOf(by);
+        values.resize(size_t(count));
+    }
+    template <class T>
+    void indexedBy(std::vector<T>& values, int32_t& count, int64_t, SectionId by, const char*) {
+        count = countOf(by);
+        values.resize(size_t(count));
+    }
+    template <class T, size_t N>
+    void indexedBy(std::array<T, N>&, size_t, SectionId, const char*) {}
+    void maskBy(int32_t&, SectionId, const char*) {}
+
+private:
+    int32_t countOf(SectionId id) const {
+        const BicSection* s = scenario_.section(id);
+        return s && s->isValid() ? s->Count() : 0;
+    }
+    const BIC2& scenario_;
+};
+
 }  // namespace
+
+std::shared_ptr<const AnyRecord> blankRecord(const BIC2& scenario, SectionId section) {
+    return visitSection(scenario, section, [&](auto& c) -> std::shared_ptr<const AnyRecord> {
+        using R = typename std::remove_reference_t<decltype(c)>::Record;
+        R record{};
+        BlankShaper shaper(scenario, scenario.formatVersion());
+        record.io(shaper);
+        return std::make_shared<RecordOf<R>>(std::move(record));
+    });
+}
+
+std::unique_ptr<Command> removeScenarioRecord(BIC2& scenario, ScenarioRecordRef record) {
+    BicSection& section = presentSection(scenario, record.section);
+    requireRecord(section, record.section, record.index);
+    const std::string text = "Remove " + recordText(record.section, record.index);
+    requireList(record.section, text);
+    return structuralCommand(
+        scenario, text, [&section, record] { return section.removeRecord(record.index); }, nullptr);
+}
+
+std::unique_ptr<Command> swapScenarioRecords(BIC2& scenario, SectionId id, int32_t i, int32_t j) {
+    BicSection& section = presentSection(scenario, id);
+    requireRecord(section, id, i);
+    requireRecord(section, id, j);
+    // Tiles are places: the cities, units and colonies on them say where they stand by position.
+    if (id == SectionId::TILE && i != j) requireList(id, "Swap " + recordText(id, i) + " and " + recordText(id, j));
+    return structuralCommand(
+        scenario, "Swap " + recordText(id, i) + " and " + recordText(id, j),
+        [&section, i, j] { return section.swapRecords(i, j); }, nullptr);
+}
+
+std::unique_ptr<Command> insertScenarioRecord(BIC2& scenario, SectionId id, int32_t at,
+                                              std::shared_ptr<int32_t> where) {
+    BicSection& section = presentSection(scenario, id);
+    requireList(id, "Insert a record into " + std::string(sectionTag(id)));
+    if (at < -1 || at > section.Count())
+        throw EditRefused(recordText(id, at) + ": " + sectionTag(id) + " has " + std::to_string(section.Count()) +
+                          " records");
+    BIC2* s = &scenario;
+    return structuralCommand(
+        scenario, "Insert a record into " + std::string(sectionTag(id)),
+        // The blank record is made anew each time: its lists follow the sections as they are then.
+        [s, &section, id, at] { return section.insertRecord(at, *blankRecord(*s, id)); }, std::move(where));
+}
+
+std::unique_ptr<Command> copyScenarioRecord(BIC2& scenario, ScenarioRecordRef record, std::string_view name,
+                                            std::shared_ptr<int32_t> where) {
+    BicSection& section = presentSection(scenario, record.section);
+    requireRecord(section, record.section, record.index);
+    const std::string text = "Copy " + recordText(record.section, record.index);
+    requireList(record.section, text);
+    std::string field;
+    if (!name.empty()) {
+        // The name is tried on a copy of the record first, so a refused one changes nothing.
+        visitSection(scenario, record.section, [&](auto& c) {
+            auto copy = c.Item(record.index);
+            std::vector<Field> fields = recordFields(copy, scenario.formatVersion());
+            const char* f = nameField(fields);
+            if (!f) throw EditRefused(text + ": " + sectionTag(record.section) + " records have no name");
+            field = f;
+            try {
+                findField(fields, field)->setText(name);
+            } catch (const std::invalid_argument& e) {
+                throw EditRefused(text + ": the name does not fit: " + e.what());
+            }
+        });
+    }
+    BIC2* s = &scenario;
+    const SectionId id = record.section;
+    const int32_t source = record.index;
+    return structuralCommand(
+        scenario, text,
+        [s, &section, id, source, field, name = std::string(name)] {
+            Edit edit = section.copyRecord(source, section.Count());
+            if (field.empty()) return edit;
+            std::vector<int32_t> named{edit.index};
+            // The strategy entries copied with a unit type carry its name too.
+            if (id == SectionId::PRTO)
+                for (int32_t k = 0; k < s->PRTOS().Count(); ++k)
+                    if (s->PRTOS().Item(k).SameAs == edit.index) named.push_back(k);
+            for (int32_t k : named) {
+                std::vector<Field> fields = scenarioRecordFields(*s, id, k);
+                findField(fields, field)->setText(name);
+            }
+            return edit;
+        },
+        std::move(where));
+}
 
 std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef record, const std::string& field,
                                           std::string_view value) {
@@ -86,6 +300,11 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
     if (record.index < 0 || record.index >= section->Count())
         throw EditRefused(where + ": " + sectionTag(record.section) + " has " + std::to_string(section->Count()) +
                           " records");
+
+    // The version decides the layout of every record: a new one would have the records read with
+    // a layout they were not written in.
+    if (record.section == SectionId::VER && (field == "MajorVersion" || field == "MinorVersion"))
+        throw EditRefused(where + "." + field + " decides the layout of every record; it is not changed by an edit");
 
     // The new value is tried on a copy of the record first, so a refused value changes nothing.
     std::vector<uint8_t> before, after;

@@ -45,6 +45,17 @@ public:
     // Edits, each one command on the undo stack; an EditRefused leaves the document as it was.
     // `value` of a text field is in the file's code page.
     void setField(ScenarioRecordRef record, const std::string& field, std::string_view value);
+    // Structural edits of any section: every stored index of the scenario follows its record, and
+    // undo puts every one back. A record that must keep naming a removed one refuses the removal.
+    void removeRecord(ScenarioRecordRef record);
+    void swapRecords(SectionId section, int32_t i, int32_t j);
+    // A new record with every field 0 and an entry in every list sized by another section, at `at`
+    // (-1: after the last; unit types: among their kind). Returns where it ended.
+    int32_t insertRecord(SectionId section, int32_t at = -1);
+    // A copy of the record after the last of its section (a unit type after the last unit type, with
+    // copies of its strategy entries at the end), named `name` (code page bytes) unless that is empty.
+    // Returns its index.
+    int32_t copyRecord(ScenarioRecordRef record, std::string_view name = {});
 
 protected:
     bool write(const std::filesystem::path& target) override;
@@ -61,5 +72,19 @@ private:
 // a list that no longer matches its count. Undo puts back every byte the field had.
 std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef record, const std::string& field,
                                           std::string_view value);
+
+// The commands of the structural edits above, for callers that keep their own undo stack. Each
+// throws EditRefused, changing nothing, for a record or section that is not there or an edit the
+// references refuse; `where` (when given) is told the index of an inserted or copied record.
+std::unique_ptr<Command> removeScenarioRecord(BIC2& scenario, ScenarioRecordRef record);
+std::unique_ptr<Command> swapScenarioRecords(BIC2& scenario, SectionId section, int32_t i, int32_t j);
+std::unique_ptr<Command> insertScenarioRecord(BIC2& scenario, SectionId section, int32_t at,
+                                              std::shared_ptr<int32_t> where = nullptr);
+std::unique_ptr<Command> copyScenarioRecord(BIC2& scenario, ScenarioRecordRef record, std::string_view name,
+                                            std::shared_ptr<int32_t> where = nullptr);
+
+// A record of the section as a new record is (numbers 0, texts empty, no primary entry for a unit
+// type) with one blank entry for every record of the section that a list of it is indexed by.
+std::shared_ptr<const AnyRecord> blankRecord(const BIC2& scenario, SectionId section);
 
 }  // namespace vorn::edit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -203,6 +204,8 @@ public:
 
     int64_t offset() const { return offset_; }
     bool consistent() const { return consistent_; }
+    // A counted list walked outside list() (stringList) that does not have its count's length.
+    void markInconsistent() { consistent_ = false; }
 
 private:
     static void markReference(Field& f, SectionId to) {
@@ -246,6 +249,15 @@ private:
     int64_t offset_;
     bool consistent_ = true;
 };
+
+// A counted list of texts (city names): its entries one by one, as the reader and writer walk them;
+// a count that differs from the list makes the record inconsistent rather than unwritable.
+template <class Version>
+void stringList(FieldWalker<Version>& f, std::vector<ByteString>& values, int32_t count, int32_t,
+                const char* name) {
+    if (values.size() != size_t(std::max(count, 0))) f.markInconsistent();
+    for (ByteString& v : values) f(v, name);
+}
 
 // A record read shorter than its fields is written at that length while the fields past `cut` are
 // 0: those then take no bytes (offset `cut`, size 0) and true comes back. False, with nothing

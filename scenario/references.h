@@ -164,9 +164,13 @@ public:
         scalar(x, to, name, kind, INT16_MAX);
         v = int16_t(x);
     }
+    // Each entry by its own path, "prerequisite[2]", as findings and the field editor name it.
     template <size_t N>
     void ref(std::array<int32_t, N>& a, SectionId to, const char* name, Ref kind = Ref::Optional) {
-        for (int32_t& x : a) ref(x, to, name, kind);
+        for (size_t k = 0; k < N; ++k) {
+            const std::string entry = std::string(name) + "[" + std::to_string(k) + "]";
+            ref(a[k], to, entry.c_str(), kind);
+        }
     }
     // A byte of two indices, one in each half (a tile's real and base terrain).
     void nibbleRefs(uint8_t& v, SectionId to, const char* name) {

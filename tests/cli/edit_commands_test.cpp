@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +85,57 @@ TEST(EditCommand, RunsTheOperationsInOrderAndWritesOnlyTheOutput) {
     EXPECT_EQ(same.out, "identical\n");
 }
 
+// Structural operations by index and by name, in order with --set: the --set names the copy the
+// --copy before it made.
+TEST(EditCommand, RemoveSwapAndCopyRunInOrderWithSet) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path rules = testdata / "rules" / "conquests.biq";
+    auto original = readScenarioFile(rules);
+    const fs::path out = tmp / "out.biq";
+    const CliResult r = vornCli("edit " + quote(rules) + " --out " + quote(out) +
+                                    " --copy 'PRTO[Galley]' --name 'Trireme' --set 'PRTO[Trireme].attack=3'"
+                                    " --swap 'BLDG[1],BLDG[Temple]' --remove 'TECH[5]' --copy 'TECH[0]'",
+                                tmp);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("5 operations"), std::string::npos) << r.out;
+    auto edited = readScenarioFile(out);
+
+    const int32_t primaries = [&] {
+        int32_t n = 0;
+        for (const auto& p : original->PRTOS().items()) n += p.SameAs == -1;
+        return n;
+    }();
+    // The copy comes after the last unit type; the Galley's strategy entries were copied with it.
+    const BIC_PrototypeStructure& trireme = edited->PRTOS().Item(primaries);
+    EXPECT_EQ(trireme.Name.StringValue(), "Trireme");
+    EXPECT_EQ(trireme.attack, 3);
+    EXPECT_EQ(trireme.SameAs, -1);
+    EXPECT_GE(edited->PRTOS().Count(), original->PRTOS().Count() + 1);
+
+    ASSERT_EQ(original->BLDGS().Item(3).Name.StringValue(), "Temple");
+    EXPECT_EQ(edited->BLDGS().Item(1).Name.StringValue(), "Temple");
+    EXPECT_EQ(edited->BLDGS().Item(3).Name.StringValue(), original->BLDGS().Item(1).Name.StringValue());
+
+    // TECH[5] is gone; the copy of TECH[0] is the last technology and keeps its name.
+    ASSERT_EQ(edited->TECHS().Count(), original->TECHS().Count());
+    EXPECT_EQ(edited->TECHS().Item(4).Name.StringValue(), original->TECHS().Item(4).Name.StringValue());
+    EXPECT_EQ(edited->TECHS().Item(5).Name.StringValue(), original->TECHS().Item(6).Name.StringValue());
+    EXPECT_EQ(edited->TECHS().Item(edited->TECHS().Count() - 1).Name.StringValue(),
+              original->TECHS().Item(0).Name.StringValue());
+
+    const CliResult check = vornCli("check " + quote(out), tmp);
+    EXPECT_EQ(check.exit, 0) << check.out;
+
+    // A removal the references refuse: nothing is written and the message names who refuses it.
+    const CliResult refused = vornCli("edit " + quote(rules) + " --out " + quote(tmp / "no.biq") +
+                                          " --set 'TECH[1].Cost=1' --remove 'ERAS[0]'",
+                                      tmp);
+    EXPECT_EQ(refused.exit, 2);
+    EXPECT_NE(refused.err.find("TECH["), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(tmp / "no.biq"));
+}
+
 TEST(EditCommand, BadInputWritesNothing) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
@@ -100,6 +152,12 @@ TEST(EditCommand, BadInputWritesNothing) {
         {"edit " + rules + " --out OUT --set 'PRTO[Nobody].attack=1'", "PRTO has no record Nobody"},
         {"edit " + rules + " --out OUT --set 'TECH[1].Cost=1' --set 'TECH[1].Cost=x'", "takes a number"},
         {"edit " + rules + " --out OUT --name Trireme", "follows no --copy"},
+        {"edit " + rules + " --out OUT --remove 'TECH[999]'", "TECH has no record 999"},
+        {"edit " + rules + " --out OUT --remove 'TECH5'", "is not TAG[record]"},
+        {"edit " + rules + " --out OUT --swap 'BLDG[1]'", "is not TAG[a],TAG[b]"},
+        {"edit " + rules + " --out OUT --swap 'BLDG[1],TECH[2]'", "two sections"},
+        {"edit " + rules + " --out OUT --copy 'RULE[0]' --name x", "have no name"},
+        {"edit " + rules + " --out OUT --copy 'TECH[0]' --name '" + std::string(40, 'x') + "'", "--name"},
         {"edit " + rules + " --out OUT", "no operation given"},
         {"edit " + rules + " --set 'TECH[1].Cost=1'", "--out"},
         {"edit " + rules + " --out OUT --set 'TECH[1].Name=\xe4\xb8\xad'", "U+4E2D"},
@@ -129,6 +187,93 @@ TEST(EditCommand, TextsInTheChosenCodePage) {
     EXPECT_EQ(readScenarioFile(out)->BLDGS().Item(0).Name.StringValue().size(), 4u);
     r = vornCli("diff --codepage 936 " + quote(rules) + " " + quote(out), tmp);
     EXPECT_NE(r.out.find("Name: \"Palace\" -> \"" + wall + "\""), std::string::npos) << r.out;
+}
+
+// Every real scenario and rules file checks clean through the command, the compressed ones too.
+TEST(CheckCommand, EveryRealScenarioChecksClean) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    std::vector<fs::path> files = {testdata / "rules" / "conquests.biq"};
+    for (const auto& e : fs::directory_iterator(testdata / "scenarios")) files.push_back(e.path());
+    ASSERT_GE(files.size(), 15u);
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        const CliResult r = vornCli("check " + quote(f), tmp);
+        EXPECT_EQ(r.exit, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "no findings\n");
+    }
+}
+
+TEST(CheckCommand, NamesSectionRecordAndFieldOfEachFinding) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path rules = testdata / "rules" / "conquests.biq";
+    const fs::path damaged = tmp / "damaged.biq";
+    ASSERT_EQ(vornCli("edit " + quote(rules) + " --out " + quote(damaged) +
+                          " --set 'TECH[3].prerequisite[1]=999' --set 'PRTO[2].upgradeto=9999'",
+                      tmp)
+                  .exit,
+              0);
+    const CliResult r = vornCli("check " + quote(damaged), tmp);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("TECH[3].prerequisite[1]: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PRTO[2].upgradeto: "), std::string::npos) << r.out;
+
+    const CliResult json = vornCli("check --json " + quote(damaged), tmp);
+    EXPECT_EQ(json.exit, 1);
+    const auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc["kind"], "scenario");
+    ASSERT_EQ(doc["findings"].size(), 2u) << json.out;
+    std::set<std::string> where;
+    for (const auto& f : doc["findings"]) {
+        where.insert(f["section"].get<std::string>() + "[" + std::to_string(f["record"].get<int>()) + "]." +
+                     f["field"].get<std::string>());
+        EXPECT_FALSE(f["message"].get<std::string>().empty());
+    }
+    EXPECT_EQ(where, (std::set<std::string>{"TECH[3].prerequisite[1]", "PRTO[2].upgradeto"}));
+
+    const CliResult clean = vornCli("check --json " + quote(rules), tmp);
+    EXPECT_EQ(clean.exit, 0);
+    EXPECT_TRUE(nlohmann::json::parse(clean.out)["findings"].empty());
+
+    // What is neither a scenario nor a save, or no file: bad input.
+    test::writeFileBytes(tmp / "text.biq", {'h', 'e', 'l', 'l', 'o'});
+    for (const fs::path& bad : {tmp / "text.biq", tmp / "none.biq"}) {
+        const CliResult b = vornCli("check " + quote(bad), tmp);
+        EXPECT_EQ(b.exit, 2) << bad;
+        EXPECT_NE(b.err.find(bad.filename().string()), std::string::npos) << b.err;
+    }
+}
+
+// Scripts pass --rules-dir to every command that reads a file; scenarios take it and do not need it.
+TEST(RulesDirOption, EveryCommandThatReadsFilesTakesIt) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const std::string rulesDir = " --rules-dir " + quote(testdata / "rules");
+    const std::string scenario = quote(testdata / "scenarios" / "Manhattan.biq");
+    const std::string save = quote(testdata / "saves" / "unc-test.sav");
+    const std::string out = quote(tmp / "out");
+    const std::string commands[] = {
+        "info " + scenario,
+        "info " + save,
+        "dump " + scenario + " --out " + out,
+        "dump " + save + " --out " + out,
+        "roundtrip " + scenario,
+        "roundtrip " + save,
+        "diff " + scenario + " " + scenario,
+        "edit " + scenario + " --out " + out + ".biq --set 'TECH[1].Cost=5'",
+        "check " + scenario,
+        "check " + save,
+        "map-png " + scenario + " " + out + ".png",
+        "map-png " + save + " " + out + ".png",
+        "export-map " + save + " " + out + ".biq",
+        "decompress " + quote(testdata / "saves" / "COTM162.SAV") + " " + out + ".sav",
+    };
+    for (const std::string& c : commands) {
+        SCOPED_TRACE(c);
+        const CliResult r = vornCli(c + rulesDir, tmp);
+        EXPECT_EQ(r.exit, 0) << r.err;
+    }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(SaveCommands, CheckNamesEveryFindingAndRefusesWhatIsNoReadableSave) {
     const CliResult found = cli("check " + quoted(damaged.string()) + rules, tmp);
     EXPECT_EQ(found.exit, 1);
     EXPECT_TRUE(has(found.out, "UNIT\\[0\\]\\.OwnerID: player slot 40 is outside 0 to 31\n")) << found.out;
-    for (const fs::path& bad : {testdata / "damaged" / "writes-unreadable.sav", testdata / "rules" / "conquests.biq"})
+    for (const fs::path& bad : {testdata / "damaged" / "writes-unreadable.sav", testdata / "README.md"})
         EXPECT_EQ(cli("check " + quoted(bad.string()) + rules, tmp).exit, 2) << bad;
 }
 #endif

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "core/vorn/decompress_file.h"
 #include "edit/scenario_document.h"
+#include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/scenario/fixtures.h"
 #include "tests/support/testdata.h"
@@ -195,8 +197,11 @@ TEST(ScenarioDocument, RefusedEditsChangeNothing) {
         {{SectionId::TECH, 0}, "prerequisite", "1", "is a list"},
         {{SectionId::TECH, 0}, "Name", longName, "at most 31 bytes"},
         {{SectionId::PRTO, 0}, "numStealthTargets", "3", "counts the entries of a list"},
+        {{SectionId::RACE, 2}, "numScientificLeaders", "3", "counts the entries of a list"},
+        {{SectionId::RACE, 2}, "NumCityNames", "0", "counts the entries of a list"},
         {{SectionId::TERR, 0}, "Resource", "11", bitsNeeded},
         {{SectionId::PRTO, 0}, "bCreateCraters", "256", "from 0 to 255"},
+        {{SectionId::VER, 0}, "MinorVersion", "7", "decides the layout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -209,6 +214,150 @@ TEST(ScenarioDocument, RefusedEditsChangeNothing) {
     }
     EXPECT_FALSE(doc.isDirty());
     EXPECT_EQ(doc.bytes(), original);
+}
+
+std::string describe(const std::vector<Finding>& findings) {
+    std::string text;
+    for (const Finding& f : findings) text += f.text() + "\n";
+    return text;
+}
+
+// The edit table through the document, one undoable command each: the rules file and a scenario with
+// a map. New records are blank; a new city or colony is then placed on a free tile with field edits
+// of its own. After the whole sequence the file checks clean and reads back; undo of everything gives
+// the original bytes, redo of everything the edited ones.
+TEST(ScenarioDocument, StructuralEditsKeepRealFilesCleanAndUndoGivesTheOriginalBytes) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    struct File {
+        const char* path;
+        std::set<std::string> refused;  // what the rules of references refuse in it
+    };
+    // Eras: every civilization has four era animations and techs need their era. Terrains: a unit
+    // type has fourteen free-terrain bytes and the map's tiles stand on them. Civilizations: a unit
+    // type's availability has 32 bits; Manhattan's units belong to its civilizations.
+    const File files[] = {
+        {"rules/conquests.biq",
+         {"ERAS copy", "ERAS insert", "ERAS remove", "RACE copy", "RACE insert", "TERR copy", "TERR insert"}},
+        {"scenarios/Manhattan.biq",
+         {"ERAS copy", "ERAS insert", "ERAS remove", "RACE copy", "RACE insert", "RACE remove", "TERR copy",
+          "TERR insert", "TERR remove"}},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.path);
+        ScenarioDocument doc(readFile(testdata / file.path));
+        BIC2& s = doc.model();
+        const std::vector<uint8_t> original = doc.bytes();
+        const std::vector<Finding> findingsBefore = checkScenario(s);
+        std::set<std::string> refused;
+        size_t made = 0;
+        for (const test::EditRow& row : test::editTableRows()) {
+            const BicSection* sec = s.section(row.section);
+            if (!sec || !sec->isValid() || sec->Count() < 3) continue;
+            const std::string name = test::editRowName(row);
+            SCOPED_TRACE(name);
+            const std::vector<uint8_t> before = doc.bytes();
+            const size_t commands = doc.undoStack().count();
+            try {
+                int32_t added = -1;
+                bool named = false;
+                switch (row.op) {
+                    case test::EditRow::Swap:
+                        // Unit types swap within their kind: two primary entries.
+                        doc.swapRecords(row.section, 1, row.section == SectionId::PRTO ? 2 : sec->Count() - 1);
+                        break;
+                    case test::EditRow::Copy:
+                        if (row.section == SectionId::CONT) continue;  // a continent is its tiles
+                        named = !scenarioRecordName(s, row.section, 1).empty();
+                        added = doc.copyRecord({row.section, 1}, named ? "Copied" : "");
+                        break;
+                    case test::EditRow::Insert:
+                        added = doc.insertRecord(row.section, 1);
+                        break;
+                    case test::EditRow::Remove:
+                        doc.removeRecord({row.section, 1});
+                        break;
+                }
+                ++made;
+                if (named) {
+                    EXPECT_EQ(scenarioRecordName(s, row.section, added), "Copied");
+                }
+                if (added >= 0 && (row.section == SectionId::CITY || row.section == SectionId::CLNY)) {
+                    const test::FreeTile spot = test::freeTile(s);
+                    doc.setField({row.section, added}, "X", std::to_string(spot.x));
+                    doc.setField({row.section, added}, "Y", std::to_string(spot.y));
+                    doc.setField({SectionId::TILE, spot.tile}, row.section == SectionId::CITY ? "CityID" : "CLNYID",
+                                 std::to_string(added));
+                }
+            } catch (const EditRefused& e) {
+                refused.insert(name);
+                EXPECT_NE(std::string(e.what()).find("]"), std::string::npos) << "names a record: " << e.what();
+                EXPECT_EQ(doc.bytes(), before) << "a refused edit changes nothing";
+                EXPECT_EQ(doc.undoStack().count(), commands);
+            }
+        }
+        EXPECT_EQ(refused, file.refused);
+        EXPECT_GT(made, 40u);
+
+        const std::vector<Finding> findings = checkScenario(s);
+        EXPECT_EQ(describe(findings), describe(findingsBefore));
+        const std::vector<uint8_t> edited = doc.bytes();
+        SilentDiagnostics quiet;
+        bool ok = false;
+        auto back = test::readScenario(edited, quiet, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(test::bytesOf(*back) == edited) << "reads back to the same bytes";
+
+        while (doc.undoStack().canUndo()) doc.undo();
+        EXPECT_TRUE(doc.bytes() == original) << "undo of the whole sequence gives the original bytes";
+        EXPECT_FALSE(doc.isDirty());
+        while (doc.undoStack().canRedo()) doc.redo();
+        EXPECT_TRUE(doc.bytes() == edited) << "redo makes the same edits again";
+    }
+}
+
+TEST(ScenarioDocument, RefusedStructuralEditsChangeNothingAndSayWhy) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    ScenarioDocument doc(readFile(testdata / "rules" / "conquests.biq"));
+    const std::vector<uint8_t> original = doc.bytes();
+    ScenarioDocument map(readFile(testdata / "scenarios" / "Manhattan.biq"));
+    const std::vector<uint8_t> mapOriginal = map.bytes();
+    const int32_t strategy = [&] {
+        for (int32_t k = 0; k < doc.model().PRTOS().Count(); ++k)
+            if (doc.model().PRTOS().Item(k).SameAs != -1) return k;
+        return -1;
+    }();
+    ASSERT_GE(strategy, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::string message;  // part of the refusal
+    };
+    const Case cases[] = {
+        // Every technology names its era.
+        {"era named", [&] { doc.removeRecord({SectionId::ERAS, 0}); }, "TECH["},
+        {"no record", [&] { doc.removeRecord({SectionId::TECH, 9999}); }, "TECH has"},
+        {"no section", [&] { doc.insertRecord(SectionId::TILE); }, "has no section TILE"},
+        {"the version", [&] { doc.removeRecord({SectionId::VER, 0}); }, "a file holds one VER# record"},
+        {"the rules", [&] { doc.copyRecord({SectionId::RULE, 0}); }, "a file holds one RULE record"},
+        {"insert outside", [&] { doc.insertRecord(SectionId::TECH, 9999); }, "records"},
+        {"kinds", [&] { doc.swapRecords(SectionId::PRTO, 0, strategy); }, "strategy entries"},
+        {"nameless", [&] { map.copyRecord({SectionId::CONT, 0}, "x"); }, "have no name"},
+        {"tiles", [&] { map.swapRecords(SectionId::TILE, 0, 1); }, "one tile for each place"},
+        {"long name", [&] { doc.copyRecord({SectionId::TECH, 0}, std::string(40, 'x')); }, "does not fit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.edit();
+            ADD_FAILURE() << "accepted";
+        } catch (const EditRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(doc.isDirty());
+    EXPECT_EQ(doc.bytes(), original);
+    EXPECT_FALSE(map.isDirty());
+    EXPECT_EQ(map.bytes(), mapOriginal);
 }
 
 TEST(ScenarioDocument, OpensCompressedFilesAndSavesWithABackup) {

@@ -177,7 +177,7 @@ TEST(ScenarioCheck, FindsEachKindOfInconsistency) {
     };
     const Case cases[] = {
         {"a tech beyond the list", [](BIC2& s) { s.TECHS().Item(2).prerequisite[3] = 3; }, "TECH",
-         "prerequisite"},
+         "prerequisite[3]"},
         {"a list entry beyond the list", [](BIC2& s) { s.LEADS().Item(0).StartTech[1] = 7; }, "LEAD",
          "StartTech[1]"},
         {"a negative list entry", [](BIC2& s) { s.GAMES().Item(0).PlayableCiv[0] = -1; }, "GAME",
@@ -269,9 +269,9 @@ TEST(ScenarioEdits, RemovingARecordLeavesNoIndexBehind) {
                           c.field + " " + std::to_string(c.oldValue) +
                           (c.newValue == ReferenceChange::kLeftItsList ? " left" : " -1"));
     EXPECT_EQ(changed,
-              (std::vector<std::string>{"GOVT[0].prerequisite 0 -1", "RACE[0].StartTech 0 -1",
-                                        "RACE[1].StartTech 0 -1", "TECH[0].prerequisite 0 -1",
-                                        "TECH[1].prerequisite 0 -1", "LEAD[0].StartTech[0] 0 left"}));
+              (std::vector<std::string>{"GOVT[0].prerequisite 0 -1", "RACE[0].StartTech[0] 0 -1",
+                                        "RACE[1].StartTech[0] 0 -1", "TECH[0].prerequisite[0] 0 -1",
+                                        "TECH[1].prerequisite[1] 0 -1", "LEAD[0].StartTech[0] 0 left"}));
 
     // A resource leaves every list with an entry per resource: the terrains' bits, the map's counts.
     s->GOODS().Remove(1);
@@ -622,33 +622,14 @@ TEST(ScenarioEdits, EveryIndexFieldFollowsASwapOfWhatItNames) {
 
 // ---- a table of edits on real files, each checked, written and read back; then all taken back
 
-struct Row {
-    const char* what;
-    SectionId section;
-    enum { Swap, Copy, Insert, Remove } op;
-};
-
-// A free tile (no city, no colony) as (x, y) and its index.
-struct Spot {
-    int32_t x, y, tile;
-};
-Spot freeTile(BIC2& s) {
-    const int32_t half = s.WMAPS().Item(0).Width / 2;
-    for (int32_t t = s.TILES().Count() - 1; t >= 0; --t) {
-        const BIC_TileStructure& tile = s.TILES().Item(t);
-        if (tile.CityID != -1 || tile.CLNYID != -1) continue;
-        const int32_t y = t / half;
-        return {(t % half) * 2 + (y % 2), y, t};
-    }
-    return {-1, -1, -1};
-}
+using Row = test::EditRow;
 
 // A city or colony inserted by an edit stands on a free tile, which names it: a field edit of its
 // own, taken back by the function returned.
 template <class R>
 std::function<void()> placeOnFreeTile(BIC2& s, BicCollection<R>& places, int32_t index,
                                       int16_t BIC_TileStructure::*field) {
-    const Spot spot = freeTile(s);
+    const test::FreeTile spot = test::freeTile(s);
     R& place = places.Item(index);
     const int32_t oldX = place.X, oldY = place.Y;
     place.X = spot.x;
@@ -661,29 +642,18 @@ std::function<void()> placeOnFreeTile(BIC2& s, BicCollection<R>& places, int32_t
     };
 }
 
-std::string tableRowName(const Row& r) {
-    static const char* ops[] = {"swap", "copy", "insert", "remove"};
-    return std::string(sectionTag(r.section)) + " " + ops[r.op];
-}
-
 // Runs the edits in order on `s`: returns the undo of each that was made (in order) and the rows
 // that were refused. After each edit the scenario checks clean and writes bytes that read back to
 // the same bytes; a refused edit leaves it unchanged.
 std::pair<std::vector<std::function<void()>>, std::set<std::string>> runTable(BIC2& s) {
-    std::vector<Row> rows;
-    for (SectionId id : {SectionId::BLDG, SectionId::CTZN, SectionId::CULT, SectionId::DIFF, SectionId::ERAS,
-                         SectionId::ESPN, SectionId::EXPR, SectionId::GOOD, SectionId::GOVT, SectionId::PRTO,
-                         SectionId::RACE, SectionId::TECH, SectionId::TFRM, SectionId::TERR, SectionId::WSIZ,
-                         SectionId::CONT, SectionId::SLOC, SectionId::CITY, SectionId::UNIT, SectionId::CLNY,
-                         SectionId::LEAD})
-        for (auto op : {Row::Swap, Row::Copy, Row::Insert, Row::Remove}) rows.push_back({"", id, op});
+    const std::vector<Row> rows = test::editTableRows();
 
     std::vector<std::function<void()>> undos;
     std::set<std::string> refused;
     for (const Row& row : rows) {
         BicSection* sec = s.section(row.section);
         if (!sec || !sec->isValid() || sec->Count() < 2) continue;
-        const std::string name = tableRowName(row);
+        const std::string name = test::editRowName(row);
         SCOPED_TRACE(name);
         const std::vector<uint8_t> before = test::bytesOf(s);
         const std::multiset<std::string> referencesBefore = namedReferences(s, row.section);

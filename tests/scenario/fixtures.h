@@ -81,4 +81,42 @@ inline void expectSurplusReport(const RecordingDiagnostics& diag, const std::str
         }
 }
 
+// The table of structural edits run on real files: each op in each section kind that references
+// can name.
+struct EditRow {
+    SectionId section;
+    enum Op { Swap, Copy, Insert, Remove } op;
+};
+
+inline std::vector<EditRow> editTableRows() {
+    std::vector<EditRow> rows;
+    for (SectionId id : {SectionId::BLDG, SectionId::CTZN, SectionId::CULT, SectionId::DIFF, SectionId::ERAS,
+                         SectionId::ESPN, SectionId::EXPR, SectionId::GOOD, SectionId::GOVT, SectionId::PRTO,
+                         SectionId::RACE, SectionId::TECH, SectionId::TFRM, SectionId::TERR, SectionId::WSIZ,
+                         SectionId::CONT, SectionId::SLOC, SectionId::CITY, SectionId::UNIT, SectionId::CLNY,
+                         SectionId::LEAD})
+        for (auto op : {EditRow::Swap, EditRow::Copy, EditRow::Insert, EditRow::Remove}) rows.push_back({id, op});
+    return rows;
+}
+
+inline std::string editRowName(const EditRow& r) {
+    static const char* ops[] = {"swap", "copy", "insert", "remove"};
+    return std::string(sectionTag(r.section)) + " " + ops[r.op];
+}
+
+// A free map tile (no city, no colony) as (x, y) and its index: where a new city or colony can stand.
+struct FreeTile {
+    int32_t x, y, tile;
+};
+inline FreeTile freeTile(BIC2& s) {
+    const int32_t half = s.WMAPS().Item(0).Width / 2;
+    for (int32_t t = s.TILES().Count() - 1; t >= 0; --t) {
+        const BIC_TileStructure& tile = s.TILES().Item(t);
+        if (tile.CityID != -1 || tile.CLNYID != -1) continue;
+        const int32_t y = t / half;
+        return {(t % half) * 2 + (y % 2), y, t};
+    }
+    return {-1, -1, -1};
+}
+
 }  // namespace vorn::test

@@ -1,0 +1,13 @@
+# Edits of a real rules file chosen by the input (scenario document commands), checked, read back
+# and undone. Seeds: small hand-made operation sequences.
+if(TARGET vorn_edit)
+    vorn_add_fuzzer(NAME edit
+        SOURCE ${CMAKE_CURRENT_LIST_DIR}/edit_fuzz.cpp
+        LIBS vorn_edit scenario core
+        SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/edit)
+    foreach(t fuzz_edit fuzz_edit_replay)
+        if(TARGET ${t})
+            target_compile_definitions(${t} PRIVATE VORN_TESTDATA_DEFAULT="${VORN_TESTDATA}")
+        endif()
+    endforeach()
+endif()
