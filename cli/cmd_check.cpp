@@ -9,6 +9,7 @@
 #include "cli/documents.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
+#include "cli/text_options.h"
 #include "core/format_error.h"
 #include "savegame/save_check.h"
 #include "scenario/bic2.h"
@@ -62,7 +63,7 @@ std::optional<std::vector<Finding>> findingsOf(const std::string& file, const st
     return checkScenario(scenario);
 }
 
-void runCheck(const std::string& file, const std::string& rulesDir, bool json) {
+void runCheck(const std::string& file, const std::string& rulesDir, bool json, const CodePage& cp) {
     std::string kind, error;
     const auto findings = findingsOf(file, rulesDir, kind, error);
     if (!findings) {
@@ -76,12 +77,14 @@ void runCheck(const std::string& file, const std::string& rulesDir, bool json) {
         out["kind"] = kind;
         out["findings"] = Json::array();
         for (const Finding& f : *findings)
-            out["findings"].push_back(
-                {{"section", f.section}, {"record", f.record}, {"field", f.field}, {"message", f.message}});
-        // Texts of the file are in its code page: a byte that is no UTF-8 shows as U+FFFD.
+            out["findings"].push_back({{"section", f.section},
+                                       {"record", f.record},
+                                       {"field", f.field},
+                                       {"message", cp.toUtf8(f.message)}});
+        // A message quotes names of the file, which are in its code page (--codepage).
         std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     } else {
-        for (const Finding& f : *findings) std::cout << f.text() << '\n';
+        for (const Finding& f : *findings) std::cout << cp.toUtf8(f.text()) << '\n';
         if (findings->empty()) std::cout << "no findings\n";
     }
     exitCode() = findings->empty() ? 0 : kExitFinding;
@@ -99,7 +102,8 @@ void setupCheck(CLI::App& app) {
     cmd->add_option("--rules-dir", *rulesDir,
                     "saved games: folder of the default rules files (default: the game's folders)");
     cmd->add_flag("--json", *json, "the findings as JSON");
-    cmd->callback([file, rulesDir, json] { runCheck(*file, *rulesDir, *json); });
+    auto text = addCodePageOption(cmd);
+    cmd->callback([file, rulesDir, json, text] { runCheck(*file, *rulesDir, *json, text->page()); });
 }
 
 }  // namespace

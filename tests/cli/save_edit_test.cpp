@@ -218,7 +218,7 @@ TEST_F(SaveEditing, ChineseSaveEditedAndComparedIn936) {
     EXPECT_EQ(bad.exit, 2);
     EXPECT_NE(bad.err.find("99999"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(none));
-    for (const char* command : {"info", "dump", "diff"}) {
+    for (const char* command : {"info", "dump", "diff", "check"}) {
         SCOPED_TRACE(command);
         const std::string second = std::string(command) == "diff" ? " " + quoted(save) : "";
         const Outcome r = run(std::string(command) + " " + quoted(save) + second + rulesDir + " --codepage 99999", tmp);
