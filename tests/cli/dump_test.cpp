@@ -284,12 +284,22 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
 }
 
 // Every real scenario: the dump of the command names every byte of the (expanded) file.
+// A save's dump is tens of megabytes of JSON, which takes minutes under the sanitizers: there the
+// saves are left to the plain build (DumpSave walks one of them in every build).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDumpEverySave = false;
+#else
+constexpr bool kDumpEverySave = true;
+#endif
+
 TEST(DumpCommand, CoversEveryByteOfEveryRealFile) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
     std::vector<fs::path> files = {testdata / "rules" / "conquests.biq"};
-    for (const char* folder : {"scenarios", "saves"})
+    for (const char* folder : {"scenarios", "saves"}) {
+        if (std::string_view(folder) == "saves" && !kDumpEverySave) continue;
         for (const auto& e : fs::directory_iterator(testdata / folder)) files.push_back(e.path());
+    }
     for (const fs::path& p : files) {
         SCOPED_TRACE(p.filename().string());
         const fs::path out = tmp / "dump.json";
