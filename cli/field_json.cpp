@@ -109,7 +109,7 @@ FieldJson* findNamed(FieldJson& fields, const std::string& name) {
 
 }  // namespace
 
-FieldJson saveLayoutJson(SaveFile& save, const FieldJsonStyle& style) {
+FieldJson saveLayoutJson(const SaveFile& save, const FieldJsonStyle& style) {
     SilentDiagnostics quiet;
     const std::vector<Field> fields = saveLayout(save, quiet);
     FieldJson o = FieldJson::object();

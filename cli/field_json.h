@@ -42,6 +42,6 @@ FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJson
 // A saved game as the file lays it out: {"size", "version", "edition", "fields": [FIELD...]}, every
 // field the save's io() walks; the scenario of the rules block ("rules.Scenario") in the layout of
 // scenarioLayoutJson, at its offset.
-FieldJson saveLayoutJson(SaveFile& save, const FieldJsonStyle& style);
+FieldJson saveLayoutJson(const SaveFile& save, const FieldJsonStyle& style);
 
 }  // namespace vorn::cli

@@ -110,9 +110,8 @@ std::map<std::string, Part> partsOf(const std::vector<Field>& layout, std::vecto
 
 std::vector<edit::Difference> compareSaves(const SaveFile& a, const SaveFile& b, const CodePage& cp) {
     SilentDiagnostics quiet;
-    // The walk reads the saves and copies what it walks; nothing of them changes.
-    const std::vector<Field> la = saveLayout(const_cast<SaveFile&>(a), quiet);
-    const std::vector<Field> lb = saveLayout(const_cast<SaveFile&>(b), quiet);
+    const std::vector<Field> la = saveLayout(a, quiet);
+    const std::vector<Field> lb = saveLayout(b, quiet);
     std::vector<std::string> order;
     const std::map<std::string, Part> pa = partsOf(la, order), pb = partsOf(lb, order);
 

@@ -4,10 +4,11 @@
 
 namespace vorn {
 
-std::vector<Field> saveLayout(SaveFile& save, Diagnostics& diag) {
+std::vector<Field> saveLayout(const SaveFile& save, Diagnostics& diag) {
     std::vector<Field> fields;
     SaveLayoutWalker w(fields, save.version(), diag);
-    save.io(w);
+    // io() serves the reader too, so it is not const; this walk only copies what it walks.
+    const_cast<SaveFile&>(save).io(w);
     finishFieldNames(fields);
     return fields;
 }

@@ -198,6 +198,6 @@ private:
 // Every field of a saved game in file order, from offset 0 to its size, named by path
 // ("GAME.TurnID", "UNIT[12].Damage"). The scenario of the rules block is one field "rules.Scenario"
 // without children.
-std::vector<Field> saveLayout(SaveFile& save, Diagnostics& diag);
+std::vector<Field> saveLayout(const SaveFile& save, Diagnostics& diag);
 
 }  // namespace vorn
