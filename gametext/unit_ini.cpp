@@ -14,7 +14,7 @@ struct IniLine {
 
 IniLine readIniLine(std::string_view text) {
     IniLine l;
-    const std::string_view body = stripIniComment(text);
+    const std::string_view body = StripIniComment(text);
     const std::string_view t = trimBlanks(body);
     if (t.empty()) return l;
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
@@ -40,7 +40,7 @@ void checkName(std::string_view name, std::string_view what) {
 
 }  // namespace
 
-std::string_view stripIniComment(std::string_view line) {
+std::string_view StripIniComment(std::string_view line) {
     return line.substr(0, line.find(';'));
 }
 

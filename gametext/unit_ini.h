@@ -36,7 +36,7 @@ private:
 };
 
 // The part of an INI line before its first ";" (the whole line when there is none).
-std::string_view stripIniComment(std::string_view line);
+std::string_view StripIniComment(std::string_view line);
 
 // The INI of a copied unit's art folder `newFolder`, made from the INI of `sourceFolder`: two comment
 // lines first (";Edited by Vorn " + `editedAt`, then ";<source>--><new>"), then every line of the source
