@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "savegame/save_io.h"
+#include "savegame/save_layout.h"
 #include "savegame/save_version.h"
 #include "scenario/record_fields.h"
 
@@ -24,7 +25,7 @@ namespace vorn {
 // Some io() walk a Long they work out on the spot (the count of a city's citizens, the length of a
 // player's science queue): those become layout fields, which show the value and refuse to be set,
 // so that no field points at a value that is gone.
-class SaveFieldWalker : public SaveReferences<SaveFieldWalker> {
+class SaveFieldWalker : public NamedSaveReferences<SaveFieldWalker> {
 public:
     static constexpr bool reading = false;
 
@@ -60,20 +61,6 @@ public:
         nest(name, FieldKind::List, a.data(), sizeof(T) * N, false, [&](SaveFieldWalker& w) {
             for (T& x : a) w.entry(x);
         });
-    }
-
-    // A reference to a record of the rules or to a player's LEAD: the field names what it points at.
-    template <class V>
-    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
-        const size_t at = out_.size();
-        (*this)(v, name);
-        markReference(out_[at], sectionTag(to));
-    }
-    template <class V>
-    void slot(V& v, const char* name) {
-        const size_t at = out_.size();
-        (*this)(v, name);
-        markReference(out_[at], "LEAD");
     }
 
     // A list whose count is `count` (-1: as held).
@@ -143,6 +130,7 @@ public:
 
     int64_t offset() const { return offset_; }
     bool consistent() const { return consistent_; }
+    std::vector<Field>& fields() { return out_; }
 
 private:
     // Whether `p` lies in the record being walked (or in the list entry being walked), and not in a

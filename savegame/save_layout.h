@@ -22,7 +22,32 @@ class SaveFile;
 //
 // The fields are copies of the values as the walk saw them (io() writes some counts from locals): they
 // describe the file and cannot be set.
-class SaveLayoutWalker : public SaveReferences<SaveLayoutWalker> {
+// The references of a save for the walks that describe it (SaveLayoutWalker, SaveFieldWalker): the
+// field of a reference names what it points at, a record of the rules or a player's LEAD. `Self`
+// gives the fields it made so far through fields().
+template <class Self>
+class NamedSaveReferences : public SaveReferences<Self> {
+public:
+    template <class V>
+    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
+        named(v, name, sectionTag(to));
+    }
+    template <class V>
+    void slot(V& v, const char* name) {
+        named(v, name, "LEAD");
+    }
+
+private:
+    template <class V>
+    void named(V& v, const char* name, const char* tag) {
+        Self& self = static_cast<Self&>(*this);
+        const size_t at = self.fields().size();
+        self(v, name);
+        markReference(self.fields()[at], tag);
+    }
+};
+
+class SaveLayoutWalker : public NamedSaveReferences<SaveLayoutWalker> {
 public:
     static constexpr bool reading = false;
 
@@ -48,20 +73,6 @@ public:
         nest(name, FieldKind::List, [&](SaveLayoutWalker& w) {
             for (T& x : a) w.entry(x);
         });
-    }
-
-    // A reference to a record of the rules or to a player's LEAD: the field names what it points at.
-    template <class V>
-    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
-        const size_t at = out_.size();
-        (*this)(v, name);
-        markReference(out_[at], sectionTag(to));
-    }
-    template <class V>
-    void slot(V& v, const char* name) {
-        const size_t at = out_.size();
-        (*this)(v, name);
-        markReference(out_[at], "LEAD");
     }
 
     template <class T>
@@ -159,6 +170,7 @@ public:
     }
 
     int64_t offset() const { return offset_; }
+    std::vector<Field>& fields() { return out_; }
 
 private:
     template <class T>
