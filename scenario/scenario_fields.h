@@ -30,14 +30,14 @@ decltype(auto) visitSection(const BIC2& scenario, SectionId id, Visit&& visit) {
     return [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
         using Result = decltype(visit(std::declval<BicCollection<std::tuple_element_t<0, ScenarioRecordTypes>>&>()));
         if constexpr (std::is_void_v<Result>) {
-            ((size_t(id) == I ? (visit(static_cast<BicCollection<std::tuple_element_t<I, ScenarioRecordTypes>>&>(
+            (void)((size_t(id) == I ? (visit(static_cast<BicCollection<std::tuple_element_t<I, ScenarioRecordTypes>>&>(
                                      *scenario.section(SectionId(I)))),
                                  true)
                               : false) ||
              ...);
         } else {
             Result r{};
-            ((size_t(id) == I ? (r = visit(static_cast<BicCollection<std::tuple_element_t<I, ScenarioRecordTypes>>&>(
+            (void)((size_t(id) == I ? (r = visit(static_cast<BicCollection<std::tuple_element_t<I, ScenarioRecordTypes>>&>(
                                      *scenario.section(SectionId(I)))),
                                  true)
                               : false) ||
