@@ -33,14 +33,19 @@ std::vector<uint8_t> readFile(const std::filesystem::path& p) {
     return bytes;
 }
 
-std::unique_ptr<BIC2> parse(const std::vector<uint8_t>& bytes) {
+// The scenario, or nothing with `error` saying why.
+std::unique_ptr<BIC2> parse(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
     SilentDiagnostics quiet;
     StreamBuffer s;
     s.setBuffer(bytes);
     auto scenario = std::make_unique<BIC2>();
     try {
-        if (!scenario->deserialize(s, quiet)) return nullptr;
-    } catch (const FormatError&) {
+        if (!scenario->deserialize(s, quiet)) {
+            if (error) *error = scenario->lastError;
+            return nullptr;
+        }
+    } catch (const FormatError& e) {
+        if (error) *error = e.what();
         return nullptr;
     }
     return scenario;
@@ -174,9 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     const std::vector<uint8_t> edited = doc.bytes();
-    auto back = parse(edited);
+    std::string error;
+    auto back = parse(edited, &error);
     if (!back) {
-        std::fprintf(stderr, "the edited file does not read back\n");
+        std::fprintf(stderr, "the edited file does not read back: %s\n", error.c_str());
         std::abort();
     }
     StreamBuffer again;

@@ -15,7 +15,7 @@ void stringList(IO& f, std::vector<ByteString>& values, int32_t count, int32_t s
         if (int64_t(count) * size > f.s.available())
             f.s.fail("count " + std::to_string(count) + " needs more bytes than the record holds");
         values.assign(size_t(count), ByteString(size));
-    } else if (values.size() != size_t(std::max(count, 0))) {
+    } else if (count < 0 || values.size() != size_t(count)) {
         throw std::logic_error("a list's length differs from its count field");
     }
     for (ByteString& v : values) f(v, name);

@@ -173,7 +173,7 @@ public:
     // A counted list; `count` is what its count field says.
     template <class T>
     void list(std::vector<T>& values, int32_t count, const char* name = nullptr) {
-        if (values.size() != size_t(std::max(count, 0))) consistent_ = false;
+        if (count < 0 || values.size() != size_t(count)) consistent_ = false;
         nest(name, FieldKind::List, [&](FieldWalker& w) {
             for (T& x : values) w.entry(x);
         });
@@ -257,7 +257,7 @@ private:
 template <class Version>
 void stringList(FieldWalker<Version>& f, std::vector<ByteString>& values, int32_t count, int32_t,
                 const char* name) {
-    if (values.size() != size_t(std::max(count, 0))) f.markInconsistent();
+    if (count < 0 || values.size() != size_t(count)) f.markInconsistent();
     for (ByteString& v : values) f(v, name);
 }
 

@@ -303,7 +303,7 @@ public:
 private:
     static void checkCount(size_t have, int32_t count) {
         // A list and its count field disagreeing is a bug of the editing code, not of the file.
-        if (have != size_t(std::max(count, 0))) throw std::logic_error("a list's length differs from its count field");
+        if (count < 0 || have != size_t(count)) throw std::logic_error("a list's length differs from its count field");
     }
 };
 

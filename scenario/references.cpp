@@ -43,7 +43,7 @@ void RefWalk::finding(const char* name, std::string message) {
 }
 
 void RefWalk::checkCount(size_t have, int32_t count, const char* name) {
-    if (mode_ == Mode::Check && have != size_t(std::max(count, 0)))
+    if (mode_ == Mode::Check && (count < 0 || have != size_t(count)))
         finding(name, "holds " + std::to_string(have) + " entries, its count says " + std::to_string(count));
 }
 

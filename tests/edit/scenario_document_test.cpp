@@ -197,6 +197,8 @@ TEST(ScenarioDocument, RefusedEditsChangeNothing) {
         {{SectionId::TECH, 0}, "prerequisite", "1", "is a list"},
         {{SectionId::TECH, 0}, "Name", longName, "at most 31 bytes"},
         {{SectionId::PRTO, 0}, "numStealthTargets", "3", "counts the entries of a list"},
+        // An empty list's count below 0 would be written, and then refused by every reader.
+        {{SectionId::PRTO, 0}, "numPRTOTelepads", "-4", "counts the entries of a list"},
         {{SectionId::RACE, 2}, "numScientificLeaders", "3", "counts the entries of a list"},
         {{SectionId::RACE, 2}, "NumCityNames", "0", "counts the entries of a list"},
         {{SectionId::TERR, 0}, "Resource", "11", bitsNeeded},
