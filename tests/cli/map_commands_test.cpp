@@ -1,0 +1,188 @@
+// vorn-cli map ..., run as a user runs them, on real files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/diagnostics.h"
+#include "scenario/bic2.h"
+#include "tests/support/testdata.h"
+
+#if defined(VORN_CLI_PATH)
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+std::string quote(const fs::path& p) {
+    return quote(p.string());
+}
+
+struct CliResult {
+    int exit;
+    std::string out, err;
+};
+
+CliResult vornCli(const std::string& args, const test::TempDir& tmp) {
+    const std::string cmd = quote(std::string(VORN_CLI_PATH)) + " " + args + " >" + quote(tmp / "stdout") +
+                            " 2>" + quote(tmp / "stderr");
+    const int status = std::system(cmd.c_str());
+    auto text = [](const fs::path& p) {
+        const auto b = test::readFileBytes(p);
+        return std::string(b.begin(), b.end());
+    };
+    return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
+}
+
+std::unique_ptr<BIC2> readScenarioFile(const fs::path& p) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(test::readFileBytes(p));
+    auto scenario = std::make_unique<BIC2>();
+    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p;
+    return scenario;
+}
+
+// Export, then import into the rules file, then remove again: the rules file comes back byte for
+// byte, and the check finds nothing on the way.
+TEST(MapCommand, ExportImportRemoveRoundTrip) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path scenario = testdata / "scenarios" / "Custom All.biq";
+    const fs::path rules = testdata / "rules" / "conquests.biq";
+    const CliResult ex = vornCli("map export " + quote(scenario) + " " + quote(tmp / "map.biq"), tmp);
+    ASSERT_EQ(ex.exit, 0) << ex.err;
+
+    const CliResult im = vornCli("map import " + quote(rules) + " --from " + quote(tmp / "map.biq") +
+                                     " --out " + quote(tmp / "both.biq"),
+                                 tmp);
+    ASSERT_EQ(im.exit, 0) << im.err;
+    auto both = readScenarioFile(tmp / "both.biq");
+    auto original = readScenarioFile(scenario);
+    EXPECT_TRUE(both->hasMap());
+    EXPECT_EQ(both->TILES().Count(), original->TILES().Count());
+    const CliResult check = vornCli("check " + quote(tmp / "both.biq"), tmp);
+    EXPECT_EQ(check.exit, 0) << check.out << check.err;
+
+    const CliResult rm =
+        vornCli("map remove " + quote(tmp / "both.biq") + " --out " + quote(tmp / "rules.biq"), tmp);
+    ASSERT_EQ(rm.exit, 0) << rm.err;
+    EXPECT_EQ(test::readFileBytes(tmp / "rules.biq"), test::readFileBytes(rules));
+}
+
+// Refused inputs: the exit status says so, stderr names the file and why, and nothing is written.
+TEST(MapCommand, RefusedInputWritesNothing) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path scenario = testdata / "scenarios" / "Custom Rules and Map.biq";
+    const fs::path rules = testdata / "rules" / "conquests.biq";
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const fs::path out = tmp / "out.biq";
+    const Case cases[] = {
+        {"map import " + quote(scenario) + " --from " + quote(rules) + " --out " + quote(out),
+         "holds no map"},
+        {"map import " + quote(scenario) + " --from " +
+             quote(testdata / "expanded" / "TETurkhan Test of Time (World Map & Cities).bix") + " --out " +
+             quote(out),
+         "version 11.18"},
+        {"map remove " + quote(rules) + " --out " + quote(out), "no map"},
+        {"map export " + quote(rules) + " " + quote(out), "no map"},
+        {"map cpf " + quote(rules) + " " + quote(tmp / "out.cpf"), "no map"},
+        {"map stats " + quote(rules), "no map"},
+        {"map stats " + quote(tmp / "missing.biq"), "missing.biq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliResult r = vornCli(c.args, tmp);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(tmp / "out.cpf"));
+    }
+}
+
+TEST(MapCommand, StatsAsTextAndJson) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path file = testdata / "scenarios" / "Manhattan.biq";
+    auto scenario = readScenarioFile(file);
+    const CliResult json = vornCli("map stats --json " + quote(file), tmp);
+    ASSERT_EQ(json.exit, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["allTiles"].get<int64_t>(), scenario->TILES().Count());
+    EXPECT_EQ(j["landTiles"].get<int64_t>() + j["waterTiles"].get<int64_t>(), scenario->TILES().Count());
+    ASSERT_EQ(int32_t(j["resources"].size()), scenario->GOODS().Count());
+    int32_t withResource = 0;
+    for (const auto& t : scenario->TILES().items()) withResource += t.Resource >= 0;
+    int32_t listed = 0;
+    for (const auto& r : j["resources"]) listed += r["tiles"].get<int32_t>();
+    EXPECT_EQ(listed, withResource);
+
+    const CliResult text = vornCli("map stats " + quote(file), tmp);
+    ASSERT_EQ(text.exit, 0) << text.err;
+    EXPECT_NE(text.out.find("All tiles: " + std::to_string(scenario->TILES().Count())), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(" and "), std::string::npos) << text.out;
+
+    // A map without rules of its own counts the resources of the rules given.
+    const CliResult mapOnly =
+        vornCli("map stats --json " + quote(testdata / "scenarios" / "Custom Map Only.biq") + " --rules " +
+                    quote(testdata / "rules" / "conquests.biq"),
+                tmp);
+    ASSERT_EQ(mapOnly.exit, 0) << mapOnly.err;
+    EXPECT_GT(nlohmann::json::parse(mapOnly.out)["resources"].size(), 0u);
+}
+
+// The starting positions of a scenario written to a CPF file and read into the scenario with its
+// starts taken away give back the scenario's bytes.
+TEST(MapCommand, CpfWrittenAndReadBack) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path file = testdata / "scenarios" / "MEM Europe (Small).biq";
+    const CliResult w = vornCli("map cpf " + quote(file) + " " + quote(tmp / "starts.cpf"), tmp);
+    ASSERT_EQ(w.exit, 0) << w.err;
+    const auto text = test::readFileBytes(tmp / "starts.cpf");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 4 * readScenarioFile(file)->SLOCS().Count());
+
+    // A file with no blocks takes every start away; the written one puts them back.
+    test::writeFileBytes(tmp / "none.cpf", {';', '\r', '\n'});
+    ASSERT_EQ(vornCli("map read-cpf " + quote(file) + " " + quote(tmp / "none.cpf") + " --out " +
+                          quote(tmp / "bare.biq"),
+                      tmp)
+                  .exit,
+              0);
+    EXPECT_NE(test::readFileBytes(tmp / "bare.biq"), test::readFileBytes(file));
+    const CliResult r = vornCli("map read-cpf " + quote(tmp / "bare.biq") + " " + quote(tmp / "starts.cpf") +
+                                    " --out " + quote(tmp / "again.biq"),
+                                tmp);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(test::readFileBytes(tmp / "again.biq"), test::readFileBytes(file));
+
+    // A damaged file is refused and nothing is written.
+    test::writeFileBytes(tmp / "bad.cpf", {'@', 'E', 'N', 'D', ' ', 'C', 'I', 'V', '\r', '\n'});
+    const CliResult bad = vornCli(
+        "map read-cpf " + quote(file) + " " + quote(tmp / "bad.cpf") + " --out " + quote(tmp / "no.biq"),
+        tmp);
+    EXPECT_EQ(bad.exit, 2);
+    EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(tmp / "no.biq"));
+}
+
+}  // namespace
+}  // namespace vorn
+
+#endif
