@@ -1,6 +1,7 @@
 #include "cli/field_json.h"
 
 #include "savegame/save_layout.h"
+#include "savegame/save_file.h"
 #include "savegame/save_header.h"
 #include "scenario/scenario_fields.h"
 
@@ -118,7 +119,20 @@ FieldJson saveLayoutJson(const SaveFile& save, const FieldJsonStyle& style) {
     o["size"] = size;
     o["version"] = save.version().text();
     o["edition"] = editionName(save.edition());
-    o["fields"] = fieldsJson(fields, 0, style);
+    // The save's own fields name a rule by the rules the save plays by (its own or the default
+    // ones), a player by its civilization.
+    FieldJsonStyle saveStyle = style;
+    saveStyle.recordName = [&save](const std::string& tag, int64_t index) {
+        if (index > INT32_MAX) return std::string();
+        if (tag == "LEAD") {
+            const SAVE_Player* player = save.Player(int32_t(index));
+            return player && player->used() ? player->GetName(0) : std::string();
+        }
+        const auto id = sectionIdOfTag(tag);
+        const BicSection* rules = id ? save.effectiveSection(*id) : nullptr;
+        return rules ? rules->recordName(int32_t(index)) : std::string();
+    };
+    o["fields"] = fieldsJson(fields, 0, saveStyle);
     if (FieldJson* scenario = findNamed(o["fields"], "rules.Scenario")) {
         FieldJson layout = scenarioLayoutJson(save.BICRules(), (*scenario)["offset"].get<int64_t>(), style,
                                               kEmbeddedSectionOrder);

@@ -24,7 +24,7 @@ namespace vorn {
 // Some io() walk a Long they work out on the spot (the count of a city's citizens, the length of a
 // player's science queue): those become layout fields, which show the value and refuse to be set,
 // so that no field points at a value that is gone.
-class SaveFieldWalker : public PlainReferences<SaveFieldWalker> {
+class SaveFieldWalker : public SaveReferences<SaveFieldWalker> {
 public:
     static constexpr bool reading = false;
 
@@ -60,6 +60,20 @@ public:
         nest(name, FieldKind::List, a.data(), sizeof(T) * N, false, [&](SaveFieldWalker& w) {
             for (T& x : a) w.entry(x);
         });
+    }
+
+    // A reference to a record of the rules or to a player's LEAD: the field names what it points at.
+    template <class V>
+    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
+        const size_t at = out_.size();
+        (*this)(v, name);
+        markReference(out_[at], sectionTag(to));
+    }
+    template <class V>
+    void slot(V& v, const char* name) {
+        const size_t at = out_.size();
+        (*this)(v, name);
+        markReference(out_[at], "LEAD");
     }
 
     // A list whose count is `count` (-1: as held).

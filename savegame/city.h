@@ -48,7 +48,7 @@ struct SAVE_City_CITY1 {
         f(ID, "ID");
         f(X, "X");
         f(Y, "Y");
-        f(Owner, "Owner");
+        f.slot(Owner, "Owner");
         f(Filler1, "Filler1");
         f(Maintenance, "Maintenance");
         f(CityFlags, "CityFlags");

@@ -26,7 +26,7 @@ struct SaveSite {
         f(ID, "ID");
         f(X, "X");
         f(Y, "Y");
-        f(ControllingLeadID, "ControllingLeadID");
+        f.slot(ControllingLeadID, "ControllingLeadID");
         if constexpr (ExtraLong) f(Unknown1, "Unknown1");
     }
 

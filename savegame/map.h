@@ -113,7 +113,7 @@ struct SAVE_Map_Tile_Part1 {
         f(RiverCrossings, "RiverCrossings");
         f(Border, "Border");
         f(SAVTileUnknown0, "SAVTileUnknown0");
-        f(Resource, "Resource");
+        f.ref(Resource, SectionId::GOOD, "Resource");
         f(TopUnit, "TopUnit");
         f(image, "image");
         f(File, "File");

@@ -344,7 +344,7 @@ bool SAVE_Player::io(IO& f, const PlayerRulesCounts& counts, std::string_view mi
 template <class IO>
 void SAVE_Player::fields(IO& f) {
     f(ID, "ID");
-    f(RaceID, "RaceID");
+    f.ref(RaceID, SectionId::RACE, "RaceID");
     f(Unknown1, "Unknown1");
     f(Power, "Power");
     f(CapitalCity, "CapitalCity");
@@ -357,12 +357,12 @@ void SAVE_Player::fields(IO& f) {
     f(Score, "Score");
     f(Unknown4, "Unknown4");
     f(TurnsAnarchy, "TurnsAnarchy");
-    f(Government, "Government");
+    f.ref(Government, SectionId::GOVT, "Government");
     f(Mobilization, "Mobilization");
     f(Unknown5, "Unknown5");
-    f(Era, "Era");
+    f.ref(Era, SectionId::ERAS, "Era");
     f(Beakers, "Beakers");
-    f(Researching, "Researching");
+    f.ref(Researching, SectionId::TECH, "Researching");
     f(TurnsResearched, "TurnsResearched");
     f(FutureTechsKnown, "FutureTechsKnown");
     f.list(UnitsPerStrategyOwned, strategyCount(f.version), "UnitsPerStrategyOwned");

@@ -17,6 +17,7 @@
 #include "core/byte_string.h"
 #include "core/format_error.h"
 #include "savegame/save_version.h"
+#include "scenario/record_io.h"
 
 namespace vorn {
 
@@ -41,6 +42,8 @@ namespace vorn {
 //   f.area(v, {"TAG", ...}, "Name")        opaque bytes up to the first of the tags
 //   f.text(s, "Name")                      a text ended by a 0 byte
 //   f.rulesBlock(block, diag)              the save's embedded scenario (all but the reader)
+//   f.ref(v, SectionId::PRTO, "Name")      a number that is the index of a record of the rules
+//   f.slot(v, "Name")                      a number that is a player's slot (its LEAD)
 // A record whose io() returns bool walks tagged sections of its own; false means, when reading, that
 // one of them did not begin with its tag, and the cursor is at that one.
 //
@@ -164,8 +167,21 @@ inline void store32(uint8_t* d, uint32_t u) {
 
 }  // namespace save_io
 
+// References of a save's records: to a record of the rules, `f.ref(PrototypeID, SectionId::PRTO,
+// "PrototypeID")`, and to a player by the slot of its LEAD, `f.slot(OwnerID, "OwnerID")`. The reader,
+// writer and sizer walk them as the numbers they hold; the walks that describe a save name what
+// they point at.
+template <class Self>
+class SaveReferences : public PlainReferences<Self> {
+public:
+    template <class V>
+    VORN_ALWAYS_INLINE void slot(V& v, const char* name) {
+        static_cast<Self&>(*this)(v, name);
+    }
+};
+
 template <bool Traced>
-class BasicSaveReader {
+class BasicSaveReader : public SaveReferences<BasicSaveReader<Traced>> {
 public:
     static constexpr bool reading = true;
 
@@ -471,7 +487,7 @@ using SaveReader = BasicSaveReader<false>;
 using TracedSaveReader = BasicSaveReader<true>;
 
 // Counts the bytes a SaveWriter would write for the same walk.
-class SaveSizer {
+class SaveSizer : public SaveReferences<SaveSizer> {
 public:
     static constexpr bool reading = false;
     explicit SaveSizer(SaveVersion v) : version(v) {}
@@ -541,7 +557,7 @@ public:
     }
 };
 
-class SaveWriter {
+class SaveWriter : public SaveReferences<SaveWriter> {
 public:
     static constexpr bool reading = false;
 

@@ -22,7 +22,7 @@ class SaveFile;
 //
 // The fields are copies of the values as the walk saw them (io() writes some counts from locals): they
 // describe the file and cannot be set.
-class SaveLayoutWalker : public PlainReferences<SaveLayoutWalker> {
+class SaveLayoutWalker : public SaveReferences<SaveLayoutWalker> {
 public:
     static constexpr bool reading = false;
 
@@ -48,6 +48,20 @@ public:
         nest(name, FieldKind::List, [&](SaveLayoutWalker& w) {
             for (T& x : a) w.entry(x);
         });
+    }
+
+    // A reference to a record of the rules or to a player's LEAD: the field names what it points at.
+    template <class V>
+    void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
+        const size_t at = out_.size();
+        (*this)(v, name);
+        markReference(out_[at], sectionTag(to));
+    }
+    template <class V>
+    void slot(V& v, const char* name) {
+        const size_t at = out_.size();
+        (*this)(v, name);
+        markReference(out_[at], "LEAD");
     }
 
     template <class T>

@@ -124,11 +124,11 @@ void SAVE_Unit::fields(IO& f) {
     f(Y, "Y");
     f(OldX, "OldX");
     f(OldY, "OldY");
-    f(OwnerID, "OwnerID");
-    f(RaceID, "RaceID");
+    f.slot(OwnerID, "OwnerID");
+    f.ref(RaceID, SectionId::RACE, "RaceID");
     f(BarbarianTribeID, "BarbarianTribeID");
-    f(PrototypeID, "PrototypeID");
-    f(ExperienceID, "ExperienceID");
+    f.ref(PrototypeID, SectionId::PRTO, "PrototypeID");
+    f.ref(ExperienceID, SectionId::EXPR, "ExperienceID");
     f(Flags1, "Flags1");
     f(Damage, "Damage");
     f(movesused, "movesused");

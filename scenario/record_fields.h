@@ -122,6 +122,13 @@ std::vector<Field*> leafFields(std::vector<Field>& fields);
 Field* findField(std::vector<Field>& fields, std::string_view path);
 const Field* findField(const std::vector<Field>& fields, std::string_view path);
 
+// Marks a field (every leaf of a list or record) as holding an index of a record tagged `tag`.
+inline void markReference(Field& f, const char* tag) {
+    if (!*tag) return;
+    if (f.isLeaf()) f.refersTo = tag;
+    for (Field& c : f.children) markReference(c, tag);
+}
+
 // Fields named alike at one level (a loop over an array's entries in io()) get "[k]" after their
 // name, and every name becomes its full path. FieldWalker does this when it is done.
 void finishFieldNames(std::vector<Field>& fields, const std::string& prefix = {});
@@ -185,12 +192,12 @@ public:
     void ref(V& v, SectionId to, const char* name, Ref = Ref::Optional) {
         const size_t at = out_.size();
         (*this)(v, name);
-        markReference(out_[at], to);
+        markReference(out_[at], sectionTag(to));
     }
     void refList(std::vector<int32_t>& values, int32_t& count, SectionId to, const char* name) {
         const size_t at = out_.size();
         list(values, count, name);
-        markReference(out_[at], to);
+        markReference(out_[at], sectionTag(to));
     }
 
     // Bytes kept as read, named as such.
@@ -208,11 +215,6 @@ public:
     void markInconsistent() { consistent_ = false; }
 
 private:
-    static void markReference(Field& f, SectionId to) {
-        if (to == kNoSection) return;
-        if (f.isLeaf()) f.refersTo = sectionTag(to);
-        for (Field& c : f.children) markReference(c, to);
-    }
     Field& add(const char* name, FieldKind kind, int64_t size) {
         Field& f = out_.emplace_back();
         f.name = name ? name : "";

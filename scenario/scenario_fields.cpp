@@ -14,16 +14,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-template <class R>
-std::string nameOf(const R& r) {
-    if constexpr (requires { r.Name.StringValue(); })
-        return r.Name.StringValue();
-    else if constexpr (requires { r.LeaderName.StringValue(); })
-        return r.LeaderName.StringValue();
-    else
-        return {};
-}
-
 }  // namespace
 
 std::optional<SectionId> sectionIdOfTag(std::string_view tag) {
@@ -42,10 +32,8 @@ std::vector<Field> scenarioRecordFields(const BIC2& scenario, SectionId id, int3
 }
 
 std::string scenarioRecordName(const BIC2& scenario, SectionId id, int32_t index) {
-    return visitSection(scenario, id, [&](auto& c) {
-        if (index < 0 || index >= c.Count()) return std::string();
-        return nameOf(c.Item(index));
-    });
+    const BicSection* section = scenario.section(id);
+    return section ? section->recordName(index) : std::string();
 }
 
 std::optional<int32_t> findScenarioRecord(const BIC2& scenario, SectionId id, std::string_view key) {

@@ -217,6 +217,26 @@ TEST_F(DumpSave, EveryPartIsAFieldByItsPath) {
     ASSERT_EQ(fieldAt(doc, "CITY")->at("fields").size(), size_t(save.Game().CityCount));
     EXPECT_EQ(valueAt(doc, "CITY[0].CITY1.X"), rest.Cities[0].Part1.X);
     EXPECT_NE(fieldAt(doc, "PEER"), nullptr);
+
+    // References: the index as stored, the section and the name of what it points at, a rule from
+    // the rules the save plays by (this save has none of its own), a player by its civilization.
+    const Json& named = doc;
+    BIC2& rulesPlayed = *rules->defaultRules(save.edition());
+    const SAVE_Unit& unit = rest.Units[3];
+    const Json* prototype = fieldAt(named, "UNIT[3].UNIT.PrototypeID");
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ((*prototype)["value"], unit.PrototypeID);
+    EXPECT_EQ((*prototype)["ref"]["section"], "PRTO");
+    EXPECT_EQ((*prototype)["ref"]["name"],
+              ansiToUtf8(rulesPlayed.PRTOS().Item(unit.PrototypeID).Name.StringValue()));
+    const Json* owner = fieldAt(named, "UNIT[3].UNIT.OwnerID");
+    EXPECT_EQ((*owner)["ref"]["section"], "LEAD");
+    EXPECT_EQ((*owner)["ref"]["name"], ansiToUtf8(save.Player(unit.OwnerID)->GetName(0)));
+    const Json* government = fieldAt(named, "LEAD[1].Government");
+    EXPECT_EQ((*government)["ref"]["section"], "GOVT");
+    EXPECT_EQ((*government)["ref"]["name"],
+              ansiToUtf8(rulesPlayed.GOVTS().Item(england.Government).Name.StringValue()));
+    EXPECT_EQ(fieldAt(named, "TILE[5].Part1.Resource")->at("ref")["section"], "GOOD");
 }
 
 #if defined(VORN_CLI_PATH)
