@@ -305,8 +305,9 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
                           "]: copy that unit instead");
     // A unit's Availability holds one bit for each civilization: 32 at most.
     if (id == SectionId::RACE && before + n > 32)
-        throw EditRefused(what + ": the file has " + std::to_string(before) + " civilizations and a unit's "
-                          "Availability holds 32; " + std::to_string(n) + " more do not fit");
+        throw EditRefused(what + ": the file has " + std::to_string(before) +
+                          " civilizations and a unit's Availability has bits for 32 only: no room for " +
+                          std::to_string(n) + " more");
 
     // The typed name and key: checked before anything changes.
     std::string nameBytes;
