@@ -233,14 +233,22 @@ public:
 
     // Art folders for renamed unit copies: for the unit's own folder and each era's, a folder of the
     // new name beside it with an INI that points into the source's folder.
-    void unitFolders(const std::vector<std::pair<std::string, std::string>>& sourceAndNew,
+    // `animName` is the folder PediaIcons names for the unit (ANIMNAME_<key>): the game's own folder
+    // when none is named after the unit.
+    void unitFolders(const std::vector<std::pair<std::string, std::string>>& sourceAndNew, const std::string& animName,
                      const CodePage& cp, const std::string& newName) {
         bool made = false;
-        for (const auto& [sourceName, newFolderName] : sourceAndNew) {
-            const std::string gamePath = "Art\\Units\\" + sourceName;
-            const fs::path source = find(gamePath);
+        for (size_t i = 0; i < sourceAndNew.size(); ++i) {
+            const auto& [sourceName, newFolderName] = sourceAndNew[i];
+            fs::path source = find("Art\\Units\\" + sourceName);
             std::error_code ec;
+            if ((source.empty() || !fs::is_directory(source, ec)) && i == 0 && !animName.empty())
+                source = find("Art\\Units\\" + animName);
             if (source.empty() || !fs::is_directory(source, ec)) continue;
+            if (const gamepaths::SafeName safe = gamepaths::makeSafeName(newFolderName); !safe.ok()) {
+                out_.notes.push_back("\"" + newFolderName + "\" cannot be a folder name: " + safe.problem);
+                continue;
+            }
             const fs::path target = gamepaths::resolveCaseInsensitive(source.parent_path(), {newFolderName});
             if (files_.hasFolder(target) || fs::exists(target, ec)) {
                 out_.notes.push_back(target.string() + " is there already: left as it is");
@@ -268,6 +276,22 @@ public:
             made = true;
         }
         if (!made) out_.notes.push_back("no unit art folder was made for " + newName);
+    }
+
+    // The first line of the entry's body in PediaIcons.txt, trimmed; empty when there is none.
+    std::string pediaIconsLine(const std::string& key) {
+        const fs::path p = find(kTextFiles[1]);
+        if (p.empty()) return {};
+        const gametext::PediaText text = gametext::PediaText::parse(*current(p));
+        if (!text.contains(key)) return {};
+        const std::vector<gametext::TextLine> lines = text.entryLines(key);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            std::string_view v = lines[i].text;
+            while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+            if (!v.empty()) return std::string(v);
+        }
+        return {};
     }
 
     std::vector<FileChange> takeChanges() { return std::move(changes_); }
@@ -363,7 +387,7 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
             if (sourceKey.empty())
                 outcome->notes.push_back(edit::recordText(id, source) + " has no civilopedia key: no entries copied");
             else
-                plan.textEntries(cp.toUtf8(sourceKey), request.pediaKey);
+                plan.textEntries(sourceKey, keyBytes);
         }
         if (id == SectionId::PRTO && !nameBytes.empty()) {
             const std::string sourceName = cp.toUtf8(textField(scenario, id, source, "Name"));
@@ -373,7 +397,9 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
                     const std::string era = cp.toUtf8(textField(scenario, SectionId::ERAS, e, "Name"));
                     names.push_back({sourceName + " " + era, request.name + " " + era});
                 }
-            plan.unitFolders(names, cp, request.name);
+            const std::string animName =
+                sourceKey.empty() ? std::string() : cp.toUtf8(plan.pediaIconsLine("ANIMNAME_" + sourceKey));
+            plan.unitFolders(names, animName, cp, request.name);
         }
         changes = plan.takeChanges();
         folders = plan.takeFolders();

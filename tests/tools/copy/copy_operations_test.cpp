@@ -144,13 +144,15 @@ TEST_F(ModCopy, UnitWithArtFolderAndNewKey) {
     EXPECT_FALSE(fs::exists(file("Art/Units/Sapper")));
 }
 
+// Space Marine has a strategy entry, and its art folder "SpaceMarine" is known only through
+// PediaIcons' ANIMNAME entry.
 TEST_F(ModCopy, UnitWithStrategyEntriesKeepsPrimariesFirst) {
     auto doc = open("James's Mod.biq");
     BIC2& s = doc->model();
-    const int32_t rifleman = recordIndex(s, SectionId::PRTO, "Rifleman");
+    const int32_t marine = recordIndex(s, SectionId::PRTO, "Space Marine");
     const int32_t primaries = s.PRTOS().FirstStrategyIndex();
     const std::vector<uint8_t> before = doc->bytes();
-    const auto out = doc->copy({SectionId::PRTO, rifleman, 2, "Fusilier", ""}, tree_);
+    const auto out = doc->copy({SectionId::PRTO, marine, 2, "Star Marine", ""}, tree_);
 
     EXPECT_EQ(out.records, (std::vector<int32_t>{primaries, primaries + 1}));
     EXPECT_EQ(s.PRTOS().FirstStrategyIndex(), primaries + 2);
@@ -162,18 +164,27 @@ TEST_F(ModCopy, UnitWithStrategyEntriesKeepsPrimariesFirst) {
             if (u.SameAs != made) continue;
             ++strategies;
             EXPECT_GE(k, primaries + 2);
-            EXPECT_EQ(u.Name.StringValue(), "Fusilier");
+            EXPECT_EQ(u.Name.StringValue(), "Star Marine");
         }
         EXPECT_EQ(strategies, 1);
     }
     EXPECT_EQ(checkText(s), "");
     expectRoundTrip(*doc);
-    // The mod has no "Rifleman" art folder: the user is told, and no file is to change.
-    EXPECT_NE(std::find(out.notes.begin(), out.notes.end(), "no unit art folder was made for Fusilier"),
-              out.notes.end());
-    EXPECT_FALSE(doc->gameFiles().hasChanges());
+    ASSERT_TRUE(doc->save(tmp_ / "out.biq")) << doc->lastError();
+    const fs::path ini = file("Art/Units/Star Marine/Star Marine.ini");
+    ASSERT_TRUE(fs::is_regular_file(ini));
+    EXPECT_EQ(fileText(ini), gametext::copyUnitIni(fileText(file("Art/Units/SpaceMarine/SpaceMarine.INI")),
+                                                   "SpaceMarine", "Star Marine", kEditedAt));
     doc->undo();
     EXPECT_EQ(doc->bytes(), before);
+    ASSERT_TRUE(doc->save(tmp_ / "out.biq")) << doc->lastError();
+    EXPECT_EQ(tree(game_), original_);
+
+    // A unit without art of its own in the mod: the user is told, and no file is to change.
+    const auto plain = doc->copy({SectionId::PRTO, recordIndex(s, SectionId::PRTO, "Rifleman"), 1, "Fusilier", ""}, tree_);
+    EXPECT_NE(std::find(plain.notes.begin(), plain.notes.end(), "no unit art folder was made for Fusilier"),
+              plain.notes.end());
+    EXPECT_FALSE(doc->gameFiles().hasChanges());
 }
 
 // A wonder with a splash picture and a building without one, each copied twice under a new key.
