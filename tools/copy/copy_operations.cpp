@@ -426,6 +426,16 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
                         if (s->PRTOS().Item(k).SameAs == made) keyed.push_back(k);
                 for (int32_t k : keyed) run(edit::setScenarioField(*s, {id, k}, "ID", keyBytes));
             }
+            if (id == SectionId::GOOD) {
+                // The map's count of tiles with each resource grows with the list; the copy lies on
+                // no tile yet, whatever the source's count.
+                if (const BicSection* wmap = s->section(SectionId::WMAP); wmap && wmap->isValid())
+                    for (int32_t m = 0; m < wmap->Count(); ++m)
+                        if (size_t(made) < s->WMAPS().Item(m).ResourceOccurence.size() &&
+                            s->WMAPS().Item(m).ResourceOccurence[size_t(made)] != 0)
+                            run(edit::setScenarioField(*s, {SectionId::WMAP, m},
+                                                       "ResourceOccurence[" + std::to_string(made) + "]", "0"));
+            }
             if (id == SectionId::RACE) {
                 // The copy's slot and a colour of its own; its availability bit is the source's (the
                 // editing core copies the source's bit of every unit's Availability).

@@ -312,9 +312,14 @@ TEST_F(ModCopy, ResourceCopyGrowsTheMapsCounts) {
     BIC2& s = doc->model();
     const std::vector<uint8_t> before = doc->bytes();
     const int32_t goods = s.GOODS().Count();
+    const std::vector<int32_t> counts = s.WMAPS().Item(0).ResourceOccurence;
+    ASSERT_GT(counts.at(3), 0);
     doc->copy({SectionId::GOOD, 3, 1, "Obsidian", ""}, tree_);
     EXPECT_EQ(s.WMAPS().Item(0).NumResources, goods + 1);
-    EXPECT_EQ(s.WMAPS().Item(0).ResourceOccurence.size(), size_t(goods + 1));
+    // The counts are the tiles of each resource: the copy lies on none.
+    std::vector<int32_t> expected = counts;
+    expected.push_back(0);
+    EXPECT_EQ(s.WMAPS().Item(0).ResourceOccurence, expected);
     EXPECT_EQ(checkText(s), "");
     expectRoundTrip(*doc);
     doc->undo();
