@@ -76,9 +76,7 @@ std::string lower(std::string_view s) {
 std::string textField(const BIC2& scenario, SectionId section, int32_t index, const char* field) {
     const std::vector<Field> fields = scenarioRecordFields(scenario, section, index);
     const Field* f = findField(fields, field);
-    if (!f || f->kind != FieldKind::Text) return {};
-    std::string bytes = f->text();
-    return bytes;
+    return f && f->kind == FieldKind::Text ? f->text() : std::string();
 }
 
 int64_t fieldSize(const BIC2& scenario, SectionId section, int32_t index, const char* field) {

@@ -27,6 +27,19 @@ std::string fileTitle(const fs::path& scenarioPath) {
     return name;
 }
 
+// A folder below `base` named the way search folders are ("..\\Conquests\\Mod" from "Scenarios\\"):
+// ".." steps back up, never above `base`, and every other component is matched without case.
+fs::path folderBelow(const fs::path& base, std::string_view gamePath) {
+    std::vector<std::string> parts;
+    for (std::string& c : gamepaths::splitGamePath(gamePath)) {
+        if (c != "..")
+            parts.push_back(std::move(c));
+        else if (!parts.empty())
+            parts.pop_back();
+    }
+    return gamepaths::resolveCaseInsensitive(base, parts);
+}
+
 }  // namespace
 
 std::vector<fs::path> scenarioRoots(const BIC2& scenario, const fs::path& scenarioPath, const GameFolders& game) {
@@ -58,7 +71,7 @@ std::vector<fs::path> scenarioRoots(const BIC2& scenario, const fs::path& scenar
                 if (absolute || one.front() == '/') {
                     addRoot(roots, fs::path(one));
                 } else {
-                    for (const fs::path& e : editions) addRoot(roots, gamepaths::resolveGamePath(e, "Scenarios\\" + one));
+                    for (const fs::path& e : editions) addRoot(roots, folderBelow(e, "Scenarios\\" + one));
                 }
             }
             start = end + 1;
@@ -66,7 +79,7 @@ std::vector<fs::path> scenarioRoots(const BIC2& scenario, const fs::path& scenar
     }
     const std::string title = fileTitle(scenarioPath);
     if (!title.empty())
-        for (const fs::path& e : editions) addRoot(roots, gamepaths::resolveGamePath(e, "Scenarios\\" + title));
+        for (const fs::path& e : editions) addRoot(roots, folderBelow(e, "Scenarios\\" + title));
     for (const fs::path& e : editions) addRoot(roots, e);
     return roots;
 }

@@ -280,6 +280,32 @@ TEST_F(ModCopy, EntriesAtTheEndOfTheFilesAreCopied) {
     EXPECT_EQ(pic.entryLines("ICON_BLDG_Shrine").back().text, "a.pcx");
 }
 
+// 5 Mesoamerica names its own folder "..\\conquests\\Mesoamerica" (from Scenarios\\): texts found
+// there, in any case, are changed in place of the game's; art it lacks comes from the game folder.
+TEST_F(ModCopy, ScenarioOwnFolderComesFirst) {
+    const fs::path own = game_ / "Conquests" / "Mesoamerica" / "Text";
+    fs::create_directories(own);
+    fs::create_directories(game_ / "Scenarios");
+    for (const char* name : {"Civilopedia.txt", "PediaIcons.txt"}) {
+        const std::string body = std::string("#BLDG_Temple\r\nown ") + name + "\r\n#ICON_BLDG_Temple\r\nx\r\n";
+        test::writeFileBytes(own / name, std::vector<uint8_t>(body.begin(), body.end()));
+    }
+    original_ = tree(game_);
+    auto doc = open("5 Mesoamerica.biq");
+    const auto out = doc->copy({SectionId::BLDG, recordIndex(doc->model(), SectionId::BLDG, "Temple"), 1, "", "BLDG_Shrine"},
+                               tree_);
+    std::vector<fs::path> changed;
+    for (const fs::path& p : out.changedFiles) changed.push_back(fs::relative(p, game_));
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<fs::path>{"Art/City Screen/buildings-large.pcx", "Art/City Screen/buildings-small.pcx",
+                                              "Conquests/Mesoamerica/Text/Civilopedia.txt",
+                                              "Conquests/Mesoamerica/Text/PediaIcons.txt"}));
+    ASSERT_TRUE(doc->save(tmp_ / "out.biq")) << doc->lastError();
+    EXPECT_EQ(entriesWithKey(own / "Civilopedia.txt", "BLDG_Shrine"), 1);
+    EXPECT_EQ(entriesWithKey(own / "PediaIcons.txt", "ICON_BLDG_Shrine"), 1);
+    EXPECT_EQ(fileText(file("Text/Civilopedia.txt")), original_.at("Text/Civilopedia.txt"));
+}
+
 TEST_F(ModCopy, CivilizationsGetColoursAndTheSourcesAvailability) {
     auto doc = open("5 Mesoamerica.biq");
     BIC2& s = doc->model();
