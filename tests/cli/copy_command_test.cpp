@@ -1,0 +1,109 @@
+// vorn-cli copy, run as a user runs it, on the published (compressed) scenario and a temporary copy
+// of the mod folder it belongs to.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/diagnostics.h"
+#include "scenario/bic2.h"
+#include "scenario/check.h"
+#include "tests/support/testdata.h"
+
+#if defined(VORN_CLI_PATH)
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+std::string quote(const fs::path& p) { return quote(p.string()); }
+
+std::string text(const fs::path& p) {
+    const auto b = test::readFileBytes(p);
+    return std::string(b.begin(), b.end());
+}
+
+struct CliResult {
+    int exit;
+    std::string out, err;
+};
+
+CliResult vornCli(const std::string& args, const test::TempDir& tmp) {
+    const std::string cmd = quote(std::string(VORN_CLI_PATH)) + " " + args + " >" + quote(tmp / "stdout") +
+                            " 2>" + quote(tmp / "stderr");
+    const int status = std::system(cmd.c_str());
+    return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
+}
+
+TEST(CopyCommand, UnitWithGameFolderWritesScenarioTextsAndArt) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path game = tmp / "game";
+    fs::copy(testdata / "mods" / "jamesmod", game, fs::copy_options::recursive);
+    const fs::path scenario = testdata / "scenarios" / "James's Mod.biq";
+    const CliResult r = vornCli("copy " + quote(scenario) + " --out " + quote(tmp / "out.biq") +
+                                    " --record 'PRTO[Engineer]' --count 2 --name Sapper --pedia-key PRTO_Sapper"
+                                    " --game-dir " + quote(game),
+                                tmp);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("copied PRTO[Engineer] 2 times to PRTO[134,135]"), std::string::npos) << r.out;
+
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(test::readFileBytes(tmp / "out.biq"));
+    BIC2 out;
+    ASSERT_TRUE(out.deserialize(s, quiet)) << out.lastError;
+    EXPECT_TRUE(checkScenario(out).empty());
+    EXPECT_EQ(out.PRTOS().Item(135).Name.StringValue(), "Sapper");
+    EXPECT_EQ(out.PRTOS().Item(135).ID.StringValue(), "PRTO_Sapper");
+    EXPECT_NE(text(game / "Text" / "Civilopedia.txt").find("\n#PRTO_Sapper"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(game / "Art" / "Units" / "Sapper" / "Sapper.ini"));
+}
+
+TEST(CopyCommand, WithoutGameFolderNamesTheSkippedPasses) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const CliResult r = vornCli("copy " + quote(testdata / "scenarios" / "James's Mod.biq") + " --out " +
+                                    quote(tmp / "out.biq") + " --record 'BLDG[Temple]' --pedia-key BLDG_Shrine",
+                                tmp);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("no game folder: building icon rows not copied"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no game folder: civilopedia and picture entries not copied"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(tmp / "out.biq"));
+}
+
+TEST(CopyCommand, RefusedCopyWritesNothing) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path game = tmp / "game";
+    fs::copy(testdata / "mods" / "jamesmod", game, fs::copy_options::recursive);
+    const fs::path scenario = testdata / "scenarios" / "James's Mod.biq";
+    const std::string pedia = text(game / "Text" / "Civilopedia.txt");
+    for (const char* args : {"--record 'RACE[Rome]'", "--record 'PRTO[Engineer]' --name 'Sap/per'",
+                             "--record 'BLDG[Temple]' --pedia-key BLDG_Palace", "--record 'TERR[0]'",
+                             "--record 'BLDG[No Such Building]'"}) {
+        SCOPED_TRACE(args);
+        const CliResult r = vornCli("copy " + quote(scenario) + " --out " + quote(tmp / "out.biq") + " " + args +
+                                        " --game-dir " + quote(game),
+                                    tmp);
+        EXPECT_EQ(r.exit, 2) << r.out;
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_FALSE(fs::exists(tmp / "out.biq"));
+    }
+    EXPECT_EQ(text(game / "Text" / "Civilopedia.txt"), pedia);
+    EXPECT_FALSE(fs::exists(game / "Text" / "Civilopedia.txt.BAK"));
+    EXPECT_FALSE(fs::exists(game / "Art" / "Units" / "Sap"));
+}
+
+}  // namespace
+}  // namespace vorn
+
+#endif
