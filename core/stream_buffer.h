@@ -167,7 +167,7 @@ public:
     // Bytes a read may take from here: the current limit, or what is left of the data when unbounded.
     int64_t available() const;
     // Whether a read of n bytes fits both the current limit and the data.
-    bool canTake(int64_t n) const { return end_ - consumed_ >= n && position_ + n <= length_; }
+    VORN_ALWAYS_INLINE bool canTake(int64_t n) const { return end_ - consumed_ >= n && position_ + n <= length_; }
     int64_t lineCount() const { return lineCount_; }
 
     // --- faults

@@ -110,7 +110,7 @@ public:
         note(name);
         v = fits(4) ? s.getSingle(0) : 0.0f;
     }
-    void operator()(ByteString& v, const char* name = nullptr) {
+    VORN_ALWAYS_INLINE void operator()(ByteString& v, const char* name = nullptr) {
         note(name);
         if (fits(v.Size())) v.deserialize(s);
     }
@@ -170,8 +170,8 @@ private:
             return false;
         }
     }
-    void note(const char* name) {
-        if (s.fieldTrace && name) s.fieldTrace->field(s, name);
+    VORN_ALWAYS_INLINE void note(const char* name) {
+        if (s.fieldTrace && name) [[unlikely]] s.fieldTrace->field(s, name);
     }
     void checkCount(int64_t count, int64_t elementBytes) {
         if (count < 0) s.fail("negative count " + std::to_string(count));
