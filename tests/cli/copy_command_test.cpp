@@ -10,6 +10,7 @@
 #include "core/diagnostics.h"
 #include "scenario/bic2.h"
 #include "scenario/check.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 #if defined(VORN_CLI_PATH)
@@ -19,29 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-std::string quote(const fs::path& p) { return quote(p.string()); }
-
-std::string text(const fs::path& p) {
-    const auto b = test::readFileBytes(p);
-    return std::string(b.begin(), b.end());
-}
-
-struct CliResult {
-    int exit;
-    std::string out, err;
-};
-
-CliResult vornCli(const std::string& args, const test::TempDir& tmp) {
-    const std::string cmd = quote(std::string(VORN_CLI_PATH)) + " " + args + " >" + quote(tmp / "stdout") +
-                            " 2>" + quote(tmp / "stderr");
-    const int status = std::system(cmd.c_str());
-    return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
-}
+using test::CliResult;
+using test::quote;
+using test::text;
+using test::vornCli;
 
 TEST(CopyCommand, UnitWithGameFolderWritesScenarioTextsAndArt) {
     VORN_REQUIRE_TESTDATA(testdata);

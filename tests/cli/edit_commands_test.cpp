@@ -11,6 +11,7 @@
 
 #include "core/diagnostics.h"
 #include "scenario/bic2.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 #if defined(VORN_CLI_PATH)
@@ -20,37 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-std::string quote(const fs::path& p) { return quote(p.string()); }
-
-struct CliResult {
-    int exit;
-    std::string out, err;
-};
-
-CliResult vornCli(const std::string& args, const test::TempDir& tmp) {
-    const std::string cmd = quote(std::string(VORN_CLI_PATH)) + " " + args + " >" + quote(tmp / "stdout") + " 2>" +
-                            quote(tmp / "stderr");
-    const int status = std::system(cmd.c_str());
-    auto text = [](const fs::path& p) {
-        const auto b = test::readFileBytes(p);
-        return std::string(b.begin(), b.end());
-    };
-    return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
-}
-
-std::unique_ptr<BIC2> readScenarioFile(const fs::path& p) {
-    SilentDiagnostics quiet;
-    StreamBuffer s;
-    s.setBuffer(test::readFileBytes(p));
-    auto scenario = std::make_unique<BIC2>();
-    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p;
-    return scenario;
-}
+using test::CliResult;
+using test::quote;
+using test::readScenarioFile;
+using test::text;
+using test::vornCli;
 
 TEST(EditCommand, RunsTheOperationsInOrderAndWritesOnlyTheOutput) {
     VORN_REQUIRE_TESTDATA(testdata);
