@@ -1,6 +1,7 @@
 #include "tools/tool_list.h"
 
 #include "app/lang/popup_numbers.h"
+#include "tools/copy/copy_window.h"
 
 namespace vorn {
 
@@ -17,6 +18,11 @@ std::vector<ToolWindowType> toolList() {
     ToolWindowType& copyTool = tool(ToolId::CopyTool, {"/ct", "/zelt", "/copytool"}, "ZELT starter found");
     copyTool.keepsSplash = true;
     copyTool.opens = ToolFile::Scenario;
+    copyTool.create = [](const ToolContext& context) -> QWidget* { return new copytool::CopyWindow(context); };
+    copyTool.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<copytool::CopyWindow*>(window)->loadScenario(path);
+    };
+    copyTool.screenshotName = "copy_tool";
 
     ToolWindowType& saveEditor = tool(ToolId::SaveGameEditor, {"/sge", "/saveedit"}, "SGE starter found");
     saveEditor.gameVersionLimit =

@@ -322,7 +322,8 @@ void Shell::prepareTool(ToolId id, QWidget* window) {
 }
 
 ToolContext Shell::toolContext() {
-    return ToolContext{languageTable(), settings(), *registry_, *diag_, images_, scenario_, save_, {}};
+    return ToolContext{languageTable(), settings(), *registry_, *diag_, images_, scenario_, save_, {},
+                       [this] { closeSplash(); }};
 }
 
 QWidget* Shell::showTool(ToolId id, QString* error) {

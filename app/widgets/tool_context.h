@@ -32,6 +32,9 @@ struct ToolContext {
     // Answers the open and save dialogs instead of the Qt file dialog (tests, the screenshots): the
     // chosen path, or nothing for a cancelled dialog.
     std::function<std::optional<QString>(const FileDialogRequest&)> fileDialog;
+    // Closes the splash window when it is still up: a tool opened by its switch calls it once it
+    // has loaded what it shows first. Empty outside the program.
+    std::function<void()> closeSplash;
 };
 
 }  // namespace vorn

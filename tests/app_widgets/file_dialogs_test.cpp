@@ -34,7 +34,7 @@ TEST_F(FileDialogsTest, FiltersPerEditionAndTheLastFolder) {
 
     // The next dialog opens where the last answer was, also in the next run of the program.
     Registry nextRun{RegistryLocation{dir.filePath("cfg")}};
-    ToolContext later{language, settings, nextRun, diag, images, scenario, save, context.fileDialog};
+    ToolContext later{language, settings, nextRun, diag, images, scenario, save, context.fileDialog, {}};
     answer = path("Saves/auto.sav");
     EXPECT_EQ(saveFileDialog(later, nullptr, dialogtext::kSaveSaveAs, {savedGameFilter()}, "Copy.SAV", "sav"),
               answer);

@@ -63,7 +63,7 @@ protected:
     SharedImages images;
     DocumentSlot scenario;
     DocumentSlot save;
-    ToolContext context{language, settings, registry, diag, images, scenario, save, {}};
+    ToolContext context{language, settings, registry, diag, images, scenario, save, {}, {}};
 };
 
 }  // namespace vorn::test

@@ -53,8 +53,6 @@ bool copyableSection(SectionId section) {
 
 namespace {
 
-constexpr int32_t kMaxCopies = 1000;
-
 // Where building rows lie in the city-screen icon sheets: below a 33-pixel strip, one row per building.
 struct IconSheet {
     const char* gamePath;

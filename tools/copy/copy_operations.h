@@ -22,6 +22,9 @@ int32_t AllocateUniqueColor(uint32_t& used);
 // The 32-bit value with only bit n set (n 0..31); every bit for any other n.
 uint32_t BitValue(int32_t n);
 
+// The most copies one copy makes.
+inline constexpr int32_t kMaxCopies = 1000;
+
 // The sections whose records the copy tool copies: BLDG, PRTO, RACE, TECH, GOOD, CTZN.
 bool copyableSection(SectionId section);
 

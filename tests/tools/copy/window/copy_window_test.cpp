@@ -1,0 +1,336 @@
+// The copy tool's window, driven offscreen by keyboard and mouse on temporary copies of real files:
+// a scenario with its mod folder as the game folder, so the copies bring the art and text files
+// along when the scenario is saved.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/widgets/file_dialogs.h"
+#include "app/widgets/map_view.h"
+#include "scenario/check.h"
+#include "scenario/scenario_fields.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/copy/copy_window.h"
+#include "tools/copy/map_operations.h"
+#include "tools/copy/start_positions.h"
+#include "tools/tool_list.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using copytool::CopyWindow;
+
+fs::path toPath(const QString& p) {
+    return fs::path(p.toStdU16String());
+}
+
+// The scenario as it is on disk now, read the way the game reads it.
+std::unique_ptr<BIC2> readBack(const fs::path& p) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(readFileBytes(p));
+    auto scenario = std::make_unique<BIC2>();
+    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
+    return scenario;
+}
+
+std::string findings(const BIC2& s) {
+    std::string t;
+    for (const Finding& f : checkScenario(s)) t += f.text() + "\n";
+    return t;
+}
+
+class CopyWindowTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        const auto data = testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        useShippedLanguage();
+        // Copies wait for Save, but in the test of the setting.
+        settings.SaveOnCopy = false;
+        game_ = toPath(path("game"));
+        fs::copy(testdata_ / "mods" / "jamesmod", game_, fs::copy_options::recursive);
+        for (const char* key : {"Civ3Path", "PTWPath", "C3CPath"})
+            registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, path("game"));
+        context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+            requests.push_back(r);
+            if (answers.empty()) return std::nullopt;
+            QString a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+    }
+
+    // A writable copy of a test file, named as it is.
+    QString scenarioCopy(const std::string& rel) {
+        const fs::path from = testdata_ / rel;
+        const fs::path to = toPath(path(QString::fromStdString(from.filename().string())));
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+        return QString::fromStdU16String(to.u16string());
+    }
+
+    std::unique_ptr<CopyWindow> openWindow() {
+        auto w = std::make_unique<CopyWindow>(context);
+        w->resize(1024, 768);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+
+    bool popupShown(int number) const { return diag.findPopup(number) != nullptr; }
+
+    fs::path testdata_, game_;
+    std::vector<QString> answers;
+    std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    auto w = openWindow();
+    EXPECT_TRUE(diag.logged("CT: Loading..."));
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdUnitCopy")->isEnabled()) << "nothing to copy before a file is open";
+
+    // Ctrl+O opens the scenario.
+    answers = {file};
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Open);
+    ASSERT_TRUE(w->copyDocument());
+    EXPECT_EQ(w->findChild<QLabel*>("lblBICStatus")->text(), "Rules only");
+    EXPECT_TRUE(w->windowTitle().startsWith("VORN - Zelt")) << w->windowTitle().toStdString();
+
+    // Six frames show, the four hidden ones never do; the captions are the language file's.
+    for (SectionId id : {SectionId::EXPR, SectionId::TERR, SectionId::ERAS, SectionId::WSIZ})
+        EXPECT_TRUE(w->frame(id)->isHidden()) << sectionTag(id);
+    EXPECT_EQ(w->frame(SectionId::BLDG)->title(), "Improvements/Wonders");
+    QListWidget* units = w->list(SectionId::PRTO);
+    // Primary entries only: the strategy entries follow them in the file.
+    BIC2& model = w->copyDocument()->model();
+    EXPECT_EQ(units->count(), model.PRTOS().FirstStrategyIndex());
+    EXPECT_EQ(w->list(SectionId::BLDG)->count(), 83);
+
+    // The unit is picked by typing its name into the list; its icon shows.
+    units->setFocus();
+    QTest::keyClicks(units, "Engineer");
+    ASSERT_TRUE(units->currentItem());
+    ASSERT_EQ(units->currentItem()->text(), "Engineer");
+    const int engineer = units->currentItem()->data(Qt::UserRole).toInt();
+    EXPECT_FALSE(w->unitIcon()->pixmap().isNull());
+    EXPECT_TRUE(w->findChild<QLabel*>("lblSelectedIndex")->text().startsWith(QString::number(engineer, 16).toUpper()));
+
+    // The number field takes whole numbers from 0 to 1000 only.
+    QLineEdit* count = w->countField(SectionId::PRTO);
+    QTest::keyClicks(count, "1a-5001");
+    EXPECT_EQ(count->text(), "150");
+    count->clear();
+    QTest::keyClicks(count, "1");
+
+    // The rename box enables its field (space bar), the new name goes in.
+    QCheckBox* rename = w->findChild<QCheckBox*>("chkRenameUnits");
+    QLineEdit* name = w->findChild<QLineEdit*>("txtUnitRename");
+    EXPECT_FALSE(name->isEnabled());
+    rename->setFocus();
+    QTest::keyClick(rename, Qt::Key_Space);
+    ASSERT_TRUE(name->isEnabled());
+    QTest::keyClicks(name, "Sapper");
+
+    const int32_t before = model.PRTOS().Count();
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdUnitCopy"), Qt::LeftButton);
+    EXPECT_TRUE(popupShown(popup::kDone));
+    EXPECT_TRUE(diag.logged("CT: Copying..."));
+    EXPECT_GT(model.PRTOS().Count(), before);
+    EXPECT_TRUE(units->findItems("Sapper", Qt::MatchExactly).size() == 1);
+    EXPECT_TRUE(count->text().isEmpty()) << "a second click does not copy again";
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->undoAction()->isEnabled());
+    // The art folder waits for the save.
+    EXPECT_FALSE(fs::exists(game_ / "Art" / "Units" / "Sapper"));
+
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->isWindowModified());
+    const auto saved = readBack(toPath(file));
+    EXPECT_EQ(findings(*saved), "");
+    const auto sapper = findScenarioRecord(*saved, SectionId::PRTO, "Sapper");
+    ASSERT_TRUE(sapper);
+    EXPECT_EQ(saved->PRTOS().Item(*sapper).icon, saved->PRTOS().Item(engineer).icon);
+    EXPECT_TRUE(fs::is_regular_file(game_ / "Art" / "Units" / "Sapper" / "Sapper.ini"));
+    EXPECT_TRUE(fs::exists(toPath(file + ".BAK"))) << "the file replaced is kept";
+}
+
+TEST_F(CopyWindowTest, CopiesSeveralSectionsAtOnceAndUndoesEachCopy) {
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(file));
+    BIC2& model = w->copyDocument()->model();
+    const int32_t buildings = model.BLDGS().Count(), techs = model.TECHS().Count(), races = model.RACES().Count();
+
+    // Two buildings under a new civilopedia key, and a technology.
+    QListWidget* bldg = w->list(SectionId::BLDG);
+    bldg->setFocus();
+    QTest::keyClicks(bldg, "Barracks");
+    ASSERT_EQ(bldg->currentItem()->text(), "Barracks");
+    EXPECT_FALSE(w->buildingIcon()->pixmap().isNull());
+    QTest::keyClicks(w->countField(SectionId::BLDG), "2");
+    QTest::mouseClick(w->findChild<QCheckBox*>("chkBLDGChangeID"), Qt::LeftButton);
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtBLDGID"), "BLDG_Drill_Hall");
+    QTest::keyClicks(w->countField(SectionId::TECH), "1");
+    // A civilization past the 32 a unit's availability has room for is refused, and stops the copy
+    // there: the sections before it are copied, the ones after it are not.
+    QTest::keyClicks(w->countField(SectionId::RACE), "1");
+    ASSERT_TRUE(w->copySelected());
+    EXPECT_EQ(model.BLDGS().Count(), buildings + 2);
+    EXPECT_EQ(model.BLDGS().Item(buildings + 1).ID.StringValue(), "BLDG_Drill_Hall");
+    EXPECT_EQ(model.RACES().Count(), races);
+    EXPECT_EQ(model.TECHS().Count(), techs) << "technologies come after civilizations";
+    const bool toldWhy = std::any_of(diag.entries.begin(), diag.entries.end(), [](const auto& e) {
+        return e.kind == RecordingDiagnostics::Entry::Message && e.text.find("32") != std::string::npos;
+    });
+    EXPECT_TRUE(toldWhy);
+    EXPECT_EQ(findings(model), "");
+
+    // Ctrl+Z takes the copy back; the window is clean again and closes without a question.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model.BLDGS().Count(), buildings);
+    EXPECT_EQ(w->list(SectionId::BLDG)->count(), buildings);
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 0);
+    EXPECT_TRUE(diag.logged("CT: Bye"));
+}
+
+TEST_F(CopyWindowTest, SaveOnCopyWritesTheFileAtOnce) {
+    settings.SaveOnCopy = true;
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(file));
+    const int32_t citizens = w->copyDocument()->model().CTZNS().Count();
+    QTest::keyClicks(w->countField(SectionId::CTZN), "3");
+    ASSERT_TRUE(w->copySelected());
+    EXPECT_FALSE(w->copyDocument()->isDirty());
+    EXPECT_EQ(readBack(toPath(file))->CTZNS().Count(), citizens + 3);
+}
+
+TEST_F(CopyWindowTest, AsksBeforeUnsavedCopiesAreLost) {
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(file));
+    QTest::keyClicks(w->countField(SectionId::CTZN), "1");
+    ASSERT_TRUE(w->copySelected());
+    const auto* doc = w->copyDocument();
+
+    // No: neither closing nor loading another file goes on.
+    diag.answers = {Answer::No, Answer::No};
+    EXPECT_FALSE(w->close());
+    answers = {file};
+    EXPECT_FALSE(w->chooseScenario());
+    EXPECT_TRUE(requests.empty()) << "the open dialog comes after the question";
+    EXPECT_EQ(w->copyDocument(), doc);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 2);
+    // Yes: the file is read again as it is on disk.
+    diag.answers = {Answer::Yes};
+    answers = {file};
+    EXPECT_TRUE(w->chooseScenario());
+    EXPECT_NE(w->copyDocument(), doc);
+    EXPECT_FALSE(w->copyDocument()->isDirty());
+}
+
+TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
+    const QString file = scenarioCopy("scenarios/Custom Rules and Map.biq");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(file));
+    EXPECT_EQ(w->findChild<QLabel*>("lblBICStatus")->text(), "Rules and map");
+    for (const char* b : {"cmdMapStats", "cmdGenerateCPF", "cmdMapOptions"})
+        EXPECT_TRUE(w->findChild<QPushButton*>(b)->isEnabled()) << b;
+
+    // Statistics: every resource of the rules in the list, one per line.
+    w->mapStatistics();
+    const auto* stats = diag.findPopup(popup::kMapStatistics);
+    ASSERT_TRUE(stats);
+    ASSERT_EQ(stats->args.size(), 5u);
+    EXPECT_EQ(std::stoll(stats->args[2]), std::stoll(stats->args[0]) + std::stoll(stats->args[1]));
+    BIC2& model = w->copyDocument()->model();
+    const std::string& resources = stats->args[4];
+    for (int32_t i = 0; i < model.GOODS().Count(); ++i)
+        EXPECT_NE(resources.find(" " + model.GOODS().Item(i).Name.StringValue()), std::string::npos) << resources;
+    EXPECT_EQ(QString::fromStdString(resources).count(" and "), 1) << resources;
+
+    // Starting positions: the file the dialog names, proposed after the scenario.
+    answers = {path("starts.cpf")};
+    ASSERT_TRUE(w->generateCpf());
+    EXPECT_EQ(requests.back().proposedName, "Custom Rules and Map.CPF");
+    std::string error;
+    const auto text = readFileBytes(toPath(path("starts.cpf")));
+    EXPECT_TRUE(readCpf(std::string(text.begin(), text.end()), diag, error)) << error;
+
+    // Map options: a flag set through the window's dialog is one edit, not yet written.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        QCheckBox* round = dialog->findChild<QCheckBox*>("chkRoundWorld");
+        round->setChecked(!round->isChecked());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
+        dialog->accept();
+    });
+    const bool wasRound = vorn::mapFlags(model).roundWorld;
+    w->mapOptions();
+    EXPECT_NE(vorn::mapFlags(model).roundWorld, wasRound);
+    EXPECT_TRUE(w->copyDocument()->isDirty());
+    EXPECT_EQ(vorn::mapFlags(*readBack(toPath(file))).roundWorld, wasRound);
+
+    // The map opens in a window of its own.
+    w->drawMap();
+    ASSERT_TRUE(w->mapWindow());
+    EXPECT_TRUE(w->mapWindow()->isVisible());
+    EXPECT_TRUE(w->mapWindow()->map());
+
+    // Removing the map writes the file at once, the flag change with it.
+    ASSERT_TRUE(w->removeMap());
+    EXPECT_FALSE(w->copyDocument()->isDirty());
+    EXPECT_EQ(w->findChild<QLabel*>("lblBICStatus")->text(), "Rules only");
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdMapStats")->isEnabled());
+    EXPECT_FALSE(w->mapMenu()->findChild<QAction*>("mnuMapExport")->isEnabled());
+    EXPECT_FALSE(readBack(toPath(file))->hasMap());
+    // ... and a map comes back from another file, written at once too.
+    answers = {scenarioCopy("scenarios/Custom Map Only.biq")};
+    ASSERT_TRUE(w->importMap());
+    EXPECT_TRUE(readBack(toPath(file))->hasMap());
+    EXPECT_EQ(findings(*readBack(toPath(file))), "");
+}
+
+TEST_F(CopyWindowTest, ScenarioWithoutRulesOrMapIsToldAndOffersNothing) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenarioCopy("scenarios/Custom None.biq")));
+    EXPECT_TRUE(popupShown(popup::kNoRulesNoMap));
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdUnitCopy")->isEnabled());
+    EXPECT_FALSE(w->frame(SectionId::PRTO)->isEnabled());
+    EXPECT_EQ(w->list(SectionId::PRTO)->count(), 0);
+    EXPECT_FALSE(w->copySelected());
+}
+
+TEST_F(CopyWindowTest, IsTheToolOfTheZeltButton) {
+    const auto tools = toolList();
+    const auto copy = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.id == ToolId::CopyTool; });
+    ASSERT_NE(copy, tools.end());
+    ASSERT_TRUE(copy->built());
+    EXPECT_TRUE(copy->switches.contains("/zelt"));
+    std::unique_ptr<QWidget> w(copy->create(context));
+    ASSERT_TRUE(qobject_cast<CopyWindow*>(w.get()));
+    copy->loadFile(w.get(), scenarioCopy("expanded/James's Mod.biq"));
+    EXPECT_TRUE(static_cast<CopyWindow*>(w.get())->copyDocument());
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "app/widgets/tool_window.h"
+#include "scenario/section_id.h"
+#include "tools/copy/copy_operations.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace vorn {
+
+class CachedDefaultRules;
+class MapView;
+class ScenarioFiles;
+
+namespace copytool {
+
+// The copy tool: one scenario, ten rule sections, copies of the selected record of each added on
+// Copy, the map operations of the scenario. The scenario is the program's current scenario; every
+// copy and map change is one undoable edit of it.
+class CopyWindow : public ToolWindow {
+    Q_OBJECT
+
+public:
+    explicit CopyWindow(const ToolContext& context, QWidget* parent = nullptr);
+    ~CopyWindow() override;
+
+    // The scenario open in the window, null when none is (or the current scenario is no copy
+    // tool document).
+    CopyDocument* copyDocument() const;
+
+    // Asks before unsaved changes are lost, then reads `path`; false when it was not loaded (the
+    // scenario open before stays).
+    bool loadScenario(const QString& path);
+    // The Load button: the open dialog, then loadScenario.
+    bool chooseScenario();
+    // The Copy button: every visible section with a number to add, in the game's section order.
+    // False when nothing was copied.
+    bool copySelected();
+    bool save();
+    bool saveAs();
+
+    // The map operations.
+    bool importMap();
+    bool removeMap();
+    bool exportMap();
+    void mapOptions();
+    void mapStatistics();
+    bool generateCpf();
+    void drawMap();
+    QMenu* mapMenu() const { return mapMenu_; }
+    MapView* mapWindow() const;
+
+    // The section frames, the buildings frame's and the units frame's picture.
+    QGroupBox* frame(SectionId section) const;
+    QListWidget* list(SectionId section) const;
+    QLineEdit* countField(SectionId section) const;
+    QLabel* buildingIcon() const { return picBLDGIcon_; }
+    QLabel* unitIcon() const { return picUnitIcon_; }
+
+protected:
+    void documentChanged() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Section {
+        SectionId id;
+        QGroupBox* frame = nullptr;
+        QListWidget* list = nullptr;
+        QLineEdit* count = nullptr;
+        bool hidden = false;
+    };
+
+    void buildControls();
+    void buildMenus();
+    QGroupBox* addSection(QWidget* parent, SectionId id, const char* tag, const QString& caption, const char* listName,
+                          const char* countName, const char* frameTag);
+    const Section* section(SectionId id) const;
+    void refreshLists();
+    void updateControls();
+    void updateTitle();
+    void showSelected(SectionId id);
+    void loadIcons();
+    GameTree gameTree() const;
+    GameFolders gameFolders() const;
+    std::shared_ptr<BIC2> defaultRules();
+    std::unique_ptr<BIC2> readScenario(const QString& path);
+    bool openScenario(const QString& path);
+    // Writes the scenario at once (the map import and removal do): popup 1, or the reason it failed.
+    bool saveNow();
+    void showRefused(const std::exception& e);
+    QString bicStatus(int n, const QString& fallback) const;
+
+    std::vector<Section> sections_;
+    QCheckBox* chkBLDGChangeID_ = nullptr;
+    QLineEdit* txtBLDGID_ = nullptr;
+    QLabel* picBLDGIcon_ = nullptr;
+    QCheckBox* chkRenameUnits_ = nullptr;
+    QLineEdit* txtUnitRename_ = nullptr;
+    QLabel* picUnitIcon_ = nullptr;
+    QLabel* lblSelectedIndex_ = nullptr;
+    QLabel* lblBICStatus_ = nullptr;
+    QPushButton* cmdLoad_ = nullptr;
+    QPushButton* cmdUnitCopy_ = nullptr;
+    QPushButton* cmdSave_ = nullptr;
+    QPushButton* cmdMapOptions_ = nullptr;
+    QPushButton* cmdGenerateCPF_ = nullptr;
+    QPushButton* cmdMapStats_ = nullptr;
+    QAction* mnuLoad_ = nullptr;
+    QAction* mnuSave_ = nullptr;
+    QAction* mnuSaveAs_ = nullptr;
+    QAction* mnuExit_ = nullptr;
+    QMenu* mapMenu_ = nullptr;
+    QAction* mnuMapImport_ = nullptr;
+    QAction* mnuMapExport_ = nullptr;
+    QAction* mnuMapRemove_ = nullptr;
+    QAction* mnuDrawMap_ = nullptr;
+    QPointer<MapView> mapWindow_;
+
+    // The icon sheets of the open scenario (units_32.pcx, buildings-small.pcx), null when not found.
+    QImage unitIcons_;
+    QImage buildingIcons_;
+    QString baseTitle_;
+    CodePage codePage_;
+    std::unique_ptr<ScenarioFiles> files_;
+    std::unique_ptr<CachedDefaultRules> rules_;
+};
+
+}  // namespace copytool
+}  // namespace vorn
