@@ -10,8 +10,10 @@
 
 #include "app/lang/popup_numbers.h"
 #include "app/platform/registry.h"
+#include "app/shell/frm_about.h"
 #include "app/shell/frm_language.h"
 #include "app/shell/frm_main.h"
+#include "app/shell/frm_settings.h"
 #include "app/shell/frm_splash.h"
 #include "core/vorn/vorn.h"
 #include "gamepaths/game_paths.h"
@@ -322,8 +324,29 @@ void Shell::prepareTool(ToolId id, QWidget* window) {
 }
 
 ToolContext Shell::toolContext() {
-    return ToolContext{languageTable(), settings(), *registry_, *diag_, images_, scenario_, save_, {},
-                       [this] { closeSplash(); }};
+    ToolContext::ShellLinks links;
+    links.closeSplash = [this] { closeSplash(); };
+    links.hasTool = [this](ToolId id) {
+        const ToolWindowType* type = tools_->find(id);
+        return type && !type->refusedFor(GameVersion);
+    };
+    links.openTool = [this](ToolId id) {
+        QString error;
+        if (!showTool(id, &error) && !error.isEmpty()) boxes_->information(AppDiagnostics::kTitle, error);
+    };
+    links.showSettings = [this](QWidget* parent) {
+        auto* window = new FrmSettings(settings(), *registry_, *diag_, languageTable(), parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        track(window);
+        window->open();
+    };
+    links.showAbout = [this](QWidget* parent) {
+        auto* about = new FrmAbout(options_.program.version, parent);
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        track(about);
+        about->open();
+    };
+    return ToolContext{languageTable(), settings(), *registry_, *diag_, images_, scenario_, save_, {}, links};
 }
 
 QWidget* Shell::showTool(ToolId id, QString* error) {

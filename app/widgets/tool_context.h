@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/widgets/document_slot.h"
+#include "app/widgets/tool_registration.h"
 
 namespace vorn {
 
@@ -32,9 +33,18 @@ struct ToolContext {
     // Answers the open and save dialogs instead of the Qt file dialog (tests, the screenshots): the
     // chosen path, or nothing for a cancelled dialog.
     std::function<std::optional<QString>(const FileDialogRequest&)> fileDialog;
-    // Closes the splash window when it is still up: a tool opened by its switch calls it once it
-    // has loaded what it shows first. Empty outside the program.
-    std::function<void()> closeSplash;
+    // What a tool asks of the program around it; each is empty outside the program (tests).
+    struct ShellLinks {
+        // Closes the splash window when it is still up: a tool opened by its switch calls it once
+        // it has loaded what it shows first.
+        std::function<void()> closeSplash;
+        // Whether this build has the tool, and opening its window (or bringing it to the front).
+        std::function<bool(ToolId)> hasTool;
+        std::function<void(ToolId)> openTool;
+        // The settings and about windows, over `parent`.
+        std::function<void(QWidget* parent)> showSettings;
+        std::function<void(QWidget* parent)> showAbout;
+    } shell;
 };
 
 }  // namespace vorn

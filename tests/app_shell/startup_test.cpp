@@ -149,6 +149,36 @@ TEST_F(StartupTest, SaveGameEditorRefusedAboveVersion129ShowsPopup68) {
     EXPECT_FALSE(shell->mainWindow()->cmdLabel(2)->isEnabled());
 }
 
+// A tool reaches the program's other windows through its context: the tools of this build (the
+// saved-game editor not with a newer game), the settings and about windows, the splash.
+TEST_F(StartupTest, ToolsOpenTheProgramsOtherWindowsThroughTheirContext) {
+    setGameVersion("1.30a");
+    ASSERT_TRUE(startWithArgs({"/ct"}));
+    FakeTool* copy = tool(ToolId::CopyTool);
+    ASSERT_TRUE(copy);
+    const ToolContext::ShellLinks& links = copy->context().shell;
+    EXPECT_TRUE(links.hasTool(ToolId::PediaEditor));
+    EXPECT_FALSE(links.hasTool(ToolId::SaveGameEditor)) << "refused for game version 1.30";
+    EXPECT_FALSE(links.hasTool(ToolId::TechTreeBuilder)) << "not in this build";
+
+    links.openTool(ToolId::PediaEditor);
+    ASSERT_TRUE(tool(ToolId::PediaEditor));
+    EXPECT_TRUE(tool(ToolId::PediaEditor)->isVisible());
+    EXPECT_EQ(created[ToolId::PediaEditor], 1);
+
+    links.showSettings(copy);
+    links.showAbout(copy);
+    QStringList opened;
+    for (QWidget* w : copy->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible()) opened << w->metaObject()->className();
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{"vorn::FrmAbout", "vorn::FrmSettings"}));
+
+    ASSERT_TRUE(shell->splash() && shell->splash()->isVisible()) << "the copy tool keeps the splash";
+    links.closeSplash();
+    EXPECT_FALSE(shell->splash() && shell->splash()->isVisible());
+}
+
 TEST_F(StartupTest, ReturnRuleWithAndWithoutSwitch) {
     // From the main menu: closing the tool brings the main menu back.
     ASSERT_TRUE(startShell());

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "app/lang/apply_language.h"
 #include "app/lang/language.h"
@@ -326,6 +327,25 @@ void CopyWindow::buildMenus() {
     mapMenu_->addSeparator()->setObjectName("mnuSep2");
     mnuDrawMap_ = action(mapMenu_, "mnuDrawMap", "Open Map in window.");
 
+    // The program's other windows, where this build has them.
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->setObjectName("mnuTools");
+    const ToolContext::ShellLinks& shell = context().shell;
+    for (const auto& [name, text, id] : {std::tuple{"mnuSaveEdit", "&Saved-game editor", ToolId::SaveGameEditor},
+                                         std::tuple{"mnuPediaEdit", "&Civilopedia editor", ToolId::PediaEditor}}) {
+        QAction* a = action(tools, name, text);
+        a->setVisible(shell.hasTool && shell.openTool && shell.hasTool(id));
+        connect(a, &QAction::triggered, this, [this, id] { context().shell.openTool(id); });
+    }
+    tools->addSeparator();
+    QAction* settings = action(tools, "mnuSettings", "S&ettings...");
+    settings->setVisible(bool(shell.showSettings));
+    connect(settings, &QAction::triggered, this, [this] { context().shell.showSettings(this); });
+    QAction* about = action(tools, "mnuAbout", "&About...");
+    about->setVisible(bool(shell.showAbout));
+    connect(about, &QAction::triggered, this, [this] { context().shell.showAbout(this); });
+    tools->menuAction()->setVisible(shell.showSettings || shell.showAbout || shell.hasTool);
+
     connect(mnuLoad_, &QAction::triggered, this, [this] { chooseScenario(); });
     connect(mnuSave_, &QAction::triggered, this, [this] { save(); });
     connect(mnuSaveAs_, &QAction::triggered, this, [this] { saveAs(); });
@@ -376,7 +396,7 @@ void CopyWindow::showEvent(QShowEvent* event) {
         baseTitle_ = windowTitle();
         updateTitle();
         // Opened by its switch, the window was waited for behind the splash.
-        if (context().closeSplash) context().closeSplash();
+        if (context().shell.closeSplash) context().shell.closeSplash();
     }
 }
 
@@ -396,6 +416,8 @@ bool CopyWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CopyWindow::documentChanged() {
+    // Another scenario in the slot (loaded here or by another tool): its own icon sheets.
+    if (copyDocument() != iconsFor_) loadIcons();
     refreshLists();
     updateControls();
     updateTitle();
@@ -486,6 +508,7 @@ void CopyWindow::loadIcons() {
     unitIcons_ = QImage();
     buildingIcons_ = QImage();
     const CopyDocument* doc = copyDocument();
+    iconsFor_ = doc;
     if (!doc) return;
     const GameTree tree = gameTree();
     const auto sheet = [&](const char* gamePath, bool tell) {
@@ -539,8 +562,6 @@ bool CopyWindow::openScenario(const QString& path) {
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
     doc->setCodePage(codePage_);
     context().scenario.set(doc);
-    loadIcons();
-    refreshLists();
     if (empty) context().diagnostics.popup(popup::kNoRulesNoMap, {});
     return true;
 }

@@ -131,6 +131,7 @@ private:
     // The icon sheets of the open scenario (units_32.pcx, buildings-small.pcx), null when not found.
     QImage unitIcons_;
     QImage buildingIcons_;
+    const edit::Document* iconsFor_ = nullptr;
     QString baseTitle_;
     CodePage codePage_;
     std::unique_ptr<ScenarioFiles> files_;

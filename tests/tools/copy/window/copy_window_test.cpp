@@ -320,6 +320,26 @@ TEST_F(CopyWindowTest, ScenarioWithoutRulesOrMapIsToldAndOffersNothing) {
     EXPECT_FALSE(w->copySelected());
 }
 
+TEST_F(CopyWindowTest, ToolsMenuOffersTheProgramsOtherWindowsThatThisBuildHas) {
+    std::vector<ToolId> opened;
+    QWidget* settingsOver = nullptr;
+    context.shell.hasTool = [](ToolId id) { return id == ToolId::PediaEditor; };
+    context.shell.openTool = [&](ToolId id) { opened.push_back(id); };
+    context.shell.showSettings = [&](QWidget* parent) { settingsOver = parent; };
+    auto w = openWindow();
+    const auto entry = [&](const char* name) { return w->findChild<QAction*>(name); };
+    EXPECT_FALSE(entry("mnuSaveEdit")->isVisible());
+    ASSERT_TRUE(entry("mnuPediaEdit")->isVisible());
+    EXPECT_FALSE(entry("mnuAbout")->isVisible()) << "the program gave no about window";
+    entry("mnuPediaEdit")->trigger();
+    entry("mnuSettings")->trigger();
+    EXPECT_EQ(opened, std::vector<ToolId>{ToolId::PediaEditor});
+    EXPECT_EQ(settingsOver, w.get());
+    // The captions are the language file's, counted past the common Edit menu.
+    EXPECT_EQ(entry("mnuPediaEdit")->text(), "&Civilopedia editor");
+    EXPECT_EQ(entry("mnuDrawMap")->text(), "Open Map in window.");
+}
+
 TEST_F(CopyWindowTest, IsTheToolOfTheZeltButton) {
     const auto tools = toolList();
     const auto copy = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.id == ToolId::CopyTool; });
