@@ -57,15 +57,17 @@ void collectLeaves(const Json& j, std::vector<const Json*>& out) {
 
 // The dump names every byte of the file once, and each number it shows is the one stored there.
 void expectCoversEveryByte(const Json& doc, const std::vector<uint8_t>& file) {
-    std::vector<const Json*> leaves;
-    collectLeaves(doc, leaves);
-    std::stable_sort(leaves.begin(), leaves.end(), [](const Json* x, const Json* y) {
-        return (*x)["offset"].get<int64_t>() < (*y)["offset"].get<int64_t>();
-    });
+    std::vector<const Json*> found;
+    collectLeaves(doc, found);
+    // Each offset looked up once: a dump has hundreds of thousands of leaves.
+    std::vector<std::pair<int64_t, const Json*>> leaves;
+    leaves.reserve(found.size());
+    for (const Json* f : found) leaves.emplace_back((*f)["offset"].get<int64_t>(), f);
+    std::stable_sort(leaves.begin(), leaves.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     int64_t at = 0;
-    for (const Json* leaf : leaves) {
+    for (const auto& [offset, leaf] : leaves) {
         const Json& f = *leaf;
-        const int64_t offset = f["offset"].get<int64_t>(), size = f["size"].get<int64_t>();
+        const int64_t size = f["size"].get<int64_t>();
         ASSERT_EQ(offset, at) << f.dump();
         ASSERT_LE(offset + size, int64_t(file.size())) << f.dump();
         if (f["kind"] == "number" && size <= 4 && f["value"].is_number_integer()) {
