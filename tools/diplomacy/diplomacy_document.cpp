@@ -215,10 +215,17 @@ DiplomacyScenario describeScenario(std::filesystem::path path, std::shared_ptr<B
             n = std::clamp(s.scenario->WMAPS().Item(0).NumCivs, 0, n);
         for (int32_t i = 0; i < n; ++i) s.races.push_back(raceSource->RACES().Item(i).Name.StringValue());
     }
+    // A player without a leader name of its own is known by its number and civilization.
     if (s.scenario->LEADS().isValid()) {
         for (int32_t i = 0; i < s.scenario->LEADS().Count(); ++i) {
-            std::string name = s.scenario->LEADS().Item(i).LeaderName.StringValue();
-            s.leaders.push_back(name.empty() ? "Player " + std::to_string(i + 1) : name);
+            const BIC_PlayerStructure& lead = s.scenario->LEADS().Item(i);
+            std::string name = lead.LeaderName.StringValue();
+            if (name.empty()) {
+                name = "Player " + std::to_string(i + 1);
+                if (raceSource && lead.Civ >= 0 && lead.Civ < raceSource->RACES().Count())
+                    name += " (" + raceSource->RACES().Item(lead.Civ).Name.StringValue() + ")";
+            }
+            s.leaders.push_back(std::move(name));
         }
     }
     return s;

@@ -80,7 +80,7 @@ struct DiplomacyScenario {
     std::shared_ptr<BIC2> defaultRules;  // may be nullptr
     TimeScale timeScale = TimeScale::standard();
     std::vector<std::string> races;    // limited to the world map's number of civilizations
-    std::vector<std::string> leaders;  // "Player N" for a player without a name
+    std::vector<std::string> leaders;  // "Player N (civilization)" for a player without a name
 
     // The name of a party; nothing for one this scenario does not have.
     std::optional<std::string> partyName(const Party& p) const;
