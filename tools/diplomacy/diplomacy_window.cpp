@@ -98,6 +98,7 @@ DiplomacyWindow::DiplomacyWindow(const ToolContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("VORN - Civilization Diplomacy Data editor"));
     buildUi();
     setDocumentSlot(&slot_);
+    fillPartyLists();
     setDocument(std::make_shared<DiplomacyDocument>());
     log(QStringLiteral("Diplomacy data editor opened"));
 }
@@ -331,11 +332,12 @@ QString DiplomacyWindow::partyText(const Party& p) const {
                                          {QString::number(p.number), QString::number(p.type)});
 }
 
-QString DiplomacyWindow::turnText(int32_t turn) const {
+QString DiplomacyWindow::dateOf(int32_t turn) const {
     const TimeScale scale = scenario_ ? scenario_->timeScale : TimeScale::standard();
-    return SubstituteArgs(text(kTurnDate, "($1)"),
-                                         {QString::fromStdString(dateText(scale.dateOfTurn(turn)))});
+    return QString::fromStdString(dateText(scale.dateOfTurn(turn)));
 }
+
+QString DiplomacyWindow::turnText(int32_t turn) const { return SubstituteArgs(text(kTurnDate, "($1)"), {dateOf(turn)}); }
 
 QString DiplomacyWindow::itemText(const DealItem& item) const {
     QString line = SubstituteArgs(
@@ -440,8 +442,7 @@ void DiplomacyWindow::refreshDeals() {
             QString line = SubstituteArgs(text(kDealLine, "$1 and $2: $3 items"),
                                                          {partyText(d.a), partyText(d.b), QString::number(d.items.size())});
             if (!d.items.empty() && d.items.front().kind == -1)
-                line += " " + SubstituteArgs(text(kDealEnds, "ends $1"),
-                                                            {turnText(d.items.front().data2)});
+                line += ", " + SubstituteArgs(text(kDealEnds, "ends $1"), {dateOf(d.items.front().data2)});
             auto* item = new QListWidgetItem(line, dealList_);
             item->setData(Qt::UserRole, int(i));
         }

@@ -69,6 +69,8 @@ private:
     void buildUi();
     QString text(int n, const QString& fallback) const;
     QString partyText(const diplomacy::Party& p) const;
+    // A turn as the game date of the scenario's time scale (the standard one without a scenario).
+    QString dateOf(int32_t turn) const;
     QString turnText(int32_t turn) const;
     QString itemText(const diplomacy::DealItem& item) const;
     QString kindName(int32_t kind) const;

@@ -134,7 +134,7 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     // The deal is listed with its parties and its end as a date.
     QListWidget* deals = find<QListWidget>(w, "picDiplomacy");
     ASSERT_EQ(deals->count(), 3);  // the deal and the two directions
-    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items ends (")) << deals->item(0)->text().toStdString();
+    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items, ends ")) << deals->item(0)->text().toStdString();
 
     DiplomacyWindow other(context);
     answers = {file};
