@@ -515,14 +515,16 @@ void DiplomacyWindow::relationEdited(int s) {
     if (!a || !b) return;
     const Party from = s == 0 ? *a : *b, to = s == 0 ? *b : *a;
     const Side& side = sides_[s];
-    edit([&] {
+    // Each edit replaces the relations: the relation is looked up again before every comparison.
+    const auto stored = [&]() -> Relation {
         const Relation* r = diplomacy()->relation(from, to);
-        if ((r ? r->contact != 0 : false) != side.contact->isChecked())
-            diplomacy()->setContact(from, to, side.contact->isChecked());
+        return r ? *r : Relation{from, to};
+    };
+    edit([&] {
+        if ((stored().contact != 0) != side.contact->isChecked()) diplomacy()->setContact(from, to, side.contact->isChecked());
         const int32_t refuse = side.refuse->isChecked() ? int32_t(side.refuseValue->value()) : -1;
-        if ((r ? r->refuseContact : -1) != refuse) diplomacy()->setRefuseContact(from, to, refuse);
-        r = diplomacy()->relation(from, to);
-        if ((r ? r->warWeariness : 0) != side.weariness->value()) diplomacy()->setWarWeariness(from, to, side.weariness->value());
+        if (stored().refuseContact != refuse) diplomacy()->setRefuseContact(from, to, refuse);
+        if (stored().warWeariness != side.weariness->value()) diplomacy()->setWarWeariness(from, to, side.weariness->value());
     });
     refreshRelations();
 }

@@ -104,6 +104,10 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     EXPECT_EQ(doc->relation({2, 1}, {3, 0})->contact, 1);
     EXPECT_EQ(doc->relation({2, 1}, {3, 0})->warWeariness, 25);
     EXPECT_TRUE(find<QCheckBox>(w, "chkContact0")->isChecked());
+    find<QCheckBox>(w, "chkRefuseContact1")->click();
+    type(find<QSpinBox>(w, "txtRefuseContact1"), 5);
+    EXPECT_EQ(doc->relation({3, 0}, {2, 1})->refuseContact, 5);
+    EXPECT_EQ(doc->relation({2, 1}, {3, 0})->refuseContact, -1);
 
     find<QPushButton>(w, "cmdAddDeal")->click();
     ASSERT_EQ(w.currentDeal(), 0);
@@ -134,6 +138,7 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     // The deal is listed with its parties and its end as a date.
     QListWidget* deals = find<QListWidget>(w, "picDiplomacy");
     ASSERT_EQ(deals->count(), 3);  // the deal and the two directions
+    EXPECT_EQ(deals->item(1)->text(), "Player 1 (Maya) towards Moche: contact, refuses contact (5)");
     EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items, ends ")) << deals->item(0)->text().toStdString();
 
     DiplomacyWindow other(context);
