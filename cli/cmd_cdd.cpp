@@ -36,7 +36,9 @@ std::optional<DiplomacyScenario> openScenario(const std::string& path, const std
 }
 
 const char* partyKind(const Party& p) {
-    return p.type == int32_t(PartyType::Race) ? "race" : p.type == int32_t(PartyType::Leader) ? "player" : "party";
+    return p.type == int32_t(PartyType::Race)     ? "race"
+           : p.type == int32_t(PartyType::Leader) ? "player"
+                                                  : "party";
 }
 
 std::string partyText(const Party& p, const DiplomacyScenario* s, const CodePage& cp) {
@@ -91,7 +93,8 @@ void runInfo(const CddOptions& o, const CodePage& cp) {
                 if (s && dealItemTurn(item.kind)) ji["date"] = dateText(s->timeScale.dateOfTurn(item.data2));
                 items.push_back(ji);
             }
-            j["deals"].push_back({{"a", partyJson(deal.a, s, cp)}, {"b", partyJson(deal.b, s, cp)}, {"items", items}});
+            j["deals"].push_back(
+                {{"a", partyJson(deal.a, s, cp)}, {"b", partyJson(deal.b, s, cp)}, {"items", items}});
         }
         j["relations"] = nlohmann::json::array();
         for (const Relation& r : d.relations)
@@ -106,12 +109,14 @@ void runInfo(const CddOptions& o, const CodePage& cp) {
     std::cout << "file: " << o.file << "\nversion: " << fileVersion << "\ndeals: " << d.deals.size() << '\n';
     for (size_t i = 0; i < d.deals.size(); ++i) {
         const Deal& deal = d.deals[i];
-        std::cout << "  deal " << i << ": " << partyText(deal.a, s, cp) << " and " << partyText(deal.b, s, cp) << ", "
-                  << deal.items.size() << (deal.items.size() == 1 ? " item" : " items") << '\n';
+        std::cout << "  deal " << i << ": " << partyText(deal.a, s, cp) << " and " << partyText(deal.b, s, cp)
+                  << ", " << deal.items.size() << (deal.items.size() == 1 ? " item" : " items") << '\n';
         for (size_t k = 0; k < deal.items.size(); ++k) {
             const DealItem& item = deal.items[k];
-            std::cout << "    item " << k << ": kind " << item.kind << ", data1 " << item.data1 << ", data2 " << item.data2;
-            if (s && dealItemTurn(item.kind)) std::cout << " (" << dateText(s->timeScale.dateOfTurn(item.data2)) << ")";
+            std::cout << "    item " << k << ": kind " << item.kind << ", data1 " << item.data1 << ", data2 "
+                      << item.data2;
+            if (s && dealItemTurn(item.kind))
+                std::cout << " (" << dateText(s->timeScale.dateOfTurn(item.data2)) << ")";
             std::cout << '\n';
         }
     }
@@ -137,8 +142,8 @@ void runNew(const CddOptions& o, const CodePage& cp) {
         exitCode() = kExitFinding;
         return;
     }
-    std::cout << "scenario " << o.scenario << ": " << scenario->races.size() << " races, " << scenario->leaders.size()
-              << " players\n";
+    std::cout << "scenario " << o.scenario << ": " << scenario->races.size() << " races, "
+              << scenario->leaders.size() << " players\n";
     for (size_t i = 0; i < scenario->races.size(); ++i)
         std::cout << "  race " << i << ": " << cp.toUtf8(scenario->races[i]) << '\n';
     for (size_t i = 0; i < scenario->leaders.size(); ++i)
@@ -159,7 +164,8 @@ void runDate(const CddOptions& o) {
     std::cout << dateText(scale.dateOfTurn(o.turn)) << '\n';
 }
 
-constexpr const char* kCddHelp = R"(A diplomacy data file holds deals and relations between two parties of a scenario: a
+constexpr const char* kCddHelp =
+    R"(A diplomacy data file holds deals and relations between two parties of a scenario: a
 race (its civilizations, numbered from 0) or a player (its players, numbered from 0).
   info FILE [--json] [--scenario S]   the deals with their items and the relations; with the
                                       scenario the parties are named and deal ends shown as dates
@@ -178,14 +184,16 @@ void setupCdd(CLI::App& app) {
     i->add_option("FILE", info->file, "diplomacy data file (.cdd)")->required();
     i->add_flag("--json", info->json, "JSON output");
     i->add_option("--scenario", info->scenario, "the scenario whose races and players the file names");
-    i->add_option("--rules-dir", info->rulesDir, "folder of the default rules files (default: the game's folders)");
+    i->add_option("--rules-dir", info->rulesDir,
+                  "folder of the default rules files (default: the game's folders)");
     i->callback([info, text] { runInfo(*info, text->page()); });
 
     auto made = std::make_shared<CddOptions>();
     auto* n = cdd->add_subcommand("new", "Write an empty diplomacy data file for a scenario with a map");
     n->add_option("SCENARIO", made->scenario, "scenario file (.bic, .bix, .biq)")->required();
     n->add_option("OUT", made->out, "diplomacy data file to write")->required();
-    n->add_option("--rules-dir", made->rulesDir, "folder of the default rules files (default: the game's folders)");
+    n->add_option("--rules-dir", made->rulesDir,
+                  "folder of the default rules files (default: the game's folders)");
     n->callback([made, text] { runNew(*made, text->page()); });
 }
 
@@ -196,8 +204,11 @@ void setupDate(CLI::App& app) {
 default rules of its edition, else the standard one from 4000 BC. Prints e.g. "1250 AD".
 Exit status: 0 done, 2 the scenario does not read.)");
     cmd->add_option("SCENARIO", o->scenario, "scenario or rules file (.bic, .bix, .biq)")->required();
-    cmd->add_option("TURN", o->turn, "turn number, 0 the first")->required()->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
-    cmd->add_option("--rules-dir", o->rulesDir, "folder of the default rules files (default: the game's folders)");
+    cmd->add_option("TURN", o->turn, "turn number, 0 the first")
+        ->required()
+        ->check(CLI::Range(0, std::numeric_limits<int32_t>::max()));
+    cmd->add_option("--rules-dir", o->rulesDir,
+                    "folder of the default rules files (default: the game's folders)");
     cmd->callback([o] { runDate(*o); });
 }
 

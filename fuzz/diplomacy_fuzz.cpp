@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DiplomacyData first;
     CddError error;
     if (!readCdd(std::span<const uint8_t>(data, size), first, error, quiet)) {
-        if (error.popup != vorn::popup::kNotDiplomacyFile && error.popup != vorn::popup::kDiplomacyVersion) std::abort();
+        if (error.popup != vorn::popup::kNotDiplomacyFile && error.popup != vorn::popup::kDiplomacyVersion)
+            std::abort();
         return 0;
     }
     const std::vector<uint8_t> written = writeCdd(first);

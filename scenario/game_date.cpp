@@ -15,7 +15,8 @@ int64_t floorDiv(int64_t a, int64_t b) {
 }
 
 int32_t clampToInt32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A year, plus whole units carried into it, with the unit field rolled over at `perYear`.
@@ -93,10 +94,11 @@ TimeScale scenarioTimeScale(const BIC2& scenario, const BIC2* defaultRules) {
 }
 
 std::string dateText(const GameDate& date) {
-    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
-    const std::string year = date.year < 0 ? std::to_string(-int64_t(date.year)) + " BC"
-                                           : std::to_string(date.year) + " AD";
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    const std::string year =
+        date.year < 0 ? std::to_string(-int64_t(date.year)) + " BC" : std::to_string(date.year) + " AD";
     switch (TimeUnit(date.unit)) {
         case TimeUnit::Months:
             if (date.month >= 0 && date.month < 12) return std::string(kMonths[date.month]) + " " + year;

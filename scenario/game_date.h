@@ -13,7 +13,7 @@ enum class TimeUnit : int32_t { Years = 0, Months = 1, Weeks = 2 };
 
 // A calendar date of the game. Only the field of the unit counts besides the year.
 struct GameDate {
-    int32_t unit = 0;  // a TimeUnit; other values count as years
+    int32_t unit = 0;   // a TimeUnit; other values count as years
     int32_t month = 0;  // 0 January
     int32_t week = 0;   // 0 the first week of the year
     int32_t year = 0;   // negative: BC

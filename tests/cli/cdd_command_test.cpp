@@ -18,7 +18,9 @@ using test::CliResult;
 using test::quote;
 using test::vornCli;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A new file for a scenario with a map, filled with a deal and a relation, shown with the names of the
 // scenario's races and players and the deal's end as a date of the scenario's time scale.
@@ -49,10 +51,13 @@ TEST(CddCommand, NewThenInfoNamesTheScenariosParties) {
     r = vornCli("cdd info " + quote(file) + " --scenario " + quote(scenario), tmp);
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(has(r.out, "deal 0: race 1 (Moche) and player 0 (Player 1 (Maya)), 2 items")) << r.out;
-    EXPECT_TRUE(has(r.out, "item 0: kind -1, data1 0, data2 100 (" + date.out.substr(0, date.out.size() - 1) + ")"))
+    EXPECT_TRUE(
+        has(r.out, "item 0: kind -1, data1 0, data2 100 (" + date.out.substr(0, date.out.size() - 1) + ")"))
         << r.out;
     EXPECT_TRUE(has(r.out, "deal 1: race 40 (unknown to the scenario) and player 0")) << r.out;
-    EXPECT_TRUE(has(r.out, "player 0 (Player 1 (Maya)) towards race 1 (Moche): contact yes, refuse contact no")) << r.out;
+    EXPECT_TRUE(
+        has(r.out, "player 0 (Player 1 (Maya)) towards race 1 (Moche): contact yes, refuse contact no"))
+        << r.out;
     EXPECT_TRUE(has(r.out, "race 1 (Moche) towards player 0 (Player 1 (Maya)): contact yes")) << r.out;
 
     r = vornCli("cdd info " + quote(file) + " --json --scenario " + quote(scenario), tmp);
@@ -68,15 +73,17 @@ TEST(CddCommand, NewThenInfoNamesTheScenariosParties) {
 TEST(CddCommand, RefusedFilesAndScenariosExitWithStatusTwo) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const std::vector<uint8_t> damaged = {'V', 'O', 'R', 'N', 'D', 'P', 'L', 'O', 2, 0, 0, 0,
-                                          'D', 'E', 'A', 'L', 9, 0, 0, 0};
+    const std::vector<uint8_t> damaged = {'V', 'O', 'R', 'N', 'D', 'P', 'L', 'O', 2, 0,
+                                          0,   0,   'D', 'E', 'A', 'L', 9,   0,   0, 0};
     test::writeFileBytes(tmp / "damaged.cdd", damaged);
     CliResult r = vornCli("cdd info " + quote(tmp / "damaged.cdd"), tmp);
     EXPECT_EQ(r.exit, 2);
     EXPECT_TRUE(has(r.err, "damaged.cdd") && has(r.err, "the number of deals 9")) << r.err;
     EXPECT_EQ(test::readFileBytes(tmp / "damaged.cdd"), damaged);
 
-    r = vornCli("cdd new " + quote(testdata / "scenarios" / "Custom Rules Only.biq") + " " + quote(tmp / "x.cdd"), tmp);
+    r = vornCli(
+        "cdd new " + quote(testdata / "scenarios" / "Custom Rules Only.biq") + " " + quote(tmp / "x.cdd"),
+        tmp);
     EXPECT_EQ(r.exit, 2);
     EXPECT_TRUE(has(r.err, "has no complete map")) << r.err;
     EXPECT_FALSE(fs::exists(tmp / "x.cdd"));

@@ -20,8 +20,8 @@ struct TurnCase {
 void expectDates(const TimeScale& scale, const std::vector<TurnCase>& cases) {
     for (const TurnCase& c : cases) {
         const GameDate d = scale.dateOfTurn(c.turn);
-        EXPECT_EQ(d, c.date) << "turn " << c.turn << ": got month " << d.month << " week " << d.week << " year "
-                             << d.year;
+        EXPECT_EQ(d, c.date) << "turn " << c.turn << ": got month " << d.month << " week " << d.week
+                             << " year " << d.year;
         EXPECT_EQ(dateText(d), c.text) << "turn " << c.turn;
     }
 }

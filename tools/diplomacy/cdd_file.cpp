@@ -59,7 +59,9 @@ private:
 size_t checkedCount(Cursor& c, const char* what, size_t minSize) {
     const size_t at = c.offset();
     const int32_t n = c.i32(what);
-    if (n < 0) throw Refused{popup::kDiplomacyVersion, std::string(what) + " at offset " + std::to_string(at) + " is negative"};
+    if (n < 0)
+        throw Refused{popup::kDiplomacyVersion,
+                      std::string(what) + " at offset " + std::to_string(at) + " is negative"};
     if (uint64_t(n) * minSize > c.left())
         throw Refused{popup::kDiplomacyVersion, std::string(what) + " " + std::to_string(n) + " at offset " +
                                                     std::to_string(at) + " is more than the file holds"};
@@ -90,7 +92,8 @@ void readDeals(Cursor& c, std::vector<Deal>& deals) {
         if (items > 0) {
             if (uint64_t(items) * kItemSize > c.left())
                 throw Refused{popup::kDiplomacyVersion, "deal " + std::to_string(deals.size()) + " has " +
-                                                            std::to_string(items) + " items, more than the file holds"};
+                                                            std::to_string(items) +
+                                                            " items, more than the file holds"};
             d.items.resize(size_t(items));
             for (DealItem& item : d.items) {
                 item.kind = c.i32("a deal item");
@@ -123,7 +126,8 @@ void readRelations(Cursor& c, std::vector<Relation>& relations, Diagnostics& dia
         }
         if (rest > 0) {
             diag.sessionLog(LogCategory::IO, "UNKNOWN LENGTH in RELA section: " + std::to_string(rest) +
-                                                 " bytes skipped in relation " + std::to_string(relations.size()));
+                                                 " bytes skipped in relation " +
+                                                 std::to_string(relations.size()));
             c.skip(rest);
         }
         relations.push_back(r);
@@ -135,20 +139,24 @@ void put32(std::vector<uint8_t>& out, int32_t v) {
     out.insert(out.end(), {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
 }
 
-void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void putTag(std::vector<uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
 
 }  // namespace
 
 bool readCdd(std::span<const uint8_t> bytes, DiplomacyData& out, CddError& error, Diagnostics& diag) {
     try {
         Cursor c(bytes);
-        if (bytes.size() < 20) throw Refused{popup::kNotDiplomacyFile, "the file is shorter than a header (20 bytes)"};
+        if (bytes.size() < 20)
+            throw Refused{popup::kNotDiplomacyFile, "the file is shorter than a header (20 bytes)"};
         if (c.text(8, "the header") != std::string_view(kCddMagic, 8))
             throw Refused{popup::kNotDiplomacyFile, "the file does not begin with VORNDPLO"};
         DiplomacyData data;
         data.version = c.i32("the version");
         if (data.version < 1 || data.version >= 3)
-            throw Refused{popup::kDiplomacyVersion, "version " + std::to_string(data.version) + " is not 1 or 2"};
+            throw Refused{popup::kDiplomacyVersion,
+                          "version " + std::to_string(data.version) + " is not 1 or 2"};
         while (!c.atEnd()) {
             const size_t at = c.offset();
             const std::string_view tag = c.text(4, "a section tag");
@@ -188,7 +196,8 @@ std::vector<uint8_t> writeCdd(const DiplomacyData& data) {
         putTag(out, "RELA");
         put32(out, int32_t(data.relations.size()));
         for (const Relation& r : data.relations) {
-            for (int32_t v : {kRelationRecordLength, r.a.type, r.a.number, r.b.type, r.b.number}) put32(out, v);
+            for (int32_t v : {kRelationRecordLength, r.a.type, r.a.number, r.b.type, r.b.number})
+                put32(out, v);
             out.push_back(r.contact);
             put32(out, r.refuseContact);
             put32(out, r.warWeariness);

@@ -35,14 +35,16 @@ Relation& relationFor(DiplomacyData& d, const Party& a, const Party& b) {
 }
 
 std::string partyText(const Party& p) {
-    return std::string(p.type == int32_t(PartyType::Race) ? "race " : p.type == int32_t(PartyType::Leader) ? "player " : "party ") +
+    return std::string(p.type == int32_t(PartyType::Race)     ? "race "
+                       : p.type == int32_t(PartyType::Leader) ? "player "
+                                                              : "party ") +
            std::to_string(p.number);
 }
 
 }  // namespace
 
-std::unique_ptr<DiplomacyDocument> DiplomacyDocument::open(const std::filesystem::path& path, Diagnostics& diag,
-                                                           std::string& error) {
+std::unique_ptr<DiplomacyDocument> DiplomacyDocument::open(const std::filesystem::path& path,
+                                                           Diagnostics& diag, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot be opened";
@@ -62,7 +64,8 @@ std::unique_ptr<DiplomacyDocument> DiplomacyDocument::open(const std::filesystem
     doc->setPath(path);
     doc->diag_ = &diag;
     doc->data_ = std::move(data);
-    if (doc->data_.version < 2) doc->apply(edit::makeSetCommand("raise the file to version 2", doc->data_.version, 2));
+    if (doc->data_.version < 2)
+        doc->apply(edit::makeSetCommand("raise the file to version 2", doc->data_.version, 2));
     return doc;
 }
 
@@ -141,7 +144,8 @@ int32_t DiplomacyDocument::dealEnd(int deal) const {
 
 void DiplomacyDocument::setDealEnd(int deal, int32_t turn) {
     const Deal& current = dealAt(deal);
-    if (!current.items.empty() && current.items.front().kind == -1 && current.items.front().data2 == turn) return;
+    if (!current.items.empty() && current.items.front().kind == -1 && current.items.front().data2 == turn)
+        return;
     change("set the end of deal " + std::to_string(deal), [&](DiplomacyData& d) {
         auto& items = d.deals[size_t(deal)].items;
         if (items.empty() || items.front().kind != -1)
@@ -182,7 +186,8 @@ void DiplomacyDocument::setWarWeariness(const Party& a, const Party& b, int32_t 
 bool DiplomacyDocument::write(const std::filesystem::path& target) {
     const std::vector<uint8_t> out = bytes();
     std::string error;
-    const WriteResult r = writeFileWithBackup(target, out, BackupRule::MoveAside, dateMarkBAKs_, *diag_, error);
+    const WriteResult r =
+        writeFileWithBackup(target, out, BackupRule::MoveAside, dateMarkBAKs_, *diag_, error);
     if (r != WriteResult::Written) {
         setLastError(error.empty() ? "the backup of " + target.string() + " could not be made" : error);
         return false;
@@ -206,9 +211,9 @@ DiplomacyScenario describeScenario(std::filesystem::path path, std::shared_ptr<B
     s.defaultRules = std::move(defaultRules);
     s.timeScale = scenarioTimeScale(*s.scenario, s.defaultRules.get());
 
-    BIC2* raceSource = s.scenario->RACES().isValid() ? s.scenario.get()
+    BIC2* raceSource = s.scenario->RACES().isValid()                         ? s.scenario.get()
                        : s.defaultRules && s.defaultRules->RACES().isValid() ? s.defaultRules.get()
-                                                                              : nullptr;
+                                                                             : nullptr;
     if (raceSource) {
         int32_t n = raceSource->RACES().Count();
         if (s.scenario->WMAPS().isValid() && s.scenario->WMAPS().Count() > 0)

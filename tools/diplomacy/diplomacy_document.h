@@ -103,6 +103,8 @@ std::optional<DiplomacyScenario> loadScenario(const std::filesystem::path& path,
 inline constexpr int32_t kFirstDealItemKind = -1;
 inline constexpr int32_t kLastDealItemKind = 7;
 // Whether an item's Data2 is a turn, shown as the game date.
-inline bool dealItemTurn(int32_t kind) { return kind == -1; }
+inline bool dealItemTurn(int32_t kind) {
+    return kind == -1;
+}
 
 }  // namespace vorn::diplomacy

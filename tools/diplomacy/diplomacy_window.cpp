@@ -64,7 +64,9 @@ constexpr int kDiplomacyFilesText = 14;
 constexpr int kOpenDiplomacyText = 15;
 constexpr int kSaveDiplomacyText = 16;
 
-QList<FileFilter> diplomacyFilters() { return {FileFilter{kDiplomacyFilesText, QStringLiteral("*.cdd")}}; }
+QList<FileFilter> diplomacyFilters() {
+    return {FileFilter{kDiplomacyFilesText, QStringLiteral("*.cdd")}};
+}
 
 ToolWindowInfo windowInfo() {
     ToolWindowInfo i;
@@ -103,27 +105,32 @@ DiplomacyWindow::DiplomacyWindow(const ToolContext& context, QWidget* parent)
     log(QStringLiteral("Diplomacy data editor opened"));
 }
 
-DiplomacyWindow::~DiplomacyWindow() { slot_.clear(); }
+DiplomacyWindow::~DiplomacyWindow() {
+    slot_.clear();
+}
 
 void DiplomacyWindow::buildUi() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName("mnuFile");
-    connect(named(file->addAction(QStringLiteral("&New...")), "mnuNew"), &QAction::triggered, this, [this] { newFile(); });
-    connect(named(file->addAction(QStringLiteral("&Load...")), "mnuLoad"), &QAction::triggered, this, [this] { loadMenu(); });
+    connect(named(file->addAction(QStringLiteral("&New...")), "mnuNew"), &QAction::triggered, this,
+            [this] { newFile(); });
+    connect(named(file->addAction(QStringLiteral("&Load...")), "mnuLoad"), &QAction::triggered, this,
+            [this] { loadMenu(); });
     QAction* saveAction = named(file->addAction(QStringLiteral("&Save")), "mnuSave");
     saveAction->setShortcut(QKeySequence::Save);
     connect(saveAction, &QAction::triggered, this, [this] { save(); });
     connect(named(file->addAction(QStringLiteral("Save &As...")), "mnuSaveAs"), &QAction::triggered, this,
             [this] { saveAs(); });
     file->addSeparator();
-    connect(named(file->addAction(QStringLiteral("E&xit")), "mnuExit"), &QAction::triggered, this, [this] { close(); });
+    connect(named(file->addAction(QStringLiteral("E&xit")), "mnuExit"), &QAction::triggered, this,
+            [this] { close(); });
     menuBar()->addMenu(editMenu());
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName("mnuHelp");
     connect(named(help->addAction(QStringLiteral("&About")), "mnuAbout"), &QAction::triggered, this, [this] {
-        QMessageBox::about(this, windowTitle(), context().language.AboutNotice().isEmpty()
-                                                    ? QStringLiteral("VORN")
-                                                    : context().language.AboutNotice());
+        QMessageBox::about(this, windowTitle(),
+                           context().language.AboutNotice().isEmpty() ? QStringLiteral("VORN")
+                                                                      : context().language.AboutNotice());
     });
 
     auto* central = new QWidget(this);
@@ -258,7 +265,8 @@ void DiplomacyWindow::buildUi() {
     data2Label_ = named(new QLabel(editorBody), "lblData2");
     data2_ = numberBox(editorBody, "txtData2");
     data2Date_ = named(new QLabel(editorBody), "lblData2Date");
-    for (QWidget* w : std::initializer_list<QWidget*>{kindLabel, itemKind_, data1Label_, data1_, data2Label_, data2_, data2Date_})
+    for (QWidget* w : std::initializer_list<QWidget*>{kindLabel, itemKind_, data1Label_, data1_, data2Label_,
+                                                      data2_, data2Date_})
         editorLayout->addWidget(w);
     editorLayout->addStretch();
     itemEditor_->setWidget(editorBody);
@@ -324,12 +332,13 @@ QString DiplomacyWindow::partyText(const Party& p) const {
     if (scenario_)
         if (const auto name = scenario_->partyName(p)) return fromGameText(gameCodePage(context()), *name);
     if (p.type == int32_t(PartyType::Race))
-        return SubstituteArgs(text(kUnknownRace, "Race $1 (not in the scenario)"), {QString::number(p.number)});
+        return SubstituteArgs(text(kUnknownRace, "Race $1 (not in the scenario)"),
+                              {QString::number(p.number)});
     if (p.type == int32_t(PartyType::Leader))
         return SubstituteArgs(text(kUnknownLeader, "Player $1 (not in the scenario)"),
-                                             {QString::number(p.number + 1)});
+                              {QString::number(p.number + 1)});
     return SubstituteArgs(text(kOtherParty, "Party $1 of type $2"),
-                                         {QString::number(p.number), QString::number(p.type)});
+                          {QString::number(p.number), QString::number(p.type)});
 }
 
 QString DiplomacyWindow::dateOf(int32_t turn) const {
@@ -337,16 +346,21 @@ QString DiplomacyWindow::dateOf(int32_t turn) const {
     return QString::fromStdString(dateText(scale.dateOfTurn(turn)));
 }
 
-QString DiplomacyWindow::turnText(int32_t turn) const { return SubstituteArgs(text(kTurnDate, "($1)"), {dateOf(turn)}); }
+QString DiplomacyWindow::turnText(int32_t turn) const {
+    return SubstituteArgs(text(kTurnDate, "($1)"), {dateOf(turn)});
+}
 
 QString DiplomacyWindow::itemText(const DealItem& item) const {
-    QString line = SubstituteArgs(
-        text(kItemLine, "$1: $2, $3"), {kindName(item.kind), QString::number(item.data1), QString::number(item.data2)});
+    QString line =
+        SubstituteArgs(text(kItemLine, "$1: $2, $3"),
+                       {kindName(item.kind), QString::number(item.data1), QString::number(item.data2)});
     if (diplomacy::dealItemTurn(item.kind)) line += " " + turnText(item.data2);
     return line;
 }
 
-diplomacy::DiplomacyDocument* DiplomacyWindow::diplomacy() const { return slot_.as<DiplomacyDocument>(); }
+diplomacy::DiplomacyDocument* DiplomacyWindow::diplomacy() const {
+    return slot_.as<DiplomacyDocument>();
+}
 
 std::optional<Party> DiplomacyWindow::party(int side) const {
     const Side& s = sides_[side];
@@ -384,7 +398,7 @@ void DiplomacyWindow::fillPartyLists() {
         for (const std::string& name : scenario_->leaders) side.leaders->addItem(fromGameText(cp, name));
     }
     status_->setText(scenario_ ? SubstituteArgs(text(kScenarioIs, "Scenario: $1"),
-                                                               {QString::fromStdString(scenario_->path.string())})
+                                                {QString::fromStdString(scenario_->path.string())})
                                : text(kNoScenario, "No scenario"));
 }
 
@@ -398,7 +412,9 @@ void DiplomacyWindow::clearSelection() {
     showDealEditor(false);
 }
 
-void DiplomacyWindow::documentChanged() { refresh(); }
+void DiplomacyWindow::documentChanged() {
+    refresh();
+}
 
 void DiplomacyWindow::refresh() {
     if (!diplomacy()) return;
@@ -418,7 +434,8 @@ void DiplomacyWindow::refreshRelations() {
     for (int s = 0; s < 2; ++s) {
         Side& side = sides_[s];
         const Relation* r = pair ? diplomacy()->relation(s == 0 ? *a : *b, s == 0 ? *b : *a) : nullptr;
-        for (QWidget* w : std::initializer_list<QWidget*>{side.contact, side.refuse, side.weariness}) w->setEnabled(pair);
+        for (QWidget* w : std::initializer_list<QWidget*>{side.contact, side.refuse, side.weariness})
+            w->setEnabled(pair);
         side.contact->setChecked(r && r->contact != 0);
         side.refuse->setChecked(r && r->refuseContact != -1);
         side.refuseValue->setEnabled(pair && r && r->refuseContact != -1);
@@ -440,7 +457,7 @@ void DiplomacyWindow::refreshDeals() {
         for (size_t i = 0; i < deals.size(); ++i) {
             const Deal& d = deals[i];
             QString line = SubstituteArgs(text(kDealLine, "$1 and $2: $3 items"),
-                                                         {partyText(d.a), partyText(d.b), QString::number(d.items.size())});
+                                          {partyText(d.a), partyText(d.b), QString::number(d.items.size())});
             if (!d.items.empty() && d.items.front().kind == -1)
                 line += ", " + SubstituteArgs(text(kDealEnds, "ends $1"), {dateOf(d.items.front().data2)});
             auto* item = new QListWidgetItem(line, dealList_);
@@ -450,13 +467,16 @@ void DiplomacyWindow::refreshDeals() {
             QStringList what;
             if (r.contact) what << text(kHasContact, "contact");
             if (r.refuseContact != -1)
-                what << SubstituteArgs(text(kRefuses, "refuses contact ($1)"), {QString::number(r.refuseContact)});
+                what << SubstituteArgs(text(kRefuses, "refuses contact ($1)"),
+                                       {QString::number(r.refuseContact)});
             if (r.warWeariness)
-                what << SubstituteArgs(text(kWeariness, "war weariness $1"), {QString::number(r.warWeariness)});
+                what << SubstituteArgs(text(kWeariness, "war weariness $1"),
+                                       {QString::number(r.warWeariness)});
             if (what.isEmpty()) what << text(kNothingSet, "nothing set");
-            auto* item = new QListWidgetItem(SubstituteArgs(text(kRelationLine, "$1 towards $2: $3"),
-                                                            {partyText(r.a), partyText(r.b), what.join(", ")}),
-                                             dealList_);
+            auto* item =
+                new QListWidgetItem(SubstituteArgs(text(kRelationLine, "$1 towards $2: $3"),
+                                                   {partyText(r.a), partyText(r.b), what.join(", ")}),
+                                    dealList_);
             item->setData(Qt::UserRole, -1);
         }
         if (keep < dealList_->count()) dealList_->setCurrentRow(keep);
@@ -477,7 +497,8 @@ void DiplomacyWindow::refreshDeal() {
         const QSignalBlocker block(dealItems_);
         dealItems_->clear();
         for (const DealItem& item : d.items) dealItems_->addItem(itemText(item));
-        dealItems_->setCurrentRow(keep >= 0 && keep < dealItems_->count() ? keep : (d.items.empty() ? -1 : 0));
+        dealItems_->setCurrentRow(keep >= 0 && keep < dealItems_->count() ? keep
+                                                                          : (d.items.empty() ? -1 : 0));
     }
     filling_ = false;
     refreshItemEditor();
@@ -487,7 +508,8 @@ void DiplomacyWindow::refreshItemEditor() {
     const DiplomacyDocument* doc = diplomacy();
     const int row = dealItems_->currentRow();
     const bool have = doc && currentDeal_ >= 0 && row >= 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{itemKind_, data1_, data2_, deleteItem_}) w->setEnabled(have);
+    for (QWidget* w : std::initializer_list<QWidget*>{itemKind_, data1_, data2_, deleteItem_})
+        w->setEnabled(have);
     if (!have) return;
     filling_ = true;
     const DealItem& item = doc->data().deals[size_t(currentDeal_)].items[size_t(row)];
@@ -521,10 +543,12 @@ void DiplomacyWindow::relationEdited(int s) {
         return r ? *r : Relation{from, to};
     };
     edit([&] {
-        if ((stored().contact != 0) != side.contact->isChecked()) diplomacy()->setContact(from, to, side.contact->isChecked());
+        if ((stored().contact != 0) != side.contact->isChecked())
+            diplomacy()->setContact(from, to, side.contact->isChecked());
         const int32_t refuse = side.refuse->isChecked() ? int32_t(side.refuseValue->value()) : -1;
         if (stored().refuseContact != refuse) diplomacy()->setRefuseContact(from, to, refuse);
-        if (stored().warWeariness != side.weariness->value()) diplomacy()->setWarWeariness(from, to, side.weariness->value());
+        if (stored().warWeariness != side.weariness->value())
+            diplomacy()->setWarWeariness(from, to, side.weariness->value());
     });
     refreshRelations();
 }
@@ -577,7 +601,8 @@ void DiplomacyWindow::commitItem() {
     if (filling_ || currentDeal_ < 0) return;
     const int row = dealItems_->currentRow();
     if (row < 0) return;
-    const DealItem value{itemKind_->currentData().toInt(), int32_t(data1_->value()), int32_t(data2_->value())};
+    const DealItem value{itemKind_->currentData().toInt(), int32_t(data1_->value()),
+                         int32_t(data2_->value())};
     edit([&] { diplomacy()->setDealItem(currentDeal_, row, value); });
 }
 
@@ -618,7 +643,8 @@ void DiplomacyWindow::newFile() {
     DiplomacyDocument* doc = diplomacy();
     const bool open = doc && (!doc->path().empty() || doc->isDirty() || !doc->data().deals.empty() ||
                               !doc->data().relations.empty());
-    if (open && context().diagnostics.ask(popup::kDiplomacyDiscard, {}, Buttons::YesNo) != Answer::Yes) return;
+    if (open && context().diagnostics.ask(popup::kDiplomacyDiscard, {}, Buttons::YesNo) != Answer::Yes)
+        return;
     const auto path = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
     if (!path) return;
     log("New diplomacy data for " + *path);
@@ -656,8 +682,10 @@ bool DiplomacyWindow::saveAs() {
     DiplomacyDocument* doc = diplomacy();
     if (!doc) return false;
     backToDeals();
-    const QString proposed = doc->path().empty() ? QString() : QFileInfo(QString::fromStdString(doc->path().string())).fileName();
-    const auto path = saveFileDialog(context(), this, kSaveDiplomacyText, diplomacyFilters(), proposed, "cdd");
+    const QString proposed =
+        doc->path().empty() ? QString() : QFileInfo(QString::fromStdString(doc->path().string())).fileName();
+    const auto path =
+        saveFileDialog(context(), this, kSaveDiplomacyText, diplomacyFilters(), proposed, "cdd");
     if (!path) return false;
     if (!doc->save(path->toStdString())) {
         context().diagnostics.message(doc->lastError());

@@ -118,13 +118,18 @@ TEST(CddFile, DamagedFilesAreRefusedWithTheirMessage) {
         {"deal count past the end", Bytes{}.header(2).text("DEAL").i32(1000000000), popup::kDiplomacyVersion},
         {"negative deal count", Bytes{}.header(2).text("DEAL").i32(-1), popup::kDiplomacyVersion},
         {"item count past the end",
-         Bytes{}.header(2).text("DEAL").i32(1).party(2, 0).party(2, 1).i32(0x7fffffff), popup::kDiplomacyVersion},
-        {"relation count past the end", Bytes{}.header(2).text("RELA").i32(3).i32(25), popup::kDiplomacyVersion},
+         Bytes{}.header(2).text("DEAL").i32(1).party(2, 0).party(2, 1).i32(0x7fffffff),
+         popup::kDiplomacyVersion},
+        {"relation count past the end", Bytes{}.header(2).text("RELA").i32(3).i32(25),
+         popup::kDiplomacyVersion},
         {"relation record too short",
-         Bytes{}.header(2).text("RELA").i32(1).i32(20).party(2, 0).party(2, 1).u8(0).i32(0), popup::kDiplomacyVersion},
+         Bytes{}.header(2).text("RELA").i32(1).i32(20).party(2, 0).party(2, 1).u8(0).i32(0),
+         popup::kDiplomacyVersion},
         {"relation record past the end",
-         Bytes{}.header(2).text("RELA").i32(1).i32(4000).party(2, 0).party(2, 1).u8(0).i32(0), popup::kDiplomacyVersion},
-        {"cut inside a deal", Bytes{}.header(2).text("DEAL").i32(1).party(2, 0).party(2, 1), popup::kDiplomacyVersion},
+         Bytes{}.header(2).text("RELA").i32(1).i32(4000).party(2, 0).party(2, 1).u8(0).i32(0),
+         popup::kDiplomacyVersion},
+        {"cut inside a deal", Bytes{}.header(2).text("DEAL").i32(1).party(2, 0).party(2, 1),
+         popup::kDiplomacyVersion},
         {"unknown tag", Bytes{}.header(2).text("DEAL").i32(0).text("XTRA").i32(0), popup::kDiplomacyVersion},
         {"deal of a party with itself", Bytes{}.header(2).text("DEAL").i32(1).party(2, 4).party(2, 4).i32(0),
          popup::kDiplomacyVersion},
@@ -142,7 +147,9 @@ TEST(CddFile, DamagedFilesAreRefusedWithTheirMessage) {
     }
 }
 
-void writeFile(const fs::path& p, const Bytes& f) { test::writeFileBytes(p, f.b); }
+void writeFile(const fs::path& p, const Bytes& f) {
+    test::writeFileBytes(p, f.b);
+}
 
 TEST(DiplomacyDocument, VersionOneIsRaisedAndWrittenWithAnEmptyRela) {
     test::TempDir tmp;

@@ -58,7 +58,8 @@ protected:
     }
     bool asked(int number) const {
         for (const auto& e : diag.entries)
-            if ((e.kind == RecordingDiagnostics::Entry::Question || e.kind == RecordingDiagnostics::Entry::Popup) &&
+            if ((e.kind == RecordingDiagnostics::Entry::Question ||
+                 e.kind == RecordingDiagnostics::Entry::Popup) &&
                 e.number == number)
                 return true;
         return false;
@@ -139,7 +140,8 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     QListWidget* deals = find<QListWidget>(w, "picDiplomacy");
     ASSERT_EQ(deals->count(), 3);  // the deal and the two directions
     EXPECT_EQ(deals->item(1)->text(), "Player 1 (Maya) towards Moche: contact, refuses contact (5)");
-    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items, ends ")) << deals->item(0)->text().toStdString();
+    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items, ends "))
+        << deals->item(0)->text().toStdString();
 
     DiplomacyWindow other(context);
     answers = {file};
@@ -169,7 +171,8 @@ TEST_F(DiplomacyWindowTest, AFileHandedOverAtStartIsLoaded) {
     // Without a scenario the parties are shown by number.
     QListWidget* deals = w->findChild<QListWidget*>("picDiplomacy");
     ASSERT_EQ(deals->count(), 3);
-    EXPECT_TRUE(deals->item(0)->text().startsWith("Race 0 (not in the scenario) and Race 3 (not in the scenario)"));
+    EXPECT_TRUE(
+        deals->item(0)->text().startsWith("Race 0 (not in the scenario) and Race 3 (not in the scenario)"));
 }
 
 TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
@@ -186,8 +189,8 @@ TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
     ASSERT_EQ(before->data().deals.size(), 1u);
 
     // A damaged file: message 4, and the unsaved deal is still there.
-    test::writeFileBytes(path("bad.cdd").toStdString(),
-                         {'V', 'O', 'R', 'N', 'D', 'P', 'L', 'O', 2, 0, 0, 0, 'D', 'E', 'A', 'L', 50, 0, 0, 0});
+    test::writeFileBytes(path("bad.cdd").toStdString(), {'V', 'O', 'R', 'N', 'D', 'P', 'L', 'O', 2, 0,
+                                                         0,   0,   'D', 'E', 'A', 'L', 50,  0,   0, 0});
     diag.answers = {Answer::Yes};  // lose the changes? yes
     answers = {path("bad.cdd")};
     trigger(w, "mnuLoad");
