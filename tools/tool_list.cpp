@@ -2,6 +2,7 @@
 
 #include "app/lang/popup_numbers.h"
 #include "tools/copy/copy_window.h"
+#include "tools/diplomacy/diplomacy_window.h"
 
 namespace vorn {
 
@@ -46,6 +47,11 @@ std::vector<ToolWindowType> toolList() {
     diplomacy.switchLoadsFiles = true;
     diplomacy.loadLine = "Autoloading %1 in CDD";
     diplomacy.opens = ToolFile::DiplomacyData;
+    diplomacy.create = [](const ToolContext& context) -> QWidget* { return new DiplomacyWindow(context); };
+    diplomacy.loadFile = [](QWidget* window, const QString& path) {
+        if (auto* w = qobject_cast<DiplomacyWindow*>(window)) w->loadFile(path);
+    };
+    diplomacy.screenshotName = "diplomacy_editor";
 
     ToolWindowType& techTree = tool(ToolId::TechTreeBuilder, {}, {});
     techTree.opens = ToolFile::Scenario;

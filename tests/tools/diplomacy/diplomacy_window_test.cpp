@@ -1,0 +1,221 @@
+// The diplomacy data editor, offscreen, driven through its menus, lists, fields and buttons as a user
+// drives it: New from a scenario, two parties, contact, a deal with an item, Save, Load; a file handed
+// over at start; a damaged file and a scenario without a map leave what was open.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+#include "app/widgets/file_dialogs.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/diplomacy/diplomacy_window.h"
+#include "tools/tool_list.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using diplomacy::DealItem;
+using diplomacy::Party;
+
+class DiplomacyWindowTest : public WidgetFixture {
+protected:
+    DiplomacyWindowTest() {
+        useShippedLanguage();
+        context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+            requests.push_back(r);
+            if (answers.empty()) return std::nullopt;
+            QString a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+    }
+
+    template <class W>
+    W* find(DiplomacyWindow& w, const char* name) {
+        W* found = w.findChild<W*>(name);
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void trigger(DiplomacyWindow& w, const char* action) {
+        QAction* a = w.findChild<QAction*>(action);
+        ASSERT_TRUE(a) << action;
+        a->trigger();
+    }
+    // Types a number into a field and leaves it, as the user confirms it.
+    void type(QSpinBox* box, int value) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+        QTest::keyClick(box, Qt::Key_Enter);
+    }
+    bool asked(int number) const {
+        for (const auto& e : diag.entries)
+            if ((e.kind == RecordingDiagnostics::Entry::Question ||
+                 e.kind == RecordingDiagnostics::Entry::Popup) &&
+                e.number == number)
+                return true;
+        return false;
+    }
+
+    std::vector<QString> answers;
+    std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const QString scenario = QString::fromStdString((testdata / "scenarios" / "5 Mesoamerica.biq").string());
+    const QString file = path("meso.cdd");
+    DiplomacyWindow w(context);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Captions come from the language file.
+    EXPECT_EQ(find<QPushButton>(w, "cmdBackToDeals")->text(), "Back to the deals");
+    EXPECT_EQ(find<QCheckBox>(w, "chkRefuseContact1")->text(), "Refuses contact");
+    EXPECT_EQ(find<QGroupBox>(w, "fraDeals")->title(), "Deals and relations");
+
+    answers = {scenario};
+    trigger(w, "mnuNew");
+    ASSERT_TRUE(w.scenario());
+    EXPECT_FALSE(asked(popup::kDiplomacyDiscard)) << "nothing was open";
+    QListWidget* races0 = find<QListWidget>(w, "lstRACE0");
+    QListWidget* leaders1 = find<QListWidget>(w, "lstLEAD1");
+    ASSERT_EQ(races0->count(), 6);
+    EXPECT_EQ(races0->item(1)->text(), "Moche");
+    EXPECT_EQ(leaders1->item(0)->text(), "Player 1 (Maya)");
+
+    races0->setCurrentRow(1);
+    find<QRadioButton>(w, "optTypeLead1")->click();
+    leaders1->setCurrentRow(0);
+    ASSERT_EQ(w.party(0), (Party{2, 1}));
+    ASSERT_EQ(w.party(1), (Party{3, 0}));
+
+    find<QCheckBox>(w, "chkContact1")->click();
+    type(find<QSpinBox>(w, "txtWWPoints0"), 25);
+    const auto* doc = w.diplomacy();
+    ASSERT_NE(doc->relation({3, 0}, {2, 1}), nullptr);
+    EXPECT_EQ(doc->relation({3, 0}, {2, 1})->contact, 1);
+    EXPECT_EQ(doc->relation({2, 1}, {3, 0})->contact, 1);
+    EXPECT_EQ(doc->relation({2, 1}, {3, 0})->warWeariness, 25);
+    EXPECT_TRUE(find<QCheckBox>(w, "chkContact0")->isChecked());
+    find<QCheckBox>(w, "chkRefuseContact1")->click();
+    type(find<QSpinBox>(w, "txtRefuseContact1"), 5);
+    EXPECT_EQ(doc->relation({3, 0}, {2, 1})->refuseContact, 5);
+    EXPECT_EQ(doc->relation({2, 1}, {3, 0})->refuseContact, -1);
+
+    find<QPushButton>(w, "cmdAddDeal")->click();
+    ASSERT_EQ(w.currentDeal(), 0);
+    QListWidget* items = find<QListWidget>(w, "picDiplomacyDeal");
+    ASSERT_EQ(items->count(), 1);
+    EXPECT_EQ(items->item(0)->text().left(19), "Deal (heading item)");
+    type(find<QSpinBox>(w, "txtDealEnd"), 100);
+    find<QPushButton>(w, "cmdAddItem")->click();
+    ASSERT_EQ(items->currentRow(), 1);
+    QComboBox* kind = find<QComboBox>(w, "cboItemKind");
+    kind->setCurrentIndex(kind->findData(7));
+    emit kind->activated(kind->currentIndex());
+    EXPECT_EQ(find<QLabel>(w, "lblData2")->text(), "Amount (not confirmed)");
+    // Typed but not confirmed: Save takes it over.
+    QSpinBox* data2 = find<QSpinBox>(w, "txtData2");
+    data2->setFocus();
+    data2->selectAll();
+    QTest::keyClicks(data2, "3");
+
+    answers = {file};
+    trigger(w, "mnuSave");
+    ASSERT_EQ(requests.back().kind, FileDialogRequest::Save);
+    ASSERT_TRUE(fs::exists(file.toStdString()));
+    EXPECT_FALSE(doc->isDirty());
+    const std::vector<DealItem> expected{{-1, 0, 100}, {7, 0, 3}};
+    EXPECT_EQ(doc->data().deals.at(0).items, expected);
+    EXPECT_EQ(w.currentDeal(), -1) << "Save goes back to the deal list";
+    // The deal is listed with its parties and its end as a date.
+    QListWidget* deals = find<QListWidget>(w, "picDiplomacy");
+    ASSERT_EQ(deals->count(), 3);  // the deal and the two directions
+    EXPECT_EQ(deals->item(1)->text(), "Player 1 (Maya) towards Moche: contact, refuses contact (5)");
+    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items, ends "))
+        << deals->item(0)->text().toStdString();
+
+    DiplomacyWindow other(context);
+    answers = {file};
+    trigger(other, "mnuLoad");
+    ASSERT_TRUE(other.diplomacy());
+    EXPECT_EQ(other.diplomacy()->data(), doc->data());
+    EXPECT_EQ(other.party(0), std::nullopt) << "a load clears the selection";
+}
+
+TEST_F(DiplomacyWindowTest, AFileHandedOverAtStartIsLoaded) {
+    diplomacy::DiplomacyDocument made;
+    made.addDeal({2, 0}, {2, 3});
+    made.setContact({2, 0}, {2, 3}, true);
+    ASSERT_TRUE(made.save(path("start.cdd").toStdString()));
+
+    ToolWindowType type;
+    for (const ToolWindowType& t : toolList())
+        if (t.id == ToolId::DiplomacyEditor) type = t;
+    ASSERT_TRUE(type.built());
+    ASSERT_TRUE(type.switchLoadsFiles);
+    std::unique_ptr<QWidget> window(type.create(context));
+    type.loadFile(window.get(), path("start.cdd"));
+    auto* w = qobject_cast<DiplomacyWindow*>(window.get());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->diplomacy()->path(), fs::path(path("start.cdd").toStdString()));
+    EXPECT_EQ(w->diplomacy()->data(), made.data());
+    // Without a scenario the parties are shown by number.
+    QListWidget* deals = w->findChild<QListWidget*>("picDiplomacy");
+    ASSERT_EQ(deals->count(), 3);
+    EXPECT_TRUE(
+        deals->item(0)->text().startsWith("Race 0 (not in the scenario) and Race 3 (not in the scenario)"));
+}
+
+TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    DiplomacyWindow w(context);
+    answers = {QString::fromStdString((testdata / "scenarios" / "5 Mesoamerica.biq").string())};
+    trigger(w, "mnuNew");
+    ASSERT_TRUE(w.scenario());
+    find<QListWidget>(w, "lstRACE0")->setCurrentRow(0);
+    find<QListWidget>(w, "lstRACE1")->setCurrentRow(2);
+    find<QPushButton>(w, "cmdAddDeal")->click();
+    find<QPushButton>(w, "cmdBackToDeals")->click();
+    const auto* before = w.diplomacy();
+    ASSERT_EQ(before->data().deals.size(), 1u);
+
+    // A damaged file: message 4, and the unsaved deal is still there.
+    test::writeFileBytes(path("bad.cdd").toStdString(), {'V', 'O', 'R', 'N', 'D', 'P', 'L', 'O', 2, 0,
+                                                         0,   0,   'D', 'E', 'A', 'L', 50,  0,   0, 0});
+    diag.answers = {Answer::Yes};  // lose the changes? yes
+    answers = {path("bad.cdd")};
+    trigger(w, "mnuLoad");
+    EXPECT_TRUE(asked(popup::kUnsavedChanges));
+    EXPECT_TRUE(asked(popup::kDiplomacyVersion));
+    EXPECT_EQ(w.diplomacy(), before);
+    EXPECT_EQ(w.diplomacy()->data().deals.size(), 1u);
+
+    // New over it: asked; a scenario without a map is refused with 109 and nothing changes.
+    diag.answers = {Answer::Yes};
+    answers = {QString::fromStdString((testdata / "scenarios" / "Custom Rules Only.biq").string())};
+    trigger(w, "mnuNew");
+    EXPECT_TRUE(asked(popup::kDiplomacyDiscard));
+    EXPECT_TRUE(asked(popup::kDiplomacyNoMap));
+    EXPECT_EQ(w.diplomacy(), before);
+    EXPECT_EQ(w.scenario()->races.size(), 6u);
+    EXPECT_EQ(find<QListWidget>(w, "lstRACE0")->count(), 6);
+
+    // Answering no to the question keeps everything without asking for a scenario.
+    const size_t dialogs = requests.size();
+    diag.answers = {Answer::No};
+    trigger(w, "mnuNew");
+    EXPECT_EQ(requests.size(), dialogs);
+    EXPECT_EQ(w.diplomacy(), before);
+}
+
+}  // namespace
+}  // namespace vorn::test
