@@ -3,6 +3,7 @@
 #include "app/lang/popup_numbers.h"
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
+#include "tools/techtree/techtree_window.h"
 
 namespace vorn {
 
@@ -55,6 +56,11 @@ std::vector<ToolWindowType> toolList() {
 
     ToolWindowType& techTree = tool(ToolId::TechTreeBuilder, {}, {});
     techTree.opens = ToolFile::Scenario;
+    techTree.create = [](const ToolContext& context) -> QWidget* { return new techtree::TechTreeWindow(context); };
+    techTree.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<techtree::TechTreeWindow*>(window)->loadScenario(path);
+    };
+    techTree.screenshotName = "tech_tree";
 
     tool(ToolId::ImageToMap, {}, {});
     return tools;

@@ -1,0 +1,152 @@
+// The tech-tree builder's window, driven offscreen by mouse and keyboard on a temporary copy of the
+// real rules file.
+#include <QAction>
+#include <QTest>
+#include <filesystem>
+
+#include "scenario/check.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/techtree/techtree_window.h"
+#include "tools/tool_list.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using techtree::Position;
+using techtree::TechTreeWindow;
+
+class TechTreeWindowTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        const auto data = testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        useShippedLanguage();
+    }
+    QString copyOf(const fs::path& from) {
+        const fs::path to = fs::path(dir.path().toStdString()) / from.filename();
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+        return QString::fromStdString(to.string());
+    }
+    std::unique_ptr<TechTreeWindow> openOn(const QString& file) {
+        auto w = std::make_unique<TechTreeWindow>(context);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(w->loadScenario(file));
+        return w;
+    }
+    Position placeOf(TechTreeWindow& w, int32_t tech) {
+        const auto& t = w.scenarioDocument()->model().TECHS().Item(tech);
+        return {t.X, t.Y};
+    }
+
+    fs::path testdata_;
+};
+
+TEST_F(TechTreeWindowTest, DraggingABoxMovesItsTechnologyAndSaveWritesIt) {
+    const QString file = copyOf(testdata_ / "rules" / "conquests.biq");
+    auto w = openOn(file);
+    techtree::SciencePage* page = w->page();
+    ASSERT_FALSE(page->boxes().empty());
+    EXPECT_EQ(page->era(), 0);
+    const techtree::TechBox first = page->boxes().front();
+
+    // Pressed inside the box, let go 30 pixels right and 20 down.
+    const QPoint grip(first.x + 10, first.y + 10);
+    QTest::mousePress(page, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(page, grip + QPoint(15, 5));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    EXPECT_EQ(placeOf(*w, first.tech), (Position{first.x + 30, first.y + 20}));
+    EXPECT_TRUE(w->scenarioDocument()->isDirty());
+    EXPECT_EQ(page->boxes().front().x, first.x + 30) << "the page shows the record";
+
+    // Let go past the screen's edge: the box stays on the screen.
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(first.x + 40, first.y + 30));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(-300, first.y + 30));
+    EXPECT_EQ(placeOf(*w, first.tech).x, 0);
+
+    // A release without a box pressed changes nothing.
+    const size_t edits = w->scenarioDocument()->undoStack().count();
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w->scenarioDocument()->undoStack().count(), edits);
+
+    // Ctrl+Z twice: back where it was, and clean.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(placeOf(*w, first.tech), (Position{first.x, first.y}));
+    EXPECT_FALSE(w->scenarioDocument()->isDirty());
+
+    // Moved again and saved: the file holds the new place and checks clean.
+    QTest::mousePress(page, Qt::LeftButton, {}, grip);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, grip + QPoint(0, 12));
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->scenarioDocument()->isDirty());
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(readFileBytes(fs::path(file.toStdString())));
+    BIC2 saved;
+    ASSERT_TRUE(saved.deserialize(s, quiet)) << saved.lastError;
+    EXPECT_EQ(saved.TECHS().Item(first.tech).Y, first.y + 12);
+    EXPECT_TRUE(checkScenario(saved).empty());
+}
+
+TEST_F(TechTreeWindowTest, KeyboardChoosesMovesAndTurnsThePage) {
+    auto w = openOn(copyOf(testdata_ / "rules" / "conquests.biq"));
+    techtree::SciencePage* page = w->page();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Tab);
+    const int32_t first = page->boxes().front().tech;
+    ASSERT_EQ(page->selected(), first);
+    QTest::keyClick(page, Qt::Key_Tab);
+    const int32_t second = page->boxes()[1].tech;
+    ASSERT_EQ(page->selected(), second);
+    QTest::keyClick(page, Qt::Key_Backtab);
+    EXPECT_EQ(page->selected(), first);
+
+    const Position was = placeOf(*w, first);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(page, Qt::Key_Right);
+    QTest::keyClick(page, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(placeOf(*w, first), (Position{was.x + 3, was.y + 10}));
+    EXPECT_EQ(w->scenarioDocument()->undoStack().count(), 4u) << "each step one edit";
+
+    // Page Down and Up, and the arrows: no page before the first era or after the last.
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(page->era(), 0);
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(page->era(), 1);
+    for (const techtree::TechBox& b : page->boxes()) EXPECT_EQ(w->scenarioDocument()->model().TECHS().Item(b.tech).Era, 1);
+    const QPoint next(techtree::kNextArrowX + 10, techtree::kNavigationTop + 20);
+    QTest::mouseClick(page, Qt::LeftButton, {}, next);
+    QTest::mouseClick(page, Qt::LeftButton, {}, next);
+    EXPECT_EQ(page->era(), 3);
+    QTest::mouseClick(page, Qt::LeftButton, {}, next);
+    EXPECT_EQ(page->era(), 3);
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(techtree::kPreviousArrowX + 10, techtree::kNavigationTop + 20));
+    EXPECT_EQ(page->era(), 2);
+}
+
+TEST_F(TechTreeWindowTest, AScenarioWithoutRulesIsRefused) {
+    auto w = std::make_unique<TechTreeWindow>(context);
+    EXPECT_FALSE(w->loadScenario(copyOf(testdata_ / "scenarios" / "Custom Map Only.biq")));
+    EXPECT_TRUE(diag.findPopup(popup::kNoOwnRules));
+    EXPECT_FALSE(w->scenarioDocument());
+    EXPECT_TRUE(w->page()->boxes().empty());
+}
+
+TEST_F(TechTreeWindowTest, IsTheToolOfItsMainMenuButton) {
+    const auto tools = toolList();
+    const auto it = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.id == ToolId::TechTreeBuilder; });
+    ASSERT_NE(it, tools.end());
+    ASSERT_TRUE(it->built());
+    std::unique_ptr<QWidget> w(it->create(context));
+    it->loadFile(w.get(), copyOf(testdata_ / "rules" / "conquests.biq"));
+    ASSERT_TRUE(qobject_cast<TechTreeWindow*>(w.get()));
+    EXPECT_FALSE(static_cast<TechTreeWindow*>(w.get())->page()->boxes().empty());
+    EXPECT_EQ(w->findChild<QAction*>("mnuClearBackground")->text(), "&Clear background");
+}
+
+}  // namespace
+}  // namespace vorn::test

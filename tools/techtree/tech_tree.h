@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edit/command.h"
+#include "scenario/bic2.h"
+
+namespace vorn::techtree {
+
+// The science screen the game draws the technologies on, one era per page.
+inline constexpr int kEraPages = 4;
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+// The row of the arrows to the previous and the next era.
+inline constexpr int kNavigationTop = 728;
+inline constexpr int kPreviousArrowX = 229;
+inline constexpr int kNextArrowX = 672;
+inline constexpr int kArrowWidth = 40;
+inline constexpr int kArrowHeight = 40;
+// A technology's box; X and Y of its record are the box's top-left corner.
+inline constexpr int kBoxWidth = 150;
+inline constexpr int kBoxHeight = 50;
+
+struct TechBox {
+    int32_t tech = -1;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::string name;  // in the file's code page
+    std::vector<int32_t> prerequisites;
+
+    bool contains(int px, int py) const { return px >= x && px < x + kBoxWidth && py >= y && py < y + kBoxHeight; }
+};
+
+// The technologies of an era in index order (none without a technology section).
+std::vector<TechBox> eraTechnologies(const BIC2& scenario, int era);
+
+struct Position {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const Position&) const = default;
+};
+
+// The nearest position at which the whole box shows on the screen, above the arrows' row.
+Position snapToScreen(Position p);
+
+// Puts a technology's box at `to` (snapped to the screen) as one edit; undo puts it back. Refused
+// (edit::EditRefused) for a technology the scenario does not have. Null when the box stays where it is.
+std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Position to);
+
+}  // namespace vorn::techtree

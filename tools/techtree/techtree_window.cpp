@@ -1,0 +1,381 @@
+#include "tools/techtree/techtree_window.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <map>
+
+#include "app/lang/language.h"
+#include "app/platform/registry.h"
+#include "app/platform/settings.h"
+#include "app/widgets/file_dialogs.h"
+#include "app/widgets/pcx_view.h"
+#include "app/widgets/text_codec.h"
+#include "core/vorn/decompress_file.h"
+#include "core/vorn/pcx.h"
+#include "gamepaths/game_paths.h"
+#include "scenario/scenario_files.h"
+#include "tools/copy/game_files.h"
+
+namespace vorn::techtree {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toPath(const QString& path) {
+    return fs::path(path.toStdU16String());
+}
+
+QString fromPath(const fs::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+QRect arrowRect(bool next) {
+    return {next ? kNextArrowX : kPreviousArrowX, kNavigationTop, kArrowWidth, kArrowHeight};
+}
+
+// The science screen's own backgrounds, for a language file that does not name them.
+constexpr const char* kBackgrounds[kEraPages] = {"science_ancient.pcx", "science_middle.pcx",
+                                                 "science_industrial.pcx", "science_modern.pcx"};
+
+}  // namespace
+
+SciencePage::SciencePage(QWidget* parent) : QWidget(parent) {
+    setObjectName("picScience");
+    setFixedSize(kScreenWidth, kScreenHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+}
+
+void SciencePage::setPage(int era, std::vector<TechBox> boxes, const QImage& background, const CodePage& codePage) {
+    era_ = era;
+    boxes_ = std::move(boxes);
+    background_ = background;
+    codePage_ = codePage;
+    if (!box(selected_)) selected_ = -1;
+    if (!box(dragged_)) dragged_ = -1;
+    update();
+}
+
+const TechBox* SciencePage::box(int32_t tech) const {
+    for (const TechBox& b : boxes_)
+        if (b.tech == tech) return &b;
+    return nullptr;
+}
+
+void SciencePage::select(int32_t tech) {
+    selected_ = box(tech) ? tech : -1;
+    update();
+}
+
+void SciencePage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!clearBackground && !background_.isNull())
+        p.drawImage(QRect(0, 0, kScreenWidth, kScreenHeight), background_);
+    else
+        p.fillRect(rect(), QColor(58, 44, 30));
+    p.setRenderHint(QPainter::Antialiasing, !simple);
+
+    const auto placeOf = [this](const TechBox& b) {
+        return b.tech == dragged_ ? dragAt_ : QPoint(b.x, b.y);
+    };
+    if (drawLines) {
+        // From the right edge of a prerequisite to the left edge of what it leads to, on this page.
+        p.setPen(QPen(QColor(240, 220, 160), 2));
+        for (const TechBox& b : boxes_)
+            for (int32_t pre : b.prerequisites)
+                if (const TechBox* from = box(pre)) {
+                    const QPoint a = placeOf(*from) + QPoint(kBoxWidth, kBoxHeight / 2);
+                    const QPoint z = placeOf(b) + QPoint(0, kBoxHeight / 2);
+                    p.drawLine(a, z);
+                }
+    }
+    for (const TechBox& b : boxes_) {
+        const QRect r(placeOf(b), QSize(kBoxWidth, kBoxHeight));
+        const bool chosen = b.tech == selected_ || b.tech == dragged_;
+        if (simple) {
+            p.fillRect(r, QColor(80, 120, 180));
+        } else {
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            g.setColorAt(0, QColor(110, 150, 205));
+            g.setColorAt(1, QColor(55, 85, 140));
+            QPainterPath path;
+            path.addRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
+            p.fillPath(path, g);
+        }
+        p.setPen(QPen(chosen ? QColor(255, 230, 90) : QColor(20, 20, 30), chosen ? 3 : 1));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::white);
+        p.drawText(r.adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap, fromGameText(codePage_, b.name));
+    }
+    // The arrows to the neighbouring eras.
+    p.setPen(QPen(QColor(60, 40, 10), 2));
+    p.setBrush(QColor(230, 200, 90));
+    if (era_ > 0) {
+        const QRect a = arrowRect(false);
+        p.drawPolygon(QPolygon({QPoint(a.left(), a.center().y()), a.topRight(), a.bottomRight()}));
+    }
+    if (era_ < kEraPages - 1) {
+        const QRect a = arrowRect(true);
+        p.drawPolygon(QPolygon({QPoint(a.right(), a.center().y()), a.topLeft(), a.bottomLeft()}));
+    }
+}
+
+void SciencePage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    for (const TechBox& b : boxes_)
+        if (b.contains(at.x(), at.y())) {
+            dragged_ = selected_ = b.tech;
+            grip_ = at - QPoint(b.x, b.y);
+            dragAt_ = QPoint(b.x, b.y);
+            update();
+            return;
+        }
+    if (arrowRect(false).contains(at) && era_ > 0) emit eraWanted(era_ - 1);
+    if (arrowRect(true).contains(at) && era_ < kEraPages - 1) emit eraWanted(era_ + 1);
+}
+
+void SciencePage::mouseMoveEvent(QMouseEvent* event) {
+    if (dragged_ < 0) return;
+    dragAt_ = event->position().toPoint() - grip_;
+    update();
+}
+
+void SciencePage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || dragged_ < 0) return;
+    const int32_t tech = dragged_;
+    dragAt_ = event->position().toPoint() - grip_;
+    dragged_ = -1;
+    update();
+    emit moved(tech, {dragAt_.x(), dragAt_.y()});
+}
+
+bool SciencePage::event(QEvent* event) {
+    // Tab walks the boxes of the page rather than the window's controls.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !boxes_.empty()) {
+            const bool back = key->key() == Qt::Key_Backtab;
+            size_t at = 0;
+            for (size_t i = 0; i < boxes_.size(); ++i)
+                if (boxes_[i].tech == selected_) at = back ? (i + boxes_.size() - 1) % boxes_.size() : (i + 1) % boxes_.size();
+            if (selected_ < 0) at = back ? boxes_.size() - 1 : 0;
+            select(boxes_[at].tech);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SciencePage::keyPressEvent(QKeyEvent* event) {
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    QPoint by;
+    switch (event->key()) {
+        case Qt::Key_Left: by = {-step, 0}; break;
+        case Qt::Key_Right: by = {step, 0}; break;
+        case Qt::Key_Up: by = {0, -step}; break;
+        case Qt::Key_Down: by = {0, step}; break;
+        case Qt::Key_PageUp:
+            if (era_ > 0) emit eraWanted(era_ - 1);
+            return;
+        case Qt::Key_PageDown:
+            if (era_ < kEraPages - 1) emit eraWanted(era_ + 1);
+            return;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    if (const TechBox* b = box(selected_)) emit moved(b->tech, {b->x + by.x(), b->y + by.y()});
+}
+
+TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
+    : ToolWindow(context,
+                 [] {
+                     ToolWindowInfo i;
+                     i.captionSection = "TECHTREEOVERRIDE";
+                     i.category = LogCategory::TechTree;
+                     return i;
+                 }(),
+                 parent),
+      codePage_(gameCodePage(context)) {
+    setObjectName("frmScience");
+    setWindowTitle("VORN - Tech Tree Builder");
+    files_ = std::make_unique<ScenarioFiles>(context.diagnostics, &context.registry.gamePaths(),
+                                             [](const fs::path& from, const fs::path& to) {
+                                                 SilentDiagnostics quiet;
+                                                 return companion::DecompressFile(from, to, false, quiet);
+                                             });
+    auto* scroll = new QScrollArea(this);
+    page_ = new SciencePage(scroll);
+    scroll->setWidget(page_);
+    scroll->setAlignment(Qt::AlignCenter);
+    setCentralWidget(scroll);
+    buildMenus();
+    connect(page_, &SciencePage::eraWanted, this, &TechTreeWindow::showEra);
+    connect(page_, &SciencePage::moved, this, [this](int32_t tech, Position to) {
+        edit::ScenarioDocument* doc = scenarioDocument();
+        if (!doc) return;
+        try {
+            if (auto command = moveTechnology(doc->model(), tech, to)) doc->apply(std::move(command));
+        } catch (const std::exception& e) {
+            this->context().diagnostics.message(e.what());
+        }
+        // The box goes back where the record says when nothing changed.
+        showEra(page_->era());
+    });
+    setDocumentSlot(&context.scenario);
+}
+
+TechTreeWindow::~TechTreeWindow() = default;
+
+void TechTreeWindow::buildMenus() {
+    const auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys = {}) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    QAction* load = action(file, "mnuLoad", "&Load...", QKeySequence::Open);
+    mnuSave_ = action(file, "mnuSave", "&Save", QKeySequence::Save);
+    mnuSaveAs_ = action(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    QAction* exit = action(file, "mnuExit", "E&xit");
+    menuBar()->addMenu(editMenu());
+    QMenu* view = menuBar()->addMenu("&View");
+    view->setObjectName("mnuView");
+    QAction* simple = action(view, "mnuSimple", "&Simple drawing");
+    QAction* lines = action(view, "mnuDrawLines", "&Draw lines");
+    QAction* clear = action(view, "mnuClearBackground", "&Clear background");
+    for (QAction* a : {simple, lines, clear}) a->setCheckable(true);
+    lines->setChecked(page_->drawLines);
+    view->addSeparator();
+    QAction* previous = action(view, "mnuPreviousEra", "&Previous era", QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    QAction* next = action(view, "mnuNextEra", "&Next era", QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+
+    connect(load, &QAction::triggered, this, [this] { chooseScenario(); });
+    connect(mnuSave_, &QAction::triggered, this, [this] { save(); });
+    connect(mnuSaveAs_, &QAction::triggered, this, [this] { saveAs(); });
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(simple, &QAction::toggled, this, [this](bool on) { page_->simple = on, page_->update(); });
+    connect(lines, &QAction::toggled, this, [this](bool on) { page_->drawLines = on, page_->update(); });
+    connect(clear, &QAction::toggled, this, [this](bool on) { page_->clearBackground = on, page_->update(); });
+    connect(previous, &QAction::triggered, this, [this] { showEra(page_->era() - 1); });
+    connect(next, &QAction::triggered, this, [this] { showEra(page_->era() + 1); });
+}
+
+edit::ScenarioDocument* TechTreeWindow::scenarioDocument() const {
+    return documentSlot() ? documentSlot()->as<edit::ScenarioDocument>() : nullptr;
+}
+
+void TechTreeWindow::documentChanged() {
+    edit::ScenarioDocument* doc = scenarioDocument();
+    if (doc != graphicsFor_) loadGraphics();
+    mnuSave_->setEnabled(doc != nullptr);
+    mnuSaveAs_->setEnabled(doc != nullptr);
+    showEra(page_->era());
+}
+
+void TechTreeWindow::showEra(int era) {
+    era = std::clamp(era, 0, kEraPages - 1);
+    const edit::ScenarioDocument* doc = scenarioDocument();
+    page_->setPage(era, doc ? eraTechnologies(doc->model(), era) : std::vector<TechBox>{}, backgrounds_[size_t(era)],
+                   codePage_);
+}
+
+void TechTreeWindow::loadGraphics() {
+    backgrounds_ = {};
+    const edit::ScenarioDocument* doc = scenarioDocument();
+    graphicsFor_ = doc;
+    if (!doc) return;
+    log("Loading graphics");
+    const auto& all = context().registry.gamePaths().all();
+    const copytool::GameFolders folders{fs::path(all[0].path), fs::path(all[1].path), fs::path(all[2].path)};
+    const auto roots = copytool::scenarioRoots(doc->model(), doc->path(), folders);
+    const LanguageTable& lang = context().language;
+    const int section = lang.FindSection("SCIENCESTRINGS");
+    for (int era = 0; era < kEraPages; ++era) {
+        QString name = section >= 0 ? lang.GetString(section, era, {}, true) : QString();
+        if (name.isEmpty()) name = kBackgrounds[era];
+        const std::string gamePath = "Art\\Advisors\\" + name.toStdString();
+        const fs::path found = copytool::findScenarioFile(roots, gamePath);
+        if (found.empty()) {
+            if (!roots.empty()) context().diagnostics.popup(132, {gamePath});
+            continue;
+        }
+        companion::PcxImage image;
+        if (companion::PcxImage::read(found, image) == companion::PcxResult::Ok)
+            backgrounds_[size_t(era)] = pcxToQImage(image);
+    }
+}
+
+bool TechTreeWindow::openScenario(const QString& path) {
+    log("Loading " + path);
+    auto opened = files_->OpenScenarioFile(toPath(path), popup::kCannotOpenScenario);
+    if (!opened) return false;
+    auto model = std::make_unique<BIC2>();
+    try {
+        if (!files_->ParseScenario(opened->file, *model)) return false;
+    } catch (const std::exception& e) {
+        context().diagnostics.message(path.toStdString() + ": " + e.what());
+        return false;
+    }
+    if (!(model->Sections() & kRulesPresent)) {
+        context().diagnostics.popup(popup::kNoOwnRules, {});
+        return false;
+    }
+    auto doc = std::make_shared<edit::ScenarioDocument>(std::move(model), toPath(path));
+    doc->setDiagnostics(context().diagnostics);
+    doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
+    context().scenario.set(doc);
+    showEra(0);
+    page_->setFocus();
+    return true;
+}
+
+bool TechTreeWindow::loadScenario(const QString& path) {
+    return confirmDiscard() && openScenario(path);
+}
+
+bool TechTreeWindow::chooseScenario() {
+    if (!confirmDiscard()) return false;
+    const auto path = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
+    return path && openScenario(*path);
+}
+
+bool TechTreeWindow::save() {
+    edit::ScenarioDocument* doc = scenarioDocument();
+    if (!doc) return false;
+    if (!doc->save()) {
+        context().diagnostics.message(doc->lastError());
+        return false;
+    }
+    log("Saved " + fromPath(doc->path()));
+    context().diagnostics.popup(popup::kDone, {});
+    return true;
+}
+
+bool TechTreeWindow::saveAs() {
+    edit::ScenarioDocument* doc = scenarioDocument();
+    if (!doc) return false;
+    const FileFilter filter = scenarioFilter(editionOf(doc->model().formatVersion()));
+    const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario, {filter},
+                                     fromPath(doc->path().filename()), filter.patterns.mid(2));
+    if (!path) return false;
+    if (!doc->save(toPath(*path))) {
+        context().diagnostics.message(doc->lastError());
+        return false;
+    }
+    log("Saved " + *path);
+    context().diagnostics.popup(popup::kDone, {});
+    return true;
+}
+
+}  // namespace vorn::techtree

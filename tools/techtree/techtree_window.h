@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/widgets/tool_window.h"
+#include "core/code_page.h"
+#include "edit/scenario_document.h"
+#include "tools/techtree/tech_tree.h"
+
+class QAction;
+
+namespace vorn {
+
+class ScenarioFiles;
+
+namespace techtree {
+
+// One era of the science screen: the era's background, the technologies' boxes, the arrows to the
+// neighbouring eras. A box is dragged with the mouse, or chosen with Tab and moved with the arrow
+// keys (Shift: ten pixels); Page Up and Page Down turn the page.
+class SciencePage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SciencePage(QWidget* parent = nullptr);
+
+    void setPage(int era, std::vector<TechBox> boxes, const QImage& background, const CodePage& codePage);
+    int era() const { return era_; }
+    const std::vector<TechBox>& boxes() const { return boxes_; }
+    // The technology chosen by Tab or a click, -1 for none.
+    int32_t selected() const { return selected_; }
+    void select(int32_t tech);
+
+    bool drawLines = false;  // the game's backgrounds have their own arrows
+    bool simple = false;
+    bool clearBackground = false;
+
+    QSize sizeHint() const override { return {kScreenWidth, kScreenHeight}; }
+
+signals:
+    // The box was let go (or moved by a key) at this top-left corner.
+    void moved(int32_t tech, Position to);
+    void eraWanted(int era);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    const TechBox* box(int32_t tech) const;
+
+    int era_ = 0;
+    std::vector<TechBox> boxes_;
+    QImage background_;
+    CodePage codePage_;
+    int32_t selected_ = -1;
+    int32_t dragged_ = -1;
+    QPoint grip_;   // the mouse's offset from the dragged box's corner
+    QPoint dragAt_; // where the dragged box is drawn
+};
+
+// The tech-tree builder: the current scenario's technologies on the science screen, one era per
+// page; every move of a box is an undoable edit of the scenario.
+class TechTreeWindow : public ToolWindow {
+    Q_OBJECT
+
+public:
+    explicit TechTreeWindow(const ToolContext& context, QWidget* parent = nullptr);
+    ~TechTreeWindow() override;
+
+    // Asks before unsaved changes are lost, then reads `path`; refused (message 133) without rules
+    // of its own.
+    bool loadScenario(const QString& path);
+    bool chooseScenario();
+    bool save();
+    bool saveAs();
+    void showEra(int era);
+
+    edit::ScenarioDocument* scenarioDocument() const;
+    SciencePage* page() const { return page_; }
+
+protected:
+    void documentChanged() override;
+
+private:
+    void buildMenus();
+    void loadGraphics();
+    bool openScenario(const QString& path);
+
+    SciencePage* page_;
+    QAction* mnuSave_ = nullptr;
+    QAction* mnuSaveAs_ = nullptr;
+    std::array<QImage, kEraPages> backgrounds_;
+    const edit::Document* graphicsFor_ = nullptr;
+    CodePage codePage_;
+    std::unique_ptr<ScenarioFiles> files_;
+};
+
+}  // namespace techtree
+}  // namespace vorn
