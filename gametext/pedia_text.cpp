@@ -135,7 +135,8 @@ std::vector<TextLine> PediaText::body(std::string_view key) const {
 void PediaText::replaceBody(std::string_view key, std::vector<TextLine> body) {
     const auto [first, last] = bodyRange(key);
     for (const auto& line : body) {
-        if (line.text.find_first_of("\r\n") != std::string::npos)
+        // A lone CR is text in these files (splitLines keeps it), so a body read can be put back.
+        if (line.text.find('\n') != std::string::npos)
             throw GameTextRefused("a line of entry " + quoted(key) + " holds a line break");
         if (!line.text.empty() && line.text[0] == '#')
             throw GameTextRefused("the line \"" + line.text + "\" of entry " + quoted(key) +

@@ -61,8 +61,8 @@ public:
     std::pair<size_t, size_t> bodyRange(std::string_view key) const;
     std::vector<TextLine> body(std::string_view key) const;
     // Puts `body` in place of the entry's body. Lines without a line end get the file's; a file that
-    // ended without one still does. Refused, changing nothing, for lines holding a line break or
-    // starting with "#" (they would start entries of their own).
+    // ended without one still does. Refused, changing nothing, for lines holding a "\n" or starting
+    // with "#" (they would start entries of their own); a lone CR is text, as when read.
     void replaceBody(std::string_view key, std::vector<TextLine> body);
 
     // Copies a civilopedia article: #K to #K2 and its history page #DESC_K to #DESC_K2 when there is

@@ -206,6 +206,12 @@ TEST(PediaText, BodiesEndBeforeTheBlankLinesAndCommentsAfterThem) {
     EXPECT_EQ(t.bytes(), "#A\r\nnew\r\n\r\n; after\r\n\r\n#B");
     EXPECT_THROW(t.replaceBody("A", {{"#C", {}}}), GameTextRefused);
     EXPECT_THROW(t.replaceBody("Z", {}), GameTextRefused);
+    // A body with a lone CR, as read from a file, goes back in place.
+    PediaText cr = PediaText::parse("#A\nx\ry\n#B\n");
+    const auto old = cr.body("A");
+    cr.replaceBody("A", {{"z", {}}});
+    cr.replaceBody("A", old);
+    EXPECT_EQ(cr.bytes(), "#A\nx\ry\n#B\n");
     EXPECT_EQ(t.bytes(), "#A\r\nnew\r\n\r\n; after\r\n\r\n#B");
 }
 
