@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <optional>
@@ -298,6 +299,20 @@ void PediaWindow::buildMenus() {
     });
     connect(action(file, "mnuExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
+    auto* toolbar = addToolBar("Toolbar1");
+    toolbar->setObjectName("Toolbar1");
+    toolbar->setMovable(false);
+    btnBold_ = toolbar->addAction("{B}");
+    btnBold_->setObjectName("btnBold");
+    btnBold_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    btnBold_->setToolTip("{bold}");
+    btnItalic_ = toolbar->addAction("[I]");
+    btnItalic_->setObjectName("btnItalic");
+    btnItalic_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    btnItalic_->setToolTip("[italic]");
+    connect(btnBold_, &QAction::triggered, this, [this] { markSelection(true); });
+    connect(btnItalic_, &QAction::triggered, this, [this] { markSelection(false); });
+
     QMenu* edit = editMenu();
     menuBar()->addMenu(edit);
     edit->addSeparator();
@@ -513,6 +528,8 @@ void PediaWindow::showCurrent() {
     cmdBack_->setEnabled(historyAt_ > 0);
     cmdForward_->setEnabled(historyAt_ + 1 < history_.size());
     cmdLink_->setEnabled(a && edit);
+    btnBold_->setEnabled(a && edit);
+    btnItalic_->setEnabled(a && edit);
     QStringList problems;
     for (int i = 0; i < kParts; ++i) {
         textStack_[i]->setCurrentIndex(edit ? 1 : 0);
@@ -668,10 +685,25 @@ bool PediaWindow::load(PediaFiles which) {
     return ok;
 }
 
+QPlainTextEdit* PediaWindow::editedText() const {
+    return txt_[1]->hasFocus() || txt_[1]->textCursor().hasSelection() ? txt_[1] : txt_[0];
+}
+
+bool PediaWindow::markSelection(bool bold) {
+    if (!pediaDocument() || !chkEditMode_->isChecked()) return false;
+    QPlainTextEdit* target = editedText();
+    QTextCursor cursor = target->textCursor();
+    if (!cursor.hasSelection()) return false;
+    const QString text = cursor.selectedText();
+    cursor.insertText(bold ? "{" + text + "}" : "[" + text + "]");
+    target->setTextCursor(cursor);
+    return true;
+}
+
 bool PediaWindow::insertLink() {
     PediaDocument* doc = pediaDocument();
     if (!doc || !chkEditMode_->isChecked()) return false;
-    QPlainTextEdit* target = txt_[1]->hasFocus() || txt_[1]->textCursor().hasSelection() ? txt_[1] : txt_[0];
+    QPlainTextEdit* target = editedText();
     QTextCursor cursor = target->textCursor();
 
     QDialog dialog(this);

@@ -61,6 +61,8 @@ public:
     // The link window over the selection of the text being edited; the add-entry window.
     bool insertLink();
     bool addEntry();
+    // The toolbar's Bold and Italic: the selection of the text being edited put in "{...}" or "[...]".
+    bool markSelection(bool bold);
 
 protected:
     void documentChanged() override;
@@ -77,6 +79,7 @@ private:
     void showIconEntry();
     void navigateTo(const QString& key, bool record);
     void followLink(QTextBrowser* view, const QUrl& url);
+    QPlainTextEdit* editedText() const;
     QString text(int n, const QString& fallback) const;
     QString fromGame(const std::string& bytes) const;
     std::string toGame(const QString& text) const;
@@ -100,6 +103,8 @@ private:
     QPushButton* cmdBack_ = nullptr;
     QPushButton* cmdForward_ = nullptr;
     QPushButton* cmdLink_ = nullptr;
+    QAction* btnBold_ = nullptr;
+    QAction* btnItalic_ = nullptr;
     QStackedWidget* textStack_[2] = {};
     QTextBrowser* rtf_[2] = {};
     QPlainTextEdit* txt_[2] = {};

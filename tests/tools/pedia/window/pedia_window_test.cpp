@@ -221,9 +221,18 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
                  QTest::mouseClick(d->findChild<QPushButton*>("cmdCreate"), Qt::LeftButton);
              });
     EXPECT_EQ(edit->toPlainText(), "^Found cities with $LINK<settlers=PRTO_Settler>.");
+    // Ctrl+B puts the selection in braces.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Right);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), "^{Found} cities with $LINK<settlers=PRTO_Settler>.");
     QTest::mouseClick(w->findChild<QCheckBox*>("chkEditMode"), Qt::LeftButton);
     EXPECT_EQ(w->pediaDocument()->book().partText("GCON_Window_Test", pedia::ArticlePart::Text),
-              "^Found cities with $LINK<settlers=PRTO_Settler>.");
+              "^{Found} cities with $LINK<settlers=PRTO_Settler>.");
     auto* view = w->findChild<QTextBrowser*>("rtfText");
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Tab);
