@@ -47,6 +47,91 @@ std::string unitIni(const std::vector<Animation>& animations) {
 
 namespace {
 
+std::string lowerExtension(const fs::path& p) {
+    std::string e = p.extension().string();
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return e;
+}
+
+Edition editionOfExtension(const fs::path& p) {
+    const std::string e = lowerExtension(p);
+    return e == ".bic" ? Edition::BaseGame : e == ".bix" ? Edition::PlayTheWorld : e == ".biq" ? Edition::Conquests : Edition::Unknown;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+}  // namespace
+
+Target resolveTarget(TargetChoice choice, const fs::path& base, const fs::path& ptw, const fs::path& conquests,
+                     const fs::path& opened, const fs::path& saved, Edition openedEdition, bool usePlayTheWorld) {
+    const fs::path folders[3] = {base, ptw, conquests};
+    const char* rulesFiles[3] = {"civ3mod.bic", "civ3x.bix", "conquests.biq"};
+    const auto rulesOf = [&](Edition e) {
+        Target t;
+        // The newest edition not above `e` whose folder is known.
+        for (int i = int(e); i >= 0; --i)
+            if (!folders[i].empty()) {
+                t.read = gamepaths::resolveGamePath(folders[i], rulesFiles[i]);
+                t.edition = Edition(i);
+                t.gameFolder = folders[i];
+                return t;
+            }
+        throw EditRefused("no game folder is known for the default rules");
+    };
+    const auto requireSaved = [&] {
+        if (saved.empty()) throw EditRefused("no file was chosen to save the new scenario as");
+    };
+    switch (choice) {
+        case TargetChoice::DefaultRules: {
+            Target t = rulesOf(usePlayTheWorld && !ptw.empty() ? Edition::PlayTheWorld : Edition::BaseGame);
+            t.write = t.read;
+            return t;
+        }
+        case TargetChoice::NewFromDefaultRules: {
+            requireSaved();
+            const Edition e = editionOfExtension(saved);
+            if (e == Edition::Unknown)
+                throw EditRefused(saved.string() + ": a scenario is a .bic, .bix or .biq file");
+            Target t = rulesOf(e);
+            if (sameFile(t.read, saved)) throw EditRefused(saved.string() + " is the rules file the new scenario is based on");
+            // Written as the rules it is based on are: of their edition, art in their folder.
+            t.write = saved;
+            return t;
+        }
+        case TargetChoice::Existing:
+        case TargetChoice::NewFromExisting: {
+            if (opened.empty()) throw EditRefused("no scenario was chosen to open");
+            Target t;
+            t.read = opened;
+            t.write = opened;
+            t.edition = openedEdition != Edition::Unknown ? openedEdition : editionOfExtension(opened);
+            if (choice == TargetChoice::NewFromExisting) {
+                requireSaved();
+                if (sameFile(opened, saved)) throw EditRefused(saved.string() + " is the scenario the new one is based on");
+                if (editionOfExtension(saved) != t.edition)
+                    throw EditRefused(saved.string() + ": a scenario of this edition is a " +
+                                      std::string(t.edition == Edition::BaseGame       ? ".bic"
+                                                  : t.edition == Edition::PlayTheWorld ? ".bix"
+                                                                                       : ".biq") +
+                                      " file");
+                t.write = saved;
+            }
+            if (t.edition == Edition::Unknown) throw EditRefused(opened.string() + ": not a scenario of a known edition");
+            t.gameFolder = folders[int(t.edition)];
+            if (t.gameFolder.empty()) throw EditRefused("the game folder of the scenario's edition is not known");
+            return t;
+        }
+    }
+    throw EditRefused("no target was chosen");
+}
+
+namespace {
+
 const BicSection& section(const BIC2& scenario, SectionId id) {
     const BicSection* s = scenario.section(id);
     if (!s || !s->isValid()) throw EditRefused(std::string("the file has no ") + sectionTag(id) + " section");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/versions.h"
 #include "edit/command.h"
 #include "edit/scenario_document.h"
 
@@ -70,6 +71,36 @@ std::string unitIni(const std::vector<Animation>& animations);
 // strategy.
 std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitSpec& spec,
                                               std::shared_ptr<int32_t> where = nullptr);
+
+// The four choices of the "Select BIC" page.
+enum class TargetChoice {
+    NewFromExisting,     // a new scenario based on an existing one
+    Existing,            // add to an existing scenario
+    DefaultRules,        // add to the game's own rules file
+    NewFromDefaultRules  // a new scenario based on the default rules of its edition
+};
+
+// The file the wizard reads and the one it writes, and the game folder of the target's edition
+// (where the unit's art goes).
+struct Target {
+    std::filesystem::path read;
+    std::filesystem::path write;
+    Edition edition = Edition::Unknown;
+    std::filesystem::path gameFolder;
+};
+
+// Works out the target of a choice. `opened` is the file chosen to open (Existing, NewFromExisting),
+// `saved` the file chosen to save (NewFromExisting, NewFromDefaultRules); `openedVersion` the version
+// of the opened file once read (NewFromExisting: the new file's type must follow it). DefaultRules
+// takes Play the World's civ3x.bix when `usePlayTheWorld` and that folder is known, else the base
+// game's civ3mod.bic; NewFromDefaultRules the rules of the edition the saved name's extension
+// names (.bic, .bix, .biq), falling back to the older editions whose folders are known. Refused
+// (EditRefused) for a missing choice, an unknown extension, a folder that is not known, a new file
+// that would replace the file it is based on, or a type that does not follow the base file.
+Target resolveTarget(TargetChoice choice, const std::filesystem::path& base, const std::filesystem::path& ptw,
+                     const std::filesystem::path& conquests, const std::filesystem::path& opened = {},
+                     const std::filesystem::path& saved = {}, Edition openedEdition = Edition::Unknown,
+                     bool usePlayTheWorld = false);
 
 // What finishing wrote.
 struct FinishOutcome {

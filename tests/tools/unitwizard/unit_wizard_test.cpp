@@ -224,6 +224,60 @@ TEST_F(UnitWizardTest, AStepThatWouldFailWritesNothing) {
     EXPECT_EQ(doc->undoStack().count(), 0u);
 }
 
+TEST(UnitWizard, TheFourTargetChoices) {
+    using unitwizard::resolveTarget;
+    using unitwizard::TargetChoice;
+    const fs::path base = "/g/Civ3", ptw = "/g/Civ3/civ3PTW", c3c = "/g/Civ3/Conquests";
+    struct Case {
+        TargetChoice choice;
+        fs::path ptw, c3c, opened, saved;
+        Edition openedEdition;
+        bool usePtw;
+        fs::path read, write, folder;
+        Edition edition;
+    } cases[] = {
+        {TargetChoice::DefaultRules, ptw, c3c, {}, {}, Edition::Unknown, true, ptw / "civ3x.bix", ptw / "civ3x.bix", ptw,
+         Edition::PlayTheWorld},
+        {TargetChoice::DefaultRules, ptw, c3c, {}, {}, Edition::Unknown, false, base / "civ3mod.bic", base / "civ3mod.bic",
+         base, Edition::BaseGame},
+        {TargetChoice::DefaultRules, {}, c3c, {}, {}, Edition::Unknown, true, base / "civ3mod.bic", base / "civ3mod.bic",
+         base, Edition::BaseGame},
+        // A new scenario takes the rules its extension names, or the newest older ones that are there.
+        {TargetChoice::NewFromDefaultRules, ptw, c3c, {}, "/s/New.BIQ", Edition::Unknown, false, c3c / "conquests.biq",
+         "/s/New.BIQ", c3c, Edition::Conquests},
+        {TargetChoice::NewFromDefaultRules, ptw, {}, {}, "/s/New.biq", Edition::Unknown, false, ptw / "civ3x.bix",
+         "/s/New.biq", ptw, Edition::PlayTheWorld},
+        {TargetChoice::NewFromDefaultRules, {}, {}, {}, "/s/New.bix", Edition::Unknown, false, base / "civ3mod.bic",
+         "/s/New.bix", base, Edition::BaseGame},
+        // Existing files: their art goes to the folder of their own edition.
+        {TargetChoice::Existing, ptw, c3c, "/s/Mine.biq", {}, Edition::Conquests, false, "/s/Mine.biq", "/s/Mine.biq", c3c,
+         Edition::Conquests},
+        {TargetChoice::NewFromExisting, ptw, c3c, "/s/Old.bix", "/s/New.bix", Edition::PlayTheWorld, false, "/s/Old.bix",
+         "/s/New.bix", ptw, Edition::PlayTheWorld},
+    };
+    for (const Case& c : cases) {
+        const auto t = resolveTarget(c.choice, base, c.ptw, c.c3c, c.opened, c.saved, c.openedEdition, c.usePtw);
+        EXPECT_EQ(t.read, c.read) << c.read;
+        EXPECT_EQ(t.write, c.write) << c.read;
+        EXPECT_EQ(t.gameFolder, c.folder) << c.read;
+        EXPECT_EQ(t.edition, c.edition) << c.read;
+    }
+    // Refused: no file chosen, an unknown extension, a new file of another type than its base, the
+    // base file as the new one, a folder that is not known.
+    EXPECT_THROW(resolveTarget(TargetChoice::Existing, base, ptw, c3c), edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromDefaultRules, base, ptw, c3c, {}, "/s/New.txt"), edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromExisting, base, ptw, c3c, "/s/Old.bix", "/s/New.biq",
+                               Edition::PlayTheWorld),
+                 edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromExisting, base, ptw, c3c, "/s/Old.bix", "/s/Old.bix",
+                               Edition::PlayTheWorld),
+                 edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromDefaultRules, base, ptw, c3c, {}, c3c / "conquests.biq"),
+                 edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::Existing, base, ptw, {}, "/s/Mine.biq", {}, Edition::Conquests),
+                 edit::EditRefused);
+}
+
 TEST(UnitWizard, BitNumbersOutsideAFieldAreRefused) {
     EXPECT_EQ(unitwizard::bitOf(0), 1u);
     EXPECT_EQ(unitwizard::bitOf(31), 0x80000000u);
