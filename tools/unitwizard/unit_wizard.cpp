@@ -188,6 +188,7 @@ BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitSpec& spec) {
     r.PTWWorkerActions = bitsOf(spec.workerActions);
     r.AirMissions = bitsOf(spec.airMissions);
     r.PTWAirMissions = r.AirMissions;
+    r.UpdatePTWmix();
     r.AIstrat = int32_t(bitOf(spec.aiStrategies.front()));
     r.Availability = bitsOf(spec.availableTo);
     r.SameAs = -1;

@@ -63,6 +63,8 @@ UnitSpec lancer() {
     s.cost = 40;
     s.prerequisite = 3;
     s.abilities = {0, 3};
+    s.standardOrders = {4, 6};  // go to, sentry
+    s.workerActions = {2};      // road
     s.availableTo = {1, 2};
     s.aiStrategies = {0, 2};  // offence, then defence as a strategy entry
     s.animations = {{"DEFAULT", "LancerDefault.flc", "", "0.500000"}, {"RUN", "LancerRun.flc", "LancerRun.wav", "0.500000"}};
@@ -122,6 +124,7 @@ TEST_F(UnitWizardTest, AddsAUnitWithTwoStrategiesToTheConquestsRules) {
     EXPECT_EQ(unit.abilities, 0b1001);
     EXPECT_EQ(unit.Availability, 0b110);
     EXPECT_EQ(unit.attack, 4);
+    EXPECT_EQ(uint16_t(unit.PTWActionsMix), 0x802D);  // derived from the orders as the game has it
     const auto& strategy = prto.Item(prto.Count() - 1);
     EXPECT_EQ(strategy.SameAs, outcome.unit);
     EXPECT_EQ(strategy.AIstrat, 4);
