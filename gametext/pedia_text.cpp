@@ -116,6 +116,40 @@ void PediaText::removeEntry(std::string_view key) {
     index();
 }
 
+std::pair<size_t, size_t> PediaText::bodyRange(std::string_view key) const {
+    const Entry& e = require(key);
+    size_t last = e.end;
+    while (last > e.header + 1) {
+        const std::string_view t = trimBlanks(lines_[last - 1].text);
+        if (!t.empty() && t[0] != ';') break;
+        --last;
+    }
+    return {e.header + 1, last};
+}
+
+std::vector<TextLine> PediaText::body(std::string_view key) const {
+    const auto [first, last] = bodyRange(key);
+    return {lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+void PediaText::replaceBody(std::string_view key, std::vector<TextLine> body) {
+    const auto [first, last] = bodyRange(key);
+    for (const auto& line : body) {
+        // A lone CR is text in these files (splitLines keeps it), so a body read can be put back.
+        if (line.text.find('\n') != std::string::npos)
+            throw GameTextRefused("a line of entry " + quoted(key) + " holds a line break");
+        if (!line.text.empty() && line.text[0] == '#')
+            throw GameTextRefused("the line \"" + line.text + "\" of entry " + quoted(key) +
+                                  " begins with \"#\" and would start an entry of its own");
+    }
+    const bool lastWithoutEnd = last == lines_.size() && lines_.back().end.empty();
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(last));
+    if (lastWithoutEnd) lines_.back().end.clear();
+    insertLines(lines_, first, std::move(body), lineEnd_);
+    index();
+}
+
 std::vector<std::string> PediaText::copyGroup(
     const std::vector<std::pair<std::string, std::string>>& fromTo) {
     std::vector<const Entry*> sources;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,15 @@ public:
     // Gives the entry a new key; its header loses what stood around the old key.
     void renameEntry(std::string_view from, std::string_view to);
     void removeEntry(std::string_view key);
+
+    // An entry's body: the lines after its header up to its last line that is neither blank nor a
+    // ";" comment. The blank lines and comments after it stand between entries and stay in place.
+    std::pair<size_t, size_t> bodyRange(std::string_view key) const;
+    std::vector<TextLine> body(std::string_view key) const;
+    // Puts `body` in place of the entry's body. Lines without a line end get the file's; a file that
+    // ended without one still does. Refused, changing nothing, for lines holding a "\n" or starting
+    // with "#" (they would start entries of their own); a lone CR is text, as when read.
+    void replaceBody(std::string_view key, std::vector<TextLine> body);
 
     // Copies a civilopedia article: #K to #K2 and its history page #DESC_K to #DESC_K2 when there is
     // one, each copy after its source. Refused when #K is missing or a new key is taken. Returns the

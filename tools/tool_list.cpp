@@ -3,6 +3,7 @@
 #include "app/lang/popup_numbers.h"
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
+#include "tools/pedia/pedia_window.h"
 #include "tools/techtree/techtree_window.h"
 
 namespace vorn {
@@ -32,7 +33,13 @@ std::vector<ToolWindowType> toolList() {
                          "The saved-game editor works with game version 1.29 and older."};
     saveEditor.opens = ToolFile::Save;
 
-    tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
+    ToolWindowType& pedia = tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
+    pedia.opens = ToolFile::Scenario;
+    pedia.create = [](const ToolContext& context) -> QWidget* { return new pedia::PediaWindow(context); };
+    pedia.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<pedia::PediaWindow*>(window)->loadScenario(path);
+    };
+    pedia.screenshotName = "pedia_editor";
 
     ToolWindowType& unitWizard =
         tool(ToolId::UnitWizard, {"/unitwizzard", "/uwiz", "/ucw"}, "ucw starter found");

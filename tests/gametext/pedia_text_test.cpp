@@ -194,6 +194,27 @@ TEST(PediaText, RenameAndRemove) {
     EXPECT_EQ(keys(t), std::vector<std::string>{"b"});
 }
 
+TEST(PediaText, BodiesEndBeforeTheBlankLinesAndCommentsAfterThem) {
+    PediaText t = PediaText::parse("#A\r\n^a\r\n; inside\r\nb\r\n\r\n; after\r\n\r\n#B\r\nlast");
+    EXPECT_EQ(t.bodyRange("a"), (std::pair<size_t, size_t>{1, 4}));
+    t.replaceBody("A", {{"new", {}}});
+    EXPECT_EQ(t.bytes(), "#A\r\nnew\r\n\r\n; after\r\n\r\n#B\r\nlast");
+    // The file still ends without a line end, and an empty body is allowed.
+    t.replaceBody("B", {{"one", "\n"}, {"two", {}}});
+    EXPECT_EQ(t.bytes(), "#A\r\nnew\r\n\r\n; after\r\n\r\n#B\r\none\ntwo");
+    t.replaceBody("B", {});
+    EXPECT_EQ(t.bytes(), "#A\r\nnew\r\n\r\n; after\r\n\r\n#B");
+    EXPECT_THROW(t.replaceBody("A", {{"#C", {}}}), GameTextRefused);
+    EXPECT_THROW(t.replaceBody("Z", {}), GameTextRefused);
+    // A body with a lone CR, as read from a file, goes back in place.
+    PediaText cr = PediaText::parse("#A\nx\ry\n#B\n");
+    const auto old = cr.body("A");
+    cr.replaceBody("A", {{"z", {}}});
+    cr.replaceBody("A", old);
+    EXPECT_EQ(cr.bytes(), "#A\nx\ry\n#B\n");
+    EXPECT_EQ(t.bytes(), "#A\r\nnew\r\n\r\n; after\r\n\r\n#B");
+}
+
 TEST(PediaText, KeysBelongingToAnObject) {
     struct Case {
         const char* entry;

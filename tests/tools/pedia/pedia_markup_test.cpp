@@ -1,0 +1,46 @@
+// The game's article markup as the editor shows it.
+#include <gtest/gtest.h>
+
+#include "tools/pedia/pedia_markup.h"
+
+namespace vorn {
+namespace {
+
+using pedia::renderMarkup;
+
+std::string body(const pedia::RenderedArticle& r) {
+    const std::string open = "<div style=\"white-space: pre-wrap\">";
+    EXPECT_TRUE(r.html.starts_with(open) && r.html.ends_with("</div>")) << r.html;
+    return r.html.substr(open.size(), r.html.size() - open.size() - 6);
+}
+
+TEST(PediaMarkup, RendersTheGamesNotation) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string html;
+    } cases[] = {
+        // "^" starts a line, a lone one is an empty line; other lines go on after a blank.
+        {{"^", "^", "^First", "goes on", "^Second"}, "<br><br>First goes on<br>Second"},
+        {{"No marker", "^Next"}, "No marker<br>Next"},
+        {{"^{Heading}: the [settler] & <co>"}, "<b>Heading</b>: the <i>settler</i> &amp; &lt;co&gt;"},
+        {{"^See $LINK<Food and growth=GCON_Food>, then $LINK<x=PRTO_Inventor's_Workshop>."},
+         "See <a href=\"0\">Food and growth</a>, then <a href=\"1\">x</a>."},
+        {{"^{Difficulty\t\tContent}"}, "<b>Difficulty\t\tContent</b>"},
+        // Markup left open shows as typed.
+        {{"^a {b", "^c [d", "^e $LINK<f>"}, "a {b<br>c [d<br>e $LINK&lt;f&gt;"},
+        {{"^stray } and ]"}, "stray } and ]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(body(renderMarkup(c.lines)), c.html) << c.lines.front();
+
+    const auto r = renderMarkup({"^$LINK<Food=GCON_Food> {open", "^[x] $LINK<broken"});
+    ASSERT_EQ(r.links.size(), 1u);
+    EXPECT_EQ(r.links[0].text, "Food");
+    EXPECT_EQ(r.links[0].key, "GCON_Food");
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_NE(r.problems[0].find("\"{\" without its \"}\""), std::string::npos) << r.problems[0];
+    EXPECT_NE(r.problems[1].find("a link without"), std::string::npos) << r.problems[1];
+    EXPECT_TRUE(renderMarkup({}).problems.empty());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,293 @@
+// The unit creation wizard's Finish, driven through its model on temporary copies of real files: the
+// Conquests rules and a scenario with map units get a unit with two AI strategies, its art folder,
+// INI and civilopedia entries; a step that would fail writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/stream_buffer.h"
+#include "gametext/pedia_text.h"
+#include "scenario/bic2.h"
+#include "scenario/check.h"
+#include "tests/support/testdata.h"
+#include "tools/unitwizard/unit_wizard.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using unitwizard::UnitSpec;
+
+std::string fileText(const fs::path& p) {
+    const auto b = test::readFileBytes(p);
+    return std::string(b.begin(), b.end());
+}
+
+std::unique_ptr<BIC2> readScenario(const fs::path& p) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(test::readFileBytes(p));
+    auto scenario = std::make_unique<BIC2>();
+    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
+    return scenario;
+}
+
+std::string findings(const BIC2& s) {
+    std::string t;
+    for (const Finding& f : checkScenario(s)) t += f.text() + "\n";
+    return t;
+}
+
+void expectRoundTrip(const fs::path& p) {
+    const auto bytes = test::readFileBytes(p);
+    auto again = readScenario(p);
+    SilentDiagnostics quiet;
+    StreamBuffer out;
+    again->serialize(out, quiet);
+    EXPECT_EQ(out.takeBuffer(), bytes) << p;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+UnitSpec lancer() {
+    UnitSpec s;
+    s.name = "Test Lancer";
+    s.key = unitwizard::keyForName(s.name);
+    s.attack = 4;
+    s.defense = 2;
+    s.moves = 2;
+    s.cost = 40;
+    s.prerequisite = 3;
+    s.abilities = {0, 3};
+    s.standardOrders = {4, 6};  // go to, sentry
+    s.workerActions = {2};      // road
+    s.availableTo = {1, 2};
+    s.aiStrategies = {0, 2};  // offence, then defence as a strategy entry
+    s.animations = {{"DEFAULT", "LancerDefault.flc", "", "0.500000"}, {"RUN", "LancerRun.flc", "LancerRun.wav", "0.500000"}};
+    return s;
+}
+
+class UnitWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto data = test::testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        game_ = dir_.path() / "game";
+        fs::create_directories(game_ / "Text");
+        fs::create_directories(game_ / "Art" / "Units");
+        for (const char* name : {"Civilopedia.txt", "PediaIcons.txt"}) {
+            fs::copy_file(testdata_ / "mods/jamesmod/Text" / name, game_ / "Text" / name);
+            fs::permissions(game_ / "Text" / name, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+
+    std::unique_ptr<edit::ScenarioDocument> open(const std::string& rel) {
+        const fs::path copy = dir_.path() / fs::path(rel).filename();
+        fs::copy_file(testdata_ / rel, copy);
+        fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+        return std::make_unique<edit::ScenarioDocument>(readScenario(copy), copy);
+    }
+
+    unitwizard::FinishOutcome finish(edit::ScenarioDocument& doc, const UnitSpec& spec, const fs::path& out) {
+        return unitwizard::finishUnit(doc, spec, game_, game_ / "Text/Civilopedia.txt", game_ / "Text/PediaIcons.txt",
+                                      quiet_, out);
+    }
+
+    test::TempDir dir_;
+    fs::path testdata_, game_;
+    SilentDiagnostics quiet_;
+};
+
+TEST_F(UnitWizardTest, AddsAUnitWithTwoStrategiesToTheConquestsRules) {
+    auto doc = open("rules/conquests.biq");
+    const int32_t units = doc->model().PRTOS().Count();
+    const int32_t primaries = doc->model().PRTOS().FirstStrategyIndex();
+    const fs::path out = dir_.path() / "out.biq";
+    const auto outcome = finish(*doc, lancer(), out);
+    EXPECT_EQ(outcome.unit, primaries);  // after the last primary entry
+
+    auto written = readScenario(out);
+    EXPECT_EQ(findings(*written), "");
+    expectRoundTrip(out);
+    const auto& prto = written->PRTOS();
+    ASSERT_EQ(prto.Count(), units + 2);
+    const auto& unit = prto.Item(outcome.unit);
+    EXPECT_EQ(unit.Name.StringValue(), "Test Lancer");
+    EXPECT_EQ(unit.ID.StringValue(), "PRTO_Test_Lancer");
+    EXPECT_EQ(unit.SameAs, -1);
+    EXPECT_EQ(unit.AIstrat, 1);
+    EXPECT_EQ(unit.abilities, 0b1001);
+    EXPECT_EQ(unit.Availability, 0b110);
+    EXPECT_EQ(unit.attack, 4);
+    EXPECT_EQ(uint16_t(unit.PTWActionsMix), 0x802D);  // derived from the orders as the game has it
+    const auto& strategy = prto.Item(prto.Count() - 1);
+    EXPECT_EQ(strategy.SameAs, outcome.unit);
+    EXPECT_EQ(strategy.AIstrat, 4);
+    EXPECT_EQ(strategy.Name.StringValue(), "Test Lancer");
+
+    EXPECT_EQ(fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini"), unitwizard::unitIni(lancer().animations));
+    EXPECT_NE(fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini").find("[Animations]\r\nDEFAULT=LancerDefault.flc\r\nRUN=LancerRun.flc\r\n"),
+              std::string::npos);
+    const std::string pedia = fileText(game_ / "Text/Civilopedia.txt");
+    EXPECT_EQ(count(pedia, "\n#PRTO_Test_Lancer\n"), 1u);
+    // The icon file ends without a line end, and still does after the new entry.
+    const std::string icons = fileText(game_ / "Text/PediaIcons.txt");
+    EXPECT_EQ(count(icons, "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
+    EXPECT_TRUE(icons.ends_with("\n#ANIMNAME_PRTO_Test_Lancer\nTest Lancer"));
+    EXPECT_TRUE(gametext::PediaText::parse(pedia).hasEof());
+    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt.BAK"), fileText(testdata_ / "mods/jamesmod/Text/Civilopedia.txt"));
+    EXPECT_EQ(test::readFileBytes(dir_.path() / "conquests.biq"), test::readFileBytes(testdata_ / "rules/conquests.biq"));
+
+    // The same key again is refused, writing nothing.
+    const std::string before = fileText(game_ / "Text/Civilopedia.txt");
+    UnitSpec again = lancer();
+    again.name = "Other Lancer";
+    EXPECT_THROW(finish(*doc, again, dir_.path() / "out2.biq"), edit::EditRefused);
+    EXPECT_FALSE(fs::exists(dir_.path() / "out2.biq"));
+    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt"), before);
+    EXPECT_FALSE(fs::exists(game_ / "Art/Units/Other Lancer"));
+
+    // Undo takes the unit and its strategy entry back.
+    doc->undo();
+    EXPECT_EQ(doc->model().PRTOS().Count(), units);
+}
+
+TEST_F(UnitWizardTest, FirstInTheListOfAScenarioWithMapUnitsKeepsTheirTypes) {
+    auto doc = open("expanded/TETurkhan Test of Time (World Map & Cities).bix");
+    const auto typeNames = [](const BIC2& s) {
+        std::vector<std::string> names;
+        auto& sc = const_cast<BIC2&>(s);
+        for (const auto& u : sc.Units().items()) names.push_back(sc.PRTOS().Item(u.PRTOID).Name.StringValue());
+        return names;
+    };
+    const std::vector<std::string> before = typeNames(doc->model());
+    ASSERT_GT(before.size(), 10u);
+    UnitSpec spec = lancer();
+    spec.position = unitwizard::Position::First;
+    spec.prerequisite = -1;
+    const fs::path out = dir_.path() / "out.bix";
+    const auto outcome = finish(*doc, spec, out);
+    EXPECT_EQ(outcome.unit, 0);
+
+    auto written = readScenario(out);
+    EXPECT_EQ(findings(*written), "");
+    expectRoundTrip(out);
+    EXPECT_EQ(written->PRTOS().Item(0).ID.StringValue(), "PRTO_Test_Lancer");
+    EXPECT_EQ(typeNames(*written), before);
+    const auto& prto = written->PRTOS();
+    EXPECT_EQ(prto.Item(prto.Count() - 1).SameAs, 0);
+    EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer\n"), 1u);
+    EXPECT_TRUE(fs::is_regular_file(game_ / "Art/Units/Test Lancer/Test Lancer.ini"));
+}
+
+TEST_F(UnitWizardTest, AStepThatWouldFailWritesNothing) {
+    auto doc = open("rules/conquests.biq");
+    const std::string pedia = fileText(game_ / "Text/Civilopedia.txt");
+    const std::string icons = fileText(game_ / "Text/PediaIcons.txt");
+    const fs::path out = dir_.path() / "out.biq";
+
+    // A file stands where the unit's art folder must go.
+    fs::remove(game_ / "Art/Units");
+    test::writeFileBytes(game_ / "Art/Units", {'x'});
+    try {
+        finish(*doc, lancer(), out);
+        ADD_FAILURE() << "finished with a file in place of Art\\Units";
+    } catch (const edit::EditRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("is a file where a folder must be"), std::string::npos) << e.what();
+    }
+    fs::remove(game_ / "Art/Units");
+    fs::create_directory(game_ / "Art/Units");
+    // Refused pages: a bit number no field holds, a taken key, no strategy, a civilization that is not there.
+    UnitSpec bad = lancer();
+    bad.abilities = {32};
+    EXPECT_THROW(finish(*doc, bad, out), edit::EditRefused);
+    bad = lancer();
+    bad.key = "prto_settler";
+    EXPECT_THROW(finish(*doc, bad, out), edit::EditRefused);
+    bad = lancer();
+    bad.aiStrategies.clear();
+    EXPECT_THROW(finish(*doc, bad, out), edit::EditRefused);
+    bad = lancer();
+    bad.availableTo = {99};
+    EXPECT_THROW(finish(*doc, bad, out), edit::EditRefused);
+    bad = lancer();
+    bad.name = "Lancer/../..";
+    EXPECT_THROW(finish(*doc, bad, out), edit::EditRefused);
+
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt"), pedia);
+    EXPECT_EQ(fileText(game_ / "Text/PediaIcons.txt"), icons);
+    EXPECT_FALSE(fs::exists(game_ / "Text/Civilopedia.txt.BAK"));
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_EQ(doc->undoStack().count(), 0u);
+}
+
+TEST(UnitWizard, TheFourTargetChoices) {
+    using unitwizard::resolveTarget;
+    using unitwizard::TargetChoice;
+    const fs::path base = "/g/Civ3", ptw = "/g/Civ3/civ3PTW", c3c = "/g/Civ3/Conquests";
+    struct Case {
+        TargetChoice choice;
+        fs::path ptw, c3c, opened, saved;
+        Edition openedEdition;
+        bool usePtw;
+        fs::path read, write, folder;
+        Edition edition;
+    } cases[] = {
+        {TargetChoice::DefaultRules, ptw, c3c, {}, {}, Edition::Unknown, true, ptw / "civ3x.bix", ptw / "civ3x.bix", ptw,
+         Edition::PlayTheWorld},
+        {TargetChoice::DefaultRules, ptw, c3c, {}, {}, Edition::Unknown, false, base / "civ3mod.bic", base / "civ3mod.bic",
+         base, Edition::BaseGame},
+        {TargetChoice::DefaultRules, {}, c3c, {}, {}, Edition::Unknown, true, base / "civ3mod.bic", base / "civ3mod.bic",
+         base, Edition::BaseGame},
+        // A new scenario takes the rules its extension names, or the newest older ones that are there.
+        {TargetChoice::NewFromDefaultRules, ptw, c3c, {}, "/s/New.BIQ", Edition::Unknown, false, c3c / "conquests.biq",
+         "/s/New.BIQ", c3c, Edition::Conquests},
+        {TargetChoice::NewFromDefaultRules, ptw, {}, {}, "/s/New.biq", Edition::Unknown, false, ptw / "civ3x.bix",
+         "/s/New.biq", ptw, Edition::PlayTheWorld},
+        {TargetChoice::NewFromDefaultRules, {}, {}, {}, "/s/New.bix", Edition::Unknown, false, base / "civ3mod.bic",
+         "/s/New.bix", base, Edition::BaseGame},
+        // Existing files: their art goes to the folder of their own edition.
+        {TargetChoice::Existing, ptw, c3c, "/s/Mine.biq", {}, Edition::Conquests, false, "/s/Mine.biq", "/s/Mine.biq", c3c,
+         Edition::Conquests},
+        {TargetChoice::NewFromExisting, ptw, c3c, "/s/Old.bix", "/s/New.bix", Edition::PlayTheWorld, false, "/s/Old.bix",
+         "/s/New.bix", ptw, Edition::PlayTheWorld},
+    };
+    for (const Case& c : cases) {
+        const auto t = resolveTarget(c.choice, base, c.ptw, c.c3c, c.opened, c.saved, c.openedEdition, c.usePtw);
+        EXPECT_EQ(t.read, c.read) << c.read;
+        EXPECT_EQ(t.write, c.write) << c.read;
+        EXPECT_EQ(t.gameFolder, c.folder) << c.read;
+        EXPECT_EQ(t.edition, c.edition) << c.read;
+    }
+    // Refused: no file chosen, an unknown extension, a new file of another type than its base, the
+    // base file as the new one, a folder that is not known.
+    EXPECT_THROW(resolveTarget(TargetChoice::Existing, base, ptw, c3c), edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromDefaultRules, base, ptw, c3c, {}, "/s/New.txt"), edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromExisting, base, ptw, c3c, "/s/Old.bix", "/s/New.biq",
+                               Edition::PlayTheWorld),
+                 edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromExisting, base, ptw, c3c, "/s/Old.bix", "/s/Old.bix",
+                               Edition::PlayTheWorld),
+                 edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromDefaultRules, base, ptw, c3c, {}, c3c / "conquests.biq"),
+                 edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::Existing, base, ptw, {}, "/s/Mine.biq", {}, Edition::Conquests),
+                 edit::EditRefused);
+}
+
+TEST(UnitWizard, BitNumbersOutsideAFieldAreRefused) {
+    EXPECT_EQ(unitwizard::bitOf(0), 1u);
+    EXPECT_EQ(unitwizard::bitOf(31), 0x80000000u);
+    EXPECT_EQ(unitwizard::bitsOf({0, 2, 31}), int32_t(0x80000005u));
+    for (int32_t n : {32, 40, -1}) EXPECT_THROW(unitwizard::bitOf(n), edit::EditRefused) << n;
+    EXPECT_EQ(unitwizard::keyForName("  Heavy  Lancer "), "PRTO_Heavy__Lancer");
+}
+
+}  // namespace
+}  // namespace vorn

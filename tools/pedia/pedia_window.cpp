@@ -1,0 +1,814 @@
+#include "tools/pedia/pedia_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "app/lang/apply_language.h"
+#include "app/lang/language.h"
+#include "app/platform/registry.h"
+#include "app/platform/settings.h"
+#include "app/widgets/file_dialogs.h"
+#include "app/widgets/text_codec.h"
+#include "core/vorn/decompress_file.h"
+#include "edit/command.h"
+#include "gamepaths/game_paths.h"
+#include "savegame/default_rules.h"
+#include "scenario/scenario_files.h"
+#include "tools/copy/game_files.h"
+#include "tools/pedia/pedia_markup.h"
+
+namespace vorn::pedia {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Entries of "PEDIASTRINGS".
+constexpr int kSearchTip = 0;
+constexpr int kNoFiles = 1;
+constexpr int kArticleStatus = 2;
+constexpr int kMarkupProblems = 3;
+constexpr int kNotFound = 4;
+
+// Entries of "COMMONDIALOGS".
+constexpr int kCivilopediaDialog = 7;
+constexpr int kIconsDialog = 22;
+
+constexpr int kParts = 2;
+
+fs::path toPath(const QString& path) {
+    return fs::path(path.toStdU16String());
+}
+
+QString fromPath(const fs::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+ArticlePart partOf(int i) {
+    return i == 0 ? ArticlePart::Text : ArticlePart::Description;
+}
+
+std::unique_ptr<ScenarioFiles> scenarioFiles(const ToolContext& context) {
+    return std::make_unique<ScenarioFiles>(context.diagnostics, &context.registry.gamePaths(),
+                                           [](const fs::path& from, const fs::path& to) {
+                                               SilentDiagnostics quiet;
+                                               return companion::DecompressFile(from, to, false, quiet);
+                                           });
+}
+
+copytool::GameFolders gameFolders(const ToolContext& context) {
+    const auto& all = context.registry.gamePaths().all();
+    return {fs::path(all[0].path), fs::path(all[1].path), fs::path(all[2].path)};
+}
+
+}  // namespace
+
+PediaWindow::PediaWindow(const ToolContext& context, QWidget* parent)
+    : ToolWindow(context,
+                 [] {
+                     ToolWindowInfo i;
+                     i.captionSection = "PEDIAOVERRIDE";
+                     i.category = LogCategory::PediaEdit;
+                     return i;
+                 }(),
+                 parent),
+      codePage_(gameCodePage(context)) {
+    setObjectName("frmPediaEdit");
+    setWindowTitle("VORN - Civilopedia Editor");
+    log("Loading...");
+    buildControls();
+    buildMenus();
+    fillCategories();
+    setDocumentSlot(&slot_);
+
+    // The game's own files: the newest edition's folder that has them, its rules naming the articles.
+    const copytool::GameFolders folders = gameFolders(context);
+    for (const fs::path& root : {folders.conquests, folders.ptw, folders.base}) {
+        if (root.empty()) continue;
+        const fs::path text = copytool::findScenarioFile({root}, "Text\\Civilopedia.txt");
+        const fs::path icons = copytool::findScenarioFile({root}, "Text\\PediaIcons.txt");
+        if (text.empty() || icons.empty()) continue;
+        openFiles(fromPath(text), fromPath(icons), gameRules());
+        break;
+    }
+    if (!pediaDocument()) statusBar()->showMessage(text(kNoFiles, "No civilopedia files are open."));
+}
+
+PediaWindow::~PediaWindow() = default;
+
+QString PediaWindow::text(int n, const QString& fallback) const {
+    const QString t = context().language.GetString(context().language.FindSection("PEDIASTRINGS"), n, fallback, true);
+    return t.isEmpty() ? fallback : t;
+}
+
+QString PediaWindow::fromGame(const std::string& bytes) const {
+    return fromGameText(codePage_, bytes);
+}
+
+std::string PediaWindow::toGame(const QString& text) const {
+    const FieldText t = toGameText(codePage_, text);
+    if (t.refused) throw edit::EditRefused(t.problem);
+    return t.bytes;
+}
+
+PediaDocument* PediaWindow::pediaDocument() const {
+    return slot_.as<PediaDocument>();
+}
+
+void PediaWindow::buildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* outer = new QHBoxLayout(central);
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    split->setObjectName("lblReSize");
+    outer->addWidget(split);
+
+    auto* left = new QWidget(split);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    lstPart_ = new QListWidget(left);
+    lstPart_->setObjectName("lstPart");
+    lstPart_->setMaximumHeight(170);
+    txtSearch_ = new QLineEdit(left);
+    txtSearch_->setObjectName("txtSearch");
+    txtSearch_->setPlaceholderText(text(kSearchTip, "Search titles and texts"));
+    txtSearch_->setClearButtonEnabled(true);
+    lstKeys_ = new QListWidget(left);
+    lstKeys_->setObjectName("lstKeys");
+    leftLayout->addWidget(lstPart_);
+    leftLayout->addWidget(txtSearch_);
+    leftLayout->addWidget(lstKeys_, 1);
+
+    auto* right = new QWidget(split);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    auto* titleLabel = new QLabel("Title:", right);
+    titleLabel->setObjectName("lblTitle");
+    titleLabel->setProperty("tag", "OR0");
+    txtTitle_ = new QLineEdit(right);
+    txtTitle_->setObjectName("txtTitle");
+    titleLabel->setBuddy(txtTitle_);
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, right);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdBack_ = button("cmdBack", "< &Back");
+    cmdForward_ = button("cmdForward", "&Forward >");
+    cmdLink_ = button("cmdLink", "&Link=");
+    chkEditMode_ = new QCheckBox("&Edit Mode", right);
+    chkEditMode_->setObjectName("chkEditMode");
+    chkFollowLinks_ = new QCheckBox("Follow Lin&ks", right);
+    chkFollowLinks_->setObjectName("chkFollowLinks");
+    chkFollowLinks_->setChecked(true);
+    top->addWidget(titleLabel);
+    top->addWidget(txtTitle_, 1);
+    top->addWidget(chkEditMode_);
+    top->addWidget(chkFollowLinks_);
+    top->addWidget(cmdLink_);
+    top->addWidget(cmdBack_);
+    top->addWidget(cmdForward_);
+    rightLayout->addLayout(top);
+
+    auto* texts = new QVBoxLayout;
+    const char* frames[kParts] = {"frmText", "frmDescription"};
+    const QString captions[kParts] = {"Text", "History"};
+    const char* rtfNames[kParts] = {"rtfText", "rtfDescription"};
+    const char* txtNames[kParts] = {"txtText", "txtDescription"};
+    for (int i = 0; i < kParts; ++i) {
+        auto* frame = new QGroupBox(captions[i], right);
+        frame->setObjectName(frames[i]);
+        auto* layout = new QVBoxLayout(frame);
+        textStack_[i] = new QStackedWidget(frame);
+        rtf_[i] = new QTextBrowser(textStack_[i]);
+        rtf_[i]->setObjectName(rtfNames[i]);
+        rtf_[i]->setOpenLinks(false);
+        txt_[i] = new QPlainTextEdit(textStack_[i]);
+        txt_[i]->setObjectName(txtNames[i]);
+        txt_[i]->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        textStack_[i]->addWidget(rtf_[i]);
+        textStack_[i]->addWidget(txt_[i]);
+        layout->addWidget(textStack_[i]);
+        texts->addWidget(frame, i == 0 ? 3 : 2);
+        QTextBrowser* view = rtf_[i];
+        connect(view, &QTextBrowser::anchorClicked, this, [this, view](const QUrl& url) { followLink(view, url); });
+    }
+    rightLayout->addLayout(texts, 1);
+
+    frmGeneric_ = new QGroupBox("Icons", right);
+    frmGeneric_->setObjectName("frmGeneric");
+    auto* icons = new QHBoxLayout(frmGeneric_);
+    lstIconEntry_ = new QListWidget(frmGeneric_);
+    lstIconEntry_->setObjectName("lstIconEntry");
+    txtIconEntry_ = new QPlainTextEdit(frmGeneric_);
+    txtIconEntry_->setObjectName("txtIconEntry");
+    txtIconEntry_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    cmdIconSet_ = new QPushButton("&Set", frmGeneric_);
+    cmdIconSet_->setObjectName("cmdIconSet");
+    cmdIconSet_->setAutoDefault(false);
+    icons->addWidget(lstIconEntry_, 1);
+    icons->addWidget(txtIconEntry_, 2);
+    icons->addWidget(cmdIconSet_, 0, Qt::AlignBottom);
+    frmGeneric_->setMaximumHeight(150);
+    rightLayout->addWidget(frmGeneric_);
+
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    // Room for the longer titles ("Hotkeys: Game Controls").
+    left->setMinimumWidth(220);
+    statusBar()->setObjectName("StatusBar1");
+
+    connect(lstPart_, &QListWidget::currentRowChanged, this, [this] { refreshKeys(); });
+    connect(txtSearch_, &QLineEdit::textChanged, this, [this] { refreshKeys(); });
+    connect(lstKeys_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item && item->data(Qt::UserRole).toString() != shownKey_) navigateTo(item->data(Qt::UserRole).toString(), true);
+    });
+    connect(chkEditMode_, &QCheckBox::toggled, this, [this](bool on) { setEditMode(on); });
+    connect(cmdBack_, &QPushButton::clicked, this, [this] { back(); });
+    connect(cmdForward_, &QPushButton::clicked, this, [this] { forward(); });
+    connect(cmdLink_, &QPushButton::clicked, this, [this] { insertLink(); });
+    connect(txtTitle_, &QLineEdit::editingFinished, this, [this] {
+        if (chkEditMode_->isChecked()) storeEdits();
+    });
+    connect(lstIconEntry_, &QListWidget::currentRowChanged, this, [this] { showIconEntry(); });
+    connect(cmdIconSet_, &QPushButton::clicked, this, [this] {
+        PediaDocument* doc = pediaDocument();
+        const QListWidgetItem* item = lstIconEntry_->currentItem();
+        if (!doc || !item) return;
+        try {
+            doc->setIconLines(toGame(item->text()), toGame(txtIconEntry_->toPlainText()));
+        } catch (const std::exception& e) {
+            context().diagnostics.message(e.what());
+        }
+    });
+}
+
+void PediaWindow::buildMenus() {
+    const auto action = [this](QMenu* menu, const char* name, const QString& caption, QKeySequence keys = {}) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        return a;
+    };
+    const auto fileChoices = [&](QMenu* menu, const char* prefix, auto run, QKeySequence allKeys) {
+        const QString p = QLatin1String(prefix);
+        connect(action(menu, qPrintable(p + "All"), "&All files", allKeys), &QAction::triggered, this,
+                [run] { run(PediaFiles::Both); });
+        connect(action(menu, qPrintable(p + "Text"), "&Civilopedia Text"), &QAction::triggered, this,
+                [run] { run(PediaFiles::Civilopedia); });
+        connect(action(menu, qPrintable(p + "Icons"), "Civilopedia &Icons"), &QAction::triggered, this,
+                [run] { run(PediaFiles::Icons); });
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mnuFile");
+    QMenu* loadMenu = file->addMenu("&Load...");
+    loadMenu->setObjectName("mnuLoad");
+    fileChoices(loadMenu, "mnuLoad", [this](PediaFiles w) { load(w); }, QKeySequence::Open);
+    QMenu* save = file->addMenu("&Save");
+    save->setObjectName("mnuSave");
+    fileChoices(save, "mnuSave", [this](PediaFiles w) { this->save(w); }, QKeySequence::Save);
+    QMenu* saveAs = file->addMenu("Save &As...");
+    saveAs->setObjectName("mnuSaveAs");
+    fileChoices(saveAs, "mnuSaveAs", [this](PediaFiles w) { this->saveAs(w); },
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    connect(action(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
+        storeEdits();
+        hide();
+    });
+    connect(action(file, "mnuExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    auto* toolbar = addToolBar("Toolbar1");
+    toolbar->setObjectName("Toolbar1");
+    toolbar->setMovable(false);
+    btnBold_ = toolbar->addAction("{B}");
+    btnBold_->setObjectName("btnBold");
+    btnBold_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    btnBold_->setToolTip("{bold}");
+    btnItalic_ = toolbar->addAction("[I]");
+    btnItalic_->setObjectName("btnItalic");
+    btnItalic_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    btnItalic_->setToolTip("[italic]");
+    connect(btnBold_, &QAction::triggered, this, [this] { markSelection(true); });
+    connect(btnItalic_, &QAction::triggered, this, [this] { markSelection(false); });
+
+    QMenu* edit = editMenu();
+    menuBar()->addMenu(edit);
+    edit->addSeparator();
+    connect(action(edit, "mnuAddEntry", "&Add Entry...", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
+            this, [this] { addEntry(); });
+    // Undo and redo take back what was stored; edit mode stores first.
+    connect(edit, &QMenu::aboutToShow, this, [this] { storeEdits(); });
+}
+
+void PediaWindow::fillCategories() {
+    const LanguageTable& lang = context().language;
+    const int section = lang.FindSection("PEDIAMENUS");
+    lstPart_->clear();
+    categoryNumbers_.clear();
+    if (section >= 0) {
+        for (int i = 0; i < lang.GetEntryCount(section); ++i) {
+            const LanguageEntry e = lang.GetEntry(section, i, true);
+            const int n = e.number;
+            if (n == 9 || n == 10) continue;
+            auto* item = new QListWidgetItem(e.value, lstPart_);
+            item->setData(Qt::UserRole, n);
+            categoryNumbers_.push_back(n);
+        }
+    }
+    if (lstPart_->count() == 0) {
+        auto* item = new QListWidgetItem("All", lstPart_);
+        item->setData(Qt::UserRole, -1);
+        categoryNumbers_.push_back(-1);
+    }
+    lstPart_->setCurrentRow(0);
+}
+
+std::vector<RulesName> PediaWindow::gameRules() {
+    auto files = scenarioFiles(context());
+    CachedDefaultRules rules(*files, &context().registry.gamePaths());
+    for (Edition e : {Edition::Conquests, Edition::PlayTheWorld, Edition::BaseGame}) {
+        // Only rules that are there: a missing file is no fault of an editor of text files.
+        std::error_code ec;
+        const fs::path file = rules.defaultRulesPath(e);
+        if (file.empty() || !fs::is_regular_file(file, ec)) continue;
+        try {
+            if (auto r = rules.defaultRules(e)) return rulesNames(*r);
+        } catch (const std::exception&) {
+            // No rules of that edition: the next one, or keys as titles.
+        }
+    }
+    return {};
+}
+
+bool PediaWindow::openFiles(const QString& civilopedia, const QString& icons, std::vector<RulesName> rules) {
+    std::string error;
+    log("Loading " + civilopedia);
+    auto doc = PediaDocument::open(toPath(civilopedia), toPath(icons), std::move(rules), error);
+    if (!doc) {
+        context().diagnostics.message(error);
+        return false;
+    }
+    doc->setDiagnostics(context().diagnostics);
+    doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
+    history_.clear();
+    historyAt_ = -1;
+    shownKey_.clear();
+    slot_.set(std::shared_ptr<edit::Document>(std::move(doc)));
+    return true;
+}
+
+bool PediaWindow::loadScenario(const QString& path) {
+    if (!storeEdits() || !confirmDiscard()) return false;
+    auto files = scenarioFiles(context());
+    auto opened = files->OpenScenarioFile(toPath(path), popup::kCannotOpenScenario);
+    if (!opened) return false;
+    BIC2 scenario;
+    try {
+        if (!files->ParseScenario(opened->file, scenario)) return false;
+    } catch (const std::exception& e) {
+        context().diagnostics.message(path.toStdString() + ": " + e.what());
+        return false;
+    }
+    const auto roots = copytool::scenarioRoots(scenario, toPath(path), gameFolders(context()));
+    const fs::path text = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
+    const fs::path icons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
+    if (text.empty() || icons.empty()) {
+        context().diagnostics.message(path.toStdString() + ": " + (text.empty() ? "Text\\Civilopedia.txt" : "Text\\PediaIcons.txt") +
+                                      " was found neither in the scenario's folders nor in the game's folders");
+        return false;
+    }
+    std::vector<RulesName> names =
+        (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
+    return openFiles(fromPath(text), fromPath(icons), std::move(names));
+}
+
+void PediaWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    // The captions, the title among them, are the language file's by now.
+    if (baseTitle_.isEmpty()) {
+        baseTitle_ = windowTitle();
+        updateTitle();
+    }
+}
+
+void PediaWindow::updateTitle() {
+    if (baseTitle_.isEmpty()) return;
+    const PediaDocument* doc = pediaDocument();
+    setWindowTitle(doc ? baseTitle_ + " - " + fromPath(doc->path()) + "[*]" : baseTitle_);
+    setWindowModified(doc && doc->isDirty());
+}
+
+void PediaWindow::documentChanged() {
+    const PediaDocument* doc = pediaDocument();
+    updateTitle();
+    refreshKeys();
+    if (doc && !shownKey_.isEmpty() && !doc->book().find(toGame(shownKey_))) shownKey_.clear();
+    if (doc && shownKey_.isEmpty() && lstKeys_->count() > 0) {
+        navigateTo(lstKeys_->item(0)->data(Qt::UserRole).toString(), true);
+        return;
+    }
+    showCurrent();
+}
+
+void PediaWindow::refreshKeys() {
+    const PediaDocument* doc = pediaDocument();
+    QSignalBlocker block(lstKeys_);
+    lstKeys_->clear();
+    if (!doc) return;
+    const QListWidgetItem* part = lstPart_->currentItem();
+    const int wanted = part ? part->data(Qt::UserRole).toInt() : -1;
+    const QString search = txtSearch_->text().trimmed();
+    const std::string needle = search.isEmpty() ? std::string() : upperKey(toGame(search));
+    const PediaBook& book = doc->book();
+    for (const Article& a : book.articles()) {
+        if (wanted != -1 && a.category != wanted && baseCategory(a.category) != wanted) continue;
+        if (!needle.empty() && upperKey(a.title).find(needle) == std::string::npos &&
+            upperKey(a.key).find(needle) == std::string::npos &&
+            upperKey(book.partText(a.key, ArticlePart::Text)).find(needle) == std::string::npos &&
+            upperKey(book.partText(a.key, ArticlePart::Description)).find(needle) == std::string::npos)
+            continue;
+        auto* item = new QListWidgetItem(fromGame(a.title), lstKeys_);
+        item->setData(Qt::UserRole, fromGame(a.key));
+        item->setToolTip(fromGame(a.key));
+        if (fromGame(a.key).compare(shownKey_, Qt::CaseInsensitive) == 0) lstKeys_->setCurrentItem(item);
+    }
+}
+
+QString PediaWindow::currentKey() const {
+    return shownKey_;
+}
+
+void PediaWindow::navigateTo(const QString& key, bool record) {
+    if (!storeEdits()) return;
+    shownKey_ = key;
+    if (record && (history_.isEmpty() || history_.value(historyAt_) != key)) {
+        while (history_.size() > historyAt_ + 1) history_.removeLast();
+        history_.append(key);
+        historyAt_ = int(history_.size()) - 1;
+    }
+    // The article may stand in another category, or be hidden by the search.
+    bool listed = false;
+    for (int i = 0; i < lstKeys_->count(); ++i)
+        if (lstKeys_->item(i)->data(Qt::UserRole).toString() == key) {
+            QSignalBlocker block(lstKeys_);
+            lstKeys_->setCurrentRow(i);
+            listed = true;
+        }
+    if (!listed) {
+        QSignalBlocker block(lstPart_);
+        QSignalBlocker blockSearch(txtSearch_);
+        txtSearch_->clear();
+        for (int i = 0; i < lstPart_->count(); ++i)
+            if (lstPart_->item(i)->data(Qt::UserRole).toInt() == -1) lstPart_->setCurrentRow(i);
+        refreshKeys();
+    }
+    showCurrent();
+}
+
+bool PediaWindow::showArticle(const QString& key) {
+    const PediaDocument* doc = pediaDocument();
+    const Article* a = doc ? doc->book().find(toGame(key)) : nullptr;
+    if (!a) return false;
+    navigateTo(fromGame(a->key), true);
+    return true;
+}
+
+bool PediaWindow::back() {
+    if (historyAt_ <= 0) return false;
+    --historyAt_;
+    navigateTo(history_[historyAt_], false);
+    return true;
+}
+
+bool PediaWindow::forward() {
+    if (historyAt_ + 1 >= history_.size()) return false;
+    ++historyAt_;
+    navigateTo(history_[historyAt_], false);
+    return true;
+}
+
+void PediaWindow::followLink(QTextBrowser* view, const QUrl& url) {
+    if (!chkFollowLinks_->isChecked()) return;
+    const int part = view == rtf_[0] ? 0 : 1;
+    bool ok = false;
+    const int n = url.toString().toInt(&ok);
+    if (!ok || n < 0 || size_t(n) >= linkKeys_[part].size()) return;
+    const QString key = fromGame(linkKeys_[part][size_t(n)]);
+    if (!showArticle(key)) statusBar()->showMessage(SubstituteArgs(text(kNotFound, "There is no article $1."), {key}));
+}
+
+void PediaWindow::showCurrent() {
+    const PediaDocument* doc = pediaDocument();
+    const Article* a = doc && !shownKey_.isEmpty() ? doc->book().find(toGame(shownKey_)) : nullptr;
+    const bool edit = chkEditMode_->isChecked();
+    txtTitle_->setText(a ? fromGame(a->title) : QString());
+    txtTitle_->setReadOnly(!edit || !a || a->category != kGameConcept);
+    cmdBack_->setEnabled(historyAt_ > 0);
+    cmdForward_->setEnabled(historyAt_ + 1 < history_.size());
+    cmdLink_->setEnabled(a && edit);
+    btnBold_->setEnabled(a && edit);
+    btnItalic_->setEnabled(a && edit);
+    QStringList problems;
+    for (int i = 0; i < kParts; ++i) {
+        textStack_[i]->setCurrentIndex(edit ? 1 : 0);
+        const std::vector<std::string> lines = a ? doc->book().partLines(a->key, partOf(i)) : std::vector<std::string>{};
+        if (edit) {
+            txt_[i]->setPlainText(a ? fromGame(doc->book().partText(a->key, partOf(i))) : QString());
+            txt_[i]->document()->setModified(false);
+        } else {
+            const RenderedArticle r = renderMarkup(lines);
+            rtf_[i]->setHtml(fromGame(r.html));
+            linkKeys_[i].clear();
+            for (const auto& l : r.links) linkKeys_[i].push_back(l.key);
+            for (const auto& p : r.problems) problems << fromGame(p);
+        }
+    }
+    lstIconEntry_->clear();
+    if (a)
+        for (const IconEntry& e : doc->book().iconsOf(a->key)) lstIconEntry_->addItem(fromGame(e.key));
+    if (lstIconEntry_->count() > 0) lstIconEntry_->setCurrentRow(0);
+    showIconEntry();
+    if (!a) return;
+    QString status = SubstituteArgs(text(kArticleStatus, "$1 ($2 articles)"),
+                                    {fromGame(a->key), QString::number(doc->book().articles().size())});
+    if (!problems.isEmpty()) status += "  " + SubstituteArgs(text(kMarkupProblems, "Markup: $1"), {problems.join("; ")});
+    statusBar()->showMessage(status);
+}
+
+void PediaWindow::showIconEntry() {
+    const PediaDocument* doc = pediaDocument();
+    const QListWidgetItem* item = lstIconEntry_->currentItem();
+    cmdIconSet_->setEnabled(item != nullptr);
+    if (!doc || !item) {
+        txtIconEntry_->clear();
+        return;
+    }
+    std::string lines;
+    for (const auto& l : doc->book().icons().body(toGame(item->text()))) lines += l.text + "\n";
+    if (!lines.empty()) lines.pop_back();
+    txtIconEntry_->setPlainText(fromGame(lines));
+}
+
+void PediaWindow::setEditMode(bool on) {
+    if (chkEditMode_->isChecked() != on) {
+        chkEditMode_->setChecked(on);  // comes back here through toggled
+        return;
+    }
+    if (!on && !storeEdits()) {
+        QSignalBlocker block(chkEditMode_);
+        chkEditMode_->setChecked(true);
+        return;
+    }
+    showCurrent();
+}
+
+bool PediaWindow::storeEdits() {
+    PediaDocument* doc = pediaDocument();
+    // What the plain views show, edit mode being left or not.
+    if (!doc || shownKey_.isEmpty() || textStack_[0]->currentIndex() != 1) return true;
+    try {
+        const std::string key = toGame(shownKey_);
+        const Article* a = doc->book().find(key);
+        if (!a) return true;
+        const std::string articleKey = a->key;
+        // Everything is read before the first change: each change shows the article anew.
+        const std::string title = toGame(txtTitle_->text());
+        const bool newTitle = a->category == kGameConcept && a->hasText && title != a->title;
+        std::optional<std::string> edited[kParts];
+        for (int i = 0; i < kParts; ++i) {
+            if (!txt_[i]->document()->isModified()) continue;
+            edited[i] = toGame(txt_[i]->toPlainText());
+        }
+        if (newTitle) doc->setTitle(articleKey, title);
+        for (int i = 0; i < kParts; ++i)
+            if (edited[i] && *edited[i] != doc->book().partText(articleKey, partOf(i)))
+                doc->setPart(articleKey, partOf(i), *edited[i]);
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool PediaWindow::save(PediaFiles which) {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || !storeEdits()) return false;
+    if (!doc->saveFiles(which)) {
+        context().diagnostics.message(doc->lastError());
+        return false;
+    }
+    log("Saved " + fromPath(doc->path()));
+    updateTitle();
+    context().diagnostics.popup(popup::kDone, {});
+    return true;
+}
+
+bool PediaWindow::saveAs(PediaFiles which) {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || !storeEdits()) return false;
+    const QList<FileFilter> filters{{dialogtext::kTextFiles, "*.txt"}};
+    fs::path text, icons;
+    if (which != PediaFiles::Icons) {
+        const auto p = saveFileDialog(context(), this, kCivilopediaDialog, filters, fromPath(doc->path().filename()),
+                                      "txt", fromPath(doc->path().parent_path()));
+        if (!p) return false;
+        text = toPath(*p);
+    }
+    if (which != PediaFiles::Civilopedia) {
+        const auto p = saveFileDialog(context(), this, kIconsDialog, filters, fromPath(doc->iconsPath().filename()),
+                                      "txt", fromPath(doc->iconsPath().parent_path()));
+        if (!p) return false;
+        icons = toPath(*p);
+    }
+    if (!doc->saveFiles(which, text, icons)) {
+        context().diagnostics.message(doc->lastError());
+        return false;
+    }
+    updateTitle();
+    context().diagnostics.popup(popup::kDone, {});
+    return true;
+}
+
+bool PediaWindow::load(PediaFiles which) {
+    if (!storeEdits() || !confirmDiscard()) return false;
+    PediaDocument* doc = pediaDocument();
+    const QList<FileFilter> filters{{dialogtext::kTextFiles, "*.txt"}};
+    const QString folder = doc ? fromPath(doc->path().parent_path()) : QString();
+    QString text, icons;
+    if (which != PediaFiles::Icons) {
+        const auto p = openFileDialog(context(), this, kCivilopediaDialog, filters, folder);
+        if (!p) return false;
+        text = *p;
+    }
+    if (which != PediaFiles::Civilopedia) {
+        const auto p = openFileDialog(context(), this, kIconsDialog, filters, folder);
+        if (!p) return false;
+        icons = *p;
+    }
+    if (!doc) {
+        // Nothing open yet: both files are needed.
+        if (text.isEmpty() || icons.isEmpty()) return load(PediaFiles::Both);
+        return openFiles(text, icons, gameRules());
+    }
+    std::string error;
+    bool ok = true;
+    if (which == PediaFiles::Both) {
+        std::vector<RulesName> rules = doc->book().rules();
+        return openFiles(text, icons, std::move(rules));
+    }
+    ok = doc->reload(which, toPath(which == PediaFiles::Civilopedia ? text : icons), error);
+    if (!ok) context().diagnostics.message(error);
+    shownKey_.clear();
+    documentChanged();
+    return ok;
+}
+
+QPlainTextEdit* PediaWindow::editedText() const {
+    return txt_[1]->hasFocus() || txt_[1]->textCursor().hasSelection() ? txt_[1] : txt_[0];
+}
+
+bool PediaWindow::markSelection(bool bold) {
+    if (!pediaDocument() || !chkEditMode_->isChecked()) return false;
+    QPlainTextEdit* target = editedText();
+    QTextCursor cursor = target->textCursor();
+    if (!cursor.hasSelection()) return false;
+    const QString text = cursor.selectedText();
+    cursor.insertText(bold ? "{" + text + "}" : "[" + text + "]");
+    target->setTextCursor(cursor);
+    return true;
+}
+
+bool PediaWindow::insertLink() {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || !chkEditMode_->isChecked()) return false;
+    QPlainTextEdit* target = editedText();
+    QTextCursor cursor = target->textCursor();
+
+    QDialog dialog(this);
+    dialog.setObjectName("frmLink");
+    dialog.setWindowTitle("VORN - Link...");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* keys = new QListWidget(&dialog);
+    keys->setObjectName("lstKeys");
+    for (const Article& a : doc->book().articles()) {
+        auto* item = new QListWidgetItem(fromGame(a.key) + "  (" + fromGame(a.title) + ")", keys);
+        item->setData(Qt::UserRole, fromGame(a.key));
+    }
+    if (keys->count() > 0) keys->setCurrentRow(0);
+    auto* create = new QPushButton("&Create", &dialog);
+    create->setObjectName("cmdCreate");
+    create->setDefault(true);
+    layout->addWidget(keys);
+    layout->addWidget(create);
+    connect(create, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(keys, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    ApplyLanguage(&dialog, {}, langflags::kAll, "PEDIALINKOVERRIDE", context().language);
+    if (dialog.exec() != QDialog::Accepted || !keys->currentItem()) return false;
+
+    const QString key = keys->currentItem()->data(Qt::UserRole).toString();
+    QString shown = cursor.selectedText();
+    if (shown.isEmpty()) shown = fromGame(doc->book().find(toGame(key))->title);
+    try {
+        cursor.insertText(fromGame(linkMarkup(toGame(shown), toGame(key))));
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    target->setTextCursor(cursor);
+    return true;
+}
+
+bool PediaWindow::addEntry() {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || !storeEdits()) return false;
+    QDialog dialog(this);
+    dialog.setObjectName("frmAddPediaEntry");
+    dialog.setWindowTitle("VORN - Add Civilopedia Entry");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* unused = new QRadioButton("&Unused Entry", &dialog);
+    unused->setObjectName("optUnusedEntry");
+    auto* rules = new QRadioButton("&Rules Entry", &dialog);
+    rules->setObjectName("optBICKey");
+    auto* gcon = new QRadioButton("&Game Concept", &dialog);
+    gcon->setObjectName("optGCON");
+    auto* keyLabel = new QLabel("&Key:", &dialog);
+    keyLabel->setObjectName("lblKey");
+    auto* key = new QLineEdit(&dialog);
+    key->setObjectName("txtKey");
+    keyLabel->setBuddy(key);
+    auto* keys = new QListWidget(&dialog);
+    keys->setObjectName("lstKey");
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton("&Add", &dialog);
+    add->setObjectName("cmdAdd");
+    add->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", &dialog);
+    cancel->setObjectName("cmdCancel");
+    for (QWidget* w : std::initializer_list<QWidget*>{unused, rules, gcon, keyLabel, key, keys}) layout->addWidget(w);
+    buttons->addStretch();
+    buttons->addWidget(add);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    const auto fill = [&] {
+        keys->clear();
+        std::vector<std::string> list;
+        if (unused->isChecked()) list = doc->book().iconKeysWithoutArticle();
+        if (rules->isChecked()) list = doc->book().rulesKeysWithoutArticle();
+        for (const auto& k : list) keys->addItem(fromGame(k));
+        keys->setEnabled(!gcon->isChecked());
+    };
+    connect(unused, &QRadioButton::toggled, &dialog, fill);
+    connect(rules, &QRadioButton::toggled, &dialog, fill);
+    connect(gcon, &QRadioButton::toggled, &dialog, fill);
+    connect(keys, &QListWidget::currentTextChanged, key, &QLineEdit::setText);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QString added;
+    connect(add, &QPushButton::clicked, &dialog, [&] {
+        try {
+            const std::string k = toGame(key->text().trimmed());
+            added = fromGame(gcon->isChecked() ? doc->addGameConcept(k) : doc->addArticle(k));
+            dialog.accept();
+        } catch (const std::exception& e) {
+            context().diagnostics.message(e.what());
+        }
+    });
+    ApplyLanguage(&dialog, {}, langflags::kAll, "PEDIAADDOVERRIDE", context().language);
+    rules->setChecked(true);
+    if (dialog.exec() != QDialog::Accepted || added.isEmpty()) return false;
+    showArticle(added);
+    setEditMode(true);
+    txt_[0]->setFocus();
+    return true;
+}
+
+void PediaWindow::closeEvent(QCloseEvent* event) {
+    if (!storeEdits()) {
+        event->ignore();
+        return;
+    }
+    ToolWindow::closeEvent(event);
+}
+
+}  // namespace vorn::pedia

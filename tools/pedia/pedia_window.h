@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "app/widgets/document_slot.h"
+#include "app/widgets/tool_window.h"
+#include "core/code_page.h"
+#include "tools/pedia/pedia_document.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+
+namespace vorn {
+
+class BIC2;
+
+namespace pedia {
+
+// The civilopedia editor: the articles of Civilopedia.txt by category, each shown rendered (links
+// followed on a click, Back and Forward) or, in edit mode, as the game's notation; the picture
+// entries of PediaIcons.txt that belong to it; new articles and game concepts; both files saved
+// together or one at a time. Opened alone it edits the game's own files; handed a scenario, the
+// files the scenario uses, named by its rules.
+class PediaWindow : public ToolWindow {
+    Q_OBJECT
+
+public:
+    explicit PediaWindow(const ToolContext& context, QWidget* parent = nullptr);
+    ~PediaWindow() override;
+
+    PediaDocument* pediaDocument() const;
+
+    // The civilopedia files of the scenario, its rules naming the articles. False when they were not
+    // loaded (what was open stays).
+    bool loadScenario(const QString& path);
+    // The two files themselves, with the rules names given.
+    bool openFiles(const QString& civilopedia, const QString& icons, std::vector<RulesName> rules);
+
+    // The article shown; empty when none.
+    QString currentKey() const;
+    bool showArticle(const QString& key);
+    bool back();
+    bool forward();
+    // The category list's entries as the language file gives them (number per entry).
+    const std::vector<int>& categoryNumbers() const { return categoryNumbers_; }
+    void setEditMode(bool on);
+    // Stores what edit mode changed; false when an edit was refused (the user was told).
+    bool storeEdits();
+    bool save(PediaFiles which);
+    bool saveAs(PediaFiles which);
+    bool load(PediaFiles which);
+    // The link window over the selection of the text being edited; the add-entry window.
+    bool insertLink();
+    bool addEntry();
+    // The toolbar's Bold and Italic: the selection of the text being edited put in "{...}" or "[...]".
+    bool markSelection(bool bold);
+
+protected:
+    void documentChanged() override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateTitle();
+    void buildControls();
+    void buildMenus();
+    void fillCategories();
+    void refreshKeys();
+    void showCurrent();
+    void showIconEntry();
+    void navigateTo(const QString& key, bool record);
+    void followLink(QTextBrowser* view, const QUrl& url);
+    QPlainTextEdit* editedText() const;
+    QString text(int n, const QString& fallback) const;
+    QString fromGame(const std::string& bytes) const;
+    std::string toGame(const QString& text) const;
+    std::vector<RulesName> gameRules();
+
+    DocumentSlot slot_;
+    CodePage codePage_;
+    std::vector<int> categoryNumbers_;
+    QStringList history_;
+    int historyAt_ = -1;
+    QString shownKey_;
+    QString baseTitle_;
+    std::vector<std::string> linkKeys_[2];
+
+    QListWidget* lstPart_ = nullptr;
+    QLineEdit* txtSearch_ = nullptr;
+    QListWidget* lstKeys_ = nullptr;
+    QLineEdit* txtTitle_ = nullptr;
+    QCheckBox* chkEditMode_ = nullptr;
+    QCheckBox* chkFollowLinks_ = nullptr;
+    QPushButton* cmdBack_ = nullptr;
+    QPushButton* cmdForward_ = nullptr;
+    QPushButton* cmdLink_ = nullptr;
+    QAction* btnBold_ = nullptr;
+    QAction* btnItalic_ = nullptr;
+    QStackedWidget* textStack_[2] = {};
+    QTextBrowser* rtf_[2] = {};
+    QPlainTextEdit* txt_[2] = {};
+    QGroupBox* frmGeneric_ = nullptr;
+    QListWidget* lstIconEntry_ = nullptr;
+    QPlainTextEdit* txtIconEntry_ = nullptr;
+    QPushButton* cmdIconSet_ = nullptr;
+};
+
+}  // namespace pedia
+}  // namespace vorn

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "core/versions.h"
+#include "edit/command.h"
+#include "edit/scenario_document.h"
+
+namespace vorn::unitwizard {
+
+// The bit of a flag, an order or a civilization by its number: 0 to 31. Refused (EditRefused) for
+// any other number, which no 32-bit field can hold.
+uint32_t bitOf(int32_t index);
+int32_t bitsOf(const std::vector<int32_t>& indices);
+
+// Where the new unit goes among the primary entries of PRTO.
+enum class Position { First, Last, Before, After };
+
+// One animation of the unit's INI: its key in the language file's ANIMATIONS ("DEFAULT", "RUN",
+// ...), the animation file, the sound file and the timing.
+struct Animation {
+    std::string key;
+    std::string file;
+    std::string sound;
+    std::string timing = "0.500000";
+};
+
+// The wizard's pages as a unit. Texts are in the scenario's code page; lists hold record numbers.
+struct UnitSpec {
+    std::string name;
+    std::string key;  // the civilopedia key, "PRTO_" + the name with "_" for blanks when not typed
+    // Unit Stats
+    int32_t cost = 10, moves = 1, attack = 1, defense = 1, bombard = 0, bombardRange = 0, rateOfFire = 0,
+            hpBonus = 0, capacity = 0, operationalRange = 0, popCost = 0, airDefense = 0, telepadRange = 0,
+            workerStrength = 0, icon = 0;
+    int32_t unitClass = 0;  // 0 land, 1 sea, 2 air
+    int32_t prerequisite = -1;
+    std::array<int32_t, 3> resources{-1, -1, -1};
+    int32_t upgradeTo = -1;
+    bool zoc = true, requiresSupport = true, bombardEffects = false, createsCraters = false;
+    // Bit numbers of the flag and order fields.
+    std::vector<int32_t> abilities, actions, standardOrders, specialActions, workerActions, airMissions;
+    // The AI strategies: the first goes with the unit, each other one makes a strategy entry.
+    std::vector<int32_t> aiStrategies;
+    std::vector<int32_t> availableTo;  // civilizations
+    // Position
+    Position position = Position::Last;
+    int32_t positionUnit = -1;  // for Before and After
+    // Animation: none, a new set (an art folder named after the unit with its INI).
+    bool newAnimationSet = true;
+    std::vector<Animation> animations;
+    // A civilopedia article and the picture entries for the unit in the scenario's files.
+    bool addPediaEntries = true;
+};
+
+// "PRTO_" + the trimmed name with every blank made "_".
+std::string keyForName(const std::string& name);
+
+// The unit's INI file as the game's unit art folders hold them (CR LF line ends).
+std::string unitIni(const std::vector<Animation>& animations);
+
+// What Finish adds: the unit at its place, then one strategy entry for each AI strategy after the
+// first. One command, undone as a whole. Refused, changing nothing, for a name or key that does not
+// fit, a key another unit has, a list entry that is no record, a bit number outside 0..31, no AI
+// strategy.
+std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitSpec& spec,
+                                              std::shared_ptr<int32_t> where = nullptr);
+
+// The four choices of the "Select BIC" page.
+enum class TargetChoice {
+    NewFromExisting,     // a new scenario based on an existing one
+    Existing,            // add to an existing scenario
+    DefaultRules,        // add to the game's own rules file
+    NewFromDefaultRules  // a new scenario based on the default rules of its edition
+};
+
+// The file the wizard reads and the one it writes, and the game folder of the target's edition
+// (where the unit's art goes).
+struct Target {
+    std::filesystem::path read;
+    std::filesystem::path write;
+    Edition edition = Edition::Unknown;
+    std::filesystem::path gameFolder;
+};
+
+// Works out the target of a choice. `opened` is the file chosen to open (Existing, NewFromExisting),
+// `saved` the file chosen to save (NewFromExisting, NewFromDefaultRules); `openedVersion` the version
+// of the opened file once read (NewFromExisting: the new file's type must follow it). DefaultRules
+// takes Play the World's civ3x.bix when `usePlayTheWorld` and that folder is known, else the base
+// game's civ3mod.bic; NewFromDefaultRules the rules of the edition the saved name's extension
+// names (.bic, .bix, .biq), falling back to the older editions whose folders are known. Refused
+// (EditRefused) for a missing choice, an unknown extension, a folder that is not known, a new file
+// that would replace the file it is based on, or a type that does not follow the base file.
+Target resolveTarget(TargetChoice choice, const std::filesystem::path& base, const std::filesystem::path& ptw,
+                     const std::filesystem::path& conquests, const std::filesystem::path& opened = {},
+                     const std::filesystem::path& saved = {}, Edition openedEdition = Edition::Unknown,
+                     bool usePlayTheWorld = false);
+
+// What finishing wrote.
+struct FinishOutcome {
+    int32_t unit = -1;
+    std::vector<std::filesystem::path> written;
+};
+
+// Finish: the unit added to the scenario through its undo stack, its art folder and INI written
+// below `artRoot` (the edition's game folder or the scenario's folder), its civilopedia article and
+// ANIMNAME picture entry added to the given text files, and the scenario written to `target` (its
+// own path when empty). Everything is checked before anything is written: a refused step throws
+// EditRefused with nothing changed, on disk or in the document. Every file goes through a temporary
+// file beside it, the old one kept as its backup.
+FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitSpec& spec, const std::filesystem::path& artRoot,
+                         const std::filesystem::path& civilopedia, const std::filesystem::path& pediaIcons,
+                         Diagnostics& diag, const std::filesystem::path& target = {});
+
+}  // namespace vorn::unitwizard
