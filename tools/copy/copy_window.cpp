@@ -29,7 +29,7 @@
 #include "app/widgets/pcx_view.h"
 #include "app/widgets/record_models.h"
 #include "app/widgets/text_codec.h"
-#include "core/vorn/decompress_file.h"
+#include "app/widgets/tool_files.h"
 #include "core/vorn/pcx.h"
 #include "edit/command.h"
 #include "gamepaths/game_paths.h"
@@ -59,14 +59,6 @@ constexpr int kResourceLastText = 7;
 // Entries of "BICSTATUS" beyond the four kinds of file.
 constexpr int kReadingScenario = 4;
 constexpr int kWritingScenario = 6;
-
-fs::path toPath(const QString& path) {
-    return fs::path(path.toStdU16String());
-}
-
-QString fromPath(const fs::path& path) {
-    return QString::fromStdU16String(path.u16string());
-}
 
 // Whole numbers from 0 to the most copies one copy makes; anything else cannot be typed.
 class CountValidator : public QValidator {
@@ -161,11 +153,7 @@ CopyWindow::CopyWindow(const ToolContext& context, QWidget* parent)
     setObjectName("frmZelt");
     setWindowTitle("VORN - Zelt");
     log("Loading...");
-    files_ = std::make_unique<ScenarioFiles>(context.diagnostics, &context.registry.gamePaths(),
-                                             [](const fs::path& from, const fs::path& to) {
-                                                 SilentDiagnostics quiet;
-                                                 return companion::DecompressFile(from, to, false, quiet);
-                                             });
+    files_ = toolScenarioFiles(context);
     rules_ = std::make_unique<CachedDefaultRules>(*files_, &context.registry.gamePaths());
     buildControls();
     buildMenus();
@@ -403,7 +391,7 @@ void CopyWindow::showEvent(QShowEvent* event) {
 void CopyWindow::updateTitle() {
     if (baseTitle_.isEmpty()) return;
     const CopyDocument* doc = copyDocument();
-    setWindowTitle(doc ? baseTitle_ + " - " + fromPath(doc->path().filename()) + "[*]" : baseTitle_);
+    setWindowTitle(doc ? baseTitle_ + " - " + pathText(doc->path().filename()) + "[*]" : baseTitle_);
     setWindowModified(doc && doc->isDirty());
 }
 
@@ -492,14 +480,9 @@ void CopyWindow::showSelected(SectionId id) {
         lblSelectedIndex_->setText(QStringLiteral("%1 : %2 (%3)").arg(QString::number(index, 16).toUpper(), item->text()).arg(index));
 }
 
-GameFolders CopyWindow::gameFolders() const {
-    const auto& all = context().registry.gamePaths().all();
-    return {fs::path(all[0].path), fs::path(all[1].path), fs::path(all[2].path)};
-}
-
 GameTree CopyWindow::gameTree() const {
     GameTree tree;
-    if (const CopyDocument* doc = copyDocument()) tree.roots = scenarioRoots(doc->model(), doc->path(), gameFolders());
+    if (const CopyDocument* doc = copyDocument()) tree.roots = scenarioRoots(doc->model(), doc->path(), GameFolders::installed(context().registry.gamePaths()));
     tree.editedAt = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
     return tree;
 }
@@ -518,7 +501,7 @@ void CopyWindow::loadIcons() {
             if (tell && !tree.roots.empty()) context().diagnostics.popup(132, {gamePath});
             return QImage();
         }
-        log("Loading: " + fromPath(found));
+        log("Loading: " + pathText(found));
         companion::PcxImage image;
         if (companion::PcxImage::read(found, image) != companion::PcxResult::Ok) return QImage();
         // The sheets' magenta is the see-through colour.
@@ -533,19 +516,6 @@ void CopyWindow::loadIcons() {
     buildingIcons_ = sheet("Art\\City Screen\\buildings-small.pcx", false);
 }
 
-std::unique_ptr<BIC2> CopyWindow::readScenario(const QString& path) {
-    auto opened = files_->OpenScenarioFile(toPath(path), popup::kCannotOpenScenario);
-    if (!opened) return nullptr;
-    auto model = std::make_unique<BIC2>();
-    try {
-        if (!files_->ParseScenario(opened->file, *model)) return nullptr;
-    } catch (const std::exception& e) {
-        context().diagnostics.message(path.toStdString() + ": " + e.what());
-        return nullptr;
-    }
-    return model;
-}
-
 bool CopyWindow::loadScenario(const QString& path) {
     return confirmDiscard() && openScenario(path);
 }
@@ -554,10 +524,10 @@ bool CopyWindow::openScenario(const QString& path) {
     log("Loading " + path);
     std::unique_ptr<BIC2> model;
     runWithProgress(bicStatus(kReadingScenario, "Reading the scenario..."),
-                    [&](const ProgressFn&) { model = readScenario(path); }, false);
+                    [&](const ProgressFn&) { model = readScenarioFile(*files_, context().diagnostics, path); }, false);
     if (!model) return false;
     const bool empty = !(model->Sections() & (kRulesPresent | kMapPresent));
-    auto doc = std::make_shared<CopyDocument>(std::move(model), toPath(path));
+    auto doc = std::make_shared<CopyDocument>(std::move(model), filePath(path));
     doc->setDiagnostics(context().diagnostics);
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
     doc->setCodePage(codePage_);
@@ -633,7 +603,7 @@ bool CopyWindow::save() {
         context().diagnostics.message(doc->lastError());
         return false;
     }
-    log("Saved " + fromPath(doc->path()));
+    log("Saved " + pathText(doc->path()));
     context().diagnostics.popup(popup::kDone, {});
     return true;
 }
@@ -645,11 +615,11 @@ bool CopyWindow::saveAs() {
     const FileFilter filter = scenarioFilter(edition);
     const QString suffix = filter.patterns.mid(2);
     const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario, {filter},
-                                     fromPath(doc->path().filename()), suffix);
+                                     pathText(doc->path().filename()), suffix);
     if (!path) return false;
     bool ok = false;
     runWithProgress(bicStatus(kWritingScenario, "Writing the scenario..."),
-                    [&](const ProgressFn&) { ok = doc->save(toPath(*path)); }, false);
+                    [&](const ProgressFn&) { ok = doc->save(filePath(*path)); }, false);
     if (!ok) {
         context().diagnostics.message(doc->lastError());
         return false;
@@ -682,7 +652,7 @@ bool CopyWindow::importMap() {
     if (!doc) return false;
     const auto path = openFileDialog(context(), this, 13, scenarioFilters());
     if (!path) return false;
-    std::unique_ptr<BIC2> source = readScenario(*path);
+    std::unique_ptr<BIC2> source = readScenarioFile(*files_, context().diagnostics, *path);
     if (!source) return false;
     try {
         const auto rules = defaultRules();
@@ -717,7 +687,7 @@ bool CopyWindow::exportMap() {
     const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario, {filter}, {}, filter.patterns.mid(2));
     if (!path) return false;
     std::string error;
-    if (!vorn::exportMap(doc->model(), toPath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
+    if (!vorn::exportMap(doc->model(), filePath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
         context().diagnostics.message(path->toStdString() + ": " + error);
         return false;
     }
@@ -760,11 +730,11 @@ bool CopyWindow::generateCpf() {
     CopyDocument* doc = copyDocument();
     if (!doc || !doc->model().hasMap()) return false;
     context().diagnostics.popup(popup::kCpfInfo, {});
-    const QString proposed = QFileInfo(fromPath(doc->path())).completeBaseName() + ".CPF";
+    const QString proposed = QFileInfo(pathText(doc->path())).completeBaseName() + ".CPF";
     const auto path = saveFileDialog(context(), this, 10, {{11, "*.cpf"}}, proposed, "CPF");
     if (!path) return false;
     std::string error;
-    if (!writeCpf(doc->model(), toPath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
+    if (!writeCpf(doc->model(), filePath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
         context().diagnostics.message(path->toStdString() + ": " + error);
         return false;
     }
@@ -789,7 +759,7 @@ void CopyWindow::drawMap() {
         showRefused(e);
         return;
     }
-    mapWindow_->setWindowTitle(baseTitle_ + " - " + fromPath(doc->path().filename()));
+    mapWindow_->setWindowTitle(baseTitle_ + " - " + pathText(doc->path().filename()));
     mapWindow_->show();
     mapWindow_->raise();
 }

@@ -93,9 +93,7 @@ private:
     void showSelected(SectionId id);
     void loadIcons();
     GameTree gameTree() const;
-    GameFolders gameFolders() const;
     std::shared_ptr<BIC2> defaultRules();
-    std::unique_ptr<BIC2> readScenario(const QString& path);
     bool openScenario(const QString& path);
     // Writes the scenario at once (the map import and removal do): popup 1, or the reason it failed.
     bool saveNow();

@@ -1,5 +1,7 @@
 #include "tools/copy/game_files.h"
 
+#include "gamepaths/game_paths.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -41,6 +43,11 @@ fs::path folderBelow(const fs::path& base, std::string_view gamePath) {
 }
 
 }  // namespace
+
+GameFolders GameFolders::installed(const gamepaths::GamePaths& paths) {
+    const auto& all = paths.all();
+    return {fs::path(all[0].path), fs::path(all[1].path), fs::path(all[2].path)};
+}
 
 std::vector<fs::path> scenarioRoots(const BIC2& scenario, const fs::path& scenarioPath, const GameFolders& game) {
     // The edition the file was made for decides which install folders hold its default art.

@@ -11,6 +11,10 @@
 #include "core/diagnostics.h"
 #include "scenario/bic2.h"
 
+namespace vorn::gamepaths {
+class GamePaths;
+}
+
 namespace vorn::copytool {
 
 // The game's install folders of the three editions (empty: not known).
@@ -21,6 +25,8 @@ struct GameFolders {
 
     // One folder for every edition: a game folder or a mod laid out like one.
     static GameFolders single(const std::filesystem::path& folder) { return {folder, folder, folder}; }
+    // The install folders found on this computer.
+    static GameFolders installed(const gamepaths::GamePaths& paths);
 };
 
 // The folders a scenario's art and text are looked up in, in order: each of its own search folders

@@ -25,7 +25,7 @@
 #include "app/platform/registry.h"
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/text_codec.h"
-#include "core/vorn/decompress_file.h"
+#include "app/widgets/tool_files.h"
 #include "edit/command.h"
 
 namespace vorn {
@@ -648,13 +648,9 @@ void DiplomacyWindow::newFile() {
     const auto path = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
     if (!path) return;
     log("New diplomacy data for " + *path);
-    ScenarioFiles files(context().diagnostics, &context().registry.gamePaths(),
-                        [](const std::filesystem::path& from, const std::filesystem::path& to) {
-                            SilentDiagnostics quiet;
-                            return companion::DecompressFile(from, to, false, quiet);
-                        });
+    const auto files = toolScenarioFiles(context());
     std::string error;
-    auto loaded = diplomacy::loadScenario(path->toStdString(), files, context().diagnostics, error);
+    auto loaded = diplomacy::loadScenario(filePath(*path), *files, context().diagnostics, error);
     // A scenario that does not do leaves the one before and its document as they were.
     if (!loaded) {
         log("Scenario not taken: " + QString::fromStdString(error));

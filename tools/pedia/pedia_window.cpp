@@ -28,7 +28,7 @@
 #include "app/platform/settings.h"
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/text_codec.h"
-#include "core/vorn/decompress_file.h"
+#include "app/widgets/tool_files.h"
 #include "edit/command.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
@@ -55,29 +55,12 @@ constexpr int kIconsDialog = 22;
 
 constexpr int kParts = 2;
 
-fs::path toPath(const QString& path) {
-    return fs::path(path.toStdU16String());
-}
-
-QString fromPath(const fs::path& path) {
-    return QString::fromStdU16String(path.u16string());
-}
-
 ArticlePart partOf(int i) {
     return i == 0 ? ArticlePart::Text : ArticlePart::Description;
 }
 
-std::unique_ptr<ScenarioFiles> scenarioFiles(const ToolContext& context) {
-    return std::make_unique<ScenarioFiles>(context.diagnostics, &context.registry.gamePaths(),
-                                           [](const fs::path& from, const fs::path& to) {
-                                               SilentDiagnostics quiet;
-                                               return companion::DecompressFile(from, to, false, quiet);
-                                           });
-}
-
 copytool::GameFolders gameFolders(const ToolContext& context) {
-    const auto& all = context.registry.gamePaths().all();
-    return {fs::path(all[0].path), fs::path(all[1].path), fs::path(all[2].path)};
+    return copytool::GameFolders::installed(context.registry.gamePaths());
 }
 
 }  // namespace
@@ -107,7 +90,7 @@ PediaWindow::PediaWindow(const ToolContext& context, QWidget* parent)
         const fs::path text = copytool::findScenarioFile({root}, "Text\\Civilopedia.txt");
         const fs::path icons = copytool::findScenarioFile({root}, "Text\\PediaIcons.txt");
         if (text.empty() || icons.empty()) continue;
-        openFiles(fromPath(text), fromPath(icons), gameRules());
+        openFiles(pathText(text), pathText(icons), gameRules());
         break;
     }
     if (!pediaDocument()) statusBar()->showMessage(text(kNoFiles, "No civilopedia files are open."));
@@ -346,7 +329,7 @@ void PediaWindow::fillCategories() {
 }
 
 std::vector<RulesName> PediaWindow::gameRules() {
-    auto files = scenarioFiles(context());
+    auto files = toolScenarioFiles(context());
     CachedDefaultRules rules(*files, &context().registry.gamePaths());
     for (Edition e : {Edition::Conquests, Edition::PlayTheWorld, Edition::BaseGame}) {
         // Only rules that are there: a missing file is no fault of an editor of text files.
@@ -365,7 +348,7 @@ std::vector<RulesName> PediaWindow::gameRules() {
 bool PediaWindow::openFiles(const QString& civilopedia, const QString& icons, std::vector<RulesName> rules) {
     std::string error;
     log("Loading " + civilopedia);
-    auto doc = PediaDocument::open(toPath(civilopedia), toPath(icons), std::move(rules), error);
+    auto doc = PediaDocument::open(filePath(civilopedia), filePath(icons), std::move(rules), error);
     if (!doc) {
         context().diagnostics.message(error);
         return false;
@@ -381,17 +364,11 @@ bool PediaWindow::openFiles(const QString& civilopedia, const QString& icons, st
 
 bool PediaWindow::loadScenario(const QString& path) {
     if (!storeEdits() || !confirmDiscard()) return false;
-    auto files = scenarioFiles(context());
-    auto opened = files->OpenScenarioFile(toPath(path), popup::kCannotOpenScenario);
-    if (!opened) return false;
-    BIC2 scenario;
-    try {
-        if (!files->ParseScenario(opened->file, scenario)) return false;
-    } catch (const std::exception& e) {
-        context().diagnostics.message(path.toStdString() + ": " + e.what());
-        return false;
-    }
-    const auto roots = copytool::scenarioRoots(scenario, toPath(path), gameFolders(context()));
+    auto files = toolScenarioFiles(context());
+    const std::unique_ptr<BIC2> read = readScenarioFile(*files, context().diagnostics, path);
+    if (!read) return false;
+    BIC2& scenario = *read;
+    const auto roots = copytool::scenarioRoots(scenario, filePath(path), gameFolders(context()));
     const fs::path text = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
     const fs::path icons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
     if (text.empty() || icons.empty()) {
@@ -401,7 +378,7 @@ bool PediaWindow::loadScenario(const QString& path) {
     }
     std::vector<RulesName> names =
         (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
-    return openFiles(fromPath(text), fromPath(icons), std::move(names));
+    return openFiles(pathText(text), pathText(icons), std::move(names));
 }
 
 void PediaWindow::showEvent(QShowEvent* event) {
@@ -416,7 +393,7 @@ void PediaWindow::showEvent(QShowEvent* event) {
 void PediaWindow::updateTitle() {
     if (baseTitle_.isEmpty()) return;
     const PediaDocument* doc = pediaDocument();
-    setWindowTitle(doc ? baseTitle_ + " - " + fromPath(doc->path()) + "[*]" : baseTitle_);
+    setWindowTitle(doc ? baseTitle_ + " - " + pathText(doc->path()) + "[*]" : baseTitle_);
     setWindowModified(doc && doc->isDirty());
 }
 
@@ -619,7 +596,7 @@ bool PediaWindow::save(PediaFiles which) {
         context().diagnostics.message(doc->lastError());
         return false;
     }
-    log("Saved " + fromPath(doc->path()));
+    log("Saved " + pathText(doc->path()));
     updateTitle();
     context().diagnostics.popup(popup::kDone, {});
     return true;
@@ -631,16 +608,16 @@ bool PediaWindow::saveAs(PediaFiles which) {
     const QList<FileFilter> filters{{dialogtext::kTextFiles, "*.txt"}};
     fs::path text, icons;
     if (which != PediaFiles::Icons) {
-        const auto p = saveFileDialog(context(), this, kCivilopediaDialog, filters, fromPath(doc->path().filename()),
-                                      "txt", fromPath(doc->path().parent_path()));
+        const auto p = saveFileDialog(context(), this, kCivilopediaDialog, filters, pathText(doc->path().filename()),
+                                      "txt", pathText(doc->path().parent_path()));
         if (!p) return false;
-        text = toPath(*p);
+        text = filePath(*p);
     }
     if (which != PediaFiles::Civilopedia) {
-        const auto p = saveFileDialog(context(), this, kIconsDialog, filters, fromPath(doc->iconsPath().filename()),
-                                      "txt", fromPath(doc->iconsPath().parent_path()));
+        const auto p = saveFileDialog(context(), this, kIconsDialog, filters, pathText(doc->iconsPath().filename()),
+                                      "txt", pathText(doc->iconsPath().parent_path()));
         if (!p) return false;
-        icons = toPath(*p);
+        icons = filePath(*p);
     }
     if (!doc->saveFiles(which, text, icons)) {
         context().diagnostics.message(doc->lastError());
@@ -655,7 +632,7 @@ bool PediaWindow::load(PediaFiles which) {
     if (!storeEdits() || !confirmDiscard()) return false;
     PediaDocument* doc = pediaDocument();
     const QList<FileFilter> filters{{dialogtext::kTextFiles, "*.txt"}};
-    const QString folder = doc ? fromPath(doc->path().parent_path()) : QString();
+    const QString folder = doc ? pathText(doc->path().parent_path()) : QString();
     QString text, icons;
     if (which != PediaFiles::Icons) {
         const auto p = openFileDialog(context(), this, kCivilopediaDialog, filters, folder);
@@ -678,7 +655,7 @@ bool PediaWindow::load(PediaFiles which) {
         std::vector<RulesName> rules = doc->book().rules();
         return openFiles(text, icons, std::move(rules));
     }
-    ok = doc->reload(which, toPath(which == PediaFiles::Civilopedia ? text : icons), error);
+    ok = doc->reload(which, filePath(which == PediaFiles::Civilopedia ? text : icons), error);
     if (!ok) context().diagnostics.message(error);
     shownKey_.clear();
     documentChanged();

@@ -17,7 +17,7 @@
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/pcx_view.h"
 #include "app/widgets/text_codec.h"
-#include "core/vorn/decompress_file.h"
+#include "app/widgets/tool_files.h"
 #include "core/vorn/pcx.h"
 #include "gamepaths/game_paths.h"
 #include "scenario/scenario_files.h"
@@ -28,14 +28,6 @@ namespace vorn::techtree {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path toPath(const QString& path) {
-    return fs::path(path.toStdU16String());
-}
-
-QString fromPath(const fs::path& path) {
-    return QString::fromStdU16String(path.u16string());
-}
 
 QRect arrowRect(bool next) {
     return {next ? kNextArrowX : kPreviousArrowX, kNavigationTop, kArrowWidth, kArrowHeight};
@@ -206,11 +198,7 @@ TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
       codePage_(gameCodePage(context)) {
     setObjectName("frmScience");
     setWindowTitle("VORN - Tech Tree Builder");
-    files_ = std::make_unique<ScenarioFiles>(context.diagnostics, &context.registry.gamePaths(),
-                                             [](const fs::path& from, const fs::path& to) {
-                                                 SilentDiagnostics quiet;
-                                                 return companion::DecompressFile(from, to, false, quiet);
-                                             });
+    files_ = toolScenarioFiles(context);
     auto* scroll = new QScrollArea(this);
     page_ = new SciencePage(scroll);
     scroll->setWidget(page_);
@@ -296,9 +284,8 @@ void TechTreeWindow::loadGraphics() {
     graphicsFor_ = doc;
     if (!doc) return;
     log("Loading graphics");
-    const auto& all = context().registry.gamePaths().all();
-    const copytool::GameFolders folders{fs::path(all[0].path), fs::path(all[1].path), fs::path(all[2].path)};
-    const auto roots = copytool::scenarioRoots(doc->model(), doc->path(), folders);
+    const auto roots = copytool::scenarioRoots(doc->model(), doc->path(),
+                                               copytool::GameFolders::installed(context().registry.gamePaths()));
     const LanguageTable& lang = context().language;
     const int section = lang.FindSection("SCIENCESTRINGS");
     for (int era = 0; era < kEraPages; ++era) {
@@ -318,20 +305,13 @@ void TechTreeWindow::loadGraphics() {
 
 bool TechTreeWindow::openScenario(const QString& path) {
     log("Loading " + path);
-    auto opened = files_->OpenScenarioFile(toPath(path), popup::kCannotOpenScenario);
-    if (!opened) return false;
-    auto model = std::make_unique<BIC2>();
-    try {
-        if (!files_->ParseScenario(opened->file, *model)) return false;
-    } catch (const std::exception& e) {
-        context().diagnostics.message(path.toStdString() + ": " + e.what());
-        return false;
-    }
+    std::unique_ptr<BIC2> model = readScenarioFile(*files_, context().diagnostics, path);
+    if (!model) return false;
     if (!(model->Sections() & kRulesPresent)) {
         context().diagnostics.popup(popup::kNoOwnRules, {});
         return false;
     }
-    auto doc = std::make_shared<edit::ScenarioDocument>(std::move(model), toPath(path));
+    auto doc = std::make_shared<edit::ScenarioDocument>(std::move(model), filePath(path));
     doc->setDiagnostics(context().diagnostics);
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
     context().scenario.set(doc);
@@ -357,7 +337,7 @@ bool TechTreeWindow::save() {
         context().diagnostics.message(doc->lastError());
         return false;
     }
-    log("Saved " + fromPath(doc->path()));
+    log("Saved " + pathText(doc->path()));
     context().diagnostics.popup(popup::kDone, {});
     return true;
 }
@@ -367,9 +347,9 @@ bool TechTreeWindow::saveAs() {
     if (!doc) return false;
     const FileFilter filter = scenarioFilter(editionOf(doc->model().formatVersion()));
     const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario, {filter},
-                                     fromPath(doc->path().filename()), filter.patterns.mid(2));
+                                     pathText(doc->path().filename()), filter.patterns.mid(2));
     if (!path) return false;
-    if (!doc->save(toPath(*path))) {
+    if (!doc->save(filePath(*path))) {
         context().diagnostics.message(doc->lastError());
         return false;
     }
