@@ -153,90 +153,90 @@ void requireText(const std::string& text, const char* what) {
 }
 
 // The record of the pages, its lists sized by the scenario as a new record's are.
-BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitSpec& spec) {
+BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitDesign& design) {
     const auto blank = edit::blankRecord(scenario, SectionId::PRTO);
     BIC_PrototypeStructure r = dynamic_cast<const RecordOf<BIC_PrototypeStructure>&>(*blank).value;
-    r.Name.setStringValue(spec.name);
-    r.ID.setStringValue(spec.key);
-    r.Cost = spec.cost;
-    r.moves = spec.moves;
-    r.attack = spec.attack;
-    r.Defense = spec.defense;
-    r.BombardStrenght = spec.bombard;
-    r.BombardRange = spec.bombardRange;
-    r.ROF = spec.rateOfFire;
-    r.HPBonus = spec.hpBonus;
-    r.Capacity = spec.capacity;
-    r.OperationRange = spec.operationalRange;
-    r.popcost = spec.popCost;
-    r.AirDefense = spec.airDefense;
-    r.TelepadRange = spec.telepadRange;
-    r.workerStrength = float(spec.workerStrength);
-    r.icon = spec.icon;
-    r.Class = spec.unitClass;
-    r.prerequire = spec.prerequisite;
-    r.Resource = spec.resources;
-    r.upgradeto = spec.upgradeTo;
-    r.ZOC = spec.zoc;
-    r.ReqSupport = spec.requiresSupport;
-    r.BombardEffects = spec.bombardEffects;
-    r.bCreateCraters = spec.createsCraters ? 1 : 0;
-    r.abilities = bitsOf(spec.abilities);
-    r.Actions = bitsOf(spec.actions);
-    r.PTWStandardOrders = bitsOf(spec.standardOrders);
-    r.PTWSpecialActions = bitsOf(spec.specialActions);
-    r.PTWWorkerActions = bitsOf(spec.workerActions);
-    r.AirMissions = bitsOf(spec.airMissions);
+    r.Name.setStringValue(design.name);
+    r.ID.setStringValue(design.key);
+    r.Cost = design.cost;
+    r.moves = design.moves;
+    r.attack = design.attack;
+    r.Defense = design.defense;
+    r.BombardStrenght = design.bombard;
+    r.BombardRange = design.bombardRange;
+    r.ROF = design.rateOfFire;
+    r.HPBonus = design.hpBonus;
+    r.Capacity = design.capacity;
+    r.OperationRange = design.operationalRange;
+    r.popcost = design.popCost;
+    r.AirDefense = design.airDefense;
+    r.TelepadRange = design.telepadRange;
+    r.workerStrength = float(design.workerStrength);
+    r.icon = design.icon;
+    r.Class = design.unitClass;
+    r.prerequire = design.prerequisite;
+    r.Resource = design.resources;
+    r.upgradeto = design.upgradeTo;
+    r.ZOC = design.zoc;
+    r.ReqSupport = design.requiresSupport;
+    r.BombardEffects = design.bombardEffects;
+    r.bCreateCraters = design.createsCraters ? 1 : 0;
+    r.abilities = bitsOf(design.abilities);
+    r.Actions = bitsOf(design.actions);
+    r.PTWStandardOrders = bitsOf(design.standardOrders);
+    r.PTWSpecialActions = bitsOf(design.specialActions);
+    r.PTWWorkerActions = bitsOf(design.workerActions);
+    r.AirMissions = bitsOf(design.airMissions);
     r.PTWAirMissions = r.AirMissions;
     r.UpdatePTWmix();
-    r.AIstrat = int32_t(bitOf(spec.aiStrategies.front()));
-    r.Availability = bitsOf(spec.availableTo);
+    r.AIstrat = int32_t(bitOf(design.aiStrategies.front()));
+    r.Availability = bitsOf(design.availableTo);
     r.SameAs = -1;
     return r;
 }
 
-void checkSpec(const BIC2& scenario, const UnitSpec& spec) {
-    requireText(spec.name, "name");
-    requireText(spec.key, "civilopedia key");
-    if (spec.key.find_first_of(" =<>") != std::string::npos)
-        throw EditRefused("the civilopedia key \"" + spec.key + "\" holds a blank, \"=\", \"<\" or \">\"");
+void checkSpec(const BIC2& scenario, const UnitDesign& design) {
+    requireText(design.name, "name");
+    requireText(design.key, "civilopedia key");
+    if (design.key.find_first_of(" =<>") != std::string::npos)
+        throw EditRefused("the civilopedia key \"" + design.key + "\" holds a blank, \"=\", \"<\" or \">\"");
     const auto& units = static_cast<const BIC_Prototype&>(section(scenario, SectionId::PRTO));
     for (const auto& u : units.items())
-        if (gametext::equalsNoCase(u.ID.StringValue(), spec.key))
-            throw EditRefused("the unit " + u.Name.StringValue() + " has the civilopedia key " + spec.key + " already");
-    if (spec.aiStrategies.empty()) throw EditRefused("the unit needs at least one AI strategy");
-    for (size_t i = 0; i < spec.aiStrategies.size(); ++i)
+        if (gametext::equalsNoCase(u.ID.StringValue(), design.key))
+            throw EditRefused("the unit " + u.Name.StringValue() + " has the civilopedia key " + design.key + " already");
+    if (design.aiStrategies.empty()) throw EditRefused("the unit needs at least one AI strategy");
+    for (size_t i = 0; i < design.aiStrategies.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (spec.aiStrategies[i] == spec.aiStrategies[j])
-                throw EditRefused("the AI strategy " + std::to_string(spec.aiStrategies[i]) + " is chosen twice");
-    if (spec.unitClass < 0 || spec.unitClass > 2) throw EditRefused("the unit class is land (0), sea (1) or air (2)");
-    requireIndex(scenario, SectionId::TECH, spec.prerequisite, "the technology needed", true);
-    for (int32_t g : spec.resources) requireIndex(scenario, SectionId::GOOD, g, "a resource needed", true);
-    requireIndex(scenario, SectionId::PRTO, spec.upgradeTo, "the unit it upgrades to", true);
-    for (int32_t c : spec.availableTo) requireIndex(scenario, SectionId::RACE, c, "a civilization it is for", false);
-    if (spec.position == Position::Before || spec.position == Position::After) {
-        requireIndex(scenario, SectionId::PRTO, spec.positionUnit, "the unit it is placed by", false);
-        if (units.Item(spec.positionUnit).SameAs != -1)
+            if (design.aiStrategies[i] == design.aiStrategies[j])
+                throw EditRefused("the AI strategy " + std::to_string(design.aiStrategies[i]) + " is chosen twice");
+    if (design.unitClass < 0 || design.unitClass > 2) throw EditRefused("the unit class is land (0), sea (1) or air (2)");
+    requireIndex(scenario, SectionId::TECH, design.prerequisite, "the technology needed", true);
+    for (int32_t g : design.resources) requireIndex(scenario, SectionId::GOOD, g, "a resource needed", true);
+    requireIndex(scenario, SectionId::PRTO, design.upgradeTo, "the unit it upgrades to", true);
+    for (int32_t c : design.availableTo) requireIndex(scenario, SectionId::RACE, c, "a civilization it is for", false);
+    if (design.position == Position::Before || design.position == Position::After) {
+        requireIndex(scenario, SectionId::PRTO, design.positionUnit, "the unit it is placed by", false);
+        if (units.Item(design.positionUnit).SameAs != -1)
             throw EditRefused("a unit is placed by a unit, not by one of its strategy entries");
     }
 }
 
 }  // namespace
 
-std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitSpec& spec, std::shared_ptr<int32_t> where) {
-    checkSpec(scenario, spec);
-    const BIC_PrototypeStructure primary = buildRecord(scenario, spec);
+std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitDesign& design, std::shared_ptr<int32_t> where) {
+    checkSpec(scenario, design);
+    const BIC_PrototypeStructure primary = buildRecord(scenario, design);
     auto& units = scenario.PRTOS();
-    const int32_t at = spec.position == Position::First    ? 0
-                       : spec.position == Position::Before ? spec.positionUnit
-                       : spec.position == Position::After  ? spec.positionUnit + 1
+    const int32_t at = design.position == Position::First    ? 0
+                       : design.position == Position::Before ? design.positionUnit
+                       : design.position == Position::After  ? design.positionUnit + 1
                                                            : -1;
     std::vector<int32_t> strategies;
-    for (size_t i = 1; i < spec.aiStrategies.size(); ++i) strategies.push_back(int32_t(bitOf(spec.aiStrategies[i])));
+    for (size_t i = 1; i < design.aiStrategies.size(); ++i) strategies.push_back(int32_t(bitOf(design.aiStrategies[i])));
     auto edits = std::make_shared<std::vector<Edit>>();
     BIC2* s = &scenario;
     return edit::makeCommand(
-        "Add unit " + spec.name,
+        "Add unit " + design.name,
         [s, &units, primary, at, strategies, edits, where] {
             edits->clear();
             try {
@@ -294,12 +294,12 @@ void writeOne(const fs::path& target, const std::string& bytes, Diagnostics& dia
 
 }  // namespace
 
-FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitSpec& spec, const fs::path& artRoot,
+FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const fs::path& artRoot,
                          const fs::path& civilopedia, const fs::path& pediaIcons, Diagnostics& diag,
                          const fs::path& target) {
     FinishOutcome outcome;
     auto where = std::make_shared<int32_t>(-1);
-    auto command = addUnitCommand(doc.model(), spec, where);
+    auto command = addUnitCommand(doc.model(), design, where);
 
     // Every file in memory first, every refusal before anything is written.
     struct File {
@@ -308,26 +308,26 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitSpec& spec, cons
     };
     std::vector<File> files;
     fs::path folder;
-    if (spec.newAnimationSet) {
-        const gamepaths::SafeName safe = gamepaths::makeSafeName(spec.name);
-        if (!safe.ok()) throw EditRefused("the unit's art folder \"" + spec.name + "\": " + safe.problem);
+    if (design.newAnimationSet) {
+        const gamepaths::SafeName safe = gamepaths::makeSafeName(design.name);
+        if (!safe.ok()) throw EditRefused("the unit's art folder \"" + design.name + "\": " + safe.problem);
         folder = gamepaths::resolveGamePath(artRoot, "Art\\Units\\" + safe.name);
-        files.push_back({gamepaths::resolveGamePath(folder, safe.name + ".ini"), unitIni(spec.animations)});
+        files.push_back({gamepaths::resolveGamePath(folder, safe.name + ".ini"), unitIni(design.animations)});
     }
-    if (spec.addPediaEntries) {
+    if (design.addPediaEntries) {
         std::string error;
         auto doc = pedia::PediaDocument::open(civilopedia, pediaIcons, {}, error);
         if (!doc) throw EditRefused(error);
         gametext::PediaText text = doc->book().civilopedia();
         gametext::PediaText icons = doc->book().icons();
         try {
-            text.insertEntry(spec.key, {"^[" + spec.name + "]", ""});
-            if (spec.newAnimationSet) icons.insertEntry("ANIMNAME_" + spec.key, {spec.name});
+            text.insertEntry(design.key, {"^[" + design.name + "]", ""});
+            if (design.newAnimationSet) icons.insertEntry("ANIMNAME_" + design.key, {design.name});
         } catch (const gametext::GameTextRefused& e) {
             throw EditRefused(e.what());
         }
         files.push_back({civilopedia, text.bytes()});
-        if (spec.newAnimationSet) files.push_back({pediaIcons, icons.bytes()});
+        if (design.newAnimationSet) files.push_back({pediaIcons, icons.bytes()});
     }
     const fs::path scenarioPath = target.empty() ? doc.path() : target;
     if (scenarioPath.empty()) throw EditRefused("the scenario has no file to be written to");

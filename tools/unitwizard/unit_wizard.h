@@ -32,7 +32,7 @@ struct Animation {
 };
 
 // The wizard's pages as a unit. Texts are in the scenario's code page; lists hold record numbers.
-struct UnitSpec {
+struct UnitDesign {
     std::string name;
     std::string key;  // the civilopedia key, "PRTO_" + the name with "_" for blanks when not typed
     // Unit Stats
@@ -69,7 +69,7 @@ std::string unitIni(const std::vector<Animation>& animations);
 // first. One command, undone as a whole. Refused, changing nothing, for a name or key that does not
 // fit, a key another unit has, a list entry that is no record, a bit number outside 0..31, no AI
 // strategy.
-std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitSpec& spec,
+std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitDesign& design,
                                               std::shared_ptr<int32_t> where = nullptr);
 
 // The four choices of the "Select BIC" page.
@@ -114,7 +114,7 @@ struct FinishOutcome {
 // own path when empty). Everything is checked before anything is written: a refused step throws
 // EditRefused with nothing changed, on disk or in the document. Every file goes through a temporary
 // file beside it, the old one kept as its backup.
-FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitSpec& spec, const std::filesystem::path& artRoot,
+FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const std::filesystem::path& artRoot,
                          const std::filesystem::path& civilopedia, const std::filesystem::path& pediaIcons,
                          Diagnostics& diag, const std::filesystem::path& target = {});
 

@@ -16,7 +16,7 @@ namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-using unitwizard::UnitSpec;
+using unitwizard::UnitDesign;
 
 std::string fileText(const fs::path& p) {
     const auto b = test::readFileBytes(p);
@@ -53,8 +53,8 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-UnitSpec lancer() {
-    UnitSpec s;
+UnitDesign lancer() {
+    UnitDesign s;
     s.name = "Test Lancer";
     s.key = unitwizard::keyForName(s.name);
     s.attack = 4;
@@ -93,8 +93,8 @@ protected:
         return std::make_unique<edit::ScenarioDocument>(readScenario(copy), copy);
     }
 
-    unitwizard::FinishOutcome finish(edit::ScenarioDocument& doc, const UnitSpec& spec, const fs::path& out) {
-        return unitwizard::finishUnit(doc, spec, game_, game_ / "Text/Civilopedia.txt", game_ / "Text/PediaIcons.txt",
+    unitwizard::FinishOutcome finish(edit::ScenarioDocument& doc, const UnitDesign& design, const fs::path& out) {
+        return unitwizard::finishUnit(doc, design, game_, game_ / "Text/Civilopedia.txt", game_ / "Text/PediaIcons.txt",
                                       quiet_, out);
     }
 
@@ -145,7 +145,7 @@ TEST_F(UnitWizardTest, AddsAUnitWithTwoStrategiesToTheConquestsRules) {
 
     // The same key again is refused, writing nothing.
     const std::string before = fileText(game_ / "Text/Civilopedia.txt");
-    UnitSpec again = lancer();
+    UnitDesign again = lancer();
     again.name = "Other Lancer";
     EXPECT_THROW(finish(*doc, again, dir_.path() / "out2.biq"), edit::EditRefused);
     EXPECT_FALSE(fs::exists(dir_.path() / "out2.biq"));
@@ -167,11 +167,11 @@ TEST_F(UnitWizardTest, FirstInTheListOfAScenarioWithMapUnitsKeepsTheirTypes) {
     };
     const std::vector<std::string> before = typeNames(doc->model());
     ASSERT_GT(before.size(), 10u);
-    UnitSpec spec = lancer();
-    spec.position = unitwizard::Position::First;
-    spec.prerequisite = -1;
+    UnitDesign design = lancer();
+    design.position = unitwizard::Position::First;
+    design.prerequisite = -1;
     const fs::path out = dir_.path() / "out.bix";
-    const auto outcome = finish(*doc, spec, out);
+    const auto outcome = finish(*doc, design, out);
     EXPECT_EQ(outcome.unit, 0);
 
     auto written = readScenario(out);
@@ -203,7 +203,7 @@ TEST_F(UnitWizardTest, AStepThatWouldFailWritesNothing) {
     fs::remove(game_ / "Art/Units");
     fs::create_directory(game_ / "Art/Units");
     // Refused pages: a bit number no field holds, a taken key, no strategy, a civilization that is not there.
-    UnitSpec bad = lancer();
+    UnitDesign bad = lancer();
     bad.abilities = {32};
     EXPECT_THROW(finish(*doc, bad, out), edit::EditRefused);
     bad = lancer();
