@@ -34,7 +34,31 @@ std::vector<TextLine> keepEnds(const std::vector<TextLine>& old, const std::vect
     return out;
 }
 
+// A line beginning with "#" would start an entry of its own.
+void refuseEntryStarts(const std::vector<TextLine>& lines) {
+    for (const auto& l : lines)
+        if (!l.text.empty() && l.text[0] == '#')
+            throw edit::EditRefused("the line \"" + l.text + "\" begins with \"#\", which would start an entry of its own");
+}
+
 }  // namespace
+
+void PediaDocument::replaceBody(File file, std::string label, std::string entry, std::vector<TextLine> old,
+                                std::vector<TextLine> now) {
+    const auto text = [this, file]() -> PediaText& {
+        return file == File::Icons ? book_.iconsText() : book_.civilopediaText();
+    };
+    apply(edit::makeCommand(
+        std::move(label),
+        [this, text, entry, now] {
+            text().replaceBody(entry, now);
+            book_.refresh();
+        },
+        [this, text, entry, old] {
+            text().replaceBody(entry, old);
+            book_.refresh();
+        }));
+}
 
 std::optional<std::string> readTextFile(const fs::path& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -137,20 +161,9 @@ void PediaDocument::setPart(std::string_view key, ArticlePart part, std::string_
     // A game concept keeps its title line in front of the text.
     const std::vector<std::string> shown = book_.partLines(articleKey, part);
     if (old.size() > shown.size()) now.insert(now.begin(), old.front());
-    for (const auto& l : now)
-        if (!l.text.empty() && l.text[0] == '#')
-            throw edit::EditRefused("the line \"" + l.text + "\" begins with \"#\", which would start an entry of its own");
+    refuseEntryStarts(now);
     if (now == old) return;
-    apply(edit::makeCommand(
-        "Edit " + entry,
-        [this, entry, now] {
-            book_.civilopediaText().replaceBody(entry, now);
-            book_.refresh();
-        },
-        [this, entry, old] {
-            book_.civilopediaText().replaceBody(entry, old);
-            book_.refresh();
-        }));
+    replaceBody(File::Civilopedia, "Edit " + entry, entry, old, std::move(now));
 }
 
 void PediaDocument::setTitle(std::string_view key, std::string_view title) {
@@ -170,16 +183,7 @@ void PediaDocument::setTitle(std::string_view key, std::string_view title) {
     } else {
         now.insert(now.begin(), TextLine{t, {}});
     }
-    apply(edit::makeCommand(
-        "Edit title of " + entry,
-        [this, entry, now] {
-            book_.civilopediaText().replaceBody(entry, now);
-            book_.refresh();
-        },
-        [this, entry, old] {
-            book_.civilopediaText().replaceBody(entry, old);
-            book_.refresh();
-        }));
+    replaceBody(File::Civilopedia, "Edit title of " + entry, entry, old, std::move(now));
 }
 
 void PediaDocument::setIconLines(std::string_view iconKey, std::string_view edited) {
@@ -199,20 +203,9 @@ void PediaDocument::setIconLines(std::string_view iconKey, std::string_view edit
     }
     while (!lines.empty() && gametext::trimBlanks(lines.back()).empty()) lines.pop_back();
     const std::vector<TextLine> now = keepEnds(old, lines);
-    for (const auto& l : now)
-        if (!l.text.empty() && l.text[0] == '#')
-            throw edit::EditRefused("the line \"" + l.text + "\" begins with \"#\", which would start an entry of its own");
+    refuseEntryStarts(now);
     if (now == old) return;
-    apply(edit::makeCommand(
-        "Edit " + entry,
-        [this, entry, now] {
-            book_.iconsText().replaceBody(entry, now);
-            book_.refresh();
-        },
-        [this, entry, old] {
-            book_.iconsText().replaceBody(entry, old);
-            book_.refresh();
-        }));
+    replaceBody(File::Icons, "Edit " + entry, entry, old, now);
 }
 
 namespace {

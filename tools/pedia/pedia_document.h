@@ -64,6 +64,10 @@ protected:
     bool write(const std::filesystem::path& target) override;
 
 private:
+    enum class File { Civilopedia, Icons };
+    // The edit that gives entry `entry` of `file` the body `now` (`old` back on undo).
+    void replaceBody(File file, std::string label, std::string entry, std::vector<gametext::TextLine> old,
+                     std::vector<gametext::TextLine> now);
     bool writeOne(const std::filesystem::path& target, const std::string& bytes);
     void markCleanIfSaved();
 
