@@ -5,6 +5,7 @@
 #include "tools/diplomacy/diplomacy_window.h"
 #include "tools/pedia/pedia_window.h"
 #include "tools/techtree/techtree_window.h"
+#include "tools/unitwizard/unit_wizard_window.h"
 
 namespace vorn {
 
@@ -45,6 +46,13 @@ std::vector<ToolWindowType> toolList() {
         tool(ToolId::UnitWizard, {"/unitwizzard", "/uwiz", "/ucw"}, "ucw starter found");
     unitWizard.keepsSplash = true;
     unitWizard.opens = ToolFile::Scenario;
+    unitWizard.create = [](const ToolContext& context) -> QWidget* {
+        return new unitwizard::UnitWizardWindow(context);
+    };
+    unitWizard.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<unitwizard::UnitWizardWindow*>(window)->loadScenario(path);
+    };
+    unitWizard.screenshotName = "unit_wizard";
 
     ToolWindowType& mapConverter =
         tool(ToolId::MapConverter, {"/mapconverter", "/mpcnv"}, "mpcnv starter found");

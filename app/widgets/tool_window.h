@@ -93,6 +93,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // After every change of the document (edit, undo, redo, save) and when another took its place.
     virtual void documentChanged() {}
+    // The program is ending: nothing may be asked.
+    bool ending() const { return ending_; }
 
 private:
     void updateUndoActions();
