@@ -677,7 +677,7 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
     } catch (const std::exception& e) {
         doc.undo();
         const std::string trouble = undoer.rollBack();
-        throw EditRefused(std::string(e.what()) +
+        throw WriteFailed(std::string(e.what()) +
                           (trouble.empty() ? " (nothing was changed)"
                                            : " (not every file could be put back:" + trouble + ")"));
     }

@@ -148,6 +148,12 @@ struct FinishPlace {
     std::function<void(const std::filesystem::path&, int done, int total)> writing;
 };
 
+// A finish that was not refused but could not write a file: what it had written is put back.
+class WriteFailed : public edit::EditRefused {
+public:
+    using edit::EditRefused::EditRefused;
+};
+
 // What finishing wrote.
 struct FinishOutcome {
     int32_t unit = -1;
@@ -173,7 +179,7 @@ std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit
 // is checked (and every folder tried with a file) before anything is written: a refused step throws
 // EditRefused with nothing changed, on disk or in the document. Every file goes through a temporary
 // file beside it, the old one kept as its backup; when a write still fails, the files written before
-// it get their old bytes back, the files and folders this finish made go, and EditRefused says why.
+// it get their old bytes back, the files and folders this finish made go, and WriteFailed says why.
 FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
                          Diagnostics& diag);
 
