@@ -174,7 +174,8 @@ void UnitWizardWindow::buildPages() {
     steps_ = new QListWidget(central);
     steps_->setObjectName("lstSteps");
     steps_->setFocusPolicy(Qt::NoFocus);
-    steps_->setMaximumWidth(210);
+    steps_->setFixedWidth(250);
+    steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(steps_);
     auto* right = new QVBoxLayout;
     outer->addLayout(right, 1);
@@ -332,11 +333,19 @@ void UnitWizardWindow::buildPages() {
         special_ = checkList("chkPTWSpcOrder", w);
         worker_ = checkList("chkPTWEngOrder", w);
         air_ = checkList("chkAirMission", w);
-        g->addWidget(orders_, 0, 0, 2, 1);
-        g->addWidget(standard_, 0, 1);
-        g->addWidget(special_, 1, 1);
-        g->addWidget(worker_, 0, 2);
-        g->addWidget(air_, 1, 2);
+        // The original game's orders stand where Play the World's standard and special ones do.
+        const auto titled = [&](QListWidget* list, const char* title, int row, int column, int rows = 1) {
+            auto* label = new QLabel(title, w);
+            label->setBuddy(list);
+            g->addWidget(label, row * 2, column);
+            g->addWidget(list, row * 2 + 1, column, rows, 1);
+            list->setProperty("title", QVariant::fromValue<QObject*>(label));
+        };
+        titled(orders_, "Orders", 0, 0, 3);
+        titled(standard_, "Standard orders", 0, 0);
+        titled(special_, "Special actions", 1, 0);
+        titled(worker_, "Worker actions", 0, 1);
+        titled(air_, "Air missions", 1, 1);
     }
     // AI Strategies
     {
@@ -691,8 +700,13 @@ void UnitWizardWindow::fillLists() {
 
     // What the edition of the file has.
     const bool ptw = target_.edition != Edition::BaseGame, c3c = target_.edition == Edition::Conquests;
-    orders_->setVisible(!ptw);
-    for (QWidget* w : std::initializer_list<QWidget*>{standard_, special_, worker_}) w->setVisible(ptw);
+    const auto show = [](QListWidget* list, bool on) {
+        list->setVisible(on);
+        if (auto* title = qobject_cast<QWidget*>(list->property("title").value<QObject*>()))
+            title->setVisible(on);
+    };
+    show(orders_, !ptw);
+    for (QListWidget* list : {standard_, special_, worker_}) show(list, ptw);
     for (QWidget* w : std::initializer_list<QWidget*>{bldgTelepads_, prtoTelepads_, stealth_, enslave_,
                                                       craters_, stats_[12], stats_[13]})
         w->setEnabled(c3c);
