@@ -3,6 +3,7 @@
 #include "app/lang/popup_numbers.h"
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
+#include "tools/imagemap/imagemap_window.h"
 #include "tools/pedia/pedia_window.h"
 #include "tools/techtree/techtree_window.h"
 
@@ -69,7 +70,9 @@ std::vector<ToolWindowType> toolList() {
     };
     techTree.screenshotName = "tech_tree";
 
-    tool(ToolId::ImageToMap, {}, {});
+    ToolWindowType& imageMap = tool(ToolId::ImageToMap, {}, {});
+    imageMap.create = [](const ToolContext& context) -> QWidget* { return new imagemap::ImageMapWindow(context); };
+    imageMap.screenshotName = "image_to_map";
     return tools;
 }
 

@@ -93,6 +93,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     // After every change of the document (edit, undo, redo, save) and when another took its place.
     virtual void documentChanged() {}
+    // Work outside the document that closing would lose (a map made but not yet saved); asked about
+    // like unsaved changes.
+    virtual bool hasUnsavedWork() const { return false; }
 
 private:
     void updateUndoActions();
