@@ -71,7 +71,7 @@ public:
     bool saveImage(const QString& path);
     PaletteEditor* openPaletteEditor();
 
-    const edit::ScenarioDocument* scenario() const { return scenario_.get(); }
+    edit::ScenarioDocument* scenario() const { return scenario_.get(); }
     const companion::PcxImage& mapImage() const { return mapImage_; }
     const std::optional<TerrainPalette>& palette() const { return palette_; }
     QAction* compactAction() const { return mnuCompact_; }

@@ -2,6 +2,7 @@
 // Conquests rules: an image becomes a scenario, a scenario becomes an image, the palette editor saves a
 // palette to paint with.
 #include <QAction>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -85,7 +86,7 @@ TEST_F(ImageMapWindowTest, AnImageBecomesAScenarioThatIsSavedAndAskedAboutBefore
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_NE(w->scenario(), nullptr);
     EXPECT_TRUE(w->compactAction()->isChecked());
-    const BIC2& sc = w->scenario()->model();
+    BIC2& sc = w->scenario()->model();
     EXPECT_EQ(sc.TILES().Count(), 40 * 31);
     EXPECT_EQ(w->view()->image().width(), 40);
     EXPECT_TRUE(diag.logged("IMAGE2MAP: NonEven height, using compact mode")) << diag.logLines().back();
@@ -114,7 +115,9 @@ TEST_F(ImageMapWindowTest, AnImageBecomesAScenarioThatIsSavedAndAskedAboutBefore
 TEST_F(ImageMapWindowTest, RefusedImagesSayWhyAndMakeNothing) {
     // No check colour: the palette message.
     const QString plain = path("plain.pcx");
-    ASSERT_GT(PcxImage(32, 32, companion::Palette{}).write(toPath(plain)), 0);
+    companion::Palette colours{};
+    colours[3 * imagemap::kCheckIndex] = 10, colours[3 * imagemap::kCheckIndex + 1] = 20, colours[3 * imagemap::kCheckIndex + 2] = 40;
+    ASSERT_GT(PcxImage(32, 32, colours).write(toPath(plain)), 0);
     EXPECT_FALSE(w->loadImage(plain));
     EXPECT_NE(diag.findPopup(popup::kPaletteDamaged), nullptr);
     // Too small: a message naming the file and the size.
