@@ -72,6 +72,10 @@ std::vector<ToolWindowType> toolList() {
 
     ToolWindowType& imageMap = tool(ToolId::ImageToMap, {}, {});
     imageMap.create = [](const ToolContext& context) -> QWidget* { return new imagemap::ImageMapWindow(context); };
+    imageMap.opens = ToolFile::Scenario;
+    imageMap.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<imagemap::ImageMapWindow*>(window)->loadScenario(path);
+    };
     imageMap.screenshotName = "image_to_map";
     return tools;
 }

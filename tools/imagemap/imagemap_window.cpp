@@ -1,6 +1,7 @@
 #include "tools/imagemap/imagemap_window.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -176,7 +177,7 @@ ImageMapWindow::ImageMapWindow(const ToolContext& context, QWidget* parent)
     auto* split = new QSplitter(this);
     view_ = new PcxView(context.language, split);
     view_->setObjectName("picMap");
-    view_->setZoom(2);
+    view_->installEventFilter(this);
     auto* summaryArea = new QScrollArea(split);
     summary_ = new RichLabel(summaryArea);
     summary_->setObjectName("txtMapSummary");
@@ -361,8 +362,21 @@ bool ImageMapWindow::loadScenario(const QString& path) {
 
 void ImageMapWindow::showMap() {
     view_->setImage(mapImage_);
+    fitMap();
     summary_->setMarkup(summaryText());
     updateActions();
+}
+
+void ImageMapWindow::fitMap() {
+    // As large as the view holds it whole.
+    const QSize room = view_->contentsRect().size();
+    if (mapImage_.width() > 0 && mapImage_.height() > 0)
+        view_->setZoom(std::clamp(std::min(room.width() / mapImage_.width(), room.height() / mapImage_.height()), 1, 16));
+}
+
+bool ImageMapWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Resize) fitMap();
+    return ToolWindow::eventFilter(watched, event);
 }
 
 QString ImageMapWindow::summaryText() const {
@@ -373,8 +387,9 @@ QString ImageMapWindow::summaryText() const {
     const auto text = [&](int n) { return section >= 0 ? lang.GetString(section, n, {}, true) : QString(); };
     const auto list = [&](int n, const std::vector<mapconvert::NamedCount>& counts) {
         QString out;
+        // One entry a line: the language file cannot end an entry with its own line break.
         for (const auto& c : counts)
-            out += SubstituteArgs(text(n), {fromGameText(codePage_, c.name), QString::number(c.tiles)});
+            out += SubstituteArgs(text(n), {fromGameText(codePage_, c.name), QString::number(c.tiles)}) + "\r\n";
         return out;
     };
     return SubstituteArgs(text(0), {QString::number(s.landTiles), QString::number(s.waterTiles),

@@ -83,6 +83,7 @@ public:
 protected:
     bool hasUnsavedWork() const override { return unsaved_; }
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<BIC2> defaultRules(Edition edition);
     bool ensurePalette(const BIC2& rules);
     void showMap();
+    void fitMap();
     void refuse(Refusal why, const std::string& error, const QString& file);
     void updateActions();
 
