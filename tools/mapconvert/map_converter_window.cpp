@@ -41,9 +41,16 @@ enum Text {
     kReady,
     kWritten,
     kNotes,
-    kNoRules,
-    kTerrainOf,
-    kOpenRules,
+    kPageTitles,  // one per page
+    kLoadRulesButton = kPageTitles + MapConverterWindow::PageCount,
+    kStartButton,
+    kBackButton,
+    kNextButton,
+    kFinishButton,
+    kCloseButton,
+    kRiversSwitch,
+    kFormatNames,  // one per output format
+    kWaterLabels = kFormatNames + 4,
 };
 // Entries of "COMMONDIALOGS".
 constexpr int kOpenOldMap = 42;
@@ -79,8 +86,9 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
                  [] {
                      ToolWindowInfo i;
                      i.captionSection = "MPCNVOVERRIDE";
-                     i.captionFlags = langflags::kCaption | langflags::kButtons | langflags::kFrames |
-                                      langflags::kCheckBoxes;
+                     // The controls' texts are texts of their own: the page shown is raised, which
+                     // changes the order controls would be counted in.
+                     i.captionFlags = langflags::kCaption;
                      i.category = LogCategory::MapConverter;
                      return i;
                  }(),
@@ -93,7 +101,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     outer->addWidget(pages_, 1);
 
     auto addPage = [&](const char* name, const QString& title, int textEntry, const QString& fallback) {
-        auto* box = new QGroupBox(title, pages_);
+        auto* box = new QGroupBox(text(kPageTitles + pages_->count(), title), pages_);
         box->setObjectName(name);
         auto* layout = new QVBoxLayout(box);
         auto* intro = new QLabel(text(textEntry, fallback), box);
@@ -110,7 +118,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     auto [rulesBox, rulesLayout] = addPage("fraRules", "Rules.txt", kRulesText,
                                         "Load the Rules.txt of the map to name the civilizations of its start "
                                         "positions and its terrain types. Without it the starts belong to no one.");
-    cmdLoadRules_ = new QPushButton("Load Rules.txt", rulesBox);
+    cmdLoadRules_ = new QPushButton(text(kLoadRulesButton, "Load Rules.txt"), rulesBox);
     cmdLoadRules_->setObjectName("cmdLoadRules");
     lblRulesStatus_ = new QLabel(text(kRulesNotLoaded, "No Rules.txt loaded."), rulesBox);
     lblRulesStatus_->setObjectName("lblRulesStatus");
@@ -133,7 +141,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
                 [this, i](int index) { table_[size_t(i)] = uint8_t(index); });
     }
     optionsLayout->addLayout(grid);
-    chkRivers_ = new QCheckBox("Convert Rivers", optionsBox);
+    chkRivers_ = new QCheckBox(text(kRiversSwitch, "Convert Rivers"), optionsBox);
     chkRivers_->setObjectName("chkRivers");
     optionsLayout->addWidget(chkRivers_);
     auto* water = new QGridLayout;
@@ -147,7 +155,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
                                                         {"Minimum size of an Ocean", txtMinOceanTileSize_}};
     int row = 0;
     for (auto [caption, box] : fields) {
-        water->addWidget(new QLabel(caption, optionsBox), row, 0);
+        water->addWidget(new QLabel(text(kWaterLabels + row, caption), optionsBox), row, 0);
         water->addWidget(box, row++, 1);
     }
     optionsLayout->addLayout(water);
@@ -156,7 +164,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     auto [outputBox, outputLayout] = addPage("fraOutput", "Output Format", kOutputText, "The kind of file to write.");
     const char* formats[] = {"Standard non-rules map", "Scenario", "PTW map", "C3C map"};
     for (int i = 0; i < 4; ++i) {
-        optDATA_[size_t(i)] = new QRadioButton(formats[i], outputBox);
+        optDATA_[size_t(i)] = new QRadioButton(text(kFormatNames + i, formats[i]), outputBox);
         optDATA_[size_t(i)]->setObjectName(QString("optDATA%1").arg(i));
         outputLayout->addWidget(optDATA_[size_t(i)]);
         connect(optDATA_[size_t(i)], &QRadioButton::toggled, this, [this](bool on) {
@@ -167,7 +175,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
 
     auto [convertBox, convertLayout] =
         addPage("fraConvert", "Convert Map", kConvertText, "Start asks for the map and for the file to write.");
-    cmdConvert_ = new QPushButton("Start", convertBox);
+    cmdConvert_ = new QPushButton(text(kStartButton, "Start"), convertBox);
     cmdConvert_->setObjectName("cmdConvert");
     pbrConversion_ = new QProgressBar(convertBox);
     pbrConversion_->setObjectName("pbrConversion");
@@ -187,13 +195,13 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     summaryLayout->addWidget(txtMapSummary_, 1);
 
     auto* buttons = new QHBoxLayout;
-    cmdBack_ = new QPushButton("< Back", central);
+    cmdBack_ = new QPushButton(text(kBackButton, "< &Back"), central);
     cmdBack_->setObjectName("cmdBack");
-    cmdNext_ = new QPushButton("Next >", central);
+    cmdNext_ = new QPushButton(text(kNextButton, "&Next >"), central);
     cmdNext_->setObjectName("cmdNext");
-    cmdFinish_ = new QPushButton("Finish", central);
+    cmdFinish_ = new QPushButton(text(kFinishButton, "&Finish"), central);
     cmdFinish_->setObjectName("cmdFinish");
-    cmdClose_ = new QPushButton("Close", central);
+    cmdClose_ = new QPushButton(text(kCloseButton, "&Close"), central);
     cmdClose_->setObjectName("cmdClose");
     buttons->addStretch();
     for (QPushButton* b : {cmdBack_, cmdNext_, cmdFinish_, cmdClose_}) buttons->addWidget(b);

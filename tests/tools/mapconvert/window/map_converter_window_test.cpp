@@ -1,8 +1,10 @@
 // The map converter's wizard, driven offscreen on the real maps and rules files.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -85,6 +87,12 @@ protected:
 TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
     auto w = open();
     EXPECT_EQ(w->page(), MapConverterWindow::Welcome);
+    EXPECT_EQ(child<QGroupBox>(*w, "fraWelcome")->title(), "Welcome");
+    EXPECT_EQ(child<QGroupBox>(*w, "fraOptions")->title(), "Coversion Options");
+    EXPECT_EQ(child<QGroupBox>(*w, "fraSummary")->title(), "Summary");
+    EXPECT_EQ(child<QCheckBox>(*w, "chkRivers")->text(), "Convert Rivers");
+    EXPECT_EQ(child<QRadioButton>(*w, "optDATA3")->text(), "C3C map");
+    EXPECT_EQ(child<QPushButton>(*w, "cmdConvert")->text(), "Start");
     QTest::mouseClick(child<QPushButton>(*w, "cmdNext"), Qt::LeftButton);
     EXPECT_EQ(w->page(), MapConverterWindow::RulesPage);
     EXPECT_TRUE(w->loadRules(file("civ2/rules/RULES.TXT")));
