@@ -393,3 +393,31 @@ TEST(MapConverterTest, RealMapsIntoEachEdition) {
 
 }  // namespace
 }  // namespace vorn::mapconvert
+
+namespace vorn::mapconvert {
+namespace {
+
+// The summary counts tiles by terrain and continent class, names the world size from the rules a
+// map-only file goes with, and says "Error" for one the rules lack.
+TEST(MapSummaryTest, CountsAndNamesFromTheRulesOfAMapOnlyFile) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const TargetRules target = readTargetRules(testdata / kConquestsRules);
+    ConversionResult r = convertMap(drawnMap(kDrawn), nullptr, target, false, plainOptions(), "summary");
+    BIC2& s = *r.scenario;
+    MapSummary m = summarizeMap(s, target.rules.get());
+    EXPECT_EQ(m.landTiles, 34);
+    EXPECT_EQ(m.waterTiles, 160 - 34);
+    EXPECT_EQ(m.continents, 2);
+    ASSERT_EQ(m.terrains.size(), 14u);
+    EXPECT_EQ(m.terrains[3].second, 2) << "tundra: tundra and glacier";
+    EXPECT_EQ(m.terrains[8].second, 2) << "jungle: swamp and jungle";
+    EXPECT_EQ(m.resources.size(), size_t(target.rules->GOODS().Count()));
+    EXPECT_EQ(summaryText(m, {"$1+$2=$3 $$ $9 [$6]", "", "$1 $2;"}).substr(0, 12), "34+126=160 $");
+    EXPECT_NE(summaryText(m, {"[$6]", "", "$1 $2;"}).find("Tundra 2;"), std::string::npos);
+
+    s.WCHRS().Item(0).lWorldSize = target.rules->WSIZES().Count();
+    EXPECT_EQ(summarizeMap(s, target.rules.get()).worldSize, "Error");
+}
+
+}  // namespace
+}  // namespace vorn::mapconvert
