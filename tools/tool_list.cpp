@@ -4,6 +4,7 @@
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
 #include "tools/imagemap/imagemap_window.h"
+#include "tools/mapconvert/map_converter_window.h"
 #include "tools/pedia/pedia_window.h"
 #include "tools/techtree/techtree_window.h"
 
@@ -50,6 +51,10 @@ std::vector<ToolWindowType> toolList() {
     ToolWindowType& mapConverter =
         tool(ToolId::MapConverter, {"/mapconverter", "/mpcnv"}, "mpcnv starter found");
     mapConverter.keepsSplash = true;
+    mapConverter.create = [](const ToolContext& context) -> QWidget* {
+        return new mapconvert::MapConverterWindow(context);
+    };
+    mapConverter.screenshotName = "map_converter";
 
     ToolWindowType& diplomacy =
         tool(ToolId::DiplomacyEditor, {"/cdd"}, "cdd starter found - intercepting other flags");
