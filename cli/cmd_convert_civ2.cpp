@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "cli/map_summary_json.h"
 #include "cli/documents.h"
 #include "core/backup.h"
 #include "gamepaths/game_paths.h"
@@ -101,27 +102,16 @@ void runConvert(const ConvertOptions& o) {
 
     const MapSummary summary = summarizeMap(*result.scenario, target.rules.get());
     if (o.json) {
-        nlohmann::json j;
+        nlohmann::json j = mapSummaryJson(summary, CodePage::findOrDefault(CodePage::kDefault));
         j["map"] = o.map;
         j["out"] = o.out;
         j["version"] = result.scenario->formatVersion().text();
         j["rules"] = target.path.string();
-        j["width"] = summary.width;
-        j["height"] = summary.height;
-        j["worldSize"] = summary.worldSize;
-        j["landTiles"] = summary.landTiles;
-        j["waterTiles"] = summary.waterTiles;
-        j["continents"] = summary.continents;
         j["bodies"] = result.scenario->conts().Count();
         j["startingLocations"] = result.startingLocations;
         j["startsWithCivilization"] = result.startsWithCivilization;
         j["riverTiles"] = result.riverTiles;
         j["riverSystems"] = result.riverSystems;
-        nlohmann::json terrains = nlohmann::json::array(), resources = nlohmann::json::array();
-        for (const auto& [name, count] : summary.terrains) terrains.push_back({{"name", name}, {"tiles", count}});
-        for (const auto& [name, count] : summary.resources) resources.push_back({{"name", name}, {"tiles", count}});
-        j["terrains"] = terrains;
-        j["resources"] = resources;
         j["notes"] = result.notes;
         std::cout << j.dump(2) << '\n';
         return;

@@ -1,12 +1,12 @@
 // vorn-cli image2map IMAGE.pcx OUT and map2image SCENARIO OUT.pcx: maps painted as palette images.
 #include <iostream>
-#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/map_summary_json.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
@@ -61,37 +61,6 @@ std::optional<PcxImage> readPaletteImage(const std::string& file) {
     return image;
 }
 
-// The terrain counts and continents of a map, for the summary.
-nlohmann::json mapSummaryJson(BIC2& sc, const TerrainPalette& palette, const CodePage& cp) {
-    const auto& map = sc.WMAPS().Item(0);
-    std::map<int, int> byTerrain;
-    for (int i = 0; i < sc.TILES().Count(); ++i) {
-        const auto& t = sc.TILES().Item(i);
-        ++byTerrain[(sc.formatVersion() >= kV12_00 ? t.ConquestsTerrain : t.Terrain) >> 4];
-    }
-    nlohmann::json terrains = nlohmann::json::object();
-    for (const auto& [terrain, count] : byTerrain)
-        terrains[terrain < palette.size() ? cp.toUtf8(palette.entries[size_t(terrain)].name)
-                                          : std::to_string(terrain)] = count;
-    int land = 0, water = 0, landTiles = 0, waterTiles = 0;
-    for (int i = 0; i < sc.conts().Count(); ++i) {
-        const auto& c = sc.conts().Item(i);
-        (c.Class == 1 ? land : water) += 1;
-        (c.Class == 1 ? landTiles : waterTiles) += c.Size;
-    }
-    const int size = sc.WCHRS().Count() > 0 ? sc.WCHRS().Item(0).lWorldSize : -1;
-    return {{"width", map.Width},
-            {"height", map.Height},
-            {"tiles", sc.TILES().Count()},
-            {"landTiles", landTiles},
-            {"waterTiles", waterTiles},
-            {"continents", {{"land", land}, {"water", water}}},
-            {"worldSize", size >= 0 && sc.WSIZES().isValid() && size < sc.WSIZES().Count()
-                              ? nlohmann::json(cp.toUtf8(sc.WSIZES().Item(size).Name.StringValue()))
-                              : nlohmann::json(nullptr)},
-            {"terrains", terrains}};
-}
-
 std::unique_ptr<BIC2> defaultRulesOf(Edition edition, const std::string& rulesDir, std::string& error) {
     SaveSession session(rulesDir);
     const fs::path path = session.rules->defaultRulesPath(edition);
@@ -141,9 +110,11 @@ void runImageToMap(const Args& a, const CodePage& cp) {
     } catch (const std::exception& e) {
         return fail(a.out, e.what(), 1);
     }
-    nlohmann::json summary = mapSummaryJson(*r.scenario, *palette, cp);
+    nlohmann::json summary = mapSummaryJson(mapconvert::summarizeMap(*r.scenario, nullptr), cp);
     summary["out"] = a.out;
     summary["compact"] = r.compact;
+    summary["bodies"] = r.scenario->conts().Count();
+    summary["tiles"] = r.scenario->TILES().Count();
     summary["edition"] = editionName(palette->edition);
     if (a.json) {
         std::cout << summary.dump(2) << '\n';
@@ -152,10 +123,8 @@ void runImageToMap(const Args& a, const CodePage& cp) {
     std::cout << "wrote " << a.out << ": " << summary["width"] << " x " << summary["height"] << ", "
               << summary["tiles"] << " tiles" << (r.compact ? " (compact image)" : "") << ", "
               << summary["landTiles"] << " land and " << summary["waterTiles"] << " water tiles, "
-              << summary["continents"]["land"] << " continents and " << summary["continents"]["water"]
-              << " water bodies";
-    if (summary["worldSize"].is_string()) std::cout << ", world size " << summary["worldSize"].get<std::string>();
-    std::cout << '\n';
+              << summary["continents"] << " continents, world size " << summary["worldSize"].get<std::string>()
+              << '\n';
 }
 
 void runMapToImage(const Args& a, const CodePage& cp) {
@@ -183,7 +152,7 @@ void runMapToImage(const Args& a, const CodePage& cp) {
     } catch (const std::exception& e) {
         return fail(a.out, e.what(), 1);
     }
-    nlohmann::json summary = mapSummaryJson(*sc, *palette, cp);
+    nlohmann::json summary = mapSummaryJson(mapconvert::summarizeMap(*sc, defaults.get()), cp);
     summary["out"] = a.out;
     summary["image"] = {{"width", r.image.width()}, {"height", r.image.height()}, {"compact", a.compact}};
     if (a.json) {

@@ -51,7 +51,7 @@ TEST(ImageMapCommands, AMapBecomesAnImageAndTheImageTheSameMapAgain) {
     EXPECT_GT(land, 0);
     EXPECT_EQ(landDiffers, 0);
     int counted = 0;
-    for (const auto& [name, tiles] : summary["terrains"].items()) counted += tiles.get<int>();
+    for (const auto& terrain : summary["terrains"]) counted += terrain["tiles"].get<int>();
     EXPECT_EQ(counted, made->TILES().Count());
 }
 

@@ -8,6 +8,7 @@
 #include "scenario/wchr.h"
 #include "scenario/wmap.h"
 #include "scenario/wsiz.h"
+#include "savegame/default_rules.h"
 #include "tools/mapconvert/map_passes.h"
 
 namespace vorn::imagemap {
@@ -88,42 +89,45 @@ ImageToMapResult imageToMap(const companion::PcxImage& image, std::unique_ptr<BI
                                   std::to_string(palette.size()) + " terrain colours");
 
     BIC2& sc = *rules;
-    r.log.push_back(std::string("Loding ") + (palette.edition == Edition::Conquests      ? "conquests.biq"
-                                              : palette.edition == Edition::PlayTheWorld ? "civ3x.bix"
-                                                                                         : "civ3mod.bic"));
+    r.log.push_back(std::string("Loding ") + defaultRulesFileName(palette.edition));
     sc.RemoveMap();
     sc.setTitle("VORN - Converted Map");
     sc.setDescription("Converted from " + std::string(imageName));
-    mapconvert::MapShape shape{w, mapHeight, true};
-    mapconvert::newMap(sc, shape);
-    const mapconvert::WorldSizeChoice size = mapconvert::chooseWorldSize(sc, tiles);
+    const mapconvert::TerrainNumbering n = numberingOf(palette.edition);
+    const mapconvert::Grid g{w, mapHeight, true};
     r.log.push_back("Finding best matching map size.");
-    r.log.push_back(size.logLine);
+    const int32_t size = mapconvert::addMapSections(sc, sc, w, mapHeight, true, tiles);
+    if (sc.WSIZES().isValid() && size < sc.WSIZES().Count()) {
+        const auto& ws = sc.WSIZES().Item(size);
+        r.log.push_back("Best matching size is " + ws.Name.StringValue() + " (" + std::to_string(ws.Width) + "x" +
+                        std::to_string(ws.Height) + ") (Map is " + std::to_string(w) + "x" +
+                        std::to_string(mapHeight) + ")");
+    }
 
-    const bool conquests = conquestsLayout(sc);
-    BIC_Tile& tileRecords = sc.TILES();
-    int64_t done = 0;
-    for (int y = 0; y < mapHeight; ++y)
-        for (int x = y % 2; x < w; x += 2) {
-            const PaletteEntry& e = palette.entries[pixelOf(x, y)];
-            BIC_TileStructure& t = tileRecords.Item(tileRecords.GetTileID(x, y));
-            t.Resource = -1;
-            if (conquests) {
-                t.ConquestsTerrain = e.terrain;
-                t.C3CBonuses = e.bonus;
-            } else {
-                t.Terrain = e.terrain;
-                t.Bonuses = e.bonus;
-            }
-            if (progress && ++done % 4096 == 0) progress("Converting", done, tiles);
-        }
+    // Each tile's entry; the real terrain alone decides coasts and continents.
+    std::vector<uint8_t> real(size_t(g.count())), bytes(size_t(g.count())), bonus(size_t(g.count()));
+    for (int32_t i = 0; i < g.count(); ++i) {
+        const PaletteEntry& e = palette.entries[pixelOf(g.x(i), g.y(i))];
+        real[size_t(i)] = uint8_t(e.real());
+        bytes[size_t(i)] = e.terrain;
+        bonus[size_t(i)] = e.bonus;
+        if (progress && (i & 4095) == 0) progress("Converting", i, tiles);
+    }
     r.log.push_back("Fix coasts");
-    mapconvert::fixCoasts(sc, 1);
+    mapconvert::fixCoasts(g, real, 1, n);
+    for (size_t i = 0; i < real.size(); ++i)
+        if (real[i] != bytes[i] >> 4) bytes[i] = n.terrainByte(real[i]), bonus[i] = 0;
     r.log.push_back("Calculate Continents");
-    std::string error;
-    if (!mapconvert::calculateContinents(sc, error)) return refuse(Refusal::TooManyTiles, error);
+    const mapconvert::Bodies bodies = mapconvert::findBodies(g, real, n);
+    try {
+        mapconvert::checkBodyCount(bodies);
+    } catch (const mapconvert::ConversionError& e) {
+        return refuse(Refusal::TooManyBodies, e.what());
+    }
+    mapconvert::writeContinents(sc, bodies);
+    mapconvert::writeTerrain(sc, bytes, n, &bonus);
     r.log.push_back("Finding images...");
-    tileRecords.CalculateImages();
+    sc.TILES().CalculateImages();
     r.scenario = std::move(rules);
     return r;
 }

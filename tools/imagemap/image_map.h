@@ -23,6 +23,7 @@ enum class Refusal {
     TooSmall,        // below 16 pixels a side
     TooManyTiles,    // more than 65535 tiles
     UnknownColour,   // a pixel whose index is past the palette
+    TooManyBodies,   // more continents and bodies of water than a tile's field can number
     NoTerrains,      // the rules cannot make a palette
     NotAMap,         // a scenario without a map
 };

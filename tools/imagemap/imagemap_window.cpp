@@ -30,7 +30,7 @@
 #include "scenario/scenario_files.h"
 #include "scenario/tile.h"
 #include "scenario/wmap.h"
-#include "tools/mapconvert/map_passes.h"
+#include "tools/mapconvert/map_converter_window.h"
 
 namespace vorn::imagemap {
 
@@ -313,6 +313,7 @@ bool ImageMapWindow::loadImage(const QString& path) {
         return false;
     }
     if (result.compact) mnuCompact_->setChecked(true);
+    rulesForSummary_.reset();
     scenario_ = std::make_unique<edit::ScenarioDocument>(std::move(result.scenario));
     scenario_->setDiagnostics(context().diagnostics);
     scenario_->setDateMarkBAKs(context().settings.DateMarkBAKs);
@@ -351,6 +352,7 @@ bool ImageMapWindow::loadScenario(const QString& path) {
         refuse(image.refusal, image.error, path);
         return false;
     }
+    rulesForSummary_ = std::move(defaults);
     scenario_ = std::make_unique<edit::ScenarioDocument>(std::move(model), filePath(path));
     scenario_->setDiagnostics(context().diagnostics);
     scenario_->setDateMarkBAKs(context().settings.DateMarkBAKs);
@@ -381,22 +383,8 @@ bool ImageMapWindow::eventFilter(QObject* watched, QEvent* event) {
 
 QString ImageMapWindow::summaryText() const {
     if (!scenario_) return {};
-    const mapconvert::MapSummary s = mapconvert::mapSummary(scenario_->model());
-    const LanguageTable& lang = context().language;
-    const int section = lang.FindSection("MAPSUMMARY");
-    const auto text = [&](int n) { return section >= 0 ? lang.GetString(section, n, {}, true) : QString(); };
-    const auto list = [&](int n, const std::vector<mapconvert::NamedCount>& counts) {
-        QString out;
-        // One entry a line: the language file cannot end an entry with its own line break.
-        for (const auto& c : counts)
-            out += SubstituteArgs(text(n), {fromGameText(codePage_, c.name), QString::number(c.tiles)}) + "\r\n";
-        return out;
-    };
-    return SubstituteArgs(text(0), {QString::number(s.landTiles), QString::number(s.waterTiles),
-                                    QString::number(s.landTiles + s.waterTiles), QString::number(s.continents),
-                                    list(1, s.resources), list(2, s.terrains), QString::number(s.width),
-                                    QString::number(s.height),
-                                    s.worldSize ? fromGameText(codePage_, *s.worldSize) : QString("Error")});
+    return mapconvert::mapSummaryText(context().language, mapconvert::summarizeMap(scenario_->model(), rulesForSummary_.get()),
+                                      codePage_);
 }
 
 void ImageMapWindow::chooseScenarioTarget() {

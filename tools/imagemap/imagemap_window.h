@@ -102,6 +102,7 @@ private:
     std::unique_ptr<ScenarioFiles> files_;
     CodePage codePage_;
     std::unique_ptr<edit::ScenarioDocument> scenario_;
+    std::unique_ptr<BIC2> rulesForSummary_;  // the default rules, for a scenario without its own
     std::optional<TerrainPalette> palette_;
     companion::PcxImage mapImage_;
     bool unsaved_ = false;

@@ -6,8 +6,6 @@
 namespace vorn::imagemap {
 namespace {
 
-constexpr int kFlood = 4, kHills = 5, kVolcanoConquests = 10;
-
 constexpr std::array<Rgb, 9> kLandColours{{{231, 223, 65},
                                            {206, 166, 74},
                                            {132, 142, 41},
@@ -44,22 +42,6 @@ void setColour(companion::Palette& p, int i, Rgb c) {
 
 }  // namespace
 
-WaterTerrains waterTerrains(Edition edition) {
-    return edition == Edition::Conquests ? WaterTerrains{11, 12, 13} : WaterTerrains{9, 10, 11};
-}
-
-bool isWater(Edition edition, int terrain) {
-    const WaterTerrains w = waterTerrains(edition);
-    return terrain >= w.coast && terrain <= w.ocean;
-}
-
-int baseTerrain(Edition edition, int terrain) {
-    if (terrain == kFlood) return 0;
-    const int lastOnGrassland = edition == Edition::Conquests ? kVolcanoConquests : 8;
-    if (terrain >= kHills && terrain <= lastOnGrassland) return 2;
-    return terrain;
-}
-
 std::optional<TerrainPalette> defaultPalette(const BIC2& rules, std::string& error) {
     const auto* terrains = static_cast<const BIC_Terrain*>(rules.section(SectionId::TERR));
     const int n = terrains && terrains->isValid() ? terrains->Count() : 0;
@@ -81,7 +63,7 @@ std::optional<TerrainPalette> defaultPalette(const BIC2& rules, std::string& err
             c = kConquestsColours[size_t(i - 9)];
         else if (!conquests && i - 9 < int(kOldWaterColours.size()))
             c = kOldWaterColours[size_t(i - 9)];
-        p.entries.push_back({name(i), c, terrainByte(p.edition, i), 0});
+        p.entries.push_back({name(i), c, numberingOf(p.edition).terrainByte(i), 0});
     }
     // Forest (7) drawn over plains (1) or tundra (3), pine forests, snow on mountains (6).
     p.entries.push_back({name(1) + " " + name(7), {113, 159, 51}, 7 << 4 | 1, 0});

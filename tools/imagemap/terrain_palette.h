@@ -9,6 +9,7 @@
 #include "core/vorn/pcx.h"
 #include "scenario/bic2.h"
 #include "scenario/terr.h"
+#include "tools/mapconvert/terrain_table.h"
 
 namespace vorn::imagemap {
 
@@ -44,17 +45,9 @@ inline constexpr int kEditionIndex = 250;  // 'V', the edition, the number of en
 inline constexpr int kCheckIndex = 251;    // blue = red + green (mod 256)
 inline constexpr int kMaxEntries = kEditionIndex;
 
-// The water terrains of an edition's numbering: coast, sea, ocean.
-struct WaterTerrains {
-    int coast, sea, ocean;
-};
-WaterTerrains waterTerrains(Edition edition);
-bool isWater(Edition edition, int terrain);
-// The terrain drawn under a real terrain: flood plain on desert; hills, mountains, forest, jungle,
-// marsh and volcano on grassland; the others on themselves.
-int baseTerrain(Edition edition, int terrain);
-inline uint8_t terrainByte(Edition edition, int terrain) {
-    return uint8_t(terrain << 4 | baseTerrain(edition, terrain));
+// The terrain numbering of an edition: Conquests has marsh and volcano before its water.
+inline mapconvert::TerrainNumbering numberingOf(Edition edition) {
+    return {edition == Edition::Conquests};
 }
 
 // The default palette of a rules file: its terrains by name with the default colours. Nothing, with

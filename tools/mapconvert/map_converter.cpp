@@ -13,38 +13,12 @@
 namespace vorn::mapconvert {
 namespace {
 
-// A tile's continent is a 16-bit field.
-constexpr int64_t kMaxContinents = int64_t(std::numeric_limits<int16_t>::max()) + 1;
 // River edges of a tile (RiverCrossings): NE, SE, SW, NW.
 constexpr uint8_t kRiverNE = 0x02, kRiverSE = 0x08, kRiverSW = 0x20, kRiverNW = 0x80;
 // Bonus bit of a player's start location.
 constexpr int32_t kStartBonus = 0x08;
 // Owner type of a starting location that belongs to a civilization (RACE).
 constexpr int32_t kOwnerCiv = 2;
-// The picture file of coast, sea and ocean.
-constexpr uint8_t kWaterFile = 6;
-
-// Tile positions of the map: rows of width / 2 tiles on the squares where x + y is even.
-struct Grid {
-    int32_t width, height;
-    bool wrap;
-    int32_t count() const { return width / 2 * height; }
-    int32_t x(int32_t i) const { return 2 * (i % (width / 2)) + (i / (width / 2)) % 2; }
-    int32_t y(int32_t i) const { return i / (width / 2); }
-    // -1 off the map; x wraps around on a round world.
-    int32_t at(int32_t x, int32_t y) const {
-        if (y < 0 || y >= height) return -1;
-        if (wrap)
-            x = ((x % width) + width) % width;
-        else if (x < 0 || x >= width)
-            return -1;
-        return y * (width / 2) + x / 2;
-    }
-};
-
-// The eight neighbours; the first four are the diagonal ones, which share an edge.
-constexpr int kDx[8] = {1, 1, -1, -1, 2, -2, 0, 0};
-constexpr int kDy[8] = {-1, 1, 1, -1, 0, 0, -2, 2};
 
 bool sameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size() || a.empty()) return false;
@@ -75,63 +49,6 @@ std::unique_ptr<BIC2> parseRules(std::span<const uint8_t> bytes, const std::file
         throw std::runtime_error(name + ": " + e.what());
     }
     return scenario;
-}
-
-// Every tile's continent, filled without recursion: land through all eight neighbours, water only
-// through the four it shares an edge with, as the game counts its water bodies.
-struct Bodies {
-    std::vector<int32_t> of;    // body of each tile
-    std::vector<bool> land;     // per body
-    std::vector<int32_t> size;  // per body
-};
-Bodies findBodies(const Grid& g, const std::vector<uint8_t>& terrain, const TerrainNumbering& n) {
-    Bodies b;
-    b.of.assign(size_t(g.count()), -1);
-    std::vector<int32_t> stack;
-    for (int32_t i = 0; i < g.count(); ++i) {
-        if (b.of[size_t(i)] >= 0) continue;
-        const bool land = !n.isWater(terrain[size_t(i)]);
-        const int32_t id = int32_t(b.size.size());
-        const int steps = land ? 8 : 4;
-        int32_t size = 0;
-        b.of[size_t(i)] = id;
-        stack.push_back(i);
-        while (!stack.empty()) {
-            const int32_t t = stack.back();
-            stack.pop_back();
-            ++size;
-            const int32_t tx = g.x(t), ty = g.y(t);
-            for (int d = 0; d < steps; ++d) {
-                const int32_t j = g.at(tx + kDx[d], ty + kDy[d]);
-                if (j >= 0 && b.of[size_t(j)] < 0 && !n.isWater(terrain[size_t(j)]) == land) {
-                    b.of[size_t(j)] = id;
-                    stack.push_back(j);
-                }
-            }
-        }
-        b.land.push_back(land);
-        b.size.push_back(size);
-    }
-    return b;
-}
-
-// Every water tile other than `from` within the diamond of radius r around each tile that `centre`
-// picks becomes `to` when `turn` says so.
-template <class Centre, class Turn>
-void spread(const Grid& g, std::vector<uint8_t>& terrain, int32_t r, Centre centre, Turn turn, uint8_t to) {
-    for (int32_t i = 0; i < g.count(); ++i) {
-        if (!centre(terrain[size_t(i)])) continue;
-        const int32_t x0 = g.x(i), y0 = g.y(i);
-        for (int32_t dy = -2 * r; dy <= 2 * r; ++dy) {
-            if (y0 + dy < 0 || y0 + dy >= g.height) continue;
-            const int32_t reach = 2 * r - std::abs(dy);
-            for (int32_t dx = -reach; dx <= reach; dx += 2) {
-                if (dx == 0 && dy == 0) continue;
-                const int32_t j = g.at(x0 + dx, y0 + dy);
-                if (j >= 0 && turn(terrain[size_t(j)])) terrain[size_t(j)] = to;
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -237,43 +154,8 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
     sc.setTitle(title);
     sc.setDescription("");
 
-    // World size: the one whose tile count is nearest; the first of equally near ones.
     stage("Converting from " + std::string(title));
-    const BIC_WorldSize& sizes = r.WSIZES();
-    int32_t worldSize = 0;
-    int64_t best = std::numeric_limits<int64_t>::max();
-    for (int32_t i = 0; i < sizes.Count(); ++i) {
-        const int64_t distance = std::llabs(int64_t(sizes.Item(i).Width) * sizes.Item(i).Height / 2 - old.tileCount);
-        if (distance < best) best = distance, worldSize = i;
-    }
-    BIC_WorldCharacteristicsStructure world;
-    world.lClimateSelected = world.lClimateActual = 1;
-    world.lBarbarianActivitySelected = world.lBarbarianActivityActual = 1;
-    world.lLandformSelected = world.lLandformActual = 1;
-    world.lOceanSelected = world.lOceanActual = 1;
-    world.lTemperatureSelected = world.lTemperatureActual = 1;
-    world.lAgeSelected = world.lAgeActual = 1;
-    world.lWorldSize = worldSize;
-    sc.WCHRS().clear();
-    sc.WCHRS().Add(world);
-
-    const int32_t goods = r.GOODS().isValid() ? r.GOODS().Count() : 0;
-    BIC_WorldMapStructure header;
-    header.NumResources = goods;
-    header.ResourceOccurence.assign(size_t(goods), 0);
-    header.Width = old.width;
-    header.Height = old.height;
-    header.NumCivs = sizes.Item(worldSize).NumCivs;
-    header.CivDistance = sizes.Item(worldSize).CivDistance;
-    header.WMAPUnknownAreaValue.fill(-1);
-    header.flgMapFlags = old.flat ? 0 : 1;
-    sc.WMAPS().clear();
-    sc.WMAPS().Add(std::move(header));
-    sc.TILES().setup();
-    sc.conts().clear();
-    sc.CITIES().clear();
-    sc.Units().clear();
-    sc.CLNYS().clear();
+    addMapSections(sc, rules, old.width, old.height, !old.flat, old.tileCount);
 
     // Start positions, with the civilization whose adjective or noun the old rules give the position.
     const bool conquests = n.conquests;
@@ -334,8 +216,7 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
 
     stage("Fix coasts");
     const uint8_t coast = uint8_t(n.coast()), sea = uint8_t(n.sea()), ocean = uint8_t(n.ocean());
-    spread(g, terrain, std::max(0, o.coastSize), [&](uint8_t t) { return !n.isWater(t); },
-           [&](uint8_t t) { return n.isWater(t); }, coast);
+    fixCoasts(g, terrain, o.coastSize, n);
     advance("Fix coasts");
     if (o.seaSize > 0) {
         stage("Fix sea");
@@ -346,11 +227,7 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
 
     stage("Calculate Continents");
     const Bodies bodies = findBodies(g, terrain, n);
-    const int64_t bodyCount = int64_t(bodies.size.size());
-    if (bodyCount > kMaxContinents)
-        throw ConversionError("the map has " + std::to_string(bodyCount) +
-                              " continents and bodies of water; a scenario holds at most " +
-                              std::to_string(kMaxContinents));
+    checkBodyCount(bodies);
     advance("Calculate Continents");
     if (o.minSeaTiles > 0 || o.minOceanTiles > 0) {
         for (int64_t i = 0; i < tiles; ++i) {
@@ -365,47 +242,10 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
         advance("Resizing water bodies");
     }
 
-    // Continents as the game orders them: land first, each kind largest first.
-    std::vector<int32_t> order(static_cast<size_t>(bodyCount));
-    for (int32_t i = 0; i < int32_t(bodyCount); ++i) order[size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        if (bodies.land[size_t(a)] != bodies.land[size_t(b)]) return bool(bodies.land[size_t(a)]);
-        return bodies.size[size_t(a)] > bodies.size[size_t(b)];
-    });
-    std::vector<int32_t> index(static_cast<size_t>(bodyCount));
-    int32_t landBodies = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int32_t b = order[k];
-        index[size_t(b)] = int32_t(k);
-        sc.conts().Add({{}, bodies.land[size_t(b)] ? 1 : 0, bodies.size[size_t(b)]});
-        landBodies += bodies.land[size_t(b)];
-    }
-
-    int64_t water = 0;
-    for (int64_t i = 0; i < tiles; ++i) {
-        BIC_TileStructure& t = tileList.Item(int32_t(i));
-        const uint8_t real = terrain[size_t(i)];
-        const uint8_t byte = n.terrainByte(real);
-        if (conquests)
-            t.ConquestsTerrain = byte;
-        else
-            t.Terrain = byte;
-        t.Resource = -1;
-        t.BarbarianTribeID = -1;
-        t.CityID = -1;
-        t.CLNYID = -1;
-        t.VictoryPoint = -1;
-        t.TILEUnknown4 = 6;
-        t.CONTID = int16_t(index[size_t(bodies.of[size_t(i)])]);
-        if (n.isWater(real)) {
-            ++water;
-            t.File = kWaterFile;
-            t.image = 0;
-        }
-    }
-    BIC_WorldMapStructure& wmap = sc.WMAPS().Item(0);
-    wmap.numCONT = landBodies;
-    wmap.PercentWater = int32_t(water * 100 / std::max<int64_t>(1, tiles));
+    writeContinents(sc, bodies);
+    std::vector<uint8_t> bytes(terrain.size());
+    for (size_t i = 0; i < terrain.size(); ++i) bytes[i] = n.terrainByte(terrain[i]);
+    writeTerrain(sc, bytes, n);
 
     stage("Finding images...");
     const int64_t before = done;

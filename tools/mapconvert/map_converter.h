@@ -16,6 +16,7 @@
 #include "scenario/scenario_files.h"
 #include "tools/mapconvert/civ2_map.h"
 #include "tools/mapconvert/civ2_rules.h"
+#include "tools/mapconvert/map_passes.h"
 #include "tools/mapconvert/terrain_table.h"
 
 namespace vorn::mapconvert {
@@ -59,12 +60,6 @@ struct ConversionOptions {
     int32_t minOceanTiles = 80; // smaller water bodies have no ocean; 0: off
 };
 inline constexpr int32_t kMaxDistance = 10;
-
-// Refused conversions (the message says why); nothing is written.
-class ConversionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Told the stage's text and how far the conversion is, in tiles worked of `total`.
 using ConversionProgress = std::function<void(std::string_view stage, int64_t done, int64_t total)>;

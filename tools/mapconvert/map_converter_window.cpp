@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/lang/language.h"
+#include "app/widgets/text_codec.h"
 #include "app/platform/registry.h"
 #include "app/platform/settings.h"
 #include "app/widgets/file_dialogs.h"
@@ -80,6 +81,21 @@ QString latin(const std::string& bytes) {
 }
 
 }  // namespace
+
+QString mapSummaryText(const LanguageTable& lang, const MapSummary& summary, const CodePage& codePage) {
+    const int section = lang.FindSection("MAPSUMMARY");
+    const SummaryTexts fallback = defaultSummaryTexts();
+    auto entry = [&](int n, const std::string& f) {
+        return lang.GetString(section, n, QString::fromStdString(f), true).replace("\\n", "\n").toStdString();
+    };
+    const SummaryTexts texts{entry(0, fallback.summary), entry(1, fallback.resource), entry(2, fallback.terrain)};
+    // The names are the rules' bytes in the game's code page; the texts around them are UTF-8.
+    MapSummary named = summary;
+    named.worldSize = codePage.toUtf8(named.worldSize);
+    for (auto& list : {&named.resources, &named.terrains})
+        for (auto& [name, tiles] : *list) name = codePage.toUtf8(name);
+    return QString::fromStdString(summaryText(named, texts));
+}
 
 MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* parent)
     : ToolWindow(context,
@@ -466,14 +482,8 @@ bool MapConverterWindow::convertFiles(const QString& mapPath, const QString& out
     pbrConversion_->setValue(100);
     log("Conversion Done: " + outPath);
 
-    const LanguageTable& lang = context().language;
-    const int section = lang.FindSection("MAPSUMMARY");
-    const SummaryTexts fallback = defaultSummaryTexts();
-    auto entry = [&](int n, const std::string& f) {
-        return lang.GetString(section, n, QString::fromStdString(f), true).replace("\\n", "\n").toStdString();
-    };
-    const SummaryTexts texts{entry(0, fallback.summary), entry(1, fallback.resource), entry(2, fallback.terrain)};
-    QString summary = QString::fromStdString(summaryText(summarizeMap(*result.scenario, target->rules.get()), texts));
+    QString summary = mapSummaryText(context().language, summarizeMap(*result.scenario, target->rules.get()),
+                                     gameCodePage(context()));
     if (!result.notes.empty()) {
         summary += "\n" + text(kNotes, "Changed on the way:") + "\n";
         for (const std::string& note : result.notes) summary += QString::fromStdString(note) + "\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/widgets/tool_window.h"
+#include "core/code_page.h"
 #include "tools/mapconvert/map_converter.h"
 
 class QCheckBox;
@@ -20,7 +21,15 @@ class QSpinBox;
 class QStackedWidget;
 class QTextEdit;
 
+namespace vorn {
+class LanguageTable;
+}
+
 namespace vorn::mapconvert {
+
+// The summary of a scenario's map in the texts of the language file's "MAPSUMMARY" section, the
+// names of the rules in the game's code page `codePage`.
+QString mapSummaryText(const LanguageTable& language, const MapSummary& summary, const CodePage& codePage);
 
 // The map converter's wizard: the old Rules.txt, the conversion options, the output format, the
 // conversion with its progress, and the summary of the new map. The options are kept in the

@@ -136,9 +136,10 @@ TEST_F(ImageMapWindowTest, AScenarioBecomesAnImageSavedAsPcx) {
     answers = {QString::fromStdString(scenario.string())};
     QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_NE(w->scenario(), nullptr);
-    const auto& map = w->scenario()->model().WMAPS().Item(0);
-    EXPECT_EQ(w->mapImage().width(), map.Width);
-    EXPECT_EQ(w->mapImage().height(), map.Height);
+    const int width = w->scenario()->model().WMAPS().Item(0).Width;
+    const int height = w->scenario()->model().WMAPS().Item(0).Height;
+    EXPECT_EQ(w->mapImage().width(), width);
+    EXPECT_EQ(w->mapImage().height(), height);
     EXPECT_TRUE(diag.logged("IMAGE2MAP: Createing Default Palette"));
 
     answers = {path("meso.pcx")};
@@ -148,7 +149,7 @@ TEST_F(ImageMapWindowTest, AScenarioBecomesAnImageSavedAsPcx) {
     EXPECT_EQ(back.pixels(), w->mapImage().pixels());
     // The saved image reads back as the same map.
     EXPECT_TRUE(w->loadImage(path("meso.pcx")));
-    EXPECT_EQ(w->scenario()->model().TILES().Count(), map.Width * map.Height / 2);
+    EXPECT_EQ(w->scenario()->model().TILES().Count(), width * height / 2);
 }
 
 TEST_F(ImageMapWindowTest, ThePaletteEditorChangesAColourAndSavesAPaletteToPaintWith) {
