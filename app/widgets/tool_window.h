@@ -95,6 +95,9 @@ protected:
     virtual void documentChanged() {}
     // The program is ending: nothing may be asked.
     bool ending() const { return ending_; }
+    // Work outside the document that closing would lose (a map made but not yet saved); asked about
+    // like unsaved changes.
+    virtual bool hasUnsavedWork() const { return false; }
 
 private:
     void updateUndoActions();
