@@ -75,7 +75,9 @@ void runConvert(const ConvertOptions& o) {
             target = defaultTargetRules(paths, edition.value_or(Edition::Conquests), commandLineDecompressor());
         }
     } catch (const std::exception& e) {
-        return refuse(o.targetRules.empty() ? fs::path(o.out) : fs::path(o.targetRules), e.what());
+        return refuse(o.targetRules.empty() ? fs::path(defaultRulesName(edition.value_or(Edition::Conquests)))
+                                            : fs::path(o.targetRules),
+                      e.what());
     }
 
     ConversionResult result;

@@ -123,6 +123,8 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
     const Grid g{old.width, old.height, !old.flat};
     const int64_t tiles = g.count();
     if (tiles != int64_t(old.terrain.size())) throw ConversionError("the map's tiles do not fill its size");
+    if (!r.TERRS().isValid() || r.TERRS().Count() == 0 || !r.WSIZES().isValid() || r.WSIZES().Count() == 0)
+        throw ConversionError(target.path.filename().string() + ": holds no terrains or no world sizes");
 
     ConversionResult result;
     std::vector<std::string>& notes = result.notes;

@@ -291,7 +291,10 @@ const TargetRules* MapConverterWindow::targetFor(OutputFormat format, const QStr
     };
     try {
         if (format == OutputFormat::Scenario) {
-            if (rulesPath.isEmpty()) return picked_.get();
+            if (rulesPath.isEmpty()) {
+                if (!picked_) error = "no rules file was chosen";
+                return picked_.get();
+            }
             picked_ = std::make_shared<TargetRules>(readTargetRules(filePath(rulesPath), expand));
             return picked_.get();
         }
