@@ -8,6 +8,7 @@
 
 #include "core/format_error.h"
 #include "core/stream_buffer.h"
+#include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn::mapconvert {
@@ -67,14 +68,8 @@ Edition editionOf(OutputFormat format) {
 }
 
 const char* defaultRulesName(Edition edition) {
-    switch (edition) {
-        case Edition::BaseGame:
-            return "civ3mod.bic";
-        case Edition::PlayTheWorld:
-            return "civ3x.bix";
-        default:
-            return "conquests.biq";
-    }
+    const char* name = defaultRulesFileName(edition);
+    return name ? name : "conquests.biq";
 }
 
 const char* outputExtension(ScenarioVersion version) {
