@@ -248,7 +248,7 @@ BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitDesign& desig
     return r;
 }
 
-void checkSpec(const BIC2& scenario, const UnitDesign& design) {
+void checkDesign(const BIC2& scenario, const UnitDesign& design) {
     requireText(design.name, "name");
     requireText(design.key, "civilopedia key");
     if (design.key.find_first_of(" =<>") != std::string::npos)
@@ -300,7 +300,7 @@ void checkSpec(const BIC2& scenario, const UnitDesign& design) {
 
 std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitDesign& design,
                                               std::shared_ptr<int32_t> where) {
-    checkSpec(scenario, design);
+    checkDesign(scenario, design);
     const BIC_PrototypeStructure primary = buildRecord(scenario, design);
     auto& units = scenario.PRTOS();
     const int32_t at = design.position == Position::First    ? 0
