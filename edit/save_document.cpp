@@ -97,12 +97,6 @@ Field& locate(std::vector<Field>& fields, const std::string& where, const std::s
     throw EditRefused(where + ": " + path + " is more than one field (" + names + "): name one of them");
 }
 
-Field& resolve(std::vector<Field>& fields, const std::string& path) {
-    Field* f = findField(fields, path);
-    if (!f || !f->isLeaf()) throw std::logic_error("field " + path + " has gone");
-    return *f;
-}
-
 }  // namespace
 
 bool isSaveRecordTag(std::string_view tag) { return saveKindOf(tag).has_value(); }
@@ -152,7 +146,7 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
     auto put = [&save, record, kind = *kind, path, v](const std::vector<uint8_t>& bytes) {
         visitRecord(save, kind, record, [&](auto& r, bool flatten) {
             std::vector<Field> fields = vorn::saveRecordFields(r, v, flatten);
-            resolve(fields, path).setBytes(bytes);
+            leafField(fields, path).setBytes(bytes);
         });
     };
     return makeCommand(

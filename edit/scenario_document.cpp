@@ -88,13 +88,6 @@ int32_t ScenarioDocument::copyRecord(ScenarioRecordRef record, std::string_view 
 
 namespace {
 
-// The field at its address now; the address stays good across other edits that were undone.
-Field& resolve(std::vector<Field>& fields, const std::string& path) {
-    Field* f = findField(fields, path);
-    if (!f || !f->isLeaf()) throw std::logic_error("field " + path + " has gone");
-    return *f;
-}
-
 // The section of an edit; refused when the file does not hold it.
 BicSection& presentSection(BIC2& scenario, SectionId id) {
     BicSection* section = scenario.section(id);
@@ -331,7 +324,7 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
 
     auto put = [&scenario, record, field](const std::vector<uint8_t>& bytes) {
         std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
-        resolve(fields, field).setBytes(bytes);
+        leafField(fields, field).setBytes(bytes);
     };
     return makeCommand(
         "Set " + where + "." + field, [put, after] { put(after); }, [put, before] { put(before); });

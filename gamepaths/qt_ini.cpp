@@ -12,7 +12,7 @@ namespace {
 // Settings files are small; anything larger is not one of ours.
 constexpr std::uintmax_t kMaxFile = std::uintmax_t(4) << 20;
 
-std::string_view trim(std::string_view s) {
+std::string_view trimIni(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
@@ -40,7 +40,7 @@ std::string unescapeQtIniValue(std::string_view raw) {
     std::string out;
     bool inQuotes = false;
     size_t i = 0;
-    raw = trim(raw);
+    raw = trimIni(raw);
     while (i < raw.size()) {
         char c = raw[i];
         if (c == '"') {
@@ -125,7 +125,7 @@ QtIniFile QtIniFile::parse(std::string_view text) {
     std::string group;
     while (!text.empty()) {
         size_t nl = text.find('\n');
-        std::string_view line = trim(text.substr(0, nl));
+        std::string_view line = trimIni(text.substr(0, nl));
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
@@ -137,7 +137,7 @@ QtIniFile QtIniFile::parse(std::string_view text) {
         }
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string key = unescapeKey(trim(line.substr(0, eq)));
+        std::string key = unescapeKey(trimIni(line.substr(0, eq)));
         if (!group.empty()) key = group + "/" + key;
         f.values_[key] = unescapeQtIniValue(line.substr(eq + 1));
     }

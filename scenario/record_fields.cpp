@@ -326,6 +326,12 @@ const Field* findField(const std::vector<Field>& fields, std::string_view path) 
     return find<const Field>(fields, path);
 }
 
+Field& leafField(std::vector<Field>& fields, std::string_view path) {
+    Field* f = findField(fields, path);
+    if (!f || !f->isLeaf()) throw std::logic_error("field " + std::string(path) + " has gone");
+    return *f;
+}
+
 bool cutFields(std::vector<Field>& fields, int64_t cut) {
     std::vector<Field*> leaves = leafFields(fields);
     if (leaves.empty() || leaves.back()->offset + leaves.back()->size <= cut) return false;

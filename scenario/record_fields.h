@@ -121,6 +121,8 @@ std::vector<Field*> leafFields(std::vector<Field>& fields);
 // The field with that path at any depth, or nullptr.
 Field* findField(std::vector<Field>& fields, std::string_view path);
 const Field* findField(const std::vector<Field>& fields, std::string_view path);
+// The leaf at `path`; a std::logic_error when it is not there (an edit that outlived its field).
+Field& leafField(std::vector<Field>& fields, std::string_view path);
 
 // Marks a field (every leaf of a list or record) as holding an index of a record tagged `tag`.
 inline void markReference(Field& f, const char* tag) {

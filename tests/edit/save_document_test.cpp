@@ -3,24 +3,18 @@
 
 #include <algorithm>
 
-#include "core/vorn/decompress_file.h"
 #include "edit/save_document.h"
 #include "edit/save_fields.h"
 #include "scenario/scenario_fields.h"
 #include "tests/scenario/fixtures.h"
+#include "tests/edit/companion_decompressor.h"
 #include "tests/support/testdata.h"
 
 namespace vorn::edit {
 namespace {
 
 namespace fs = std::filesystem;
-
-Decompressor companionDecompressor() {
-    return [](const fs::path& source, const fs::path& target) {
-        SilentDiagnostics quiet;
-        return companion::DecompressFile(source, target, false, quiet);
-    };
-}
+using test::companionDecompressor;
 
 // The default rules of every real save: the Conquests rules file of the test data.
 class RealSaves : public ::testing::Test {

@@ -4,17 +4,18 @@
 #include <algorithm>
 #include <set>
 
-#include "core/vorn/decompress_file.h"
 #include "edit/scenario_document.h"
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/scenario/fixtures.h"
+#include "tests/edit/companion_decompressor.h"
 #include "tests/support/testdata.h"
 
 namespace vorn::edit {
 namespace {
 
 namespace fs = std::filesystem;
+using test::companionDecompressor;
 
 std::unique_ptr<BIC2> readFile(const fs::path& p) {
     SilentDiagnostics quiet;
@@ -22,13 +23,6 @@ std::unique_ptr<BIC2> readFile(const fs::path& p) {
     auto s = test::readScenario(test::readFileBytes(p), quiet, ok);
     EXPECT_TRUE(ok) << p << ": " << s->lastError;
     return s;
-}
-
-Decompressor companionDecompressor() {
-    return [](const fs::path& source, const fs::path& target) {
-        SilentDiagnostics quiet;
-        return companion::DecompressFile(source, target, false, quiet);
-    };
 }
 
 // Every leaf of every record of every real scenario holds, at its offset, the bytes the writer

@@ -14,11 +14,6 @@ namespace {
 using vorn::gametext::GameTextRefused;
 using vorn::gametext::PediaText;
 
-std::string readText(const std::filesystem::path& p) {
-    const auto bytes = vorn::test::readFileBytes(p);
-    return {bytes.begin(), bytes.end()};
-}
-
 std::vector<std::string> keys(const PediaText& t) {
     std::vector<std::string> k;
     for (const auto& e : t.entries()) k.push_back(e.key);
@@ -26,7 +21,7 @@ std::vector<std::string> keys(const PediaText& t) {
 }
 
 std::string pediaFile(const std::filesystem::path& testdata, const char* name) {
-    return readText(testdata / "mods/jamesmod/Text" / name);
+    return vorn::test::readFileText(testdata / "mods/jamesmod/Text" / name);
 }
 
 TEST(PediaText, RealFilesWriteBackByteForByte) {
@@ -37,7 +32,7 @@ TEST(PediaText, RealFilesWriteBackByteForByte) {
         if (!item.is_regular_file() || item.path().parent_path().filename() != "Text" ||
             !name.ends_with(".txt"))
             continue;
-        const std::string bytes = readText(item.path());
+        const std::string bytes = vorn::test::readFileText(item.path());
         const PediaText text = PediaText::parse(bytes);
         EXPECT_EQ(text.bytes(), bytes) << item.path();
         EXPECT_FALSE(text.entries().empty()) << item.path();

@@ -14,11 +14,6 @@ using vorn::gametext::copyUnitIni;
 using vorn::gametext::GameTextRefused;
 using vorn::gametext::UnitIni;
 
-std::string readText(const std::filesystem::path& p) {
-    const auto bytes = vorn::test::readFileBytes(p);
-    return {bytes.begin(), bytes.end()};
-}
-
 bool isIni(const std::filesystem::path& p) {
     return vorn::gametext::equalsNoCase(p.extension().string(), ".ini");
 }
@@ -29,7 +24,7 @@ TEST(UnitIni, EveryUnitIniOfTheModWritesBackByteForByte) {
     for (const auto& item :
          std::filesystem::recursive_directory_iterator(testdata / "mods/jamesmod/Art/Units")) {
         if (!item.is_regular_file() || !isIni(item.path())) continue;
-        const std::string bytes = readText(item.path());
+        const std::string bytes = vorn::test::readFileText(item.path());
         const UnitIni ini = UnitIni::parse(bytes);
         EXPECT_EQ(ini.bytes(), bytes) << item.path();
         EXPECT_TRUE(ini.value("Animations", "DEFAULT").has_value()) << item.path();
@@ -120,7 +115,7 @@ TEST(UnitIni, CopiedUnitPointsItsFilesIntoTheSourceFolder) {
 
 TEST(UnitIni, CopiesTheRealKingIni) {
     VORN_REQUIRE_TESTDATA(testdata);
-    const std::string source = readText(testdata / "mods/jamesmod/Art/Units/King/King.ini");
+    const std::string source = vorn::test::readFileText(testdata / "mods/jamesmod/Art/Units/King/King.ini");
     const UnitIni from = UnitIni::parse(source);
     const UnitIni copy = UnitIni::parse(copyUnitIni(source, "King", "Queen", "stamp"));
     ASSERT_EQ(copy.lines().size(), from.lines().size() + 2);

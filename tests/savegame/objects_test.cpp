@@ -48,7 +48,7 @@ void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
-size_t findTag(const std::vector<uint8_t>& b, std::string_view tag, size_t from = 0) {
+size_t offsetOfTag(const std::vector<uint8_t>& b, std::string_view tag, size_t from = 0) {
     for (size_t i = from; i + 4 <= b.size(); ++i)
         if (std::equal(tag.begin(), tag.end(), b.begin() + int64_t(i))) return i;
     return std::string::npos;
@@ -173,9 +173,9 @@ TEST_F(Objects, EveryVersionReadsBackWhatWasWritten) {
         EXPECT_EQ(c.unitLength, SAVE_Unit::NewLength(SaveVersion(c.major, 0)));
         // The first unit asks for an IDLS, the second does not.
         EXPECT_EQ(bytes[8 + size_t(c.unitLength)] == 'I', c.idls);
-        EXPECT_EQ(findTag(bytes, "IDLS") != std::string::npos, c.idls);
-        EXPECT_EQ(findTag(bytes, "PEER") != std::string::npos, c.ptw);
-        EXPECT_EQ(findTag(bytes, "DATE") != std::string::npos, c.ptw);
+        EXPECT_EQ(offsetOfTag(bytes, "IDLS") != std::string::npos, c.idls);
+        EXPECT_EQ(offsetOfTag(bytes, "PEER") != std::string::npos, c.ptw);
+        EXPECT_EQ(offsetOfTag(bytes, "DATE") != std::string::npos, c.ptw);
 
         SaveRest back;
         int64_t end = 0;
@@ -287,8 +287,8 @@ TEST_F(Objects, FailingCitizenLeavesTheStreamAtPOPD) {
     makeSave(24);
     SaveRest rest = sample(24);
     std::vector<uint8_t> bytes = writeRest(rest, *save);
-    const size_t popd = findTag(bytes, "POPD");
-    const size_t second = findTag(bytes, "CTZN", findTag(bytes, "CTZN") + 4);
+    const size_t popd = offsetOfTag(bytes, "POPD");
+    const size_t second = offsetOfTag(bytes, "CTZN", offsetOfTag(bytes, "CTZN") + 4);
     ASSERT_NE(second, std::string::npos);
     bytes[second + 3] = 'X';  // "CTZX"
 
@@ -350,8 +350,8 @@ TEST_F(Objects, TagsInAnyOrderAreWrittenInTheGamesOrder) {
     const SaveRest rest = sample(24);
     const std::vector<uint8_t> ordered = writeRest(rest, *save);
     // PEER and the places after it moved before the histograph.
-    const size_t hist = findTag(ordered, "HIST");
-    const size_t peer = findTag(ordered, "PEER");
+    const size_t hist = offsetOfTag(ordered, "HIST");
+    const size_t peer = offsetOfTag(ordered, "PEER");
     std::vector<uint8_t> shuffled(ordered.begin(), ordered.begin() + int64_t(hist));
     shuffled.insert(shuffled.end(), ordered.begin() + int64_t(peer), ordered.end());
     shuffled.insert(shuffled.end(), ordered.begin() + int64_t(hist), ordered.begin() + int64_t(peer));
@@ -383,7 +383,7 @@ TEST_F(Objects, UnknownOrUnexpectedSectionIsReportedUntilAborted) {
         SCOPED_TRACE(c.message);
         makeSave(c.major);
         const std::vector<uint8_t> good = writeRest(sample(c.major), *save);
-        const size_t hist = findTag(good, "HIST");
+        const size_t hist = offsetOfTag(good, "HIST");
         save->Game().AirbaseCount = 0;
         std::vector<uint8_t> bytes(good.begin(), good.begin() + int64_t(hist));
         append(bytes, c.inserted);
@@ -410,11 +410,11 @@ TEST_F(Objects, DamagedCountsAndLengthsFailWithoutReadingFurther) {
         for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
         return b;
     };
-    const size_t popd = findTag(good, "POPD");
-    const size_t binf = findTag(good, "BINF");
-    const size_t rpls = findTag(good, "RPLS");
-    const size_t rplt = findTag(good, "RPLT");
-    const size_t hist = findTag(good, "HIST");
+    const size_t popd = offsetOfTag(good, "POPD");
+    const size_t binf = offsetOfTag(good, "BINF");
+    const size_t rpls = offsetOfTag(good, "RPLS");
+    const size_t rplt = offsetOfTag(good, "RPLT");
+    const size_t hist = offsetOfTag(good, "HIST");
     const std::vector<std::vector<uint8_t>> damaged = {
         patched(4, 0x7FFFFFF0),                              // unit length past the end
         patched(4, -8),                                      // negative unit length
@@ -447,7 +447,7 @@ TEST_F(Objects, WritingListsThatDisagreeWithTheGameBlockIsRefused) {
     // Without PEER a Play the World or later save is reported and written without it.
     rest.PEER.reset();
     const std::vector<uint8_t> bytes = writeRest(rest, *save);
-    EXPECT_EQ(findTag(bytes, "PEER"), std::string::npos);
+    EXPECT_EQ(offsetOfTag(bytes, "PEER"), std::string::npos);
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 1);
 }
 
@@ -580,9 +580,9 @@ TEST_P(RealSaveRest, ReadsAndWritesBackByteForByte) {
     // The sections from the units on, cut from the file: they follow the 32 players (the map comes
     // before them in these saves) and run to its end.
     ASSERT_TRUE(save.Tail().playersModelled());
-    const size_t map = findTag(file, "WRLD");
+    const size_t map = offsetOfTag(file, "WRLD");
     ASSERT_NE(map, std::string::npos);
-    size_t playersEnd = findTag(file, "LEAD", map);  // the save's own rules may have players too
+    size_t playersEnd = offsetOfTag(file, "LEAD", map);  // the save's own rules may have players too
     ASSERT_NE(playersEnd, std::string::npos);
     for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot)
         playersEnd += written(*save.Player(slot), save.version()).size();

@@ -119,4 +119,16 @@ inline FreeTile freeTile(BIC2& s) {
     return {-1, -1, -1};
 }
 
+// Writes a Long, low byte first, over four bytes at `p`.
+inline void putLongAt(std::vector<uint8_t>& b, size_t p, int32_t value) {
+    for (int k = 0; k < 4; ++k) b.at(p + size_t(k)) = uint8_t(uint32_t(value) >> (8 * k));
+}
+
+// The offset of the first `tag` in the bytes; a test failure when there is none.
+inline size_t tagAt(const std::vector<uint8_t>& b, const char* tag) {
+    size_t at = std::string(b.begin(), b.end()).find(tag);
+    EXPECT_NE(at, std::string::npos) << tag;
+    return at;
+}
+
 }  // namespace vorn::test

@@ -21,7 +21,7 @@ public:
     int fields = 0;
 };
 
-BIC_TileStructure distinctTile() {
+BIC_TileStructure countingTile() {
     BIC_TileStructure t;
     int k = 1;
     auto next = [&](auto& field) {
@@ -98,7 +98,7 @@ TEST(PackedRecords, TilesAndContinentsReadTheSameWithAndWithoutATraceAtEveryLeng
     cont.Class = 1;
     cont.Size = -77;
     for (ScenarioVersion v : {ScenarioVersion{2, 10}, kV3_07, kV11_10, kV12_08}) {
-        checkEveryLength(distinctTile(), v);
+        checkEveryLength(countingTile(), v);
         checkEveryLength(cont, v);
     }
 }
@@ -121,7 +121,7 @@ TEST(PackedRecords, OtherRecordsAreWrittenBackAtTheLengthTheyHadToo) {
 }
 
 TEST(PackedRecords, ARecordCutShortIsWrittenWholeOnceAFieldPastTheCutHasAValue) {
-    BIC_TileStructure t = distinctTile();
+    BIC_TileStructure t = countingTile();
     std::vector<uint8_t> bytes = recordBytes(t, kV12_08);
     bytes.resize(4 + 30);  // inside C3COverlays
     bytes[0] = 30;
@@ -153,7 +153,7 @@ TEST(PackedRecords, AMapReadFromAFileAcrossReadAheadWindowsMatchesTheMapReadFrom
     sc->TILES().setup();
     int32_t k = 0;
     for (BIC_TileStructure& t : sc->TILES().items()) {
-        t = distinctTile();
+        t = countingTile();
         t.CONTID = int16_t(k % 3);
         t.C3CBonuses = k++;
     }
@@ -181,7 +181,7 @@ TEST(PackedRecords, AMapReadFromAFileAcrossReadAheadWindowsMatchesTheMapReadFrom
 }
 
 TEST(PackedRecords, ATileLongerThanItsSectionIsRefusedOnBothWays) {
-    std::vector<uint8_t> bytes = recordBytes(distinctTile(), kV12_08);
+    std::vector<uint8_t> bytes = recordBytes(countingTile(), kV12_08);
     for (bool traced : {false, true}) {
         SCOPED_TRACE(traced ? "traced" : "straight");
         StreamBuffer s;

@@ -15,15 +15,8 @@ using test::longAt;
 using test::recordBytes;
 using Entry = RecordingDiagnostics::Entry;
 
-void putLongAt(std::vector<uint8_t>& b, size_t p, int32_t value) {
-    for (int k = 0; k < 4; ++k) b.at(p + size_t(k)) = uint8_t(uint32_t(value) >> (8 * k));
-}
-
-size_t tagAt(const std::vector<uint8_t>& b, const char* tag) {
-    size_t at = std::string(b.begin(), b.end()).find(tag);
-    EXPECT_NE(at, std::string::npos) << tag;
-    return at;
-}
+using test::putLongAt;
+using test::tagAt;
 
 std::string textAt(const std::vector<uint8_t>& b, size_t p) {
     return std::string(reinterpret_cast<const char*>(&b.at(p)));

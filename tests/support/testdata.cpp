@@ -27,6 +27,11 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& p) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string readFileText(const std::filesystem::path& p) {
+    const auto bytes = readFileBytes(p);
+    return {bytes.begin(), bytes.end()};
+}
+
 void writeFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

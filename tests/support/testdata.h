@@ -14,6 +14,8 @@ namespace vorn::test {
 std::optional<std::filesystem::path> testdataDir();
 
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& p);
+// The bytes of a text file as they are (no line-end or code-page conversion).
+std::string readFileText(const std::filesystem::path& p);
 void writeFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 
 // A fresh empty folder under the system temporary folder, removed when the object dies.

@@ -12,10 +12,13 @@
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/support/testdata.h"
+#include "tests/tools/copy/fixtures.h"
 #include "tools/copy/copy_operations.h"
 
 namespace vorn {
 namespace {
+
+using test::checkText;
 
 namespace fs = std::filesystem;
 using copytool::CopyDocument;
@@ -36,12 +39,6 @@ std::unique_ptr<CopyDocument> openDoc(const fs::path& p) {
     auto scenario = std::make_unique<BIC2>();
     EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
     return std::make_unique<CopyDocument>(std::move(scenario), p);
-}
-
-std::string checkText(const BIC2& scenario) {
-    std::string t;
-    for (const Finding& f : checkScenario(scenario)) t += f.text() + "\n";
-    return t;
 }
 
 // The scenario as written reads back and writes the same bytes again.

@@ -8,6 +8,7 @@
 #include "edit/scenario_document.h"
 #include "scenario/check.h"
 #include "tests/support/testdata.h"
+#include "tests/tools/copy/fixtures.h"
 #include "tools/copy/map_operations.h"
 #include "tools/copy/map_statistics.h"
 
@@ -16,23 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<BIC2> readFile(const fs::path& p) {
-    SilentDiagnostics quiet;
-    StreamBuffer s;
-    s.setBuffer(test::readFileBytes(p));
-    auto scenario = std::make_unique<BIC2>();
-    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
-    return scenario;
-}
+using test::checkText;
+using test::readScenarioFile;
 
 edit::ScenarioDocument document(const fs::path& p) {
-    return edit::ScenarioDocument(readFile(p), p);
-}
-
-std::string checkText(const BIC2& scenario) {
-    std::string t;
-    for (const Finding& f : checkScenario(scenario)) t += f.text() + "\n";
-    return t;
+    return edit::ScenarioDocument(readScenarioFile(p), p);
 }
 
 // The map of one scenario taken over by a rules file: the map sections come over byte for byte,
@@ -40,14 +29,14 @@ std::string checkText(const BIC2& scenario) {
 TEST(ImportMap, ExportedMapImportsIntoARulesFileByteForByte) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const auto withMap = readFile(testdata / "scenarios" / "Custom All.biq");
+    const auto withMap = readScenarioFile(testdata / "scenarios" / "Custom All.biq");
     SilentDiagnostics quiet;
     std::string error;
     const fs::path exported = tmp / "map.biq";
     ASSERT_TRUE(exportMap(*withMap, exported, false, quiet, error)) << error;
 
     // The exported file is a scenario with the map and nothing of the rules.
-    const auto mapFile = readFile(exported);
+    const auto mapFile = readScenarioFile(exported);
     EXPECT_TRUE(mapFile->hasMap());
     EXPECT_EQ(mapFile->Sections() & kRulesPresent, 0u);
     EXPECT_EQ(mapSectionBytes(*mapFile), mapSectionBytes(*withMap));
@@ -55,7 +44,7 @@ TEST(ImportMap, ExportedMapImportsIntoARulesFileByteForByte) {
     auto doc = document(testdata / "rules" / "conquests.biq");
     const std::vector<uint8_t> before = doc.bytes();
     ASSERT_FALSE(doc.model().hasMap());
-    doc.apply(importMap(doc.model(), readFile(exported), "map.biq"));
+    doc.apply(importMap(doc.model(), readScenarioFile(exported), "map.biq"));
     EXPECT_TRUE(doc.isDirty());
     EXPECT_EQ(mapSectionBytes(doc.model()), mapSectionBytes(*withMap));
     EXPECT_EQ(checkText(doc.model()), "");
@@ -75,11 +64,11 @@ TEST(ImportMap, ReplacesAMapAndUndoGivesTheOldOneBack) {
     VORN_REQUIRE_TESTDATA(testdata);
     auto doc = document(testdata / "scenarios" / "Custom Rules and Map.biq");
     const std::vector<uint8_t> before = doc.bytes();
-    const auto other = readFile(testdata / "scenarios" / "Custom Map Only with Units.biq");
+    const auto other = readScenarioFile(testdata / "scenarios" / "Custom Map Only with Units.biq");
     const std::vector<uint8_t> otherMap = mapSectionBytes(*other);
     ASSERT_NE(mapSectionBytes(doc.model()), otherMap);
     doc.apply(
-        importMap(doc.model(), readFile(testdata / "scenarios" / "Custom Map Only with Units.biq"), "other"));
+        importMap(doc.model(), readScenarioFile(testdata / "scenarios" / "Custom Map Only with Units.biq"), "other"));
     EXPECT_EQ(mapSectionBytes(doc.model()), otherMap);
     EXPECT_EQ(checkText(doc.model()), "");
     doc.undo();
@@ -101,23 +90,23 @@ TEST(ImportMap, RefusesWhatWouldLoseOrBreakTheMap) {
     };
 
     // A rules-only file has no map to give: the old map must stay.
-    const std::string rulesOnly = refusal(readFile(testdata / "rules" / "conquests.biq"));
+    const std::string rulesOnly = refusal(readScenarioFile(testdata / "rules" / "conquests.biq"));
     EXPECT_NE(rulesOnly.find("other.biq holds no map"), std::string::npos) << rulesOnly;
 
     // A map of Play the World: its tiles are 16 bytes shorter than this Conquests file's.
     const std::string older =
-        refusal(readFile(testdata / "expanded" / "TETurkhan Test of Time (World Map & Cities).bix"));
+        refusal(readScenarioFile(testdata / "expanded" / "TETurkhan Test of Time (World Map & Cities).bix"));
     EXPECT_NE(older.find("version 11.18"), std::string::npos) << older;
     EXPECT_NE(older.find("12.08"), std::string::npos) << older;
 
     // A tile naming a resource beyond this file's: the tile and the index are named.
-    auto badResource = readFile(testdata / "scenarios" / "Custom Map Only.biq");
+    auto badResource = readScenarioFile(testdata / "scenarios" / "Custom Map Only.biq");
     badResource->TILES().Item(51).Resource = 99;
     const std::string resource = refusal(std::move(badResource));
     EXPECT_NE(resource.find("tile 51 (3,1) has resource 99"), std::string::npos) << resource;
 
     // A unit of a unit type this file does not have.
-    auto badUnit = readFile(testdata / "scenarios" / "Custom Map Only with Units.biq");
+    auto badUnit = readScenarioFile(testdata / "scenarios" / "Custom Map Only with Units.biq");
     ASSERT_GT(badUnit->Units().Count(), 0);
     badUnit->Units().Item(0).PRTOID = 5000;
     const std::string unit = refusal(std::move(badUnit));
@@ -130,7 +119,7 @@ TEST(ImportMap, RefusesWhatWouldLoseOrBreakTheMap) {
 // A map of another version whose records are laid out the same (12.07 and 12.08) comes over.
 TEST(ImportMap, TakesAMapOfAnotherVersionWithTheSameLayout) {
     VORN_REQUIRE_TESTDATA(testdata);
-    auto source = readFile(testdata / "expanded" / "5 Mesoamerica.biq");
+    auto source = readScenarioFile(testdata / "expanded" / "5 Mesoamerica.biq");
     ASSERT_EQ(source->formatVersion(), kV12_07);
     auto doc = document(testdata / "expanded" / "5 Mesoamerica.biq");
     doc.model().Version().Item(0).MinorVersion = 8;
@@ -184,7 +173,7 @@ TEST(MapOptions, FlagsAndHutRemovalAreUndoableEdits) {
         doc.apply(removeGoodyHuts(doc.model()));
         EXPECT_EQ(goodyHutCount(doc.model()), 0);
         // Nothing else of the tiles changes: pollution (bit 6) and the rest of the overlays stay.
-        auto original = readFile(testdata / c.file);
+        auto original = readScenarioFile(testdata / c.file);
         for (int32_t i = 0; i < original->TILES().Count(); ++i) {
             const auto& was = original->TILES().Item(i);
             const auto& now = doc.model().TILES().Item(i);
@@ -200,7 +189,7 @@ TEST(MapOptions, FlagsAndHutRemovalAreUndoableEdits) {
 
 TEST(MapOptions, RefusedWithoutAMap) {
     VORN_REQUIRE_TESTDATA(testdata);
-    auto rules = readFile(testdata / "rules" / "conquests.biq");
+    auto rules = readScenarioFile(testdata / "rules" / "conquests.biq");
     EXPECT_THROW(setMapFlags(*rules, {true, true}), edit::EditRefused);
     EXPECT_THROW(removeGoodyHuts(*rules), edit::EditRefused);
     EXPECT_THROW(removeMap(*rules), edit::EditRefused);
@@ -218,7 +207,7 @@ TEST(MapStatistics, MatchACountOfTheTiles) {
     for (const char* file :
          {"expanded/TETurkhan Test of Time (World Map & Cities).bix", "scenarios/Manhattan.biq"}) {
         SCOPED_TRACE(file);
-        auto scenario = readFile(testdata / file);
+        auto scenario = readScenarioFile(testdata / file);
         std::map<int32_t, int64_t> byClass;
         std::map<int32_t, int32_t> byResource;
         for (const BIC_TileStructure& t : scenario->TILES().items()) {
@@ -243,8 +232,8 @@ TEST(MapStatistics, MatchACountOfTheTiles) {
 // A map without rules counts the resources of the default rules, every one of them.
 TEST(MapStatistics, MapOnlyFileUsesTheDefaultRulesAndListsEveryResource) {
     VORN_REQUIRE_TESTDATA(testdata);
-    const auto map = readFile(testdata / "scenarios" / "Custom Map Only.biq");
-    const auto rules = readFile(testdata / "rules" / "conquests.biq");
+    const auto map = readScenarioFile(testdata / "scenarios" / "Custom Map Only.biq");
+    const auto rules = readScenarioFile(testdata / "rules" / "conquests.biq");
     EXPECT_TRUE(mapStatistics(*map).resources.empty());
     const MapStatistics stats = mapStatistics(*map, rules.get());
     ASSERT_EQ(int32_t(stats.resources.size()), rules->GOODS().Count());

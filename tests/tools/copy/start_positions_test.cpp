@@ -8,6 +8,7 @@
 #include "edit/scenario_document.h"
 #include "scenario/check.h"
 #include "tests/support/testdata.h"
+#include "tests/tools/copy/fixtures.h"
 #include "tools/copy/map_operations.h"
 #include "tools/copy/start_positions.h"
 
@@ -16,14 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<BIC2> readFile(const fs::path& p) {
-    SilentDiagnostics quiet;
-    StreamBuffer s;
-    s.setBuffer(test::readFileBytes(p));
-    auto scenario = std::make_unique<BIC2>();
-    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
-    return scenario;
-}
+using test::readScenarioFile;
 
 std::vector<std::pair<int32_t, int32_t>> cords(const CpfFile& cpf) {
     std::vector<std::pair<int32_t, int32_t>> out;
@@ -40,7 +34,7 @@ TEST(StartPositions, RoundTripThroughACpfFile) {
     for (const char* file :
          {"expanded/TETurkhan Test of Time (World Map & Cities).bix", "scenarios/MEM Europe (Small).biq"}) {
         SCOPED_TRACE(file);
-        edit::ScenarioDocument doc(readFile(testdata / file), testdata / file);
+        edit::ScenarioDocument doc(readScenarioFile(testdata / file), testdata / file);
         const std::vector<uint8_t> original = doc.bytes();
         std::string error;
         const auto starts = startPositions(doc.model(), error);
