@@ -133,9 +133,9 @@ TEST(DecompressToTemp, UniqueFilesThatGoAway) {
         second = b->path();
         EXPECT_NE(first, second);
         EXPECT_EQ(first.filename(), "VORNtmp.sav");
-        EXPECT_EQ(first.parent_path().parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(first.parent_path().parent_path() / "", std::filesystem::temp_directory_path() / "");
         EXPECT_EQ(std::filesystem::status(first.parent_path()).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all);
+                  test::asTheSystemKeepsIt(std::filesystem::perms::owner_all, true));
         EXPECT_TRUE(readFileBytes(first) == readFileBytes(testdata / "expanded/5 Mesoamerica.biq"));
 
         TempFile moved = std::move(*a);
