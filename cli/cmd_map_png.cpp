@@ -24,23 +24,6 @@ struct MapPngArgs {
     std::string rulesDir;
 };
 
-std::unique_ptr<BIC2> readScenario(const std::string& file, std::string& error) {
-    auto bytes = readScenarioBytes(file, error);
-    if (!bytes) return nullptr;
-    StreamBuffer s;
-    s.context.file = file;
-    s.setBuffer(std::move(*bytes));
-    SilentDiagnostics quiet;
-    auto scenario = std::make_unique<BIC2>();
-    try {
-        if (scenario->deserialize(s, quiet)) return scenario;
-        error = scenario->lastError;
-    } catch (const FormatError& e) {
-        error = e.what();
-    }
-    return nullptr;
-}
-
 bool hasSection(const BIC2& scenario, SectionId id) {
     const BicSection* s = scenario.section(id);
     return s && s->isValid() && s->Count() > 0;
@@ -56,7 +39,7 @@ std::optional<mapimage::MapSource> readMap(const MapPngArgs& a, SaveSession& ses
         return mapimage::MapSource::fromSave(*save, a.player);
     }
     error.clear();
-    auto scenario = readScenario(a.file, error);
+    auto scenario = readScenarioFile(a.file, error);
     if (!scenario) return std::nullopt;
     if (a.player >= 0) {
         error = "--player needs a saved game; a scenario has no fog of war";

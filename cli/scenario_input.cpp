@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/format_error.h"
+
 #if defined(VORN_HAVE_COMPANION)
 #include "core/vorn/decompress_file.h"
 #include "core/platform.h"
@@ -72,6 +74,23 @@ void reportFailure(const std::filesystem::path& path, const std::string& reason)
     // FormatError texts begin with the file already.
     if (text.rfind(platform::utf8Of(path), 0) != 0) text = platform::utf8Of(path) + ": " + text;
     std::cerr << "vorn-cli: " << text << '\n';
+}
+
+std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& path, std::string& error) {
+    auto bytes = readScenarioBytes(path, error);
+    if (!bytes) return nullptr;
+    StreamBuffer s;
+    s.context.file = path.string();
+    s.setBuffer(std::move(*bytes));
+    SilentDiagnostics quiet;
+    auto scenario = std::make_unique<BIC2>();
+    try {
+        if (scenario->deserialize(s, quiet)) return scenario;
+        error = scenario->lastError;
+    } catch (const FormatError& e) {
+        error = e.what();
+    }
+    return nullptr;
 }
 
 }  // namespace vorn::cli

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "scenario/bic2.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn::cli {
@@ -17,6 +19,9 @@ Decompressor commandLineDecompressor();
 // cannot be read. The commands that take either kind of file try it as a save first, so a file that
 // is not a scenario either is named as neither, with its first four bytes.
 std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::path& path, std::string& error);
+
+// A whole scenario file read and parsed; nothing, with `error` saying why, when it does not read.
+std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& path, std::string& error);
 
 // One line on stderr naming the command's file and the reason.
 void reportFailure(const std::filesystem::path& path, const std::string& reason);

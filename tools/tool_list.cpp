@@ -3,8 +3,11 @@
 #include "app/lang/popup_numbers.h"
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
+#include "tools/imagemap/imagemap_window.h"
+#include "tools/mapconvert/map_converter_window.h"
 #include "tools/pedia/pedia_window.h"
 #include "tools/techtree/techtree_window.h"
+#include "tools/unitwizard/unit_wizard_window.h"
 
 namespace vorn {
 
@@ -45,10 +48,21 @@ std::vector<ToolWindowType> toolList() {
         tool(ToolId::UnitWizard, {"/unitwizzard", "/uwiz", "/ucw"}, "ucw starter found");
     unitWizard.keepsSplash = true;
     unitWizard.opens = ToolFile::Scenario;
+    unitWizard.create = [](const ToolContext& context) -> QWidget* {
+        return new unitwizard::UnitWizardWindow(context);
+    };
+    unitWizard.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<unitwizard::UnitWizardWindow*>(window)->loadScenario(path);
+    };
+    unitWizard.screenshotName = "unit_wizard";
 
     ToolWindowType& mapConverter =
         tool(ToolId::MapConverter, {"/mapconverter", "/mpcnv"}, "mpcnv starter found");
     mapConverter.keepsSplash = true;
+    mapConverter.create = [](const ToolContext& context) -> QWidget* {
+        return new mapconvert::MapConverterWindow(context);
+    };
+    mapConverter.screenshotName = "map_converter";
 
     ToolWindowType& diplomacy =
         tool(ToolId::DiplomacyEditor, {"/cdd"}, "cdd starter found - intercepting other flags");
@@ -69,7 +83,13 @@ std::vector<ToolWindowType> toolList() {
     };
     techTree.screenshotName = "tech_tree";
 
-    tool(ToolId::ImageToMap, {}, {});
+    ToolWindowType& imageMap = tool(ToolId::ImageToMap, {}, {});
+    imageMap.create = [](const ToolContext& context) -> QWidget* { return new imagemap::ImageMapWindow(context); };
+    imageMap.opens = ToolFile::Scenario;
+    imageMap.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<imagemap::ImageMapWindow*>(window)->loadScenario(path);
+    };
+    imageMap.screenshotName = "image_to_map";
     return tools;
 }
 

@@ -93,7 +93,7 @@ QMenu* ToolWindow::editMenu() {
 }
 
 bool ToolWindow::confirmDiscard() {
-    if (!slot_ || !slot_->isDirty()) return true;
+    if (!(slot_ && slot_->isDirty()) && !hasUnsavedWork()) return true;
     return context_.diagnostics.ask(info_.unsavedQuestion, {}, Buttons::YesNo) == Answer::Yes;
 }
 

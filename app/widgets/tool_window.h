@@ -93,6 +93,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     // After every change of the document (edit, undo, redo, save) and when another took its place.
     virtual void documentChanged() {}
+    // The program is ending: nothing may be asked.
+    bool ending() const { return ending_; }
+    // Work outside the document that closing would lose (a map made but not yet saved); asked about
+    // like unsaved changes.
+    virtual bool hasUnsavedWork() const { return false; }
 
 private:
     void updateUndoActions();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +32,18 @@ struct Animation {
     std::string timing = "0.500000";
 };
 
+enum class AnimationChoice { None, NewSet, SameAs };
+
+// What becomes of the unit's civilopedia article and picture entries: added to the scenario's files,
+// written to new files of their own (to be pasted by hand), left to the user, or added to the
+// scenario's files for the civilopedia editor to open.
+enum class PediaChoice { AddToFiles, NewFiles, None, Editor };
+
 // The wizard's pages as a unit. Texts are in the scenario's code page; lists hold record numbers.
 struct UnitDesign {
     std::string name;
-    std::string key;  // the civilopedia key, "PRTO_" + the name with "_" for blanks when not typed
+    std::string nameUtf8;  // the name as the art folders are named on disk; `name` when empty
+    std::string key;       // the civilopedia key, "PRTO_" + the name with "_" for blanks when not typed
     // Unit Stats
     int32_t cost = 10, moves = 1, attack = 1, defense = 1, bombard = 0, bombardRange = 0, rateOfFire = 0,
             hpBonus = 0, capacity = 0, operationalRange = 0, popCost = 0, airDefense = 0, telepadRange = 0,
@@ -52,11 +61,17 @@ struct UnitDesign {
     // Position
     Position position = Position::Last;
     int32_t positionUnit = -1;  // for Before and After
-    // Animation: none, a new set (an art folder named after the unit with its INI).
-    bool newAnimationSet = true;
+    // Abilities and Targets: terrains it moves over as if along roads, the buildings and units it
+    // teleports to, the units it attacks by stealth, what a unit it enslaves becomes (-1: none).
+    std::vector<int32_t> freeTerrain, buildingTelepads, unitTelepads, stealthTargets;
+    int32_t enslaveTo = -1;
+    // Animation: none, a new set (an art folder named after the unit with its INI), or the art
+    // folders of another unit (`sameAnimationAs`). Era-specific: one folder per era.
+    AnimationChoice animation = AnimationChoice::NewSet;
+    int32_t sameAnimationAs = -1;
+    bool eraSpecific = false;
     std::vector<Animation> animations;
-    // A civilopedia article and the picture entries for the unit in the scenario's files.
-    bool addPediaEntries = true;
+    PediaChoice pedia = PediaChoice::AddToFiles;
 };
 
 // "PRTO_" + the trimmed name with every blank made "_".
@@ -102,20 +117,70 @@ Target resolveTarget(TargetChoice choice, const std::filesystem::path& base, con
                      const std::filesystem::path& saved = {}, Edition openedEdition = Edition::Unknown,
                      bool usePlayTheWorld = false);
 
+// A record the pages offer in a list: its number and its name.
+struct Choice {
+    int32_t index = -1;
+    std::string name;
+};
+
+// The records of a section by name (TECH, GOOD, RACE, BLDG, ERAS, ...).
+std::vector<Choice> recordChoices(const BIC2& scenario, SectionId section);
+// The terrains a unit can treat as roads: as many as the file's FreeTerrain holds.
+std::vector<Choice> terrainChoices(const BIC2& scenario);
+// The unit types without their strategy entries (upgrade, telepads, stealth targets, enslaving,
+// the same animations, the position).
+std::vector<Choice> unitChoices(const BIC2& scenario);
+
+// Where Finish puts things.
+struct FinishPlace {
+    std::filesystem::path artRoot;      // the game folder of the target's edition: Art\Units, Scenarios
+    std::filesystem::path civilopedia;  // the scenario's Civilopedia.txt and PediaIcons.txt as found;
+    std::filesystem::path pediaIcons;   // empty: not found, the entries are left out
+    std::filesystem::path target;       // the scenario file written; its own path when empty
+    bool dateMarkBAKs = false;          // the setting "DateMarkBAKs" for every backup
+    // A new scenario's own folder below the art root's Scenarios folder: made with Text and Art\Units,
+    // named in the first GAME record's SearchFolders, given copies of the civilopedia and picture files
+    // (which then take the entries). Empty: none.
+    std::string scenarioFolder;
+    // The folder of the new files (PediaChoice::NewFiles); the target's folder when empty.
+    std::filesystem::path newFilesFolder;
+    // Told before each file is written (the window's progress).
+    std::function<void(const std::filesystem::path&, int done, int total)> writing;
+};
+
+// A finish that was not refused but could not write a file: what it had written is put back.
+class WriteFailed : public edit::EditRefused {
+public:
+    using edit::EditRefused::EditRefused;
+};
+
 // What finishing wrote.
 struct FinishOutcome {
     int32_t unit = -1;
     std::vector<std::filesystem::path> written;
 };
 
-// Finish: the unit added to the scenario through its undo stack, its art folder and INI written
-// below `artRoot` (the edition's game folder or the scenario's folder), its civilopedia article and
-// ANIMNAME picture entry added to the given text files, and the scenario written to `target` (its
-// own path when empty). Everything is checked before anything is written: a refused step throws
+// An art folder of a unit below Art\Units and the end of its ANIMNAME key: "" for the unit's own
+// folder, "_" + the era's key for an era's.
+struct AnimationFolder {
+    std::string keySuffix;
+    std::string folder;
+};
+
+// The art folders of a unit: its own, then with `eraSpecific` one per era. Each is named by the
+// unit's ANIMNAME entry in the picture file `icons` (keys matched without case), else made from its
+// name ("<name>", "<name> <era name>").
+std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit, const std::string& icons,
+                                              bool eraSpecific);
+
+// Finish: the unit added to the scenario through its undo stack (with the new scenario folder in its
+// SearchFolders), its art folders and INI files written below the art root, its civilopedia article
+// and ANIMNAME picture entries added as the design asks, and the scenario written last. Everything
+// is checked (and every folder tried with a file) before anything is written: a refused step throws
 // EditRefused with nothing changed, on disk or in the document. Every file goes through a temporary
-// file beside it, the old one kept as its backup.
-FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const std::filesystem::path& artRoot,
-                         const std::filesystem::path& civilopedia, const std::filesystem::path& pediaIcons,
-                         Diagnostics& diag, const std::filesystem::path& target = {});
+// file beside it, the old one kept as its backup; when a write still fails, the files written before
+// it get their old bytes back, the files and folders this finish made go, and WriteFailed says why.
+FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
+                         Diagnostics& diag);
 
 }  // namespace vorn::unitwizard

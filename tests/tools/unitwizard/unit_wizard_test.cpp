@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "core/stream_buffer.h"
 #include "gametext/pedia_text.h"
@@ -67,7 +69,8 @@ UnitDesign lancer() {
     s.workerActions = {2};      // road
     s.availableTo = {1, 2};
     s.aiStrategies = {0, 2};  // offence, then defence as a strategy entry
-    s.animations = {{"DEFAULT", "LancerDefault.flc", "", "0.500000"}, {"RUN", "LancerRun.flc", "LancerRun.wav", "0.500000"}};
+    s.animations = {{"DEFAULT", "LancerDefault.flc", "", "0.500000"},
+                    {"RUN", "LancerRun.flc", "LancerRun.wav", "0.500000"}};
     return s;
 }
 
@@ -93,9 +96,26 @@ protected:
         return std::make_unique<edit::ScenarioDocument>(readScenario(copy), copy);
     }
 
-    unitwizard::FinishOutcome finish(edit::ScenarioDocument& doc, const UnitDesign& design, const fs::path& out) {
-        return unitwizard::finishUnit(doc, design, game_, game_ / "Text/Civilopedia.txt", game_ / "Text/PediaIcons.txt",
-                                      quiet_, out);
+    unitwizard::FinishPlace place(const fs::path& out) const {
+        unitwizard::FinishPlace p;
+        p.artRoot = game_;
+        p.civilopedia = game_ / "Text/Civilopedia.txt";
+        p.pediaIcons = game_ / "Text/PediaIcons.txt";
+        p.target = out;
+        return p;
+    }
+
+    unitwizard::FinishOutcome finish(edit::ScenarioDocument& doc, const UnitDesign& design,
+                                     const fs::path& out) {
+        return unitwizard::finishUnit(doc, design, place(out), quiet_);
+    }
+
+    // Every file below the folder with its bytes.
+    std::map<fs::path, std::string> snapshot(const fs::path& folder) const {
+        std::map<fs::path, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            files[e.path()] = e.is_regular_file() ? fileText(e.path()) : "<folder>";
+        return files;
     }
 
     test::TempDir dir_;
@@ -130,8 +150,10 @@ TEST_F(UnitWizardTest, AddsAUnitWithTwoStrategiesToTheConquestsRules) {
     EXPECT_EQ(strategy.AIstrat, 4);
     EXPECT_EQ(strategy.Name.StringValue(), "Test Lancer");
 
-    EXPECT_EQ(fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini"), unitwizard::unitIni(lancer().animations));
-    EXPECT_NE(fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini").find("[Animations]\r\nDEFAULT=LancerDefault.flc\r\nRUN=LancerRun.flc\r\n"),
+    EXPECT_EQ(fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini"),
+              unitwizard::unitIni(lancer().animations));
+    EXPECT_NE(fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini")
+                  .find("[Animations]\r\nDEFAULT=LancerDefault.flc\r\nRUN=LancerRun.flc\r\n"),
               std::string::npos);
     const std::string pedia = fileText(game_ / "Text/Civilopedia.txt");
     EXPECT_EQ(count(pedia, "\n#PRTO_Test_Lancer\n"), 1u);
@@ -140,8 +162,10 @@ TEST_F(UnitWizardTest, AddsAUnitWithTwoStrategiesToTheConquestsRules) {
     EXPECT_EQ(count(icons, "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
     EXPECT_TRUE(icons.ends_with("\n#ANIMNAME_PRTO_Test_Lancer\nTest Lancer"));
     EXPECT_TRUE(gametext::PediaText::parse(pedia).hasEof());
-    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt.BAK"), fileText(testdata_ / "mods/jamesmod/Text/Civilopedia.txt"));
-    EXPECT_EQ(test::readFileBytes(dir_.path() / "conquests.biq"), test::readFileBytes(testdata_ / "rules/conquests.biq"));
+    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt.BAK"),
+              fileText(testdata_ / "mods/jamesmod/Text/Civilopedia.txt"));
+    EXPECT_EQ(test::readFileBytes(dir_.path() / "conquests.biq"),
+              test::readFileBytes(testdata_ / "rules/conquests.biq"));
 
     // The same key again is refused, writing nothing.
     const std::string before = fileText(game_ / "Text/Civilopedia.txt");
@@ -162,7 +186,8 @@ TEST_F(UnitWizardTest, FirstInTheListOfAScenarioWithMapUnitsKeepsTheirTypes) {
     const auto typeNames = [](const BIC2& s) {
         std::vector<std::string> names;
         auto& sc = const_cast<BIC2&>(s);
-        for (const auto& u : sc.Units().items()) names.push_back(sc.PRTOS().Item(u.PRTOID).Name.StringValue());
+        for (const auto& u : sc.Units().items())
+            names.push_back(sc.PRTOS().Item(u.PRTOID).Name.StringValue());
         return names;
     };
     const std::vector<std::string> before = typeNames(doc->model());
@@ -198,7 +223,8 @@ TEST_F(UnitWizardTest, AStepThatWouldFailWritesNothing) {
         finish(*doc, lancer(), out);
         ADD_FAILURE() << "finished with a file in place of Art\\Units";
     } catch (const edit::EditRefused& e) {
-        EXPECT_NE(std::string(e.what()).find("is a file where a folder must be"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("is a file where a folder must be"), std::string::npos)
+            << e.what();
     }
     fs::remove(game_ / "Art/Units");
     fs::create_directory(game_ / "Art/Units");
@@ -227,6 +253,161 @@ TEST_F(UnitWizardTest, AStepThatWouldFailWritesNothing) {
     EXPECT_EQ(doc->undoStack().count(), 0u);
 }
 
+TEST_F(UnitWizardTest, ANewScenarioGetsItsOwnFolderAndSearchFolderEntry) {
+    auto doc = open("rules/conquests.biq");
+    fs::create_directories(game_ / "Scenarios");
+    UnitDesign design = lancer();
+    design.eraSpecific = true;
+    auto p = place(dir_.path() / "Lancers.biq");
+    p.scenarioFolder = "Lancers";
+    p.dateMarkBAKs = true;
+    unitwizard::finishUnit(*doc, design, p, quiet_);
+
+    auto written = readScenario(dir_.path() / "Lancers.biq");
+    EXPECT_EQ(written->GAMES().Item(0).SearchFolders.StringValue(), "Lancers");
+    const fs::path own = game_ / "Scenarios/Lancers";
+    EXPECT_TRUE(fs::is_directory(own / "Art/Units"));
+    // The entries go into the scenario's own copies; the game's files stay as they were.
+    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt"),
+              fileText(testdata_ / "mods/jamesmod/Text/Civilopedia.txt"));
+    const std::string icons = fileText(own / "Text/PediaIcons.txt");
+    EXPECT_EQ(count(fileText(own / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer\n"), 1u);
+    // One art folder for the unit and one per era, each named in the picture file.
+    for (const auto& [key, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"ANIMNAME_PRTO_Test_Lancer", "Test Lancer"},
+             {"ANIMNAME_PRTO_Test_Lancer_ERAS_Ancient_Times", "Test Lancer Ancient Times"},
+             {"ANIMNAME_PRTO_Test_Lancer_ERAS_Modern_Era", "Test Lancer Modern Times"}}) {
+        EXPECT_EQ(count(icons, "\n#" + key + "\n" + folder), 1u) << key;
+        EXPECT_TRUE(fs::is_regular_file(game_ / "Art/Units" / folder / (folder + ".ini"))) << folder;
+    }
+
+    // A second unit into the same scenario: the folder is named once, the copies are used again,
+    // and the dated backups of the setting keep the first state.
+    auto again = std::make_unique<edit::ScenarioDocument>(readScenario(dir_.path() / "Lancers.biq"),
+                                                          dir_.path() / "Lancers.biq");
+    UnitDesign second = lancer();
+    second.name = "Second Lancer";
+    second.key = unitwizard::keyForName(second.name);
+    second.animation = unitwizard::AnimationChoice::SameAs;
+    second.sameAnimationAs = 0;  // the Settler: its folder comes from its ANIMNAME entry
+    p.target.clear();
+    unitwizard::finishUnit(*again, second, p, quiet_);
+    written = readScenario(dir_.path() / "Lancers.biq");
+    EXPECT_EQ(written->GAMES().Item(0).SearchFolders.StringValue(), "Lancers");
+    const std::string icons2 = fileText(own / "Text/PediaIcons.txt");
+    EXPECT_EQ(count(icons2, "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
+    EXPECT_TRUE(icons2.ends_with("\n#ANIMNAME_PRTO_Second_Lancer\nSettler"))
+        << icons2.substr(icons2.size() - 300);
+    EXPECT_FALSE(fs::exists(game_ / "Art/Units/Second Lancer"));
+    size_t dated = 0;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+        if (e.path().filename().string().starts_with("Lancers.biq.") && e.path().extension() == ".bak")
+            ++dated;
+    EXPECT_EQ(dated, 1u);
+
+    // Names that would lead out of the folder or cannot stand in SearchFolders are refused.
+    fs::remove(dir_.path() / "conquests.biq");
+    for (const char* bad : {"..", "a/b", "Lancers;Other", "Lanzen\xc3\xa4"}) {
+        auto d = open("rules/conquests.biq");
+        auto q = place(dir_.path() / "Bad.biq");
+        q.scenarioFolder = bad;
+        UnitDesign third = lancer();
+        third.name = "Third Lancer";
+        third.key = unitwizard::keyForName(third.name);
+        EXPECT_THROW(unitwizard::finishUnit(*d, third, q, quiet_), edit::EditRefused) << bad;
+        fs::remove(dir_.path() / "conquests.biq");
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "Bad.biq"));
+}
+
+TEST_F(UnitWizardTest, TheCivilopediaChoices) {
+    // New files of their own beside the scenario; nothing at all; and the targets lists in the record.
+    auto doc = open("rules/conquests.biq");
+    const auto before = snapshot(game_ / "Text");
+    UnitDesign design = lancer();
+    design.pedia = unitwizard::PediaChoice::NewFiles;
+    design.freeTerrain = {1, 2};
+    design.buildingTelepads = {4};
+    design.unitTelepads = {5};
+    design.stealthTargets = {6, 7};
+    design.enslaveTo = 8;
+    const auto outcome = finish(*doc, design, dir_.path() / "out.biq");
+    EXPECT_EQ(snapshot(game_ / "Text"), before);
+    EXPECT_EQ(fileText(dir_.path() / "Test Lancer Civilopedia.txt"),
+              "#PRTO_Test_Lancer\r\n^[Test Lancer]\r\n\r\n");
+    EXPECT_EQ(fileText(dir_.path() / "Test Lancer PediaIcons.txt"),
+              "#ANIMNAME_PRTO_Test_Lancer\r\nTest Lancer\r\n\r\n");
+    auto written = readScenario(dir_.path() / "out.biq");
+    EXPECT_EQ(findings(*written), "");
+    const auto& unit = written->PRTOS().Item(outcome.unit);
+    EXPECT_EQ(unit.FreeTerrain[1] + unit.FreeTerrain[2] + unit.FreeTerrain[0], 2);
+    EXPECT_EQ(unit.BLDGTelepads, std::vector<int32_t>{4});
+    EXPECT_EQ(unit.PRTOTelepads, std::vector<int32_t>{5});
+    EXPECT_EQ(unit.StealthTargets, (std::vector<int32_t>{6, 7}));
+    EXPECT_EQ(unit.EnslaveResults, 8);
+
+    UnitDesign quiet = lancer();
+    quiet.name = "Quiet Lancer";
+    quiet.key = unitwizard::keyForName(quiet.name);
+    quiet.pedia = unitwizard::PediaChoice::None;
+    quiet.animation = unitwizard::AnimationChoice::None;
+    finish(*doc, quiet, dir_.path() / "out2.biq");
+    EXPECT_EQ(snapshot(game_ / "Text"), before);
+    EXPECT_FALSE(fs::exists(game_ / "Art/Units/Quiet Lancer"));
+
+    // Lists that name what is not there, or a strategy entry for a unit.
+    const int32_t strategyEntry = doc->model().PRTOS().FirstStrategyIndex();
+    for (auto spoil : std::vector<void (*)(UnitDesign&, int32_t)>{
+             [](UnitDesign&d, int32_t) { d.freeTerrain = {14}; },
+             [](UnitDesign&d, int32_t) { d.buildingTelepads = {999}; },
+             [](UnitDesign&d, int32_t s) { d.stealthTargets = {s}; },
+             [](UnitDesign&d, int32_t s) { d.enslaveTo = s; },
+             [](UnitDesign&d, int32_t s) {
+                 d.animation = unitwizard::AnimationChoice::SameAs;
+                 d.sameAnimationAs = s;
+             }}) {
+        UnitDesign bad = lancer();
+        bad.name = bad.key = "Bad_Lancer";
+        spoil(bad, strategyEntry);
+        EXPECT_THROW(finish(*doc, bad, dir_.path() / "out3.biq"), edit::EditRefused);
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "out3.biq"));
+}
+
+TEST_F(UnitWizardTest, AWriteThatFailsAfterOthersPutsThemBack) {
+    auto doc = open("rules/conquests.biq");
+    const auto before = snapshot(game_);
+    fs::create_directory(dir_.path() / "out");
+    const fs::path out = dir_.path() / "out/out.biq";
+    auto p = place(out);
+    // The folder of the scenario takes no files: found before anything is written.
+    fs::permissions(dir_.path() / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool folderRefuses = !std::ofstream(dir_.path() / "out/probe");  // not for root
+    if (folderRefuses) {
+        EXPECT_THROW(unitwizard::finishUnit(*doc, lancer(), p, quiet_), edit::EditRefused);
+        EXPECT_EQ(snapshot(game_), before);
+    }
+    fs::permissions(dir_.path() / "out", fs::perms::owner_all);
+    fs::remove(dir_.path() / "out/probe");
+
+    // Something takes the scenario's place once the others are written: they go back as they were.
+    std::vector<fs::path> told;
+    p.writing = [&](const fs::path& file, int, int) {
+        told.push_back(file);
+        if (file == out) fs::create_directories(out / "in the way");
+    };
+    try {
+        unitwizard::finishUnit(*doc, lancer(), p, quiet_);
+        ADD_FAILURE() << "finished with a folder in the scenario's place";
+    } catch (const edit::EditRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("nothing was changed"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(told.size(), 4u);  // the INI, both text files, the scenario
+    EXPECT_EQ(snapshot(game_), before);
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_EQ(doc->model().PRTOS().Count(), readScenario(testdata_ / "rules/conquests.biq")->PRTOS().Count());
+}
+
 TEST(UnitWizard, TheFourTargetChoices) {
     using unitwizard::resolveTarget;
     using unitwizard::TargetChoice;
@@ -239,27 +420,91 @@ TEST(UnitWizard, TheFourTargetChoices) {
         fs::path read, write, folder;
         Edition edition;
     } cases[] = {
-        {TargetChoice::DefaultRules, ptw, c3c, {}, {}, Edition::Unknown, true, ptw / "civ3x.bix", ptw / "civ3x.bix", ptw,
+        {TargetChoice::DefaultRules,
+         ptw,
+         c3c,
+         {},
+         {},
+         Edition::Unknown,
+         true,
+         ptw / "civ3x.bix",
+         ptw / "civ3x.bix",
+         ptw,
          Edition::PlayTheWorld},
-        {TargetChoice::DefaultRules, ptw, c3c, {}, {}, Edition::Unknown, false, base / "civ3mod.bic", base / "civ3mod.bic",
-         base, Edition::BaseGame},
-        {TargetChoice::DefaultRules, {}, c3c, {}, {}, Edition::Unknown, true, base / "civ3mod.bic", base / "civ3mod.bic",
-         base, Edition::BaseGame},
+        {TargetChoice::DefaultRules,
+         ptw,
+         c3c,
+         {},
+         {},
+         Edition::Unknown,
+         false,
+         base / "civ3mod.bic",
+         base / "civ3mod.bic",
+         base,
+         Edition::BaseGame},
+        {TargetChoice::DefaultRules,
+         {},
+         c3c,
+         {},
+         {},
+         Edition::Unknown,
+         true,
+         base / "civ3mod.bic",
+         base / "civ3mod.bic",
+         base,
+         Edition::BaseGame},
         // A new scenario takes the rules its extension names, or the newest older ones that are there.
-        {TargetChoice::NewFromDefaultRules, ptw, c3c, {}, "/s/New.BIQ", Edition::Unknown, false, c3c / "conquests.biq",
-         "/s/New.BIQ", c3c, Edition::Conquests},
-        {TargetChoice::NewFromDefaultRules, ptw, {}, {}, "/s/New.biq", Edition::Unknown, false, ptw / "civ3x.bix",
-         "/s/New.biq", ptw, Edition::PlayTheWorld},
-        {TargetChoice::NewFromDefaultRules, {}, {}, {}, "/s/New.bix", Edition::Unknown, false, base / "civ3mod.bic",
-         "/s/New.bix", base, Edition::BaseGame},
-        // Existing files: their art goes to the folder of their own edition.
-        {TargetChoice::Existing, ptw, c3c, "/s/Mine.biq", {}, Edition::Conquests, false, "/s/Mine.biq", "/s/Mine.biq", c3c,
+        {TargetChoice::NewFromDefaultRules,
+         ptw,
+         c3c,
+         {},
+         "/s/New.BIQ",
+         Edition::Unknown,
+         false,
+         c3c / "conquests.biq",
+         "/s/New.BIQ",
+         c3c,
          Edition::Conquests},
-        {TargetChoice::NewFromExisting, ptw, c3c, "/s/Old.bix", "/s/New.bix", Edition::PlayTheWorld, false, "/s/Old.bix",
-         "/s/New.bix", ptw, Edition::PlayTheWorld},
+        {TargetChoice::NewFromDefaultRules,
+         ptw,
+         {},
+         {},
+         "/s/New.biq",
+         Edition::Unknown,
+         false,
+         ptw / "civ3x.bix",
+         "/s/New.biq",
+         ptw,
+         Edition::PlayTheWorld},
+        {TargetChoice::NewFromDefaultRules,
+         {},
+         {},
+         {},
+         "/s/New.bix",
+         Edition::Unknown,
+         false,
+         base / "civ3mod.bic",
+         "/s/New.bix",
+         base,
+         Edition::BaseGame},
+        // Existing files: their art goes to the folder of their own edition.
+        {TargetChoice::Existing,
+         ptw,
+         c3c,
+         "/s/Mine.biq",
+         {},
+         Edition::Conquests,
+         false,
+         "/s/Mine.biq",
+         "/s/Mine.biq",
+         c3c,
+         Edition::Conquests},
+        {TargetChoice::NewFromExisting, ptw, c3c, "/s/Old.bix", "/s/New.bix", Edition::PlayTheWorld, false,
+         "/s/Old.bix", "/s/New.bix", ptw, Edition::PlayTheWorld},
     };
     for (const Case& c : cases) {
-        const auto t = resolveTarget(c.choice, base, c.ptw, c.c3c, c.opened, c.saved, c.openedEdition, c.usePtw);
+        const auto t =
+            resolveTarget(c.choice, base, c.ptw, c.c3c, c.opened, c.saved, c.openedEdition, c.usePtw);
         EXPECT_EQ(t.read, c.read) << c.read;
         EXPECT_EQ(t.write, c.write) << c.read;
         EXPECT_EQ(t.gameFolder, c.folder) << c.read;
@@ -268,7 +513,8 @@ TEST(UnitWizard, TheFourTargetChoices) {
     // Refused: no file chosen, an unknown extension, a new file of another type than its base, the
     // base file as the new one, a folder that is not known.
     EXPECT_THROW(resolveTarget(TargetChoice::Existing, base, ptw, c3c), edit::EditRefused);
-    EXPECT_THROW(resolveTarget(TargetChoice::NewFromDefaultRules, base, ptw, c3c, {}, "/s/New.txt"), edit::EditRefused);
+    EXPECT_THROW(resolveTarget(TargetChoice::NewFromDefaultRules, base, ptw, c3c, {}, "/s/New.txt"),
+                 edit::EditRefused);
     EXPECT_THROW(resolveTarget(TargetChoice::NewFromExisting, base, ptw, c3c, "/s/Old.bix", "/s/New.biq",
                                Edition::PlayTheWorld),
                  edit::EditRefused);

@@ -1,0 +1,183 @@
+// The map converter's wizard, driven offscreen on the real maps and rules files.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextEdit>
+#include <filesystem>
+
+#include "app/widgets/file_dialogs.h"
+#include "gamepaths/game_paths.h"
+#include "scenario/bic2.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/mapconvert/map_converter_window.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using mapconvert::MapConverterWindow;
+using mapconvert::OutputFormat;
+
+std::unique_ptr<BIC2> readScenarioFileForTest(const fs::path& p) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(readFileBytes(p));
+    auto scenario = std::make_unique<BIC2>();
+    if (!scenario->deserialize(s, quiet)) return nullptr;
+    return scenario;
+}
+
+class MapConverterWindowTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        const auto data = testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        useShippedLanguage();
+        // Conquests is installed where the real rules file lies; the other editions are not.
+        gamepaths::DiscoveryOptions options;
+        const std::string rules = (testdata_ / "rules").string();
+        options.env = [rules](const std::string& name) -> std::optional<std::string> {
+            if (name == "VORN_C3C_PATH") return rules;
+            return std::nullopt;
+        };
+        options.prefixes = std::vector<fs::path>{};
+        options.home = dir.path().toStdString();
+        gameRegistry_ = std::make_unique<Registry>(RegistryLocation{dir.filePath("cfg")}, options);
+        gameContext_ = std::make_unique<ToolContext>(
+            ToolContext{language, settings, *gameRegistry_, diag, images, scenario, save, {}, {}});
+        gameContext_->fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+            requests_.push_back(r);
+            if (answers_.empty()) return std::nullopt;
+            const QString a = answers_.front();
+            answers_.erase(answers_.begin());
+            return a;
+        };
+    }
+    std::unique_ptr<MapConverterWindow> open() {
+        auto w = std::make_unique<MapConverterWindow>(*gameContext_);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    template <class T>
+    static T* child(QWidget& w, const char* name) {
+        T* c = w.findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    QString file(const std::string& rel) const { return QString::fromStdString((testdata_ / rel).string()); }
+
+    fs::path testdata_;
+    std::unique_ptr<Registry> gameRegistry_;
+    std::unique_ptr<ToolContext> gameContext_;
+    std::vector<QString> answers_;
+    std::vector<FileDialogRequest> requests_;
+};
+
+// Rules.txt, a Conquests map, Start: the map and then the file to write are asked for, the progress
+// runs to the end, the summary tells the new map, and the file has the start positions' peoples.
+TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
+    auto w = open();
+    EXPECT_EQ(w->page(), MapConverterWindow::Welcome);
+    EXPECT_EQ(child<QGroupBox>(*w, "fraWelcome")->title(), "Welcome");
+    EXPECT_EQ(child<QGroupBox>(*w, "fraOptions")->title(), "Coversion Options");
+    EXPECT_EQ(child<QGroupBox>(*w, "fraSummary")->title(), "Summary");
+    EXPECT_EQ(child<QCheckBox>(*w, "chkRivers")->text(), "Convert Rivers");
+    EXPECT_EQ(child<QRadioButton>(*w, "optDATA3")->text(), "C3C map");
+    EXPECT_EQ(child<QPushButton>(*w, "cmdConvert")->text(), "Start");
+    QTest::mouseClick(child<QPushButton>(*w, "cmdNext"), Qt::LeftButton);
+    EXPECT_EQ(w->page(), MapConverterWindow::RulesPage);
+    EXPECT_TRUE(w->loadRules(file("civ2/rules/RULES.TXT")));
+    EXPECT_NE(child<QLabel>(*w, "lblRulesStatus")->text().indexOf("21 civilizations"), -1);
+    EXPECT_EQ(child<QLabel>(*w, "lblCiv2Terrain7")->text(), "Glacier:");
+
+    w->setOutputFormat(OutputFormat::ConquestsMap);
+    w->showPage(MapConverterWindow::OptionsPage);
+    // The Conquests terrains, the ocean of the usual table in their numbering.
+    QComboBox* ocean = child<QComboBox>(*w, "lstTERR10");
+    EXPECT_EQ(ocean->count(), 14);
+    EXPECT_EQ(ocean->currentText(), "Ocean");
+    EXPECT_EQ(ocean->currentIndex(), 13);
+
+    const QString out = dir.filePath("nova.biq");
+    answers_ = {file("civ2/maps/NOVA_SMALL.MP"), out};
+    w->showPage(MapConverterWindow::ConvertPage);
+    QTest::mouseClick(child<QPushButton>(*w, "cmdConvert"), Qt::LeftButton);
+    ASSERT_EQ(requests_.size(), 2u);
+    EXPECT_EQ(requests_[1].defaultSuffix, "biq");
+    EXPECT_EQ(w->page(), MapConverterWindow::SummaryPage);
+    EXPECT_EQ(child<QProgressBar>(*w, "pbrConversion")->value(), 100);
+    const QString summary = child<QTextEdit>(*w, "txtMapSummary")->toPlainText();
+    EXPECT_NE(summary.indexOf("Land tiles: 2000"), -1) << summary.toStdString();
+    EXPECT_NE(summary.indexOf("80 x 50"), -1) << summary.toStdString();
+    EXPECT_TRUE(child<QPushButton>(*w, "cmdFinish")->isEnabled());
+
+    auto written = readScenarioFileForTest(out.toStdString());
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->TERRS().isValid()) << "a map-only file";
+    ASSERT_EQ(written->SLOCS().Count(), 7);
+    for (const auto& s : written->SLOCS().items()) EXPECT_EQ(s.OwnerType, 2);
+}
+
+// Options set in one window are there in the next; the table keeps the numbering it was made in.
+TEST_F(MapConverterWindowTest, OptionsAreKeptInTheSettings) {
+    {
+        auto w = open();
+        w->setOutputFormat(OutputFormat::ConquestsMap);
+        w->showPage(MapConverterWindow::OptionsPage);
+        QComboBox* swamp = child<QComboBox>(*w, "lstTERR8");
+        swamp->setCurrentIndex(9);  // marsh
+        emit swamp->activated(9);
+        child<QCheckBox>(*w, "chkRivers")->setChecked(false);
+        child<QSpinBox>(*w, "udCoastSize")->setValue(3);
+        child<QSpinBox>(*w, "txtMinOceanTileSize")->setValue(444);
+        w->close();
+    }
+    auto w = open();
+    const auto o = w->options();
+    EXPECT_EQ(w->outputFormat(), OutputFormat::ConquestsMap);
+    EXPECT_FALSE(o.rivers);
+    EXPECT_EQ(o.coastSize, 3);
+    EXPECT_EQ(o.minOceanTiles, 444);
+    EXPECT_TRUE(o.tableNumbering.conquests);
+    EXPECT_EQ(o.table[8], 9);
+    EXPECT_EQ(o.table[10], 13);
+
+    // For a format of the base game marsh has no place: grassland, and ocean in its numbering.
+    w->setOutputFormat(OutputFormat::StandardMap);
+    w->showPage(MapConverterWindow::OptionsPage);
+    EXPECT_EQ(w->options().table[8], 2);
+    EXPECT_EQ(w->options().table[10], 11);
+}
+
+// A damaged map is refused with a message naming it, and nothing is written; rules the game
+// folder lacks are named too.
+TEST_F(MapConverterWindowTest, RefusedInputsAreToldAndWriteNothing) {
+    std::vector<uint8_t> bytes = readFileBytes(testdata_ / "civ2/maps/NOVA_SMALL.MP");
+    bytes.resize(bytes.size() - 6);
+    const fs::path damaged = fs::path(dir.path().toStdString()) / "cut.mp";
+    writeFileBytes(damaged, bytes);
+    auto w = open();
+    w->setOutputFormat(OutputFormat::ConquestsMap);
+    const QString out = dir.filePath("out.biq");
+    EXPECT_FALSE(w->convertFiles(QString::fromStdString(damaged.string()), out));
+    ASSERT_GE(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_NE(diag.entries.back().text.find("cut.mp: holds"), std::string::npos) << diag.entries.back().text;
+    EXPECT_FALSE(fs::exists(out.toStdString()));
+
+    w->setOutputFormat(OutputFormat::PtwMap);
+    EXPECT_FALSE(w->convertFiles(file("civ2/maps/NOVA_SMALL.MP"), out));
+    EXPECT_NE(diag.entries.back().text.find("civ3x.bix"), std::string::npos) << diag.entries.back().text;
+    EXPECT_FALSE(fs::exists(out.toStdString()));
+}
+
+}  // namespace
+}  // namespace vorn::test

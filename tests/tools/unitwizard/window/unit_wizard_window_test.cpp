@@ -1,0 +1,250 @@
+// The unit creation wizard's window, driven offscreen by keyboard on temporary copies of real files:
+// the mod folder as the game folder and its scenario, so the unit's art and civilopedia entries land
+// in the copy.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/widgets/file_dialogs.h"
+#include "scenario/check.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/tool_list.h"
+#include "tools/unitwizard/unit_wizard_window.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using unitwizard::UnitWizardWindow;
+
+fs::path toPath(const QString& p) {
+    return fs::path(p.toStdU16String());
+}
+
+std::string fileText(const fs::path& p) {
+    const auto b = readFileBytes(p);
+    return std::string(b.begin(), b.end());
+}
+
+std::unique_ptr<BIC2> readBack(const fs::path& p) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(readFileBytes(p));
+    auto scenario = std::make_unique<BIC2>();
+    EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
+    return scenario;
+}
+
+std::string findings(const BIC2& s) {
+    std::string t;
+    for (const Finding& f : checkScenario(s)) t += f.text() + "\n";
+    return t;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class UnitWizardWindowTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        const auto data = testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        useShippedLanguage();
+        game_ = toPath(path("game"));
+        fs::copy(testdata_ / "mods" / "jamesmod", game_, fs::copy_options::recursive);
+        for (const auto& e : fs::recursive_directory_iterator(game_))
+            fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+        for (const char* key : {"Civ3Path", "PTWPath", "C3CPath"})
+            registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, path("game"));
+        scenarioFile_ = toPath(path("James's Mod.biq"));
+        fs::copy_file(testdata_ / "expanded/James's Mod.biq", scenarioFile_);
+        fs::permissions(scenarioFile_, fs::perms::owner_read | fs::perms::owner_write);
+        context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+            requests.push_back(r);
+            return QString::fromStdU16String(scenarioFile_.u16string());
+        };
+    }
+
+    std::unique_ptr<UnitWizardWindow> openWindow() {
+        auto w = std::make_unique<UnitWizardWindow>(context);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+
+    // Ctrl+Page Down (N), Ctrl+Page Up (B), Ctrl+Return (F), wherever the focus is.
+    static void press(QWidget* w, Qt::Key letter) {
+        const Qt::Key key = letter == Qt::Key_N   ? Qt::Key_PageDown
+                            : letter == Qt::Key_B ? Qt::Key_PageUp
+                                                  : Qt::Key_Return;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w, key, Qt::ControlModifier);
+    }
+
+    // Answers the next message box with `button` once it shows; tells whether one did.
+    void answerNextBox(QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [this, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxesShown++;
+                box->button(button)->click();
+            }
+        });
+    }
+
+    fs::path testdata_, game_, scenarioFile_;
+    std::vector<FileDialogRequest> requests;
+    int boxesShown = 0;
+};
+
+TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) {
+    const auto before = readBack(scenarioFile_);
+    const std::string findingsBefore = findings(*before);
+    const int32_t units = before->PRTOS().Count();
+    auto w = openWindow();
+    EXPECT_TRUE(w->windowTitle().startsWith("VORN - Unit Creation Wizard")) << w->windowTitle().toStdString();
+    EXPECT_EQ(w->findChild<QPushButton*>("cmdNext")->text(), "&Next >");
+    EXPECT_EQ(w->page(), UnitWizardWindow::Welcome);
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdFinish")->isEnabled());
+
+    // "Add to an existing Scenario" is taken at first; Next asks for the file and reads it.
+    press(w.get(), Qt::Key_N);
+    ASSERT_EQ(w->page(), UnitWizardWindow::SelectFile);
+    EXPECT_TRUE(w->findChild<QRadioButton*>("optBIC1")->isChecked());
+    press(w.get(), Qt::Key_N);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Open);
+    ASSERT_EQ(w->page(), UnitWizardWindow::Generic);
+    ASSERT_TRUE(w->scenarioDocument());
+
+    // The name is typed where the focus is; the key follows it until it is typed itself.
+    QTest::keyClicks(QApplication::focusWidget(), "Test Lancer");
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Test Lancer");
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtPediaEntry")->text(), "PRTO_Test_Lancer");
+    // The lists come from the scenario: its civilizations and terrains.
+    EXPECT_EQ(w->findChild<QListWidget*>("lstRACEAvailableTo")->count(),
+              before->section(SectionId::RACE)->Count());
+    EXPECT_GT(w->findChild<QListWidget*>("lstTERRIgnore")->count(), 10);
+
+    press(w.get(), Qt::Key_N);  // Unit Stats: the focus is in the first field
+    ASSERT_EQ(w->page(), UnitWizardWindow::Stats);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "40");
+    press(w.get(), Qt::Key_N);  // Abilities, in the game's terms
+    EXPECT_EQ(w->findChild<QListWidget*>("lstAbilities")->item(0)->text(), "Wheeled");
+    press(w.get(), Qt::Key_N);  // Orders
+    press(w.get(), Qt::Key_N);  // AI strategies: Offence and Defence checked with the space bar
+    ASSERT_EQ(w->page(), UnitWizardWindow::Strategies);
+    auto* strategies = w->findChild<QListWidget*>("chkAIStrat");
+    EXPECT_EQ(QApplication::focusWidget(), strategies);
+    strategies->setCurrentRow(0);
+    QTest::keyClick(strategies, Qt::Key_Space);
+    QTest::keyClick(strategies, Qt::Key_Down);
+    QTest::keyClick(strategies, Qt::Key_Space);
+    EXPECT_EQ(w->design().aiStrategies, (std::vector<int32_t>{0, 1}));
+    press(w.get(), Qt::Key_B);  // and back again, keeping them
+    EXPECT_EQ(w->page(), UnitWizardWindow::Orders);
+    press(w.get(), Qt::Key_N);
+    EXPECT_EQ(w->design().aiStrategies, (std::vector<int32_t>{0, 1}));
+    press(w.get(), Qt::Key_N);  // Civilopedia: added to the scenario's files
+    press(w.get(), Qt::Key_N);  // Animation: a new set
+    press(w.get(), Qt::Key_N);  // Animation Files
+    ASSERT_EQ(w->page(), UnitWizardWindow::AnimationFiles);
+    auto* animations = w->findChild<QListWidget*>("lstAnimations");
+    ASSERT_GT(animations->count(), 2);
+    animations->setCurrentRow(1);  // DEFAULT
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtAnimationFile"), "LancerDefault.flc");
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtTiming")->text(), "0.500000");
+    press(w.get(), Qt::Key_N);  // Position: after the last unit
+    press(w.get(), Qt::Key_N);
+    ASSERT_EQ(w->page(), UnitWizardWindow::FinishPage);
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdNext")->isEnabled());
+
+    // Finish; "another unit?" is answered No and the window closes without a question.
+    EXPECT_EQ(fs::exists(game_ / "Art/Units/Test Lancer"), false);
+    press(w.get(), Qt::Key_F);
+    int asked = 0;
+    for (const auto& e : diag.entries)
+        if (e.kind == RecordingDiagnostics::Entry::Question) {
+            EXPECT_EQ(e.number, popup::kAnotherUnit);
+            ++asked;
+        }
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(boxesShown, 0);
+    EXPECT_TRUE(diag.logged("UCW: Bye"));
+
+    const auto after = readBack(scenarioFile_);
+    EXPECT_EQ(findings(*after), findingsBefore);
+    ASSERT_EQ(after->PRTOS().Count(), units + 2);  // the unit and its Defence entry
+    int found = 0;
+    for (const auto& u : after->PRTOS().items())
+        if (u.ID.StringValue() == "PRTO_Test_Lancer") {
+            ++found;
+            EXPECT_EQ(u.Cost, 40);
+            EXPECT_EQ(u.Name.StringValue(), "Test Lancer");
+        }
+    EXPECT_EQ(found, 2);
+    const std::string ini = fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini");
+    EXPECT_NE(ini.find("[Animations]\r\nBLANK=\r\nDEFAULT=LancerDefault.flc\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
+    EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
+}
+
+TEST_F(UnitWizardWindowTest, ClosingWithSomethingEnteredAsksFirst) {
+    const auto bytes = readFileBytes(scenarioFile_);
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    EXPECT_EQ(w->page(), UnitWizardWindow::Generic);
+
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtName"), "Half Done");
+    answerNextBox(QMessageBox::No);
+    w->findChild<QPushButton*>("cmdClose")->click();
+    EXPECT_EQ(boxesShown, 1);
+    EXPECT_TRUE(w->isVisible()) << "No keeps the window and what was entered";
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Half Done");
+
+    answerNextBox(QMessageBox::Yes);
+    w->close();
+    EXPECT_EQ(boxesShown, 2);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(readFileBytes(scenarioFile_), bytes);
+    EXPECT_FALSE(fs::exists(game_ / "Art/Units/Half Done"));
+
+    // An untouched window closes without a question.
+    auto quiet = openWindow();
+    quiet->close();
+    EXPECT_EQ(boxesShown, 2);
+    EXPECT_FALSE(quiet->isVisible());
+}
+
+TEST_F(UnitWizardWindowTest, TheToolListOpensTheWizardOnAScenario) {
+    for (const ToolWindowType& t : toolList()) {
+        if (t.id != ToolId::UnitWizard) continue;
+        ASSERT_TRUE(t.create && t.loadFile);
+        std::unique_ptr<QWidget> w(t.create(context));
+        t.loadFile(w.get(), QString::fromStdU16String(scenarioFile_.u16string()));
+        auto* wizard = qobject_cast<UnitWizardWindow*>(w.get());
+        ASSERT_TRUE(wizard);
+        ASSERT_TRUE(wizard->scenarioDocument());
+        EXPECT_EQ(wizard->target().write, scenarioFile_);
+        return;
+    }
+    ADD_FAILURE() << "no unit wizard in the tool list";
+}
+
+}  // namespace
+}  // namespace vorn::test

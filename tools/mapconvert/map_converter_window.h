@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/widgets/tool_window.h"
+#include "core/code_page.h"
+#include "tools/mapconvert/map_converter.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTextEdit;
+
+namespace vorn {
+class LanguageTable;
+}
+
+namespace vorn::mapconvert {
+
+// The summary of a scenario's map in the texts of the language file's "MAPSUMMARY" section, the
+// names of the rules in the game's code page `codePage`.
+QString mapSummaryText(const LanguageTable& language, const MapSummary& summary, const CodePage& codePage);
+
+// The map converter's wizard: the old Rules.txt, the conversion options, the output format, the
+// conversion with its progress, and the summary of the new map. The options are kept in the
+// settings: read when the window opens, written when it closes.
+class MapConverterWindow : public ToolWindow {
+    Q_OBJECT
+
+public:
+    enum Page { Welcome, RulesPage, OptionsPage, OutputPage, ConvertPage, SummaryPage, PageCount };
+
+    explicit MapConverterWindow(const ToolContext& context, QWidget* parent = nullptr);
+    ~MapConverterWindow() override;
+
+    void showPage(int page);
+    int page() const;
+    // Reads the old Rules.txt; the status line says what it held or why it was not read.
+    bool loadRules(const QString& path);
+    // Asks for the old map and the file to write (and, for the Scenario format, the rules file),
+    // then converts. True when a file was written.
+    bool convert();
+    // Converts `mapPath` into `outPath` with the options shown; `rulesPath` is the target rules of
+    // the Scenario format. Problems are told through the diagnostics; true when written.
+    bool convertFiles(const QString& mapPath, const QString& outPath, const QString& rulesPath = {});
+
+    ConversionOptions options() const;
+    OutputFormat outputFormat() const;
+    void setOutputFormat(OutputFormat format);
+    // The settings' values, as the window keeps them.
+    void readSettings();
+    void writeSettings() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString text(int n, const QString& fallback) const;
+    // The numbering and terrain names of the chosen format's target: its rules when they can be
+    // read, else the game's usual names.
+    void fillTerrainLists();
+    const TargetRules* targetFor(OutputFormat format, const QString& rulesPath, QString& error);
+    void updateButtons();
+
+    QStackedWidget* pages_;
+    QPushButton* cmdLoadRules_;
+    QLabel* lblRulesStatus_;
+    std::array<QLabel*, kOldTerrainTypes> lblCiv2Terrain_{};
+    std::array<QComboBox*, kOldTerrainTypes> lstTERR_{};
+    QCheckBox* chkRivers_;
+    QSpinBox* udCoastSize_;
+    QSpinBox* udSeaSize_;
+    QSpinBox* txtMinSeaTileSize_;
+    QSpinBox* txtMinOceanTileSize_;
+    std::array<QRadioButton*, 4> optDATA_{};
+    QPushButton* cmdConvert_;
+    QProgressBar* pbrConversion_;
+    QLabel* lblConversionStatus_;
+    QTextEdit* txtMapSummary_;
+    QPushButton* cmdBack_;
+    QPushButton* cmdNext_;
+    QPushButton* cmdFinish_;
+    QPushButton* cmdClose_;
+
+    std::optional<Civ2Rules> oldRules_;
+    TerrainTable table_ = defaultTerrainTable();
+    TerrainNumbering tableNumbering_{};
+    // Default rules read once per edition (null when not found), and the last rules file picked.
+    std::map<Edition, std::shared_ptr<TargetRules>> defaults_;
+    std::shared_ptr<TargetRules> picked_;
+};
+
+}  // namespace vorn::mapconvert

@@ -1,0 +1,877 @@
+#include "tools/unitwizard/unit_wizard_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/lang/language.h"
+#include "app/platform/registry.h"
+#include "app/platform/settings.h"
+#include "app/widgets/file_dialogs.h"
+#include "app/widgets/text_codec.h"
+#include "app/widgets/tool_files.h"
+#include "gamepaths/game_paths.h"
+#include "scenario/bic2.h"
+#include "scenario/scenario_files.h"
+#include "tools/copy/game_files.h"
+
+namespace vorn::unitwizard {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Entries of "UCWSTRINGS": the page captions first, then the window's other texts.
+constexpr int kWelcomeText = 12;
+constexpr int kFinishText = 13;
+constexpr int kDiscardQuestion = 14;
+constexpr int kWriting = 15;
+constexpr int kNone = 16;
+constexpr int kNoScenario = 17;
+constexpr int kStepSelected = 18;
+constexpr int kStepDone = 19;
+constexpr int kStepUndone = 20;
+
+const char* const kPageCaptions[UnitWizardWindow::kPages] = {"Welcome",
+                                                             "Select BIC",
+                                                             "Generic Settings",
+                                                             "Unit Stats",
+                                                             "Abilities and Targets",
+                                                             "Actions and Orders",
+                                                             "AI Strategies",
+                                                             "Civilopedia Entry",
+                                                             "Animation",
+                                                             "Animation Files",
+                                                             "Position",
+                                                             "Finish"};
+
+struct StatField {
+    const char* name;
+    const char* label;
+    int max;
+};
+// In the order of the unit's record fields the model takes them.
+const StatField kStats[] = {{"txtShields", "Shields", 30000},
+                            {"txtMoves", "Moves", 255},
+                            {"txtAttack", "Attack", 9999},
+                            {"txtDefense", "Defense", 9999},
+                            {"txtBombard", "Bombard", 9999},
+                            {"txtBombardRange", "Bombard range", 255},
+                            {"txtRoF", "Rate of fire", 255},
+                            {"txtHPBonus", "Hit point bonus", 255},
+                            {"txtMaxLoad", "Transport capacity", 255},
+                            {"txtOperationalRange", "Operational range", 255},
+                            {"txtPopCost", "Population cost", 255},
+                            {"txtAA", "Air defence", 9999},
+                            {"txtTelepadRange", "Telepad range", 255},
+                            {"txtWorkerStrength", "Worker strength", 255},
+                            {"txtIcon", "Icon", 9999}};
+
+QListWidget* checkList(const QString& name, QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    return list;
+}
+
+void fillChecks(QListWidget* list, const QStringList& items) {
+    list->clear();
+    for (const QString& t : items) {
+        auto* item = new QListWidgetItem(t, list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+std::vector<int32_t> checked(const QListWidget* list, const std::vector<int32_t>& indices = {}) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            out.push_back(indices.empty() ? i : indices[size_t(i)]);
+    return out;
+}
+
+void uncheckAll(QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+}
+
+QRadioButton* option(QButtonGroup* group, const QString& name, const QString& text, int id, QWidget* parent) {
+    auto* b = new QRadioButton(text, parent);
+    b->setObjectName(name);
+    group->addButton(b, id);
+    return b;
+}
+
+// The record numbers behind a list of choices, for the lists that show them.
+std::vector<int32_t> indicesOf(const std::vector<Choice>& choices) {
+    std::vector<int32_t> out;
+    for (const Choice& c : choices) out.push_back(c.index);
+    return out;
+}
+
+}  // namespace
+
+UnitWizardWindow::UnitWizardWindow(const ToolContext& context, QWidget* parent)
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "UCWOVERRIDE";
+              i.captionFlags = langflags::kCaption | langflags::kButtons;
+              i.category = LogCategory::UnitWizard;
+              return i;
+          }(),
+          parent),
+      codePage_(gameCodePage(context)) {
+    setObjectName("frmUnitWizard");
+    setWindowTitle("VORN - Unit Creation Wizard");
+    buildPages();
+    visited_.assign(kPages, 0);
+    int32_t method = 1, pediaMethod = 0;
+    context.registry.RegReadValue(RegRoot::CurrentUser, kVornKey, "BICMethod", method);
+    context.registry.RegReadValue(RegRoot::CurrentUser, kVornKey, "PEDIAMethod", pediaMethod);
+    if (QAbstractButton* b = bic_->button(method)) b->setChecked(true);
+    if (QAbstractButton* b = pedia_->button(pediaMethod)) b->setChecked(true);
+    showPage(Welcome);
+}
+
+UnitWizardWindow::~UnitWizardWindow() = default;
+
+QString UnitWizardWindow::text(int n, const QString& fallback) const {
+    const LanguageTable& lang = context().language;
+    const QString t = lang.GetString(lang.FindSection("UCWSTRINGS"), n, fallback, true);
+    return t.isEmpty() ? fallback : t;
+}
+
+QStringList UnitWizardWindow::languageList(const char* section, const QStringList& fallback) const {
+    const LanguageTable& lang = context().language;
+    const int s = lang.FindSection(section);
+    if (s < 0) return fallback;
+    QStringList out;
+    for (int i = 0; i < lang.GetEntryCount(s); ++i) out << lang.GetString(s, i, {}, true);
+    return out;
+}
+
+void UnitWizardWindow::buildPages() {
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+    steps_ = new QListWidget(central);
+    steps_->setObjectName("lstSteps");
+    steps_->setFocusPolicy(Qt::NoFocus);
+    steps_->setFixedWidth(250);
+    steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(steps_);
+    auto* right = new QVBoxLayout;
+    outer->addLayout(right, 1);
+    stepTitle_ = new QLabel(central);
+    stepTitle_->setObjectName("lblStep");
+    QFont big = stepTitle_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    stepTitle_->setFont(big);
+    right->addWidget(stepTitle_);
+    pages_ = new QStackedWidget(central);
+    pages_->setObjectName("frmStep");
+    right->addWidget(pages_, 1);
+
+    const auto newPage = [this](QLayout* layout) {
+        auto* w = new QWidget(pages_);
+        w->setLayout(layout);
+        pages_->addWidget(w);
+        return w;
+    };
+
+    // Welcome
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        auto* intro =
+            new QLabel(text(kWelcomeText,
+                            "This wizard adds a new unit type to a scenario or rules file: the unit with "
+                            "one entry for each further AI strategy, its art folder with the animation "
+                            "INI file, and its civilopedia entries.\n\nNo file is changed before you press "
+                            "Finish on the last page."),
+                       w);
+        intro->setObjectName("lblWelcome");
+        intro->setWordWrap(true);
+        l->addWidget(intro);
+        l->addStretch();
+    }
+    // Select BIC
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        bic_ = new QButtonGroup(this);
+        l->addWidget(option(bic_, "optBIC0",
+                            "Create a new Scenario based on an existing Scenario and add to it.",
+                            int(TargetChoice::NewFromExisting), w));
+        l->addWidget(option(bic_, "optBIC1", "Add to an existing Scenario", int(TargetChoice::Existing), w));
+        l->addWidget(option(bic_, "optBIC2", "Add to civ3mod.bic", int(TargetChoice::DefaultRules), w));
+        l->addWidget(option(bic_, "optBIC3", "Add to a new Scenario based on the default rules.",
+                            int(TargetChoice::NewFromDefaultRules), w));
+        l->addStretch();
+    }
+    // Generic Settings
+    {
+        auto* g = new QGridLayout;
+        auto* w = newPage(g);
+        auto* form = new QFormLayout;
+        name_ = new QLineEdit(w);
+        name_->setObjectName("txtName");
+        name_->setMaxLength(31);
+        key_ = new QLineEdit("PRTO_", w);
+        key_->setObjectName("txtPediaEntry");
+        key_->setMaxLength(31);
+        tech_ = new QComboBox(w);
+        tech_->setObjectName("lstTECHNeeded");
+        form->addRow("Name", name_);
+        form->addRow("Civilopedia key", key_);
+        form->addRow("Technology needed", tech_);
+        for (int i = 0; i < 3; ++i) {
+            goods_[i] = new QComboBox(w);
+            goods_[i]->setObjectName(QString("lstGOODRequired%1").arg(i));
+            form->addRow(i == 0 ? "Resources needed" : "", goods_[i]);
+        }
+        class_ = new QButtonGroup(this);
+        auto* classes = new QHBoxLayout;
+        classes->addWidget(option(class_, "optClass0", "Land", 0, w));
+        classes->addWidget(option(class_, "optClass1", "Sea", 1, w));
+        classes->addWidget(option(class_, "optClass2", "Air", 2, w));
+        class_->button(0)->setChecked(true);
+        form->addRow("Class", classes);
+        g->addLayout(form, 0, 0, 2, 1);
+        g->addWidget(new QLabel("Available to", w), 0, 1);
+        races_ = checkList("lstRACEAvailableTo", w);
+        g->addWidget(races_, 1, 1);
+        g->addWidget(new QLabel("Moves over as if along roads", w), 0, 2);
+        terrains_ = checkList("lstTERRIgnore", w);
+        g->addWidget(terrains_, 1, 2);
+        connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+            if (!keyEdited_) key_->setText(QString::fromStdString(keyForName(t.toStdString())));
+        });
+        connect(key_, &QLineEdit::textEdited, this, [this] { keyEdited_ = true; });
+    }
+    // Unit Stats
+    {
+        auto* g = new QGridLayout;
+        auto* w = newPage(g);
+        int row = 0;
+        for (const StatField& f : kStats) {
+            auto* box = new QSpinBox(w);
+            box->setObjectName(f.name);
+            box->setRange(0, f.max);
+            stats_.push_back(box);
+            g->addWidget(new QLabel(f.label, w), row % 8, (row / 8) * 2);
+            g->addWidget(box, row % 8, (row / 8) * 2 + 1);
+            ++row;
+        }
+        const int32_t defaults[] = {10, 1, 1, 1};
+        for (int i = 0; i < 4; ++i) stats_[size_t(i)]->setValue(defaults[i]);
+        upgrade_ = new QComboBox(w);
+        upgrade_->setObjectName("lstUpgradeTo");
+        g->addWidget(new QLabel("Upgrades to", w), 8, 0);
+        g->addWidget(upgrade_, 8, 1, 1, 3);
+        zoc_ = new QCheckBox("Zone of control", w);
+        zoc_->setObjectName("chkZOC");
+        zoc_->setChecked(true);
+        support_ = new QCheckBox("Requires support", w);
+        support_->setObjectName("chkReqSupport");
+        support_->setChecked(true);
+        bombardEffects_ = new QCheckBox("Bombard effects", w);
+        bombardEffects_->setObjectName("chkBombardEffects");
+        craters_ = new QCheckBox("Creates craters", w);
+        craters_->setObjectName("chkCreateCraters");
+        g->addWidget(zoc_, 9, 0, 1, 2);
+        g->addWidget(support_, 9, 2, 1, 2);
+        g->addWidget(bombardEffects_, 10, 0, 1, 2);
+        g->addWidget(craters_, 10, 2, 1, 2);
+        g->setRowStretch(11, 1);
+    }
+    // Abilities and Targets
+    {
+        auto* g = new QGridLayout;
+        auto* w = newPage(g);
+        abilities_ = checkList("lstAbilities", w);
+        bldgTelepads_ = checkList("lstBLDGTelepads", w);
+        prtoTelepads_ = checkList("lstPRTOTelepads", w);
+        stealth_ = checkList("lstPRTOStealthTarget", w);
+        enslave_ = new QComboBox(w);
+        enslave_->setObjectName("lstPRTOEnslaveTo");
+        g->addWidget(new QLabel("Abilities", w), 0, 0);
+        g->addWidget(abilities_, 1, 0, 3, 1);
+        g->addWidget(new QLabel("Teleports to buildings", w), 0, 1);
+        g->addWidget(bldgTelepads_, 1, 1);
+        g->addWidget(new QLabel("Teleports to units", w), 2, 1);
+        g->addWidget(prtoTelepads_, 3, 1);
+        g->addWidget(new QLabel("Stealth attack targets", w), 0, 2);
+        g->addWidget(stealth_, 1, 2);
+        g->addWidget(new QLabel("Enslaves into", w), 2, 2);
+        g->addWidget(enslave_, 3, 2, Qt::AlignTop);
+    }
+    // Actions and Orders
+    {
+        auto* g = new QGridLayout;
+        auto* w = newPage(g);
+        orders_ = checkList("chkOrder", w);
+        standard_ = checkList("chkPTWSTDOrder", w);
+        special_ = checkList("chkPTWSpcOrder", w);
+        worker_ = checkList("chkPTWEngOrder", w);
+        air_ = checkList("chkAirMission", w);
+        // The original game's orders stand where Play the World's standard and special ones do.
+        const auto titled = [&](QListWidget* list, const char* title, int row, int column, int rows = 1) {
+            auto* label = new QLabel(title, w);
+            label->setBuddy(list);
+            g->addWidget(label, row * 2, column);
+            g->addWidget(list, row * 2 + 1, column, rows, 1);
+            list->setProperty("title", QVariant::fromValue<QObject*>(label));
+        };
+        titled(orders_, "Orders", 0, 0, 3);
+        titled(standard_, "Standard orders", 0, 0);
+        titled(special_, "Special actions", 1, 0);
+        titled(worker_, "Worker actions", 0, 1);
+        titled(air_, "Air missions", 1, 1);
+    }
+    // AI Strategies
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        strategies_ = checkList("chkAIStrat", w);
+        l->addWidget(
+            new QLabel("The first strategy goes with the unit; each further one adds a strategy entry.", w));
+        l->addWidget(strategies_);
+    }
+    // Civilopedia Entry
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        pedia_ = new QButtonGroup(this);
+        l->addWidget(option(pedia_, "optPediaEntry0", "Select files to add the new entry to.",
+                            int(PediaChoice::AddToFiles), w));
+        l->addWidget(
+            option(pedia_, "optPediaEntry1",
+                   "Create New files with the entries in, just to copy and paste to any civilopedia.txt and "
+                   "pediaicons.txt",
+                   int(PediaChoice::NewFiles), w));
+        l->addWidget(option(pedia_, "optPediaEntry2", "I will edit the files myself later.",
+                            int(PediaChoice::None), w));
+        l->addWidget(option(pedia_, "optPediaEntry3", "Create one with the Civilopedia editor now",
+                            int(PediaChoice::Editor), w));
+        l->addStretch();
+    }
+    // Animation
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        animation_ = new QButtonGroup(this);
+        l->addWidget(
+            option(animation_, "optAnimation0", "Don't create an ini file.", int(AnimationChoice::None), w));
+        l->addWidget(option(animation_, "optAnimation1", "Use a new set", int(AnimationChoice::NewSet), w));
+        auto* row = new QHBoxLayout;
+        row->addWidget(
+            option(animation_, "optAnimation2", "Use the same set as", int(AnimationChoice::SameAs), w));
+        sameAs_ = new QComboBox(w);
+        sameAs_->setObjectName("lstPRTOSameAnimAs");
+        row->addWidget(sameAs_, 1);
+        l->addLayout(row);
+        eraSpecific_ = new QCheckBox("Use Era Specific Animation", w);
+        eraSpecific_->setObjectName("chkEraSpecific");
+        l->addWidget(eraSpecific_);
+        l->addStretch();
+        animation_->button(int(AnimationChoice::NewSet))->setChecked(true);
+    }
+    // Animation Files
+    {
+        auto* g = new QGridLayout;
+        auto* w = newPage(g);
+        animations_ = new QListWidget(w);
+        animations_->setObjectName("lstAnimations");
+        animFile_ = new QLineEdit(w);
+        animFile_->setObjectName("txtAnimationFile");
+        soundFile_ = new QLineEdit(w);
+        soundFile_->setObjectName("txtSoundFile");
+        timing_ = new QLineEdit(w);
+        timing_->setObjectName("txtTiming");
+        auto* browse = new QPushButton("&Browse...", w);
+        browse->setObjectName("cmdBrows");
+        g->addWidget(animations_, 0, 0, 5, 1);
+        g->addWidget(new QLabel("Animation file", w), 0, 1);
+        g->addWidget(animFile_, 0, 2);
+        g->addWidget(browse, 0, 3);
+        g->addWidget(new QLabel("Sound file", w), 1, 1);
+        g->addWidget(soundFile_, 1, 2, 1, 2);
+        g->addWidget(new QLabel("Timing", w), 2, 1);
+        g->addWidget(timing_, 2, 2, 1, 2);
+        g->setRowStretch(4, 1);
+        connect(animations_, &QListWidget::currentRowChanged, this, [this](int row) { showAnimation(row); });
+        connect(browse, &QPushButton::clicked, this, [this] {
+            const auto chosen = openFileDialog(this->context(), this, dialogtext::kAllFiles, {});
+            if (chosen) animFile_->setText(QFileInfo(*chosen).fileName());
+        });
+    }
+    // Position
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        position_ = new QButtonGroup(this);
+        auto* row = new QHBoxLayout;
+        row->addWidget(option(position_, "optPos0", "Add the unit after", int(Position::After), w));
+        addAfter_ = new QComboBox(w);
+        addAfter_->setObjectName("lstPRTOAddAfter");
+        row->addWidget(addAfter_, 1);
+        l->addLayout(row);
+        l->addWidget(option(position_, "optPos1", "Add the unit first in the list", int(Position::First), w));
+        position_->button(int(Position::After))->setChecked(true);
+        l->addStretch();
+    }
+    // Finish
+    {
+        auto* l = new QVBoxLayout;
+        auto* w = newPage(l);
+        auto* note = new QLabel(text(kFinishText,
+                                     "No file has been changed yet. Press Finish to add the unit and write "
+                                     "the files, or Back to change what you entered."),
+                                w);
+        note->setObjectName("lblFinish");
+        note->setWordWrap(true);
+        l->addWidget(note);
+        l->addStretch();
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    back_ = new QPushButton("< &Back", central);
+    back_->setObjectName("cmdBack");
+    next_ = new QPushButton("&Next >", central);
+    next_->setObjectName("cmdNext");
+    finish_ = new QPushButton("&Finish", central);
+    finish_->setObjectName("cmdFinish");
+    close_ = new QPushButton("&Close", central);
+    close_->setObjectName("cmdClose");
+    for (QPushButton* b : {back_, next_, finish_, close_}) buttons->addWidget(b);
+    right->addLayout(buttons);
+    setCentralWidget(central);
+    connect(back_, &QPushButton::clicked, this, &UnitWizardWindow::back);
+    connect(next_, &QPushButton::clicked, this, &UnitWizardWindow::next);
+    connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    // Besides Alt with the buttons' letters: Ctrl+Page Down and Ctrl+Page Up turn the pages, Ctrl+Return
+    // finishes, wherever the focus is (a list takes the arrows and Page keys for itself).
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this,
+            &UnitWizardWindow::next);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
+            &UnitWizardWindow::back);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this), &QShortcut::activated, this,
+            [this] {
+                if (finish_->isEnabled()) finish();
+            });
+    resize(860, 560);
+}
+
+int UnitWizardWindow::page() const {
+    return pages_->currentIndex();
+}
+
+void UnitWizardWindow::showPage(int p) {
+    if (pages_->currentIndex() == AnimationFiles) keepAnimation();
+    pages_->setCurrentIndex(p);
+    visited_[size_t(p)] = 1;
+    stepTitle_->setText(text(p, kPageCaptions[p]));
+    back_->setEnabled(p > Welcome);
+    next_->setEnabled(p < FinishPage);
+    finish_->setEnabled(p == FinishPage && doc_);
+    updateSteps();
+    // The first field of the page takes the keys.
+    for (QWidget* w : pages_->currentWidget()->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(pages_->currentWidget()) && w->isEnabled() &&
+            !w->focusProxy()) {
+            // The checked option of a group, not the first one.
+            if (auto* radio = qobject_cast<QRadioButton*>(w);
+                radio && radio->group() && radio->group()->checkedButton())
+                w = radio->group()->checkedButton();
+            w->setFocus();
+            break;
+        }
+    if (p == AnimationFiles && animations_->count() > 0 && animations_->currentRow() < 0)
+        animations_->setCurrentRow(0);
+}
+
+void UnitWizardWindow::updateSteps() {
+    steps_->clear();
+    const QString marks[3] = {text(kStepSelected, "Selected"), text(kStepDone, "Done"),
+                              text(kStepUndone, "Undone")};
+    for (int p = 0; p < kPages; ++p) {
+        const int state = p == page() ? 0 : visited_[size_t(p)] ? 1 : 2;
+        auto* item =
+            new QListWidgetItem(QString("%1  (%2)").arg(text(p, kPageCaptions[p]), marks[state]), steps_);
+        QFont f = item->font();
+        f.setBold(state == 0);
+        item->setFont(f);
+    }
+}
+
+void UnitWizardWindow::next() {
+    const int p = page();
+    if (p >= FinishPage) return;
+    if (p == SelectFile && !chooseTarget()) return;
+    if (p == Generic && name_->text().trimmed().isEmpty()) {
+        name_->setFocus();
+        return;
+    }
+    int to = p + 1;
+    // Without a new set there are no animation files to name.
+    if (to == AnimationFiles && animation_->checkedId() != int(AnimationChoice::NewSet)) ++to;
+    showPage(to);
+}
+
+void UnitWizardWindow::back() {
+    int to = page() - 1;
+    if (to == AnimationFiles && animation_->checkedId() != int(AnimationChoice::NewSet)) --to;
+    if (to >= Welcome) showPage(to);
+}
+
+bool UnitWizardWindow::chooseTarget() {
+    const auto choice = TargetChoice(bic_->checkedId());
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    QString opened, saved;
+    Edition openedEdition = Edition::Unknown;
+    bool usePtw = false;
+    Diagnostics& diag = context().diagnostics;
+    std::unique_ptr<BIC2> base;
+    auto files = toolScenarioFiles(context());
+    switch (choice) {
+        case TargetChoice::DefaultRules:
+            if (diag.ask(popup::kAddToCiv3Mod, {}, Buttons::OkCancel) != Answer::Yes) return false;
+            if (!folders.ptw.empty()) {
+                const Answer a = diag.ask(popup::kPtwOrBaseRules, {}, Buttons::YesNoCancel);
+                if (a == Answer::Cancel) return false;
+                usePtw = a == Answer::Yes;
+            }
+            break;
+        case TargetChoice::NewFromDefaultRules: {
+            const auto s =
+                saveFileDialog(context(), this, dialogtext::kSaveScenario, scenarioFilters(), {}, "biq");
+            if (!s) return false;
+            saved = *s;
+            break;
+        }
+        case TargetChoice::Existing:
+        case TargetChoice::NewFromExisting: {
+            const auto o = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
+            if (!o) return false;
+            opened = *o;
+            base = readScenarioFile(*files, diag, opened);
+            if (!base) return false;
+            const int32_t major = base->Version().verMajor();
+            openedEdition = major >= 12   ? Edition::Conquests
+                            : major == 11 ? Edition::PlayTheWorld
+                                          : Edition::BaseGame;
+            if (choice == TargetChoice::NewFromExisting) {
+                const char* suffix = openedEdition == Edition::Conquests      ? "biq"
+                                     : openedEdition == Edition::PlayTheWorld ? "bix"
+                                                                              : "bic";
+                const auto s = saveFileDialog(context(), this, dialogtext::kSaveScenario,
+                                              {scenarioFilter(openedEdition)}, {}, suffix);
+                if (!s) return false;
+                saved = *s;
+            }
+            break;
+        }
+    }
+    Target t;
+    try {
+        t = resolveTarget(choice, folders.base, folders.ptw, folders.conquests, filePath(opened),
+                          filePath(saved), openedEdition, usePtw);
+    } catch (const std::exception& e) {
+        diag.message(e.what());
+        return false;
+    }
+    scenarioFolder_.clear();
+    if (choice == TargetChoice::NewFromExisting || choice == TargetChoice::NewFromDefaultRules)
+        scenarioFolder_ = t.write.stem().string();
+    if (base) {
+        target_ = t;
+        doc_ = std::make_unique<edit::ScenarioDocument>(std::move(base), t.read);
+        fillLists();
+        log("Loaded " + pathText(t.read));
+        return true;
+    }
+    return readTarget(t);
+}
+
+bool UnitWizardWindow::readTarget(const Target& t) {
+    auto files = toolScenarioFiles(context());
+    auto model = readScenarioFile(*files, context().diagnostics, pathText(t.read));
+    if (!model) return false;
+    target_ = t;
+    doc_ = std::make_unique<edit::ScenarioDocument>(std::move(model), t.read);
+    fillLists();
+    log("Loaded " + pathText(t.read));
+    return true;
+}
+
+bool UnitWizardWindow::loadScenario(const QString& path) {
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    auto files = toolScenarioFiles(context());
+    auto model = readScenarioFile(*files, context().diagnostics, path);
+    if (!model) return false;
+    const int32_t major = model->Version().verMajor();
+    const Edition e = major >= 12   ? Edition::Conquests
+                      : major == 11 ? Edition::PlayTheWorld
+                                    : Edition::BaseGame;
+    try {
+        target_ = resolveTarget(TargetChoice::Existing, folders.base, folders.ptw, folders.conquests,
+                                filePath(path), {}, e);
+    } catch (const std::exception& ex) {
+        context().diagnostics.message(ex.what());
+        return false;
+    }
+    bic_->button(int(TargetChoice::Existing))->setChecked(true);
+    scenarioFolder_.clear();
+    doc_ = std::make_unique<edit::ScenarioDocument>(std::move(model), target_.read);
+    fillLists();
+    log("Loaded " + path);
+    visited_[Welcome] = visited_[SelectFile] = 1;
+    showPage(Generic);
+    return true;
+}
+
+void UnitWizardWindow::fillLists() {
+    const BIC2& s = doc_->model();
+    const QString none = text(kNone, "(none)");
+    const auto names = [this](const std::vector<Choice>& choices) {
+        QStringList out;
+        for (const Choice& c : choices) out << fromGameText(codePage_, c.name);
+        return out;
+    };
+    const auto fillCombo = [&](QComboBox* box, const std::vector<Choice>& choices, bool withNone) {
+        box->clear();
+        if (withNone) box->addItem(none, -1);
+        for (const Choice& c : choices) box->addItem(fromGameText(codePage_, c.name), c.index);
+    };
+    const auto techs = recordChoices(s, SectionId::TECH), goods = recordChoices(s, SectionId::GOOD);
+    const auto units = unitChoices(s);
+    fillCombo(tech_, techs, true);
+    for (QComboBox* g : goods_) fillCombo(g, goods, true);
+    fillCombo(upgrade_, units, true);
+    fillCombo(enslave_, units, true);
+    fillCombo(sameAs_, units, false);
+    fillCombo(addAfter_, units, false);
+    addAfter_->setCurrentIndex(addAfter_->count() - 1);
+    fillChecks(races_, names(recordChoices(s, SectionId::RACE)));
+    fillChecks(terrains_, names(terrainChoices(s)));
+    fillChecks(bldgTelepads_, names(recordChoices(s, SectionId::BLDG)));
+    fillChecks(prtoTelepads_, names(units));
+    fillChecks(stealth_, names(units));
+
+    const auto numbered = [](const char* what, int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i) out << QString("%1 %2").arg(what).arg(i);
+        return out;
+    };
+    fillChecks(abilities_, languageList("UNITFLAGS", numbered("Ability", 32)));
+    fillChecks(orders_, languageList("UNITORDERS", numbered("Order", 27)));
+    fillChecks(standard_, languageList("PTWSTDORDERS", numbered("Order", 7)));
+    fillChecks(special_, languageList("PTWSPCORDERS", numbered("Action", 22)));
+    fillChecks(worker_, languageList("PTWENGORDERS", numbered("Worker action", 17)));
+    fillChecks(air_, languageList("AIRMISSIONS", numbered("Air mission", 5)));
+    fillChecks(strategies_, languageList("AISTRATEGIES", numbered("Strategy", 20)));
+    const QStringList keys = languageList("ANIMATIONS", {"DEFAULT", "RUN", "ATTACK1", "DEATH", "FORTIFY"});
+    animationTable_.clear();
+    for (const QString& k : keys) animationTable_.push_back({k.toStdString(), {}, {}, "0.500000"});
+    shownAnimation_ = -1;
+    animations_->clear();
+    animations_->addItems(keys);
+
+    // What the edition of the file has.
+    const bool ptw = target_.edition != Edition::BaseGame, c3c = target_.edition == Edition::Conquests;
+    const auto show = [](QListWidget* list, bool on) {
+        list->setVisible(on);
+        if (auto* title = qobject_cast<QWidget*>(list->property("title").value<QObject*>()))
+            title->setVisible(on);
+    };
+    show(orders_, !ptw);
+    for (QListWidget* list : {standard_, special_, worker_}) show(list, ptw);
+    for (QWidget* w : std::initializer_list<QWidget*>{bldgTelepads_, prtoTelepads_, stealth_, enslave_,
+                                                      craters_, stats_[12], stats_[13]})
+        w->setEnabled(c3c);
+}
+
+void UnitWizardWindow::showAnimation(int row) {
+    keepAnimation();
+    shownAnimation_ = row;
+    if (row < 0 || size_t(row) >= animationTable_.size()) return;
+    const Animation& a = animationTable_[size_t(row)];
+    animFile_->setText(fromGameText(codePage_, a.file));
+    soundFile_->setText(fromGameText(codePage_, a.sound));
+    timing_->setText(QString::fromStdString(a.timing));
+}
+
+void UnitWizardWindow::keepAnimation() {
+    if (shownAnimation_ < 0 || size_t(shownAnimation_) >= animationTable_.size()) return;
+    Animation& a = animationTable_[size_t(shownAnimation_)];
+    a.file = toGameText(codePage_, animFile_->text()).bytes;
+    a.sound = toGameText(codePage_, soundFile_->text()).bytes;
+    bool ok = false;
+    const double t = timing_->text().toDouble(&ok);
+    a.timing = ok ? QString::number(t, 'f', 6).toStdString() : "0.500000";
+}
+
+UnitDesign UnitWizardWindow::design() const {
+    UnitDesign d;
+    d.name = toGameText(codePage_, name_->text().trimmed(), 32).bytes;
+    d.nameUtf8 = name_->text().trimmed().toStdString();
+    d.key = toGameText(codePage_, key_->text().trimmed(), 32).bytes;
+    int32_t* fields[] = {
+        &d.cost,         &d.moves,      &d.attack,       &d.defense,        &d.bombard,
+        &d.bombardRange, &d.rateOfFire, &d.hpBonus,      &d.capacity,       &d.operationalRange,
+        &d.popCost,      &d.airDefense, &d.telepadRange, &d.workerStrength, &d.icon};
+    for (size_t i = 0; i < stats_.size(); ++i) *fields[i] = stats_[i]->value();
+    d.unitClass = class_->checkedId();
+    d.prerequisite = tech_->currentData().isValid() ? tech_->currentData().toInt() : -1;
+    for (size_t i = 0; i < 3; ++i)
+        d.resources[i] = goods_[i]->currentData().isValid() ? goods_[i]->currentData().toInt() : -1;
+    d.upgradeTo = upgrade_->currentData().isValid() ? upgrade_->currentData().toInt() : -1;
+    d.zoc = zoc_->isChecked();
+    d.requiresSupport = support_->isChecked();
+    d.bombardEffects = bombardEffects_->isChecked();
+    d.createsCraters = craters_->isChecked();
+    d.abilities = checked(abilities_);
+    if (target_.edition == Edition::BaseGame) {
+        d.actions = checked(orders_);
+    } else {
+        d.standardOrders = checked(standard_);
+        d.specialActions = checked(special_);
+        d.workerActions = checked(worker_);
+    }
+    d.airMissions = checked(air_);
+    d.aiStrategies = checked(strategies_);
+    d.availableTo = checked(races_);
+    if (doc_) {
+        const auto units = indicesOf(unitChoices(doc_->model()));
+        d.freeTerrain = checked(terrains_);
+        d.buildingTelepads = checked(bldgTelepads_);
+        d.unitTelepads = checked(prtoTelepads_, units);
+        d.stealthTargets = checked(stealth_, units);
+    }
+    d.enslaveTo = enslave_->currentData().isValid() ? enslave_->currentData().toInt() : -1;
+    d.animation = AnimationChoice(animation_->checkedId());
+    d.sameAnimationAs = sameAs_->currentData().isValid() ? sameAs_->currentData().toInt() : -1;
+    d.eraSpecific = eraSpecific_->isChecked();
+    d.animations = animationTable_;
+    if (page() == AnimationFiles && shownAnimation_ >= 0 && size_t(shownAnimation_) < d.animations.size()) {
+        Animation& a = d.animations[size_t(shownAnimation_)];
+        a.file = toGameText(codePage_, animFile_->text()).bytes;
+        a.sound = toGameText(codePage_, soundFile_->text()).bytes;
+    }
+    d.pedia = PediaChoice(pedia_->checkedId());
+    d.position = Position(position_->checkedId());
+    d.positionUnit = addAfter_->currentData().isValid() ? addAfter_->currentData().toInt() : -1;
+    return d;
+}
+
+bool UnitWizardWindow::finish() {
+    if (!doc_) {
+        context().diagnostics.message(
+            text(kNoScenario, "Choose the scenario to add the unit to first.").toStdString());
+        return false;
+    }
+    keepAnimation();
+    for (QLineEdit* field : {name_, key_}) {
+        const FieldText t = toGameText(codePage_, field->text().trimmed(), 32);
+        if (!t.ok() || t.shortened) {
+            context().diagnostics.message(field->text().toStdString() + ": " + t.problem);
+            return false;
+        }
+    }
+    const UnitDesign d = design();
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    FinishPlace place;
+    place.artRoot = target_.gameFolder;
+    place.target = target_.write == doc_->path() ? fs::path() : target_.write;
+    place.dateMarkBAKs = context().settings.DateMarkBAKs;
+    place.scenarioFolder = scenarioFolder_;
+    const auto roots = copytool::scenarioRoots(doc_->model(), target_.write, folders);
+    place.civilopedia = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
+    place.pediaIcons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
+    QString failure;
+    FinishOutcome outcome;
+    runWithProgress(
+        text(kWriting, "Writing the files..."),
+        [&](const ProgressFn& progress) {
+            place.writing = [&](const fs::path&, int done, int total) { progress(done, total); };
+            try {
+                outcome = finishUnit(*doc_, d, place, context().diagnostics);
+                progress(1, 1);
+            } catch (const std::exception& e) {
+                failure = QString::fromStdString(e.what());
+            }
+        },
+        false);
+    if (!failure.isEmpty()) {
+        log("Finish refused: " + failure);
+        context().diagnostics.message(failure.toStdString());
+        return false;
+    }
+    for (const fs::path& p : outcome.written) log("Written " + pathText(p));
+    // Further units go into the file just written.
+    target_.read = target_.write;
+    scenarioFolder_.clear();
+    if (d.pedia == PediaChoice::Editor && context().shell.openTool)
+        context().shell.openTool(ToolId::PediaEditor);
+    const Answer another = context().diagnostics.ask(popup::kAnotherUnit, {}, Buttons::YesNo);
+    reset();
+    if (another == Answer::Yes) {
+        visited_.assign(kPages, 0);
+        showPage(Welcome);
+    } else {
+        close();
+    }
+    return true;
+}
+
+void UnitWizardWindow::reset() {
+    name_->clear();
+    key_->setText("PRTO_");
+    keyEdited_ = false;
+    uncheckAll(strategies_);
+    if (doc_) fillLists();
+}
+
+bool UnitWizardWindow::enteredSomething() const {
+    return !name_->text().trimmed().isEmpty() || keyEdited_;
+}
+
+void UnitWizardWindow::closeEvent(QCloseEvent* event) {
+    if (!ending() && enteredSomething() && !progressDialog()) {
+        const auto answer = QMessageBox::question(this, windowTitle(),
+                                                  text(kDiscardQuestion,
+                                                       "The unit you described has not been added, and what "
+                                                       "you entered will be lost.\n\nClose anyway?"));
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    context().registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, "BICMethod", int32_t(bic_->checkedId()));
+    context().registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, "PEDIAMethod",
+                                     int32_t(pedia_->checkedId()));
+    ToolWindow::closeEvent(event);
+}
+
+}  // namespace vorn::unitwizard

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/widgets/tool_window.h"
+#include "core/code_page.h"
+#include "edit/scenario_document.h"
+#include "tools/unitwizard/unit_wizard.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+
+namespace vorn::unitwizard {
+
+// The unit creation wizard: one page after another describes a new unit type; Finish adds it with
+// its strategy entries to the chosen scenario, writes its art folder and INI and its civilopedia
+// entries. Nothing is written before Finish; closing with something typed asks first.
+class UnitWizardWindow : public ToolWindow {
+    Q_OBJECT
+
+public:
+    enum Page {
+        Welcome,
+        SelectFile,
+        Generic,
+        Stats,
+        Abilities,
+        Orders,
+        Strategies,
+        Pedia,
+        AnimationPage,
+        AnimationFiles,
+        PositionPage,
+        FinishPage,
+        kPages
+    };
+
+    explicit UnitWizardWindow(const ToolContext& context, QWidget* parent = nullptr);
+    ~UnitWizardWindow() override;
+
+    // Takes `path` as the scenario to add to ("Add to an existing Scenario") and goes to the first
+    // page after the choice of the file.
+    bool loadScenario(const QString& path);
+
+    int page() const;
+    void next();
+    void back();
+    // Adds the unit; false when something was refused (told to the user) or nothing is loaded.
+    bool finish();
+
+    // What the pages describe now, as the model takes it.
+    UnitDesign design() const;
+    edit::ScenarioDocument* scenarioDocument() const { return doc_.get(); }
+    const Target& target() const { return target_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPages();
+    void showPage(int page);
+    void updateSteps();
+    // The file of the "Select BIC" page chosen and read; false stays on the page.
+    bool chooseTarget();
+    bool readTarget(const Target& target);
+    void fillLists();
+    void showAnimation(int row);
+    void keepAnimation();
+    bool enteredSomething() const;
+    void reset();
+    QString text(int n, const QString& fallback) const;
+    QStringList languageList(const char* section, const QStringList& fallback) const;
+
+    QStackedWidget* pages_;
+    QListWidget* steps_;
+    QLabel* stepTitle_;
+    QPushButton *back_, *next_, *finish_, *close_;
+    QButtonGroup* bic_;
+    QLineEdit *name_, *key_;
+    bool keyEdited_ = false;
+    QComboBox* tech_;
+    QComboBox* goods_[3];
+    QButtonGroup* class_;
+    QListWidget *races_, *terrains_;
+    std::vector<QSpinBox*> stats_;
+    QComboBox* upgrade_;
+    QCheckBox *zoc_, *support_, *bombardEffects_, *craters_;
+    QListWidget *abilities_, *bldgTelepads_, *prtoTelepads_, *stealth_;
+    QComboBox* enslave_;
+    QListWidget *orders_, *standard_, *special_, *worker_, *air_;
+    QListWidget* strategies_;
+    QButtonGroup* pedia_;
+    QButtonGroup* animation_;
+    QComboBox* sameAs_;
+    QListWidget* animations_;
+    QLineEdit *animFile_, *soundFile_, *timing_;
+    QCheckBox* eraSpecific_;
+    QButtonGroup* position_;
+    QComboBox* addAfter_;
+    std::vector<Animation> animationTable_;
+    int shownAnimation_ = -1;
+
+    CodePage codePage_;
+    std::unique_ptr<edit::ScenarioDocument> doc_;
+    Target target_;
+    std::string scenarioFolder_;  // a new scenario's own folder
+    std::vector<int> visited_;
+};
+
+}  // namespace vorn::unitwizard
