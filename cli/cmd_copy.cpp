@@ -10,6 +10,7 @@
 #include "cli/text_options.h"
 #include "scenario/scenario_fields.h"
 #include "tools/copy/copy_operations.h"
+#include "core/platform.h"
 
 namespace vorn::cli {
 namespace {
@@ -38,12 +39,7 @@ Exit status: 0 written, 1 a file could not be written, 2 FILE does not read or t
 // "2026-12-13 12:30:05": the time a unit copy's INI says it was made.
 std::string nowText() {
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
+    const std::tm local = platform::localTime(t);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
     return buf;

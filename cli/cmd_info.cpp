@@ -10,6 +10,7 @@
 #include "cli/text_table.h"
 #include "core/format_error.h"
 #include "scenario/bic2.h"
+#include "core/platform.h"
 
 namespace vorn::cli {
 namespace {
@@ -40,11 +41,12 @@ void printScenario(const BIC2& scenario, const CodePage& cp) {
 }
 
 void runInfo(const std::string& file, const std::string& rulesDir, const CodePage& cp) {
+    const std::filesystem::path path = platform::pathFromUtf8(file);
     if (runSaveInfoIfSave(file, rulesDir, cp)) return;
     std::string error;
-    auto bytes = readScenarioBytes(file, error);
+    auto bytes = readScenarioBytes(path, error);
     if (!bytes) {
-        reportFailure(file, error);
+        reportFailure(path, error);
         exitCode() = 1;
         return;
     }
@@ -63,7 +65,7 @@ void runInfo(const std::string& file, const std::string& rulesDir, const CodePag
     if (scenario->Version().Count() > 0) printScenario(*scenario, cp);
     std::cout << std::flush;
     if (!ok) {
-        reportFailure(file, error);
+        reportFailure(path, error);
         exitCode() = 1;
     }
 }

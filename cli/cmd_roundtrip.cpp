@@ -8,6 +8,7 @@
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
 #include "scenario/bic2.h"
+#include "core/platform.h"
 
 namespace vorn::cli {
 namespace {
@@ -27,11 +28,12 @@ std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset)
 }
 
 void runRoundtrip(const std::string& file, const std::string& out, const std::string& rulesDir) {
+    const std::filesystem::path path = platform::pathFromUtf8(file);
     if (runSaveRoundtripIfSave(file, out, rulesDir)) return;
     std::string error;
-    auto bytes = readScenarioBytes(file, error);
+    auto bytes = readScenarioBytes(path, error);
     if (!bytes) {
-        reportFailure(file, error);
+        reportFailure(path, error);
         exitCode() = 1;
         return;
     }
@@ -42,12 +44,12 @@ void runRoundtrip(const std::string& file, const std::string& out, const std::st
     auto scenario = std::make_unique<BIC2>();
     try {
         if (!scenario->deserialize(in, quiet)) {
-            reportFailure(file, scenario->lastError);
+            reportFailure(path, scenario->lastError);
             exitCode() = 1;
             return;
         }
     } catch (const FormatError& e) {
-        reportFailure(file, e.what());
+        reportFailure(path, e.what());
         exitCode() = 1;
         return;
     }
@@ -65,9 +67,9 @@ void runRoundtrip(const std::string& file, const std::string& out, const std::st
               << "); read " << bytes->size() << " bytes, wrote " << result.size() << '\n';
     if (!out.empty()) {
         try {
-            writeFileAtomically(out, result);
+            writeFileAtomically(platform::pathFromUtf8(out), result);
         } catch (const std::exception& e) {
-            reportFailure(out, e.what());
+            reportFailure(platform::pathFromUtf8(out), e.what());
         }
     }
     exitCode() = 1;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "core/platform.h"
 
 namespace vorn::cli {
 namespace {
@@ -36,7 +37,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        app.parse(argc, argv);
+        // UTF-8 arguments on every system: file names are turned into paths from UTF-8.
+        const std::vector<std::string> arguments = vorn::platform::commandLineArguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& a : arguments) pointers.push_back(a.c_str());
+        app.parse(int(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         // A command line that does not parse is bad input, as a file that does not read is.
         return app.exit(e) == 0 ? 0 : 2;

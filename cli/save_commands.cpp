@@ -17,6 +17,7 @@
 #include "gamepaths/game_paths.h"
 #include "savegame/save_handler.h"
 #include "scenario/govt.h"
+#include "core/platform.h"
 
 namespace vorn::cli {
 
@@ -56,7 +57,7 @@ std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem:
     compressed = opened->decompressed();
     std::vector<uint8_t> bytes(size_t(opened->file.size()));
     if (opened->file.readAt(0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) {
-        error = "cannot read " + path.string();
+        error = "cannot read " + platform::utf8Of(path);
         return std::nullopt;
     }
     return bytes;
@@ -66,7 +67,7 @@ std::unique_ptr<SaveFile> SaveSession::parse(const std::filesystem::path& path,
                                              const std::vector<uint8_t>& bytes, std::string& error) {
     auto save = std::make_unique<SaveFile>(diag, rules.get());
     StreamBuffer s;
-    s.context.file = path.string();
+    s.context.file = platform::utf8Of(path);
     s.setBuffer(bytes);
     try {
         if (save->deserialize(s)) return save;
@@ -180,35 +181,37 @@ void printSave(const std::filesystem::path& path, const SaveFile& save, bool com
 }  // namespace
 
 bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, const CodePage& texts) {
+    const std::filesystem::path path = platform::pathFromUtf8(file);
     SaveSession session(rulesDir);
     std::string error;
     bool isSave = false, compressed = false;
-    auto bytes = session.readSave(file, error, isSave, compressed);
+    auto bytes = session.readSave(path, error, isSave, compressed);
     if (!isSave) return false;
     if (!bytes) {
-        reportFailure(file, error);
+        reportFailure(path, error);
         exitCode() = 1;
         return true;
     }
-    auto save = session.parse(file, *bytes, error);
+    auto save = session.parse(path, *bytes, error);
     if (!save) {
-        reportFailure(file, error);
+        reportFailure(path, error);
         exitCode() = 1;
         return true;
     }
-    printSave(file, *save, compressed, texts);
+    printSave(path, *save, compressed, texts);
     return true;
 }
 
 bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, const std::string& rulesDir) {
+    const std::filesystem::path path = platform::pathFromUtf8(file);
     SaveSession session(rulesDir);
     std::string error;
     bool isSave = false, compressed = false;
-    auto bytes = session.readSave(file, error, isSave, compressed);
+    auto bytes = session.readSave(path, error, isSave, compressed);
     if (!isSave) return false;
-    auto save = bytes ? session.parse(file, *bytes, error) : nullptr;
+    auto save = bytes ? session.parse(path, *bytes, error) : nullptr;
     if (!save) {
-        reportFailure(file, error);
+        reportFailure(path, error);
         exitCode() = 1;
         return true;
     }
@@ -216,7 +219,7 @@ bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, con
     try {
         result = save->bytes();
     } catch (const std::exception& e) {
-        reportFailure(file, std::string("writing failed: ") + e.what());
+        reportFailure(path, std::string("writing failed: ") + e.what());
         exitCode() = 1;
         return true;
     }
@@ -232,7 +235,7 @@ bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, con
               << " bytes, wrote " << result.size() << '\n';
     if (!out.empty()) {
         try {
-            writeFileAtomically(out, result);
+            writeFileAtomically(platform::pathFromUtf8(out), result);
         } catch (const std::exception& e) {
             reportFailure(out, e.what());
         }

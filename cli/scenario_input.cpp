@@ -7,6 +7,7 @@
 
 #if defined(VORN_HAVE_COMPANION)
 #include "core/vorn/decompress_file.h"
+#include "core/platform.h"
 #endif
 
 namespace vorn::cli {
@@ -45,7 +46,7 @@ std::string neitherScenarioNorSave(const std::filesystem::path& path) {
         hex += digits;
     }
     shown = printable ? "\"" + std::string(h) + "\" (" + hex + ")" : "the bytes " + hex;
-    return path.string() + ": neither a scenario file nor a saved game: it begins with " + shown +
+    return platform::utf8Of(path) + ": neither a scenario file nor a saved game: it begins with " + shown +
            (commandLineDecompressor() ? ", and does not expand to either" : "");
 }
 
@@ -62,7 +63,7 @@ std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::pat
     }
     std::vector<uint8_t> bytes(size_t(opened->file.size()));
     if (opened->file.readAt(0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) {
-        error = "cannot read " + path.string();
+        error = "cannot read " + platform::utf8Of(path);
         return std::nullopt;
     }
     return bytes;
@@ -71,7 +72,7 @@ std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::pat
 void reportFailure(const std::filesystem::path& path, const std::string& reason) {
     std::string text = reason;
     // FormatError texts begin with the file already.
-    if (text.rfind(path.string(), 0) != 0) text = path.string() + ": " + text;
+    if (text.rfind(platform::utf8Of(path), 0) != 0) text = platform::utf8Of(path) + ": " + text;
     std::cerr << "vorn-cli: " << text << '\n';
 }
 

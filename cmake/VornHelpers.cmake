@@ -3,9 +3,21 @@ function(vorn_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorn_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${T_NAME}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "VORN_TESTDATA=${VORN_TESTDATA};QT_QPA_PLATFORM=offscreen")
+    vorn_register_gtest(${T_NAME} "" "VORN_TESTDATA=${VORN_TESTDATA};QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Each test case its own CTest test; in the cross build one CTest test per executable, run under
+# the emulator, since listing the cases would start Wine once per executable at build time.
+function(vorn_register_gtest target prefix environment)
+    if(CMAKE_CROSSCOMPILING)
+        add_test(NAME ${prefix}${target} COMMAND ${target})
+        set_tests_properties(${prefix}${target} PROPERTIES ENVIRONMENT "${environment};${VORN_CROSS_TEST_ENVIRONMENT}")
+    else()
+        gtest_discover_tests(${target}
+            TEST_PREFIX "${prefix}"
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "${environment}")
+    endif()
 endfunction()
 
 # vorn_add_fuzzer(NAME name SOURCE file LIBS ... SEEDS dir-or-file ...): a libFuzzer target when

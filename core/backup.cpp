@@ -18,7 +18,9 @@ bool fileExists(const fs::path& p) {
 }
 
 fs::path withSuffix(const fs::path& p, const std::string& suffix) {
-    return fs::path(p.string() + suffix);
+    fs::path out = p;
+    out += suffix;
+    return out;
 }
 
 // A name beside `p` for a copy in the making; short, so that it fits where `p` barely does.
@@ -41,13 +43,13 @@ void makeBackup(const fs::path& file, const fs::path& backup, bool link) {
     }
     if (ec) {
         platform::removeFile(scratch);
-        throw std::system_error(ec, "cannot make the backup " + backup.string());
+        throw std::system_error(ec, "cannot make the backup " + platform::utf8Of(backup));
     }
     try {
         platform::replaceFile(scratch, backup);
     } catch (const std::system_error& e) {
         platform::removeFile(scratch);
-        throw std::system_error(e.code(), "cannot make the backup " + backup.string());
+        throw std::system_error(e.code(), "cannot make the backup " + platform::utf8Of(backup));
     }
 }
 
@@ -60,7 +62,7 @@ std::string dateMark() {
 }
 
 void tellBackupFailed(Diagnostics& diag, const fs::path& target, const std::string& why) {
-    const std::string text = why + ". " + target.string() + " was not written; it is as it was.";
+    const std::string text = why + ". " + platform::utf8Of(target) + " was not written; it is as it was.";
     diag.sessionLog(LogCategory::IO, text);
     diag.message(text);
 }
@@ -71,10 +73,10 @@ fs::path BackupFile(const fs::path& path, bool dateMarkBAKs) {
     if (!fileExists(path)) return {};
     fs::path backup;
     if (dateMarkBAKs) {
-        const std::string stem = path.string() + "." + dateMark();
-        backup = stem + ".bak";
+        const std::string stem = platform::utf8Of(path) + "." + dateMark();
+        backup = platform::pathFromUtf8(stem + ".bak");
         // Two backups within one second must not overwrite each other.
-        for (int n = 2; fileExists(backup); ++n) backup = stem + "-" + std::to_string(n) + ".bak";
+        for (int n = 2; fileExists(backup); ++n) backup = platform::pathFromUtf8(stem + "-" + std::to_string(n) + ".bak");
     } else {
         backup = withSuffix(path, ".bak");
         if (fileExists(backup)) return {};
@@ -95,7 +97,7 @@ std::string replaceWithBackup(const fs::path& temporary, const fs::path& target,
             } else {
                 const fs::path bak = withSuffix(target, ".BAK");
                 // No: the old backup stays and the file is overwritten without a new one, as asked.
-                if (!fileExists(bak) || diag.ask(popup::kReplaceBackup, {bak.string()}, Buttons::YesNo) == Answer::Yes)
+                if (!fileExists(bak) || diag.ask(popup::kReplaceBackup, {platform::utf8Of(bak)}, Buttons::YesNo) == Answer::Yes)
                     makeBackup(target, bak, true);
             }
         } catch (const std::system_error& e) {

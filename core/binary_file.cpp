@@ -1,4 +1,5 @@
 #include "binary_file.h"
+#include "core/platform.h"
 
 #include <random>
 #include <string>
@@ -8,7 +9,7 @@ namespace vorn {
 namespace {
 
 [[noreturn]] void ioFail(const std::filesystem::path& p, const char* what, std::error_code ec) {
-    throw std::system_error(ec, std::string(what) + " " + p.string());
+    throw std::system_error(ec, std::string(what) + " " + platform::utf8Of(p));
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& target) {
@@ -123,7 +124,7 @@ PendingFile::PendingFile(const std::filesystem::path& target, std::span<const ui
             f = steps.create(temp, 0600);
         } catch (const std::system_error& e) {
             if (e.code() != std::errc::file_exists || attempt >= 100)
-                throw std::system_error(e.code(), "cannot write in " + folder.string());
+                throw std::system_error(e.code(), "cannot write in " + platform::utf8Of(folder));
         }
     }
 

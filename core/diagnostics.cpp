@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <iostream>
-#include <termios.h>
-#include <unistd.h>
+
+#include "core/platform.h"
 
 namespace vorn {
 
@@ -122,21 +122,7 @@ Answer StderrDiagnostics::ask(int number, const std::vector<std::string>& args, 
     return Answer::No;
 }
 std::optional<std::string> StderrDiagnostics::askPassword(std::string_view fileName) {
-    if (!isatty(STDIN_FILENO)) return std::nullopt;
-    std::cerr << "Password for " << fileName << ": " << std::flush;
-    termios old{};
-    bool quiet = tcgetattr(STDIN_FILENO, &old) == 0;
-    if (quiet) {
-        termios silent = old;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-    }
-    std::string line;
-    bool got = bool(std::getline(std::cin, line));
-    if (quiet) tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::cerr << '\n';
-    if (!got) return std::nullopt;
-    return line;
+    return platform::readHiddenLine("Password for " + std::string(fileName) + ": ");
 }
 
 }  // namespace vorn

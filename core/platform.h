@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // The operating-system calls of the file layer, in one place. platform_posix.cpp implements them
 // for Linux and the other POSIX systems; a Windows build puts its own file beside it.
@@ -61,5 +64,42 @@ bool onlyOwnerCanWrite(const std::filesystem::path& folder);
 
 // The local time of `t`.
 std::tm localTime(std::time_t t);
+
+// File names in UTF-8, as the models and the command line keep them. On Windows a path holds UTF-16
+// and its narrow form is the ANSI code page, so every name passes through these two.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8Of(const std::filesystem::path& path);
+// An 8-bit name as the system's own narrow calls take it (the ANSI code page on Windows): what a
+// program of another maker hands the companion library.
+std::filesystem::path pathFromSystemNarrow(const char* name);
+// The program's arguments in UTF-8 (on Windows from the wide command line, not the ANSI argv).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// The user's home folder as the system's user database knows it (not $HOME); empty when unknown.
+std::string userHomeFolder();
+// The running program's own file; empty when the system does not say.
+std::filesystem::path executablePath();
+// Whether `path` is a file the system would start as a program.
+bool isExecutableFile(const std::filesystem::path& path);
+// Whether an open file is a plain file (not a folder, device or pipe).
+bool isPlainFile(NativeFile file);
+
+// A program started with an argument list, never through a shell, so that no argument can change
+// what is run.
+struct ChildProcess {
+    std::intptr_t id = -1;  // the process id here, the process HANDLE on Windows
+    bool ended = false;
+};
+std::optional<ChildProcess> startProgram(const std::filesystem::path& program,
+                                         const std::vector<std::filesystem::path>& arguments);
+// Waits until the program ends or `timeout` passes, looking every `poll`; true when it ended. Ended
+// or not, the caller then lets go of it with releaseProgram.
+bool waitForProgram(ChildProcess& child, std::chrono::milliseconds timeout, std::chrono::milliseconds poll);
+// Lets the program run on by itself; nothing of it is left behind when it ends.
+void releaseProgram(ChildProcess child);
+
+// Shows `prompt` on the error output and reads a line typed on the terminal without showing it;
+// nothing (and no prompt) when input is no terminal.
+std::optional<std::string> readHiddenLine(std::string_view prompt);
 
 }  // namespace vorn::platform

@@ -1,13 +1,22 @@
 #include "core/platform.h"
+#include "core/platform_names.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace vorn::platform {
 namespace {
@@ -172,6 +181,101 @@ std::tm localTime(std::time_t t) {
     std::tm local{};
     ::localtime_r(&t, &local);
     return local;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(utf8);
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    return path.string();
+}
+
+std::filesystem::path pathFromSystemNarrow(const char* name) {
+    return std::filesystem::path(name);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool namesIgnoreCase() {
+    return false;
+}
+
+std::string userHomeFolder() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+std::filesystem::path executablePath() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self;
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool isPlainFile(NativeFile file) {
+    struct stat st {};
+    return ::fstat(fd(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<ChildProcess> startProgram(const std::filesystem::path& program,
+                                         const std::vector<std::filesystem::path>& arguments) {
+    std::vector<std::string> texts{program.string()};
+    for (const auto& a : arguments) texts.push_back(a.string());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, texts[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
+    return ChildProcess{pid};
+}
+
+bool waitForProgram(ChildProcess& child, std::chrono::milliseconds timeout, std::chrono::milliseconds poll) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t w = ::waitpid(pid_t(child.id), &status, WNOHANG);
+        if (w == pid_t(child.id) || (w < 0 && errno != EINTR)) {
+            child.ended = true;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+void releaseProgram(ChildProcess child) {
+    if (child.ended) return;
+    // Reaped in the background so that it does not linger as a zombie.
+    std::thread([pid = pid_t(child.id)] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+std::optional<std::string> readHiddenLine(std::string_view prompt) {
+    if (!::isatty(STDIN_FILENO)) return std::nullopt;
+    std::cerr << prompt << std::flush;
+    termios old{};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (quiet) {
+        termios silent = old;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (quiet) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::cerr << '\n';
+    if (!got) return std::nullopt;
+    return line;
 }
 
 }  // namespace vorn::platform

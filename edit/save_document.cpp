@@ -11,6 +11,7 @@
 #include "edit/scenario_document.h"
 #include "savegame/save_handler.h"
 #include "scenario/scenario_fields.h"
+#include "core/platform.h"
 
 namespace vorn::edit {
 
@@ -183,7 +184,7 @@ std::unique_ptr<SaveDocument> SaveDocument::open(const std::filesystem::path& pa
     }
     auto save = std::make_unique<SaveFile>(diag, rules);
     try {
-        if (!save->deserialize(bytes, path.string())) {
+        if (!save->deserialize(bytes, platform::utf8Of(path))) {
             error = save->lastError.empty() ? "does not read as a saved game" : save->lastError;
             return nullptr;
         }
@@ -208,7 +209,7 @@ bool SaveDocument::write(const std::filesystem::path& target) {
     const WriteResult r =
         writeFileWithBackup(target, data, BackupRule::CopyFirst, dateMarkBAKs_, model_->diag(), error);
     if (r != WriteResult::Written) {
-        setLastError(error.empty() ? "the backup of " + target.string() + " could not be made" : error);
+        setLastError(error.empty() ? "the backup of " + platform::utf8Of(target) + " could not be made" : error);
         return false;
     }
     return true;

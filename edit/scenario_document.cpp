@@ -6,6 +6,7 @@
 #include "core/backup.h"
 #include "core/format_error.h"
 #include "scenario/scenario_fields.h"
+#include "core/platform.h"
 
 namespace vorn::edit {
 
@@ -58,7 +59,7 @@ bool ScenarioDocument::write(const std::filesystem::path& target) {
     std::string error;
     const WriteResult r = writeFileWithBackup(target, data, BackupRule::MoveAside, dateMarkBAKs_, *diag_, error);
     if (r != WriteResult::Written) {
-        setLastError(error.empty() ? "the backup of " + target.string() + " could not be made" : error);
+        setLastError(error.empty() ? "the backup of " + platform::utf8Of(target) + " could not be made" : error);
         return false;
     }
     return true;

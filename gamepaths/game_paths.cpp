@@ -1,11 +1,11 @@
 #include "gamepaths/game_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/platform.h"
 #include "gamepaths/qt_ini.h"
+#include "gamepaths/system_registry.h"
 #include "gamepaths/wine_registry.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +22,7 @@ std::string resolveHome(const DiscoveryOptions& o, const EnvLookup& env) {
 
 std::string homeFolder(const EnvLookup& env) {
     if (auto h = env("HOME"); h && !h->empty()) return *h;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return {};
+    return platform::userHomeFolder();
 }
 
 namespace {
@@ -161,10 +160,10 @@ std::vector<fs::path> candidatePrefixes(const EnvLookup& env, const std::string&
     if (wine && !wine->empty())
         add(*wine);
     else if (!home.empty())
-        add(fs::path(home) / ".wine");
+        add(platform::pathFromUtf8(home) / ".wine");
     if (home.empty()) return out;
     for (const char* steam : {".steam/steam", ".local/share/Steam"}) {
-        fs::path compat = fs::path(home) / steam / "steamapps" / "compatdata";
+        fs::path compat = platform::pathFromUtf8(home) / steam / "steamapps" / "compatdata";
         std::error_code ec;
         std::vector<fs::path> apps;
         for (fs::directory_iterator it(compat, ec), end; !ec && it != end; it.increment(ec))
@@ -232,6 +231,20 @@ std::array<InstallPathInfo, kEditions> discoverInstallPaths(const DiscoveryOptio
         }
     }
 
+    // The system's own registry (only Windows has one), its 32-bit view, where the game writes.
+    for (int e = 0; e < kEditions; ++e) {
+        if (done[e]) continue;
+        for (const std::string& key : registryKeys(e)) {
+            std::optional<std::string> value = readMachineRegistryText(key, "Install_Path");
+            if (!value || value->empty()) continue;
+            std::string path = *value;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            out[e] = {withSeparator(path), PathOrigin::Registry, "registry", key, *value};
+            done[e] = true;
+            break;
+        }
+    }
+
     if (!std::all_of(done.begin(), done.end(), [](bool d) { return d; })) {
         std::vector<fs::path> prefixes = options.prefixes ? *options.prefixes : candidatePrefixes(env, home);
         std::vector<std::string> wanted = allWantedKeys();
@@ -244,7 +257,7 @@ std::array<InstallPathInfo, kEditions> discoverInstallPaths(const DiscoveryOptio
                 if (!hit || hit->windowsPath.empty()) continue;
                 auto mapped = mapWindowsPath(prefix, hit->windowsPath);
                 if (!mapped) continue;
-                out[e] = {withSeparator(mapped->string()), PathOrigin::WinePrefix, prefix.string(), hit->key,
+                out[e] = {withSeparator(platform::utf8Of(*mapped)), PathOrigin::WinePrefix, platform::utf8Of(prefix), hit->key,
                           hit->windowsPath};
                 done[e] = true;
             }
@@ -262,10 +275,10 @@ std::array<InstallPathInfo, kEditions> discoverInstallPaths(const DiscoveryOptio
 
 fs::path defaultSettingsFile(const EnvLookup& env, const std::string& home) {
     fs::path config;
-    if (auto x = env("XDG_CONFIG_HOME"); x && !x->empty() && fs::path(*x).is_absolute())
+    if (auto x = env("XDG_CONFIG_HOME"); x && !x->empty() && platform::pathFromUtf8(*x).is_absolute())
         config = *x;
     else if (!home.empty())
-        config = fs::path(home) / ".config";
+        config = platform::pathFromUtf8(home) / ".config";
     else
         return {};
     return config / "Ostrel" / "VORN.conf";
@@ -275,7 +288,7 @@ void readSettingsOverrides(DiscoveryOptions& options, const fs::path& settingsFi
     QtIniFile ini = QtIniFile::load(settingsFile);
     for (int e = 0; e < kEditions; ++e)
         options.settings[e] = ini.value(settingName(e)).value_or(std::string());
-    options.settingsSource = settingsFile.string();
+    options.settingsSource = platform::utf8Of(settingsFile);
 }
 
 GamePaths::GamePaths(DiscoveryOptions options, Diagnostics* diag)
@@ -296,7 +309,7 @@ const InstallPathInfo& GamePaths::info(Edition edition) const {
 }
 
 fs::path GamePaths::installPath(Edition edition) const {
-    return info(edition).path;
+    return platform::pathFromUtf8(info(edition).path);
 }
 
 fs::path GamePaths::gameFile(Edition edition, std::string_view name) const {

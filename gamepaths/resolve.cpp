@@ -1,4 +1,6 @@
 #include "gamepaths/resolve.h"
+#include "core/platform.h"
+#include "core/platform_names.h"
 
 #include <system_error>
 
@@ -40,12 +42,14 @@ fs::path resolveCaseInsensitive(fs::path base, const std::vector<std::string>& c
     for (const std::string& c : components) {
         if (c.empty() || c == ".") continue;
         std::error_code ec;
-        if (onDisk && !fs::exists(base / c, ec)) {
+        const fs::path part = platform::pathFromUtf8(c);
+        // Where the system ignores case any spelling exists: the folder is read for the real one.
+        if (onDisk && (platform::namesIgnoreCase() || !fs::exists(base / part, ec))) {
             fs::path match;
             const fs::path folder = base.empty() ? fs::path(".") : base;
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
                 const fs::path name = it->path().filename();
-                if (sameName(name.string(), c) && (match.empty() || name < match)) match = name;
+                if (sameName(platform::utf8Of(name), c) && (match.empty() || name < match)) match = name;
             }
             if (!match.empty()) {
                 base /= match;
@@ -53,7 +57,7 @@ fs::path resolveCaseInsensitive(fs::path base, const std::vector<std::string>& c
             }
             onDisk = false;
         }
-        base /= c;
+        base /= part;
     }
     return base;
 }

@@ -6,6 +6,7 @@
 #include "core/format_error.h"
 #ifdef VORN_SAVEGAME_WITH_COMPANION
 #include "core/vorn/decompress_file.h"
+#include "core/platform.h"
 #endif
 
 namespace vorn {
@@ -54,9 +55,9 @@ void OpenedSave::removeTemporary() noexcept {
 
 std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int messageNumber) {
     lastError.clear();
-    diag_.sessionLog(LogCategory::Plain, "Opening " + path.string());
+    diag_.sessionLog(LogCategory::Plain, "Opening " + platform::utf8Of(path));
     if (!fileExists(path)) {
-        lastError = path.string() + ": no such file";
+        lastError = platform::utf8Of(path) + ": no such file";
         return std::nullopt;
     }
     OpenedSave opened;
@@ -68,7 +69,7 @@ std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int m
         return std::nullopt;
     }
     if (opened.file.size() < 4) {
-        lastError = path.string() + ": file too short to be a saved game";
+        lastError = platform::utf8Of(path) + ": file too short to be a saved game";
         return std::nullopt;
     }
     if (!beginsWithCIV3(opened.file)) {
@@ -96,8 +97,8 @@ std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int m
             reason = e.what();
         }
         if (!expanded || !beginsWithCIV3(opened.file)) {
-            lastError = path.string() + ": not a saved game (no \"CIV3\" header, and " + reason + ")";
-            diag_.popup(messageNumber, {path.string()});
+            lastError = platform::utf8Of(path) + ": not a saved game (no \"CIV3\" header, and " + reason + ")";
+            diag_.popup(messageNumber, {platform::utf8Of(path)});
             return std::nullopt;
         }
     }
@@ -110,7 +111,7 @@ bool SaveHandler::askPassword(const SaveFile& save, const fs::path& path, std::s
     if (password.empty()) return true;
     diag_.sessionLog(LogCategory::SaveLoad, "The Save is password protected.");
     for (;;) {
-        std::optional<std::string> entry = diag_.askPassword(path.filename().string());
+        std::optional<std::string> entry = diag_.askPassword(platform::utf8Of(path.filename()));
         if (!entry || entry->empty()) {
             why = "no password given";
             return false;
@@ -128,7 +129,7 @@ bool SaveHandler::askPassword(const SaveFile& save, const fs::path& path, std::s
 
 bool SaveHandler::loadInto(SaveFile& save, const fs::path& path, Reporting reporting) {
     lastError.clear();
-    diag_.sessionLog(LogCategory::SaveLoad, "loading " + path.string());
+    diag_.sessionLog(LogCategory::SaveLoad, "loading " + platform::utf8Of(path));
     diag_.sessionLog(LogCategory::SaveLoad, "opening/decompressing and opening save");
     std::string why;
     for (;;) {
@@ -138,7 +139,7 @@ bool SaveHandler::loadInto(SaveFile& save, const fs::path& path, Reporting repor
             why = lastError;
         } else {
             StreamBuffer s;
-            s.context.file = path.string();
+            s.context.file = platform::utf8Of(path);
             s.attachFile(&opened->file);
             try {
                 if (save.deserialize(s)) {
@@ -146,11 +147,11 @@ bool SaveHandler::loadInto(SaveFile& save, const fs::path& path, Reporting repor
                     opened.reset();
                     if (askPassword(save, path, why)) return true;
                     number = kWrongPassword;
-                    lastError = path.string() + ": " + why;
+                    lastError = platform::utf8Of(path) + ": " + why;
                     break;  // a refused password is the user's answer, not a step to retry
                 }
                 why = "Parse error";
-                lastError = path.string() + ": " + (save.lastError.empty() ? why : save.lastError);
+                lastError = platform::utf8Of(path) + ": " + (save.lastError.empty() ? why : save.lastError);
             } catch (const FormatError& e) {
                 why = e.what();
                 lastError = why;
@@ -179,7 +180,7 @@ bool SaveHandler::LoadSavedGame(const fs::path& path) {
 
 bool SaveHandler::writeFrom(SaveFile& save, const fs::path& path, Reporting reporting) {
     lastError.clear();
-    diag_.sessionLog(LogCategory::SaveWrite, "Writing " + path.string());
+    diag_.sessionLog(LogCategory::SaveWrite, "Writing " + platform::utf8Of(path));
     diag_.sessionLog(LogCategory::SaveWrite, "Recounting counters");
     save.UpdateCounters();
     for (;;) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/format_error.h"
+#include "core/platform.h"
 
 namespace vorn {
 namespace {
@@ -52,12 +53,12 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
         opened.file = BinaryFile(path, BinaryFile::Mode::Read);
     } catch (const std::system_error& e) {
         lastError = e.what();
-        diag_.popup(messageIndex, {path.string()});
+        diag_.popup(messageIndex, {platform::utf8Of(path)});
         return std::nullopt;
     }
     if (opened.file.size() < 4) {
-        lastError = path.string() + ": file too short to be a scenario";
-        diag_.popup(messageIndex, {path.string()});
+        lastError = platform::utf8Of(path) + ": file too short to be a scenario";
+        diag_.popup(messageIndex, {platform::utf8Of(path)});
         return std::nullopt;
     }
     if (!hasScenarioHeader(opened.file)) {
@@ -77,10 +78,10 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
         }
         if (!expanded || !hasScenarioHeader(opened.file)) {
             lastError =
-                path.string() +
+                platform::utf8Of(path) +
                 (decompress_ ? ": not a scenario file (no \"BIC\" header, and it does not expand to one)"
                              : ": not a scenario file, or a compressed one this build cannot expand");
-            diag_.popup(messageIndex, {path.string()});
+            diag_.popup(messageIndex, {platform::utf8Of(path)});
             return std::nullopt;
         }
     }
@@ -90,7 +91,7 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
 
 bool ScenarioFiles::ParseScenario(BinaryFile& file, BIC2& scenario, int64_t limit) {
     StreamBuffer s;
-    s.context.file = file.path().string();
+    s.context.file = platform::utf8Of(file.path());
     s.attachFile(&file);
     s.setMaxLength(limit);
     bool ok = false;
@@ -109,9 +110,9 @@ bool ScenarioFiles::ParseScenario(BinaryFile& file, BIC2& scenario, int64_t limi
 }
 
 bool ScenarioFiles::LoadScenario(const std::filesystem::path& path) {
-    diag_.sessionLog(LogCategory::BicGet, "Reading " + path.string());
+    diag_.sessionLog(LogCategory::BicGet, "Reading " + platform::utf8Of(path));
     CurrentScenarioPath = path;
-    diag_.sessionLog(LogCategory::BicGet, "Opening " + path.string());
+    diag_.sessionLog(LogCategory::BicGet, "Opening " + platform::utf8Of(path));
     auto opened = OpenScenarioFile(path, popup::kCannotOpenScenario);
     if (!opened) return false;
     CurrentScenario = std::make_shared<BIC2>();
@@ -187,7 +188,7 @@ bool ScenarioFiles::SaveScenario(const std::filesystem::path& path, bool makeCur
 }
 
 std::shared_ptr<BIC2> ScenarioFiles::GetCachedScenario(const std::filesystem::path& path) {
-    std::string key = lower(path.string());
+    std::string key = lower(platform::utf8Of(path));
     for (auto& [p, scenario] : cache_)
         if (p == key) return scenario;
     auto opened = OpenScenarioFile(path, popup::kCannotOpenScenario);

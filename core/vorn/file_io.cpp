@@ -1,36 +1,31 @@
 #include "core/vorn/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#include <string>
 #include <system_error>
 
 #include "core/binary_file.h"
+#include "core/platform.h"
 
 namespace vorn::companion {
 
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxSize) {
-        ::close(fd);
+    platform::NativeFile file = platform::kNoFile;
+    try {
+        file = platform::openFile(path, platform::Access::Read);
+    } catch (const std::system_error&) {
         return false;
     }
-    out.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t r = ::read(fd, out.data() + done, out.size() - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += size_t(r);
+    std::error_code ec;
+    const int64_t size = platform::fileSize(file, ec);
+    if (ec || !platform::isPlainFile(file) || uint64_t(size) > maxSize) {
+        platform::closeFile(file);
+        return false;
     }
-    ::close(fd);
+    out.resize(size_t(size));
+    const int64_t done = platform::readAt(file, 0, out.data(), size, ec);
+    platform::closeFile(file);
     // A file that shrank while being read is taken as it was found.
-    out.resize(done);
+    out.resize(size_t(done));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/format_error.h"
 #include "core/vorn/file_io.h"
+#include "core/platform.h"
 
 namespace vorn::companion {
 namespace {
@@ -147,7 +148,7 @@ PcxResult PcxImage::read(const std::filesystem::path& path, PcxImage& out) {
 PcxImage PcxImage::load(const std::filesystem::path& path) {
     PcxImage img;
     const PcxResult r = read(path, img);
-    if (r != PcxResult::Ok) fail(describe(r), FormatContext{path.string(), {}, -1, -1});
+    if (r != PcxResult::Ok) fail(describe(r), FormatContext{platform::utf8Of(path), {}, -1, -1});
     return img;
 }
 

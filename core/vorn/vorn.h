@@ -2,7 +2,8 @@
  * The companion library's plain C interface (libvorn): decompression of compressed saves and
  * scenarios, and 8-bit palette PCX images held by handle.
  *
- * Text arguments are 8-bit path strings, passed to the file system as they are.
+ * Text arguments are 8-bit path strings, passed to the file system as they are (on Windows in the
+ * ANSI code page, as the system's narrow calls take them).
  *
  * Handles. An image is a positive 32-bit handle owned by the library until freePCX. Every call
  * checks its handle: an unknown, freed or stale handle gives VORN_E_BAD_HANDLE, never a crash.

@@ -6,6 +6,7 @@
 #include "core/vorn/explode.h"
 #include "core/vorn/handle_table.h"
 #include "core/vorn/pcx.h"
+#include "core/platform.h"
 
 using namespace vorn::companion;
 
@@ -98,7 +99,7 @@ extern "C" {
 
 int Decompress(const char* source, const char* target) {
     if (!source || !target) return VORN_E_ARGUMENT;
-    return guarded([&] { return decompressCode(explodeFile(source, target)); });
+    return guarded([&] { return decompressCode(explodeFile(vorn::platform::pathFromSystemNarrow(source), vorn::platform::pathFromSystemNarrow(target))); });
 }
 
 int32_t getVersion(void) {
@@ -109,7 +110,7 @@ int32_t readPCX(const char* path) {
     if (!path) return VORN_E_ARGUMENT;
     return guarded([&]() -> int32_t {
         auto img = std::make_unique<PcxImage>();
-        const PcxResult r = PcxImage::read(path, *img);
+        const PcxResult r = PcxImage::read(vorn::platform::pathFromSystemNarrow(path), *img);
         if (r != PcxResult::Ok) return pcxCode(r);
         return addImage(std::move(img));
     });
@@ -199,7 +200,7 @@ int writePCX(const char* path, int32_t image, int32_t* bytesWritten) {
     if (bytesWritten) *bytesWritten = -1;
     if (!path) return VORN_E_ARGUMENT;
     return onImage(image, [&](PcxImage& img) -> int32_t {
-        const int64_t n = img.write(path);
+        const int64_t n = img.write(vorn::platform::pathFromSystemNarrow(path));
         if (n < 0) return VORN_E_PCX_CANNOT_WRITE;
         if (bytesWritten) *bytesWritten = n > INT32_MAX ? INT32_MAX : int32_t(n);
         return VORN_OK;

@@ -56,9 +56,9 @@ public:
 
 TEST(AtomicWrite, TheNewFileIsPrivateUntilItTakesTheTargetsPlace) {
     test::TempDir dir;
-    const fs::perms privateMode = fs::perms::owner_read | fs::perms::owner_write;
-    const fs::perms groupRead = privateMode | fs::perms::group_read;
-    const fs::perms defaultMode = fs::perms(platform::newFilePermissions());
+    const fs::perms privateMode = test::asTheSystemKeepsIt(fs::perms::owner_read | fs::perms::owner_write);
+    const fs::perms groupRead = test::asTheSystemKeepsIt(privateMode | fs::perms::group_read);
+    const fs::perms defaultMode = test::asTheSystemKeepsIt(fs::perms(platform::newFilePermissions()));
     struct Case {
         const char* name;
         bool exists;

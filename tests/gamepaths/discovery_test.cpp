@@ -18,6 +18,10 @@ using test::TempDir;
 
 class Discovery : public ::testing::Test {
 protected:
+    void SetUp() override {
+        // The paths found are compared as Linux writes them; Windows reads its own registry instead.
+        if (fs::path::preferred_separator != '/') GTEST_SKIP() << "Wine and Proton prefixes are searched on Linux";
+    }
     DiscoveryOptions options() {
         DiscoveryOptions o;
         o.env = [this](const std::string& name) -> std::optional<std::string> {

@@ -22,9 +22,11 @@ TEST(ResolveGamePath, MatchesEachPartInAnyCase) {
     touch(game / "Art/Units/Warrior/Warrior.INI");
     touch(game / "Art/Units/Units_32.pcx");
     touch(game / "Text/Civilopedia.txt");
-    // Two names that differ in case alone: the exact one wins, else the first in name order.
+    // Two names that differ in case alone: the exact one wins, else the first in name order. (Where
+    // the system ignores case they are one folder, "Data".)
     touch(game / "Data/a.txt");
     touch(game / "DATA/b.txt");
+    const bool oneFolder = fs::exists(game / "data");
 
     struct Case {
         const char* gamePath;
@@ -39,8 +41,8 @@ TEST(ResolveGamePath, MatchesEachPartInAnyCase) {
         {R"(Art\Units\Trireme\Trireme.ini)", "Art/Units/Trireme/Trireme.ini"},
         {R"(ART\units\NewUnit)", "Art/Units/NewUnit"},
         {"Data/a.txt", "Data/a.txt"},
-        {"DATA/b.txt", "DATA/b.txt"},
-        {"data", "DATA"},
+        {"DATA/b.txt", oneFolder ? "Data/b.txt" : "DATA/b.txt"},
+        {"data", oneFolder ? "Data" : "DATA"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resolveGamePath(game.path(), c.gamePath), game.path() / c.found) << c.gamePath;

@@ -67,8 +67,8 @@ TEST_F(Handler, CompressedSavesAreReadFromAPrivateTemporaryThatIsRemoved) {
     });
     ASSERT_TRUE(h.LoadSavedGame(packed)) << h.lastError;
     // A folder of its own that no one else can enter, so no one can take the name first.
-    EXPECT_EQ(used.parent_path().parent_path(), fs::temp_directory_path());
-    EXPECT_EQ(usedFolderMode, fs::perms::owner_all);
+    EXPECT_EQ(used.parent_path().parent_path() / "", fs::temp_directory_path() / "");
+    EXPECT_EQ(usedFolderMode, test::asTheSystemKeepsIt(fs::perms::owner_all, true));
     EXPECT_FALSE(fs::exists(used.parent_path()));
 
     // An expansion that does not give a save: popup 5, and nothing is current.

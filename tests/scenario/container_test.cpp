@@ -286,9 +286,9 @@ TEST_F(ScenarioFilesTest, AFileWithoutScenarioHeaderIsExpandedOrRefused) {
         ASSERT_TRUE(opened);
         EXPECT_TRUE(opened->decompressed());
         // In a folder of its own that no one else can enter, so no one can take the name first.
-        EXPECT_EQ(used.parent_path().parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(used.parent_path().parent_path() / "", std::filesystem::temp_directory_path() / "");
         EXPECT_EQ(std::filesystem::status(used.parent_path()).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all);
+                  test::asTheSystemKeepsIt(std::filesystem::perms::owner_all, true));
         const std::filesystem::path first = used;
         auto second = files.OpenScenarioFile(dir / "packed.biq", 5);
         ASSERT_TRUE(second);

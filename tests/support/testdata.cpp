@@ -38,6 +38,16 @@ void writeFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& 
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+std::filesystem::perms asTheSystemKeepsIt(std::filesystem::perms mode, bool folder) {
+    using std::filesystem::perms;
+    if (std::filesystem::path::preferred_separator == '/') return mode;
+    const perms read = folder ? perms::owner_read | perms::group_read | perms::others_read | perms::owner_exec |
+                                    perms::group_exec | perms::others_exec
+                              : perms::owner_read | perms::group_read | perms::others_read;
+    const perms write = perms::owner_write | perms::group_write | perms::others_write;
+    return (mode & perms::owner_write) != perms::none ? read | write : read;
+}
+
 TempDir::TempDir() {
     std::random_device rd;
     for (int i = 0; i < 100; ++i) {

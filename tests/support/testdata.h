@@ -18,6 +18,10 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& p);
 std::string readFileText(const std::filesystem::path& p);
 void writeFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 
+// The permission bits `mode` shows as on this system: all nine on POSIX systems; on Windows only
+// whether the file may be written (and a folder is always entered).
+std::filesystem::perms asTheSystemKeepsIt(std::filesystem::perms mode, bool folder = false);
+
 // A fresh empty folder under the system temporary folder, removed when the object dies.
 class TempDir {
 public:

@@ -1,8 +1,12 @@
-// The shared library as a caller sees it: through vorn.h and libvorn.so.
+// The shared library as a caller sees it: through vorn.h and libvorn.so (vorn.dll on Windows).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include "core/vorn/vorn.h"
 #include "tests/support/testdata.h"
@@ -23,21 +27,50 @@ private:
     int32_t h_;
 };
 
+// The loaded library's exports, looked up by name as another program would.
+#ifdef _WIN32
+class LoadedLibrary {
+public:
+    LoadedLibrary() : module_(GetModuleHandleA("vorn.dll")) {}
+    bool loaded() const { return module_ != nullptr; }
+    bool exports(const char* name) const { return GetProcAddress(module_, name) != nullptr; }
+    // size_t in a mangled name
+    static constexpr const char* kSize = "y";
+
+private:
+    HMODULE module_;
+};
+#else
+class LoadedLibrary {
+public:
+    LoadedLibrary() : handle_(dlopen("libvorn.so", RTLD_NOW | RTLD_NOLOAD)) {}
+    ~LoadedLibrary() {
+        if (handle_) dlclose(handle_);
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    bool loaded() const { return handle_ != nullptr; }
+    bool exports(const char* name) const { return dlsym(handle_, name) != nullptr; }
+    static constexpr const char* kSize = "m";
+
+private:
+    void* handle_;
+};
+#endif
+
 TEST(VornC, ExportsEveryOperationByName) {
-    void* self = dlopen("libvorn.so", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(self, nullptr) << dlerror();
+    const LoadedLibrary self;
+    ASSERT_TRUE(self.loaded());
     for (const char* name :
          {"Decompress",   "getVersion",   "readPCX",       "freePCX",     "getPCXWidth",
           "getPCXHeight", "setPCXHeight", "copyPCXrow",    "copyPCXrows", "getPCXPixel",
           "setPCXPixel",  "getPCXColor",  "getPCXPalette", "newPCXImage", "pcxFillRect",
           "pcxDrawRect",  "writePCX",     "drawPCX",       "drawPCXPart", "getUsedPCXPart"})
-        EXPECT_NE(dlsym(self, name), nullptr) << name;
+        EXPECT_TRUE(self.exports(name)) << name;
     // The C++ interface inside stays hidden.
-    EXPECT_EQ(dlsym(self,
-                    "_ZN4vorn9companion7explodeESt4spanIKhLm18446744073709551615EERSt6vectorIhSaIhEERKNS0_"
-                    "14ExplodeOptionsE"),
-              nullptr);
-    dlclose(self);
+    const std::string hidden = std::string("_ZN4vorn9companion7explodeESt4spanIKhL") + LoadedLibrary::kSize +
+                               "18446744073709551615EERSt6vectorIhSaIhEERKNS0_14ExplodeOptionsE";
+    EXPECT_FALSE(self.exports(hidden.c_str()));
     EXPECT_GE(getVersion(), 1);
 }
 
@@ -85,7 +118,7 @@ TEST(VornC, StaleAndUnknownHandlesAreErrors) {
 TEST(VornC, SampleImageThroughHandles) {
     VORN_REQUIRE_TESTDATA(testdata);
     const auto path = testdata / "mods/jamesmod/Art/City Screen/buildings-small.pcx";
-    Image img(readPCX(path.c_str()));
+    Image img(readPCX(path.string().c_str()));
     ASSERT_GT(img.get(), 0);
     EXPECT_EQ(getPCXWidth(img.get()), 448);
     EXPECT_EQ(getPCXHeight(img.get()), 3000);
@@ -136,10 +169,10 @@ TEST(VornC, CopyToolIconRowsWriteAndReadBack) {
 
     int32_t written = -1;
     const auto file = dir / "icons.pcx";
-    ASSERT_EQ(writePCX(file.c_str(), img.get(), &written), VORN_OK);
+    ASSERT_EQ(writePCX(file.string().c_str(), img.get(), &written), VORN_OK);
     EXPECT_EQ(written, int32_t(std::filesystem::file_size(file)));
 
-    Image back(readPCX(file.c_str()));
+    Image back(readPCX(file.string().c_str()));
     ASSERT_GT(back.get(), 0);
     ASSERT_EQ(getPCXHeight(back.get()), 6);
     const int expected[6][5] = {
@@ -194,13 +227,13 @@ TEST(VornC, DecompressFileToFile) {
     vorn::test::TempDir dir;
     const auto target = dir / "out.biq";
     const auto source = testdata / "scenarios/James's Mod.biq";
-    ASSERT_EQ(Decompress(source.c_str(), target.c_str()), VORN_OK);
+    ASSERT_EQ(Decompress(source.string().c_str(), target.string().c_str()), VORN_OK);
     EXPECT_TRUE(readFileBytes(target) == readFileBytes(testdata / "expanded/James's Mod.biq"));
 
     const auto plain = testdata / "scenarios/Euro.bic";
-    EXPECT_EQ(Decompress(plain.c_str(), (dir / "x").c_str()), VORN_E_BAD_LITERAL_MODE);
+    EXPECT_EQ(Decompress(plain.string().c_str(), (dir / "x").string().c_str()), VORN_E_BAD_LITERAL_MODE);
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
-    EXPECT_EQ(Decompress((dir / "none").c_str(), (dir / "x").c_str()), VORN_E_CANNOT_READ_SOURCE);
+    EXPECT_EQ(Decompress((dir / "none").string().c_str(), (dir / "x").string().c_str()), VORN_E_CANNOT_READ_SOURCE);
     EXPECT_EQ(Decompress(nullptr, "x"), VORN_E_ARGUMENT);
 }
 

@@ -28,7 +28,7 @@ TEST(CompressedScenario, OpensAsItsExpandedTwinAndLeavesNoTemporary) {
             ASSERT_TRUE(opened) << files.lastError;
             ASSERT_TRUE(opened->decompressed());
             temporary = opened->temporary;
-            EXPECT_EQ(temporary.parent_path().parent_path(), std::filesystem::temp_directory_path());
+            EXPECT_EQ(temporary.parent_path().parent_path() / "", std::filesystem::temp_directory_path() / "");
             std::vector<uint8_t> bytes(size_t(opened->file.size()));
             opened->file.readAt(0, bytes.data(), int64_t(bytes.size()));
             EXPECT_TRUE(bytes == test::readFileBytes(testdata / "expanded" / name));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <chrono>
 
 #include "core/vorn/decompress_file.h"
@@ -14,10 +13,11 @@ using test::TempDir;
 using test::writeFileBytes;
 using Clock = std::chrono::steady_clock;
 
-std::filesystem::path writeScript(const TempDir& dir, const std::string& name, const std::string& body) {
-    const auto p = dir / name;
-    writeFileBytes(p, std::vector<uint8_t>(body.begin(), body.end()));
-    ::chmod(p.c_str(), 0755);
+// The stand-in expander under `name` (which says what it does: see fake_expander.cpp).
+std::filesystem::path expanderNamed(const TempDir& dir, const std::string& name) {
+    const std::filesystem::path built = VORN_FAKE_EXPANDER;
+    const auto p = dir / (name + built.extension().string());
+    std::filesystem::copy_file(built, p);
     return p;
 }
 
@@ -67,11 +67,13 @@ TEST(DecompressFile, WithoutExpanderFailsAtOnceAfterTheLogLine) {
 TEST(DecompressFile, ExpanderGetsThePathsAsArgumentsWithoutAShell) {
     TempDir dir;
     // Quotes, blanks and a command substitution in the names: a shell would run or split them.
-    const auto source = dir / "my \"save\" $(touch pwned).sav";
+    // (Windows allows no double quote in a file name.)
+    const std::string quote = std::filesystem::path::preferred_separator == '/' ? "\"" : "";
+    const auto source = dir / ("my " + quote + "save" + quote + " $(touch pwned) & x.sav");
     const auto target = dir / "out 'x'.sav";
     writeFileBytes(source, {'n', 'o', 't', ' ', 'i', 'm', 'p', 'l', 'o', 'd', 'e', 'd'});
     ExpanderOptions ex;
-    ex.program = writeScript(dir, "SAVExpnd", "#!/bin/sh\n[ $# -eq 2 ] || exit 3\ncat \"$1\" > \"$2\"\n");
+    ex.program = expanderNamed(dir, "SAVExpnd");
     RecordingDiagnostics diag;
     ASSERT_TRUE(DecompressFile(source, target, false, diag, ex));
     EXPECT_EQ(readFileBytes(target), readFileBytes(source));
@@ -90,22 +92,21 @@ TEST(DecompressFile, WaitsForTheExpanderAtMostTheTimeout) {
 
     // A slow expander that finishes: its file counts only once it has ended.
     ExpanderOptions slow;
-    slow.program =
-        writeScript(dir, "slow", "#!/bin/sh\nprintf half > \"$2\"\nsleep 0.3\nprintf done >> \"$2\"\n");
+    slow.program = expanderNamed(dir, "slow");
     ASSERT_TRUE(DecompressFile(dir / "in.sav", target, false, diag, slow));
     const auto bytes = readFileBytes(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "halfdone");
 
     // An expander that ends without a file: no point waiting out the minute.
     ExpanderOptions quiet;
-    quiet.program = writeScript(dir, "quiet", "#!/bin/sh\nexit 1\n");
+    quiet.program = expanderNamed(dir, "quiet");
     auto start = Clock::now();
     EXPECT_FALSE(DecompressFile(dir / "in.sav", target, false, diag, quiet));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
 
     // One that hangs is given up after the timeout.
     ExpanderOptions hanging;
-    hanging.program = writeScript(dir, "hang", "#!/bin/sh\nexec sleep 20 >/dev/null 2>&1\n");
+    hanging.program = expanderNamed(dir, "hang");
     hanging.timeout = std::chrono::milliseconds(300);
     start = Clock::now();
     EXPECT_FALSE(DecompressFile(dir / "in.sav", target, false, diag, hanging));
@@ -114,7 +115,7 @@ TEST(DecompressFile, WaitsForTheExpanderAtMostTheTimeout) {
 
     // noWait returns at once, before the expander could have written anything.
     ExpanderOptions late;
-    late.program = writeScript(dir, "late", "#!/bin/sh\nsleep 0.5\nprintf x > \"$2\"\n");
+    late.program = expanderNamed(dir, "late");
     start = Clock::now();
     EXPECT_FALSE(DecompressFile(dir / "in.sav", target, true, diag, late));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(400));
@@ -132,9 +133,9 @@ TEST(DecompressToTemp, UniqueFilesThatGoAway) {
         second = b->path();
         EXPECT_NE(first, second);
         EXPECT_EQ(first.filename(), "VORNtmp.sav");
-        EXPECT_EQ(first.parent_path().parent_path(), std::filesystem::temp_directory_path());
+        EXPECT_EQ(first.parent_path().parent_path() / "", std::filesystem::temp_directory_path() / "");
         EXPECT_EQ(std::filesystem::status(first.parent_path()).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all);
+                  test::asTheSystemKeepsIt(std::filesystem::perms::owner_all, true));
         EXPECT_TRUE(readFileBytes(first) == readFileBytes(testdata / "expanded/5 Mesoamerica.biq"));
 
         TempFile moved = std::move(*a);

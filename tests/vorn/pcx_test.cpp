@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +47,11 @@ PcxImage smallImage(int width = 7, int height = 5) {
     return img;
 }
 
+// ImageMagick as Debian installs it; the Windows build does not look for it.
 bool haveIdentify() {
+    if (std::filesystem::path::preferred_separator != '/') return false;
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-        if (::access((std::string(dir) + "identify").c_str(), X_OK) == 0) return true;
+        if (std::filesystem::is_regular_file(std::string(dir) + "identify")) return true;
     return false;
 }
 
@@ -334,6 +335,9 @@ TEST(Pcx, DrawingPaintsPaletteColoursClipped) {
 }
 
 TEST(Pcx, PngExportKeepsSizeAndPalette) {
+#ifdef VORN_NO_PNG
+    GTEST_SKIP() << "built without libpng";
+#endif
     test::TempDir dir;
     ASSERT_TRUE(writePng(smallImage(7, 5), dir / "out.png"));
     const auto bytes = readFileBytes(dir / "out.png");
