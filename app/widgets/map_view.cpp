@@ -22,11 +22,11 @@ using mapimage::MapCell;
 using mapimage::TilePos;
 
 // Where nothing of the map is.
-const QColor kBackground(24, 24, 32);
+const QColor kMapBackground(24, 24, 32);
 const QColor kSelection(255, 255, 255);
 
 // Entries of "MAPVIEWSTRINGS".
-enum Text {
+enum MapViewText {
     kTileText = 0,  // $1 x, $2 y
     kRiverText,
     kRoadText,
@@ -370,7 +370,7 @@ void MapView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect r = event->rect();
     if (!picture_) {
-        painter.fillRect(r, kBackground);
+        painter.fillRect(r, kMapBackground);
         return;
     }
     if (buffer_.size() != viewport()->size())
@@ -379,7 +379,7 @@ void MapView::paintEvent(QPaintEvent* event) {
     const qsizetype line = buffer_.bytesPerLine();
     mapimage::PixelView target{buffer_.bits() + r.y() * line + r.x() * 4, r.width(), r.height(), int(line)};
     picture_->renderArea({origin_.x() + r.x(), origin_.y() + r.y(), r.width(), r.height()}, target);
-    painter.fillRect(r, kBackground);
+    painter.fillRect(r, kMapBackground);
     painter.drawImage(r.topLeft(), buffer_, r);
 
     if (selected_) {

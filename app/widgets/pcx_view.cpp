@@ -13,7 +13,7 @@ namespace vorn {
 
 namespace {
 
-const QColor kBackground(64, 64, 64);
+const QColor kPcxBackground(64, 64, 64);
 
 }  // namespace
 
@@ -131,7 +131,7 @@ void PcxView::showPixel(std::optional<QPoint> pixel) {
 
 void PcxView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), kBackground);
+    painter.fillRect(event->rect(), kPcxBackground);
     if (image_.isNull()) return;
     // Only the part of the image in the repainted area is scaled.
     const QPoint o = offset();

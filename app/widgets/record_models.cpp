@@ -30,7 +30,7 @@ void withCollection(Section& section, F&& f) {
 }
 
 // Entries of "FIELDSTRINGS".
-enum Text {
+enum FieldTableText {
     kIndexHeader = 0,
     kNameHeader,
     kValueHeader,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -24,6 +25,7 @@ inline std::string quote(const std::string& s) {
     return q + "'";
 }
 inline std::string quote(const std::filesystem::path& p) { return quote(p.string()); }
+inline std::string quote(const char* s) { return quote(std::string(s)); }
 
 inline std::string text(const std::filesystem::path& p) {
     const auto b = readFileBytes(p);
@@ -41,6 +43,11 @@ inline CliResult vornCli(const std::string& args, const TempDir& tmp) {
                             quote(tmp / "stderr");
     const int status = std::system(cmd.c_str());
     return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
+}
+
+// Whether `pattern` (a regular expression) matches somewhere in `text`.
+inline bool matches(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
 }
 
 inline std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& p) {

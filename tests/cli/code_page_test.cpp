@@ -16,6 +16,7 @@
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 namespace vorn {
@@ -62,29 +63,10 @@ TEST(DumpText, ATextThatDoesNotConvertKeepsItsBytes) {
 }
 
 #if defined(VORN_CLI_PATH)
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct CliRun {
-    int exit;
-    std::string out, err;
-};
-
-CliRun cli(const std::string& args, const test::TempDir& tmp) {
-    const fs::path out = tmp / "stdout", err = tmp / "stderr";
-    const std::string cmd =
-        quoted(VORN_CLI_PATH) + " " + args + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    const int status = std::system(cmd.c_str());
-    const auto o = test::readFileBytes(out), e = test::readFileBytes(err);
-    return {WEXITSTATUS(status), std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
-}
-
-bool has(const std::string& text, const std::string& pattern) {
-    return std::regex_search(text, std::regex(pattern));
-}
+using test::CliResult;
+using test::matches;
+using test::quote;
+using test::vornCli;
 
 // The line of `text` that begins with `start`.
 std::string lineStarting(const std::string& text, const std::string& start) {
@@ -103,20 +85,20 @@ int columnOf(const std::string& line, const std::string& word) {
 TEST(ChineseSave, InfoAndDumpShowTheNamesIn936AndTheDefaultSaysSo) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const std::string save = quoted((testdata / kChineseSave).string());
-    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    const std::string save = quote((testdata / kChineseSave).string());
+    const std::string rules = " --rules-dir " + quote((testdata / "rules").string());
 
-    const CliRun plain = cli("info " + save + rules, tmp);
+    const CliResult plain = vornCli("info " + save + rules, tmp);
     EXPECT_EQ(plain.exit, 0) << plain.err;
-    EXPECT_TRUE(has(plain.out, "note: +the texts look like code page 936 .*--codepage 936")) << plain.out;
-    EXPECT_FALSE(has(plain.out, "中国"));
+    EXPECT_TRUE(matches(plain.out, "note: +the texts look like code page 936 .*--codepage 936")) << plain.out;
+    EXPECT_FALSE(matches(plain.out, "中国"));
 
-    const CliRun info = cli("info " + save + rules + " --codepage 936", tmp);
+    const CliResult info = vornCli("info " + save + rules + " --codepage 936", tmp);
     EXPECT_EQ(info.exit, 0) << info.err;
-    EXPECT_TRUE(has(info.out, "texts: +code page 936")) << info.out;
-    EXPECT_TRUE(has(info.out, "\n1 +中国 +毛泽东 +10 +专制政体 ")) << info.out;
-    EXPECT_TRUE(has(info.out, "\n4 +美国 +林肯 ")) << info.out;
-    EXPECT_FALSE(has(info.out, "note:")) << info.out;
+    EXPECT_TRUE(matches(info.out, "texts: +code page 936")) << info.out;
+    EXPECT_TRUE(matches(info.out, "\n1 +中国 +毛泽东 +10 +专制政体 ")) << info.out;
+    EXPECT_TRUE(matches(info.out, "\n4 +美国 +林肯 ")) << info.out;
+    EXPECT_FALSE(matches(info.out, "note:")) << info.out;
     // The columns after the names line up on the screen, two columns to a character.
     const std::string header = lineStarting(info.out, "slot");
     for (const char* row : {"1 ", "2 ", "4 "})
@@ -132,7 +114,7 @@ TEST(ChineseSave, InfoAndDumpShowTheNamesIn936AndTheDefaultSaysSo) {
         }
 
     const fs::path json = tmp / "save.json";
-    const CliRun dump = cli("dump " + save + rules + " --codepage 936 --out " + quoted(json.string()), tmp);
+    const CliResult dump = vornCli("dump " + save + rules + " --codepage 936 --out " + quote(json.string()), tmp);
     EXPECT_EQ(dump.exit, 0) << dump.err;
     const auto text = test::readFileBytes(json);
     const Json doc = Json::parse(text.begin(), text.end());
@@ -156,7 +138,7 @@ TEST(ChineseSave, InfoAndDumpShowTheNamesIn936AndTheDefaultSaysSo) {
     EXPECT_EQ(rulesField("GOVT", 1, "Name"), "专制政体");
 
     // The code page is for showing only: the save still writes back byte for byte.
-    const CliRun roundtrip = cli("roundtrip " + save + rules, tmp);
+    const CliResult roundtrip = vornCli("roundtrip " + save + rules, tmp);
     EXPECT_EQ(roundtrip.out, "identical\n") << roundtrip.err;
 }
 
@@ -188,20 +170,20 @@ TEST(ChineseSave, ANameTypedInChineseIsStoredIn936) {
     const fs::path changed = tmp / "changed.sav";
     test::writeFileBytes(changed, save.bytes());
 
-    const CliRun info = cli("info " + quoted(changed.string()) + " --codepage 936 --rules-dir " +
-                                quoted((testdata / "rules").string()),
+    const CliResult info = vornCli("info " + quote(changed.string()) + " --codepage 936 --rules-dir " +
+                                quote((testdata / "rules").string()),
                             tmp);
     EXPECT_EQ(info.exit, 0) << info.err;
-    EXPECT_TRUE(has(info.out, "\n1 +秦国 +毛泽东 ")) << info.out;
+    EXPECT_TRUE(matches(info.out, "\n1 +秦国 +毛泽东 ")) << info.out;
 }
 
 TEST(InfoCommand, SaysWhatEachPlayerCountCountsAndNamesAFileOfNeitherKind) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const CliRun info = cli("info " + quoted((testdata / "saves/unc-test.sav").string()) + " --rules-dir " +
-                                quoted((testdata / "rules").string()),
+    const CliResult info = vornCli("info " + quote((testdata / "saves/unc-test.sav").string()) + " --rules-dir " +
+                                quote((testdata / "rules").string()),
                             tmp);
-    EXPECT_TRUE(has(info.out,
+    EXPECT_TRUE(matches(info.out,
                     "players: +4 civilizations besides the barbarians \\(1 human\\); still in the game: 2 "
                     "civilizations and the barbarians\n"))
         << info.out;
@@ -209,15 +191,15 @@ TEST(InfoCommand, SaysWhatEachPlayerCountCountsAndNamesAFileOfNeitherKind) {
     // A player record dumped to a file, named like a save.
     const fs::path lead = tmp / "PLAYER.SAV";
     test::writeFileBytes(lead, {'L', 'E', 'A', 'D', 0x10, 0, 0, 0, 1, 2, 3, 4});
-    const CliRun neither = cli("info " + quoted(lead.string()), tmp);
+    const CliResult neither = vornCli("info " + quote(lead.string()), tmp);
     EXPECT_EQ(neither.exit, 1);
-    EXPECT_TRUE(has(neither.err,
+    EXPECT_TRUE(matches(neither.err,
                     "neither a scenario file nor a saved game: it begins with \"LEAD\" \\(4C 45 41 44\\)"))
         << neither.err;
 
-    const CliRun unknown = cli("info " + quoted(lead.string()) + " --codepage 99999", tmp);
+    const CliResult unknown = vornCli("info " + quote(lead.string()) + " --codepage 99999", tmp);
     EXPECT_NE(unknown.exit, 0);
-    EXPECT_TRUE(has(unknown.err, "code page 99999 is not known")) << unknown.err;
+    EXPECT_TRUE(matches(unknown.err, "code page 99999 is not known")) << unknown.err;
 }
 #endif
 

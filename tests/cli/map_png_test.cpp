@@ -14,24 +14,16 @@
 #include "demo/demo_map.h"
 #include "demo/demo_rules.h"
 #include "scenario/bic2.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
 #if defined(VORN_CLI_PATH)
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Outcome {
-    int exit;
-    std::string out, err;
-};
+using test::CliResult;
+using test::quote;
 
 std::string slurp(const fs::path& p) {
     std::error_code ec;
@@ -40,15 +32,15 @@ std::string slurp(const fs::path& p) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-Outcome run(const std::string& command, const test::TempDir& tmp) {
+CliResult runCommand(const std::string& command, const test::TempDir& tmp) {
     const fs::path out = tmp / "stdout", err = tmp / "stderr";
-    const std::string cmd = command + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    const std::string cmd = command + " >" + quote(out.string()) + " 2>" + quote(err.string());
     const int status = std::system(cmd.c_str());
     return {WEXITSTATUS(status), slurp(out), slurp(err)};
 }
 
-Outcome cli(const std::string& args, const test::TempDir& tmp) {
-    return run(quoted(VORN_CLI_PATH) + " " + args, tmp);
+CliResult cli(const std::string& args, const test::TempDir& tmp) {
+    return runCommand(quote(VORN_CLI_PATH) + " " + args, tmp);
 }
 
 bool haveIdentify() {
@@ -73,7 +65,7 @@ TEST(MapPng, PicturesOpenInImageMagickWithTheSizeOfTheMap) {
     VORN_REQUIRE_TESTDATA(testdata);
     if (!haveIdentify()) GTEST_SKIP() << "ImageMagick identify not installed";
     test::TempDir tmp;
-    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    const std::string rules = " --rules-dir " + quote((testdata / "rules").string());
     struct Case {
         std::string file, options;
         int width, height;  // of the picture
@@ -89,13 +81,13 @@ TEST(MapPng, PicturesOpenInImageMagickWithTheSizeOfTheMap) {
         SCOPED_TRACE(c.file);
         const fs::path png = tmp / "map.png";
         fs::remove(png);
-        const Outcome r =
-            cli("map-png " + quoted(c.file) + " " + quoted(png.string()) + " " + c.options, tmp);
+        const CliResult r =
+            cli("map-png " + quote(c.file) + " " + quote(png.string()) + " " + c.options, tmp);
         ASSERT_EQ(r.exit, 0) << r.err;
         EXPECT_NE(r.out.find(std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels"),
                   std::string::npos)
             << r.out;
-        const Outcome id = run("identify -format '%w %h %m' " + quoted(png.string()), tmp);
+        const CliResult id = runCommand("identify -format '%w %h %m' " + quote(png.string()), tmp);
         EXPECT_EQ(id.exit, 0) << id.err;
         EXPECT_EQ(id.out, std::to_string(c.width) + " " + std::to_string(c.height) + " PNG");
     }
@@ -104,9 +96,9 @@ TEST(MapPng, PicturesOpenInImageMagickWithTheSizeOfTheMap) {
 TEST(MapPng, RefusalsSayWhyAndWriteNothing) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
-    const std::string save = quoted((testdata / "saves/unc-test.sav").string());
-    const std::string scenario = quoted((testdata / "scenarios/Manhattan.biq").string());
+    const std::string rules = " --rules-dir " + quote((testdata / "rules").string());
+    const std::string save = quote((testdata / "saves/unc-test.sav").string());
+    const std::string scenario = quote((testdata / "scenarios/Manhattan.biq").string());
     struct Case {
         std::string args;
         int exit;
@@ -117,14 +109,14 @@ TEST(MapPng, RefusalsSayWhyAndWriteNothing) {
         {save + " OUT --player 7" + rules, 1, "player slot 7 is not in use"},
         {save + " OUT --player 40" + rules, 1, "not a slot from 0 to 31"},
         {scenario + " OUT --overlays rivers,lakes", 2, "unknown overlay \"lakes\""},
-        {quoted((testdata / "scenarios/Custom Rules Only.biq").string()) + " OUT", 1, "has no map"},
-        {quoted((tmp / "missing.biq").string()) + " OUT", 1, "missing.biq"},
+        {quote((testdata / "scenarios/Custom Rules Only.biq").string()) + " OUT", 1, "has no map"},
+        {quote((tmp / "missing.biq").string()) + " OUT", 1, "missing.biq"},
     };
     const fs::path png = tmp / "refused.png";
     for (Case c : cases) {
         SCOPED_TRACE(c.args);
-        c.args.replace(c.args.find("OUT"), 3, quoted(png.string()));
-        const Outcome r = cli("map-png " + c.args, tmp);
+        c.args.replace(c.args.find("OUT"), 3, quote(png.string()));
+        const CliResult r = cli("map-png " + c.args, tmp);
         EXPECT_EQ(r.exit, c.exit);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(png));

@@ -20,7 +20,7 @@ using test::quote;
 using test::text;
 using test::vornCli;
 
-bool has(const std::string& out, const std::string& line) {
+bool hasLine(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;
 }
 
@@ -42,23 +42,23 @@ TEST(PediaCommand, ChecksTheModFolderAgainstItsScenario) {
                                 tmp);
     EXPECT_EQ(r.exit, 1) << r.err;
     const std::string& out = r.out;
-    EXPECT_TRUE(has(out, "Civilopedia.txt: #PRTO_Settler links to GCON_Planted_Missing, which has no article")) << out;
+    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: #PRTO_Settler links to GCON_Planted_Missing, which has no article")) << out;
 
     // Findings the published files really have.
     EXPECT_NE(pedia.find("=PRTO_Galleys>"), std::string::npos);
     EXPECT_EQ(pedia.find("#PRTO_Galleys\n"), std::string::npos);
-    EXPECT_TRUE(has(out, "Civilopedia.txt: #BLDG_Lighthouse links to PRTO_Galleys, which has no article"));
+    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: #BLDG_Lighthouse links to PRTO_Galleys, which has no article"));
     EXPECT_NE(pedia.find("An [Offshore Platform} causes"), std::string::npos);
     EXPECT_NE(out.find("Civilopedia.txt: #BLDG_Offshore_Platform: \"[\" without its \"]\""), std::string::npos);
     EXPECT_EQ(pedia.find("#RACE_BARBARIANS"), std::string::npos);
-    EXPECT_TRUE(has(out, "Civilopedia.txt: rules record RACE_BARBARIANS (A Barbarian Chiefdom) has no article"));
-    EXPECT_TRUE(has(out, "Civilopedia.txt: article PRTO_Mounted_Warrior belongs to no rules record"));
+    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: rules record RACE_BARBARIANS (A Barbarian Chiefdom) has no article"));
+    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: article PRTO_Mounted_Warrior belongs to no rules record"));
     const std::string icons = text(game / "Text" / "PediaIcons.txt");
     EXPECT_NE(icons.find("#ICON_PRTO_Charles_V"), icons.rfind("#ICON_PRTO_Charles_V"));
-    EXPECT_TRUE(has(out, "PediaIcons.txt: #ICON_PRTO_Charles_V stands twice (lines 1411 and 1507); the game uses the first"));
+    EXPECT_TRUE(hasLine(out, "PediaIcons.txt: #ICON_PRTO_Charles_V stands twice (lines 1411 and 1507); the game uses the first"));
     // The mod folder holds part of the art only: the leader heads are missing, and are named.
     EXPECT_FALSE(fs::exists(game / "Art" / "leaderheads"));
-    EXPECT_TRUE(has(out, "PediaIcons.txt: #RACE_ROMANS: art\\leaderheads\\CE.pcx is not there"));
+    EXPECT_TRUE(hasLine(out, "PediaIcons.txt: #RACE_ROMANS: art\\leaderheads\\CE.pcx is not there"));
     // A unit whose art folder is there (in other case than the entry names it) is not named.
     for (const auto& item : fs::directory_iterator(game / "Art" / "Units")) {
         if (!item.is_directory()) continue;

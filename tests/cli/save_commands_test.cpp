@@ -9,33 +9,19 @@
 #include <regex>
 #include <string>
 
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliResult;
+using test::matches;
+using test::quote;
+using test::vornCli;
 
 #if defined(VORN_CLI_PATH)
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct CliResult {
-    int exit;
-    std::string out;
-};
-
-CliResult cli(const std::string& args, const test::TempDir& tmp) {
-    const fs::path out = tmp / "stdout";
-    const std::string cmd = quoted(VORN_CLI_PATH) + " " + args + " >" + quoted(out.string()) + " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    const auto bytes = test::readFileBytes(out);
-    return {WEXITSTATUS(status), std::string(bytes.begin(), bytes.end())};
-}
-
 struct SampleSave {
     const char* file;
     const char* englandRow;  // civilization, leader, gold, government, cities, units
@@ -48,52 +34,48 @@ const SampleSave kSamples[] = {
     {"COTM162.SAV", "England +Elizabeth +930 +Republic +102 +398", "100 x 100, 5000 tiles", 36, 118, 724},
 };
 
-bool has(const std::string& text, const std::string& pattern) {
-    return std::regex_search(text, std::regex(pattern));
-}
-
 TEST(SaveCommands, RoundtripInfoAndExportOfTheSampleSaves) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    const std::string rules = " --rules-dir " + quote((testdata / "rules").string());
     for (const SampleSave& c : kSamples) {
         SCOPED_TRACE(c.file);
-        const std::string save = quoted((testdata / "saves" / c.file).string());
+        const std::string save = quote((testdata / "saves" / c.file).string());
 
-        const CliResult roundtrip = cli("roundtrip " + save + rules, tmp);
+        const CliResult roundtrip = vornCli("roundtrip " + save + rules, tmp);
         EXPECT_EQ(roundtrip.exit, 0);
         EXPECT_EQ(roundtrip.out, "identical\n");
 
-        const CliResult check = cli("check " + save + rules, tmp);
+        const CliResult check = vornCli("check " + save + rules, tmp);
         EXPECT_EQ(check.exit, 0);
         EXPECT_EQ(check.out, "no findings\n");
 
-        const CliResult info = cli("info " + save + rules, tmp);
+        const CliResult info = vornCli("info " + save + rules, tmp);
         EXPECT_EQ(info.exit, 0);
-        EXPECT_TRUE(has(info.out, c.englandRow)) << info.out;
-        EXPECT_TRUE(has(info.out, std::string("map: +") + c.map)) << info.out;
-        EXPECT_FALSE(has(info.out, "own counters")) << info.out;
+        EXPECT_TRUE(matches(info.out, c.englandRow)) << info.out;
+        EXPECT_TRUE(matches(info.out, std::string("map: +") + c.map)) << info.out;
+        EXPECT_FALSE(matches(info.out, "own counters")) << info.out;
 
         const fs::path biq = tmp / (std::string(c.file) + ".biq");
         const CliResult exported =
-            cli("export-map " + save + " " + quoted(biq.string()) + " --parts all" + rules, tmp);
+            vornCli("export-map " + save + " " + quote(biq.string()) + " --parts all" + rules, tmp);
         EXPECT_EQ(exported.exit, 0) << exported.out;
-        EXPECT_TRUE(has(exported.out,
+        EXPECT_TRUE(matches(exported.out,
                         ", " + std::to_string(c.cities) + " cities, " + std::to_string(c.units) + " units"))
             << exported.out;
-        const CliResult back = cli("info " + quoted(biq.string()), tmp);
+        const CliResult back = vornCli("info " + quote(biq.string()), tmp);
         EXPECT_EQ(back.exit, 0);
-        EXPECT_TRUE(has(back.out, std::string("map: +") + c.map)) << back.out;
-        EXPECT_TRUE(has(back.out, "CONT +Continents +" + std::to_string(c.continents) + "\n")) << back.out;
-        EXPECT_TRUE(has(back.out, "CITY +Cities +" + std::to_string(c.cities) + "\n")) << back.out;
-        EXPECT_TRUE(has(back.out, "UNIT +Units +" + std::to_string(c.units) + "\n")) << back.out;
+        EXPECT_TRUE(matches(back.out, std::string("map: +") + c.map)) << back.out;
+        EXPECT_TRUE(matches(back.out, "CONT +Continents +" + std::to_string(c.continents) + "\n")) << back.out;
+        EXPECT_TRUE(matches(back.out, "CITY +Cities +" + std::to_string(c.cities) + "\n")) << back.out;
+        EXPECT_TRUE(matches(back.out, "UNIT +Units +" + std::to_string(c.units) + "\n")) << back.out;
     }
 }
 
 TEST(SaveCommands, CheckNamesEveryFindingAndRefusesWhatIsNoReadableSave) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const std::string rules = " --rules-dir " + quoted((testdata / "rules").string());
+    const std::string rules = " --rules-dir " + quote((testdata / "rules").string());
     // A unit of an owner no slot has: one finding a line, exit 1.
     std::vector<uint8_t> bytes = test::readFileBytes(testdata / "saves" / "unc-test.sav");
     const std::string unit = "UNIT";
@@ -101,11 +83,11 @@ TEST(SaveCommands, CheckNamesEveryFindingAndRefusesWhatIsNoReadableSave) {
     bytes[size_t(at) + 8 + 5 * 4] = 40;  // OwnerID of the first unit
     const fs::path damaged = tmp / "owner.sav";
     test::writeFileBytes(damaged, bytes);
-    const CliResult found = cli("check " + quoted(damaged.string()) + rules, tmp);
+    const CliResult found = vornCli("check " + quote(damaged.string()) + rules, tmp);
     EXPECT_EQ(found.exit, 1);
-    EXPECT_TRUE(has(found.out, "UNIT\\[0\\]\\.OwnerID: player slot 40 is outside 0 to 31\n")) << found.out;
+    EXPECT_TRUE(matches(found.out, "UNIT\\[0\\]\\.OwnerID: player slot 40 is outside 0 to 31\n")) << found.out;
     for (const fs::path& bad : {testdata / "damaged" / "writes-unreadable.sav", testdata / "README.md"})
-        EXPECT_EQ(cli("check " + quoted(bad.string()) + rules, tmp).exit, 2) << bad;
+        EXPECT_EQ(vornCli("check " + quote(bad.string()) + rules, tmp).exit, 2) << bad;
 }
 #endif
 
