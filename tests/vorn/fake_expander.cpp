@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (name == "hang") {
-        std::this_thread::sleep_for(20s);
+        std::this_thread::sleep_for(2s);  // far past the 300 ms the test waits; ctest waits for it too
         return 0;
     }
     if (name == "late") {
