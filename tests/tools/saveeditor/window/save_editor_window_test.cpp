@@ -1,0 +1,440 @@
+// The saved-game editor's window, driven offscreen by keyboard on real saved games: every page
+// fills from the save, the filter and batch modes show and hide what their tags say, a unit edited
+// through its fields is saved and read back, and undo takes every edit back to the bytes read.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/widgets/file_dialogs.h"
+#include "app/widgets/map_view.h"
+#include "core/vorn/decompress_file.h"
+#include "edit/save_document.h"
+#include "scenario/scenario_files.h"
+#include "savegame/default_rules.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_edits.h"
+#include "tools/tool_list.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using saveeditor::SaveEditorWindow;
+
+fs::path toPath(const QString& p) {
+    return fs::path(p.toStdU16String());
+}
+
+QString tagOf(const QWidget* w) {
+    return ';' + w->property("tag").toString() + ';';
+}
+
+class SaveEditorWindowTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        const auto data = testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        useShippedLanguage();
+        // The game folder holds the default rules a save without its own falls back on.
+        const fs::path game = toPath(path("game"));
+        fs::create_directories(game);
+        fs::copy_file(testdata_ / "rules" / "conquests.biq", game / "conquests.biq");
+        for (const char* key : {"Civ3Path", "PTWPath", "C3CPath"})
+            registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, path("game"));
+        context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+            requests.push_back(r);
+            if (answers.empty()) return std::nullopt;
+            QString a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+    }
+
+    // A writable copy of a sample save.
+    QString saveCopy(const std::string& name) {
+        const fs::path to = toPath(path(QString::fromStdString(name)));
+        fs::copy_file(testdata_ / "saves" / name, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+        return QString::fromStdU16String(to.u16string());
+    }
+
+    std::unique_ptr<SaveEditorWindow> openWindow() {
+        auto w = std::make_unique<SaveEditorWindow>(context);
+        w->resize(1100, 800);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::setActiveWindow(w.get());
+        w->activateWindow();
+        return w;
+    }
+
+    // The save opened through Ctrl+O.
+    std::unique_ptr<SaveEditorWindow> openOn(const std::string& name) {
+        auto w = openWindow();
+        answers = {saveCopy(name)};
+        QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(w->saveDocument()) << name;
+        return w;
+    }
+
+    // A save read back from disk the way the editor reads one.
+    std::unique_ptr<edit::SaveDocument> readBack(const fs::path& p) {
+        SilentDiagnostics quiet;
+        ScenarioFiles files(quiet);
+        FixedDefaultRules rules(files.GetCachedScenario(testdata_ / "rules" / "conquests.biq"));
+        std::string error;
+        auto doc = edit::SaveDocument::open(
+            p, quiet, &rules,
+            [](const fs::path& from, const fs::path& to) {
+                SilentDiagnostics q;
+                return companion::DecompressFile(from, to, false, q);
+            },
+            error);
+        EXPECT_TRUE(doc) << p << ": " << error;
+        return doc;
+    }
+
+    template <class T>
+    T* child(QWidget* w, const char* name) {
+        T* c = w->findChild<T*>(name);
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+
+    fs::path testdata_;
+    std::vector<QString> answers;
+    std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(SaveEditorWindowTest, EveryPageFillsFromTheSaveAndIsReachedByKeyboard) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Open);
+    SaveFile& save = w->saveDocument()->model();
+    EXPECT_TRUE(w->windowTitle().contains("COTM162.SAV")) << w->windowTitle().toStdString();
+
+    // Ctrl+1 .. Ctrl+7 bring each page to the front, and the keyboard goes into it.
+    for (int page = SaveEditorWindow::PageCount - 1; page >= 0; --page) {
+        QTest::keyClick(w.get(), Qt::Key(Qt::Key_1 + page), Qt::ControlModifier);
+        EXPECT_EQ(w->tabStrip()->currentIndex(), page) << SaveEditorWindow::pageName(page).toStdString();
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && w->tabStrip()->widget(page)->isAncestorOf(focus))
+            << SaveEditorWindow::pageName(page).toStdString();
+    }
+    // Ctrl+PageDown walks the strip.
+    QTest::keyClick(w->tabStrip(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->tabStrip()->currentIndex(), SaveEditorWindow::CitiesPage);
+
+    // Units: one row per unit, the first one's fields.
+    QTest::keyClick(w.get(), Qt::Key_1, Qt::ControlModifier);
+    auto* units = child<QListWidget>(w.get(), "lstUNITS");
+    ASSERT_GT(save.Rest().Units.size(), 0u);
+    EXPECT_EQ(units->count(), int(save.Rest().Units.size()));
+    QTest::keyClick(units, Qt::Key_End);
+    const int last = w->selectedUnit();
+    ASSERT_EQ(last, int(save.Rest().Units.size()) - 1);
+    const SAVE_Unit& unit = save.Unit(last);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtX")->value(), unit.X);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtY")->value(), unit.Y);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtDamage")->value(), unit.Damage);
+    EXPECT_EQ(child<QComboBox>(w.get(), "lstPRTO")->currentData().toInt(), unit.PrototypeID);
+    EXPECT_FALSE(child<QComboBox>(w.get(), "lstPRTO")->currentText().isEmpty());
+
+    // Cities: names as the save has them, the chosen city's fields and citizens.
+    auto* cities = child<QListWidget>(w.get(), "lstCITY");
+    ASSERT_GT(save.Rest().Cities.size(), 0u);
+    EXPECT_EQ(cities->count(), int(save.Rest().Cities.size()));
+    w->selectCity(0);
+    const SAVE_City& city = save.City(0);
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtCityName")->text().toStdString(), city.Name());
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtShields")->value(), city.Shields());
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstCitizen")->count(), city.Citizens.Count());
+
+    // Players: every used slot, the chosen one's treasury and known technologies.
+    auto* players = child<QListWidget>(w.get(), "lstLEAD");
+    int used = 0;
+    for (int s = 0; s < 32; ++s) used += save.Player(s) && save.Player(s)->used();
+    EXPECT_EQ(players->count(), used);
+    w->selectPlayer(1);
+    const SAVE_Player& player = *save.Player(1);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtGold")->value(), player.Gold());
+    EXPECT_EQ(child<QComboBox>(w.get(), "lstGOVT")->currentData().toInt(), player.Government);
+    auto* techs = child<QListWidget>(w.get(), "lstTECH");
+    int known = 0, shown = 0;
+    for (int t = 0; t < techs->count(); ++t) {
+        shown += techs->item(t)->checkState() == Qt::Checked;
+        known += SAVE_GAME::maskBit(save.Game().KnownTech[size_t(t)], 1);
+    }
+    EXPECT_EQ(shown, known);
+    EXPECT_GT(known, 0);
+
+    // Diplomacy: the relations of the chosen pair.
+    auto* a = child<QComboBox>(w.get(), "lstDiploA");
+    auto* b = child<QComboBox>(w.get(), "lstDiploB");
+    const int pa = a->currentData().toInt(), pb = b->currentData().toInt();
+    ASSERT_GE(pa, 0);
+    ASSERT_GE(pb, 0);
+    EXPECT_EQ(child<QCheckBox>(w.get(), "chkContact")->isChecked(), save.Player(pa)->Contact[size_t(pb)] != 0);
+    EXPECT_EQ(child<QCheckBox>(w.get(), "chkWar")->isChecked(), save.Player(pa)->WarStatus[size_t(pb)] != 0);
+    EXPECT_EQ(child<QListWidget>(w.get(), "picDiplomacyDeal")->count(),
+              save.Player(pa)->Deals[size_t(pb)].NumberOfEntries());
+
+    // Game.
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtYear")->value(), save.Game().GameYear);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), save.Game().TurnLimit);
+
+    // Map: drawn from the save, with its summary.
+    QTest::keyClick(w.get(), Qt::Key_6, Qt::ControlModifier);
+    ASSERT_TRUE(w->mapView()->map());
+    EXPECT_EQ(w->mapView()->map()->width(), save.Map().Width());
+    const QString summary = child<QPlainTextEdit>(w.get(), "txtMapSummary")->toPlainText();
+    EXPECT_TRUE(summary.contains(QString::number(save.Map().Width()))) << summary.toStdString();
+    // A click on a tile with a city chooses that city.
+    const int target = int(save.Rest().Cities.size()) - 1;
+    w->selectCity(0);
+    emit w->mapView()->tileSelected(save.City(target).X(), save.City(target).Y());
+    EXPECT_EQ(w->selectedCity(), target);
+
+    // History: a line per player of the histograph and the summary text.
+    QTest::keyClick(w.get(), Qt::Key_7, Qt::ControlModifier);
+    ASSERT_GT(save.Histograph().TurnCount(), 0);
+    std::set<int32_t> inChart;
+    for (const auto& turn : save.Histograph().Turns)
+        for (int32_t id : turn.LeadID)
+            if (id >= 0 && id < 32) inChart.insert(id);
+    EXPECT_EQ(w->histographChart()->series().size(), inChart.size());
+    EXPECT_TRUE(child<QPlainTextEdit>(w.get(), "txtHistograph")->toPlainText().contains("Average Score"));
+    // Power draws other values than score.
+    auto* mode = child<QComboBox>(w.get(), "lstHistographMode");
+    const auto score = w->histographChart()->series();
+    mode->setCurrentIndex(1);
+    EXPECT_NE(w->histographChart()->series()[0].values, score[0].values);
+}
+
+TEST_F(SaveEditorWindowTest, FilterAndBatchModesApplyEveryControlsTag) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    std::map<QWidget*, bool> hidden, enabled;
+    std::vector<QWidget*> tagged;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->property("tag").isValid()) {
+            tagged.push_back(c);
+            hidden[c] = c->isHidden();
+            enabled[c] = c->isEnabled();
+        }
+    ASSERT_FALSE(tagged.empty());
+    const auto has = [](QWidget* c, const char* item) { return tagOf(c).contains(QLatin1String(item)); };
+    int batchOnly = 0, outsideBatch = 0;
+    for (QWidget* c : tagged) {
+        // Outside both modes: nothing shown only in a mode.
+        if (has(c, ";Batch=1;") || has(c, ";Filter=1;")) {
+            EXPECT_TRUE(c->isHidden()) << c->objectName().toStdString();
+        }
+        batchOnly += has(c, ";Batch=1;");
+        outsideBatch += has(c, ";Batch=-1;");
+    }
+    EXPECT_GT(batchOnly, 0);
+    EXPECT_GT(outsideBatch, 0);
+
+    // Ctrl+B: batch mode.
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(w->batchMode());
+    for (QWidget* c : tagged) {
+        const std::string name = c->objectName().toStdString();
+        if (has(c, ";Batch=-1;")) {
+            EXPECT_TRUE(c->isHidden()) << name;
+        }
+        if (has(c, ";Batch=1;")) {
+            EXPECT_FALSE(c->isHidden()) << name;
+        }
+        if (has(c, ";Batch=0;")) {
+            EXPECT_FALSE(c->isEnabled()) << name;
+        }
+    }
+    EXPECT_FALSE(w->tabStrip()->isTabEnabled(SaveEditorWindow::CitiesPage));
+    // Closing the batch page gives every control back its state.
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdBatchCancel"), Qt::LeftButton);
+    EXPECT_FALSE(w->batchMode());
+    for (QWidget* c : tagged) {
+        EXPECT_EQ(c->isHidden(), hidden[c]) << c->objectName().toStdString();
+        EXPECT_EQ(c->isEnabled(), enabled[c]) << c->objectName().toStdString();
+    }
+
+    // Ctrl+F: filter mode, left by applying the filter.
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w->filterMode());
+    for (QWidget* c : tagged) {
+        const std::string name = c->objectName().toStdString();
+        if (has(c, ";Filter=-1;")) {
+            EXPECT_TRUE(c->isHidden()) << name;
+        }
+        if (has(c, ";Filter=1;")) {
+            EXPECT_FALSE(c->isHidden()) << name;
+        }
+        if (has(c, ";Filter=0;")) {
+            EXPECT_FALSE(c->isEnabled()) << name;
+        }
+    }
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+    EXPECT_FALSE(w->filterMode());
+    for (QWidget* c : tagged) EXPECT_EQ(c->isHidden(), hidden[c]) << c->objectName().toStdString();
+}
+
+TEST_F(SaveEditorWindowTest, PartsTiedToTheSavesOwnUnitRulesShowOnlyWithThem) {
+    // COTM162 carries its own rules, unc-test.sav only VER# and GAME.
+    for (const auto& [name, own] : {std::pair{"COTM162.SAV", true}, std::pair{"unc-test.sav", false}}) {
+        auto w = openOn(name);
+        ASSERT_TRUE(w->saveDocument()) << name;
+        auto* type = child<QGroupBox>(w.get(), "fraPRTO");
+        EXPECT_TRUE(tagOf(type).contains(";BIC::PRTO=EMBEDED;"));
+        EXPECT_EQ(type->isHidden(), !own) << name;
+        // The unit page itself fills from the default rules either way.
+        EXPECT_FALSE(child<QComboBox>(w.get(), "lstPRTO")->currentText().isEmpty()) << name;
+        // Leaving batch mode keeps the part hidden when the rules are not there.
+        w->setBatchMode(true);
+        w->setBatchMode(false);
+        EXPECT_EQ(type->isHidden(), !own) << name;
+    }
+}
+
+TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    const std::vector<uint8_t> original = doc.bytes();
+    SaveFile& save = doc.model();
+    const int u = int(save.Rest().Units.size()) / 2;
+    w->selectUnit(u);
+    ASSERT_EQ(w->selectedUnit(), u);
+    const int32_t x = save.Unit(u).X, y = save.Unit(u).Y, id = save.Unit(u).ID;
+    const int32_t damage = save.Unit(u).Damage;
+
+    // Damage typed in and left with Tab: one edit.
+    auto* txtDamage = child<QSpinBox>(w.get(), "txtDamage");
+    txtDamage->setFocus();
+    txtDamage->selectAll();
+    const int newDamage = damage == 2 ? 1 : 2;
+    QTest::keyClicks(txtDamage, QString::number(newDamage));
+    EXPECT_EQ(doc.undoStack().count(), 0u) << "nothing is committed while typing";
+    QTest::keyClick(txtDamage, Qt::Key_Tab);
+    EXPECT_EQ(save.Unit(u).Damage, newDamage);
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    EXPECT_TRUE(doc.isDirty());
+
+    // The up-down buttons of Y move it by one and commit at once, one edit each.
+    auto* txtY = child<QSpinBox>(w.get(), "txtY");
+    txtY->setFocus();
+    const int step = y + 1 < save.Map().Height() ? 1 : -1;
+    QTest::keyClick(txtY, step > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(save.Unit(u).Y, y + step);
+    EXPECT_EQ(save.Unit(u).X, x);
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+    // Leaving the field after a step adds nothing.
+    QTest::keyClick(txtY, Qt::Key_Tab);
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+
+    // Save As writes a file that reads back with the change.
+    const QString target = path("edited.sav");
+    answers = {target};
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(diag.findPopup(popup::kDone)) << "the save was not written";
+    EXPECT_FALSE(doc.isDirty());
+    auto back = readBack(toPath(target));
+    ASSERT_TRUE(back);
+    const SAVE_Unit* found = nullptr;
+    for (const SAVE_Unit& unit : back->model().Rest().Units)
+        if (unit.ID == id) found = &unit;
+    ASSERT_TRUE(found) << "unit " << id << " is gone";
+    EXPECT_EQ(found->Damage, newDamage);
+    EXPECT_EQ(found->Y, y + step);
+    EXPECT_EQ(found->X, x);
+
+    // Undo of everything (the fog of war recalculated on saving too) gives back the bytes read.
+    while (doc.undoStack().canUndo()) QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(save.Unit(u).Damage, damage);
+    EXPECT_EQ(txtDamage->value(), damage) << "the field shows the value again";
+    EXPECT_TRUE(doc.bytes() == original);
+}
+
+TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    // The owner with the most units, counted here.
+    std::map<int32_t, int> perOwner;
+    for (const SAVE_Unit& unit : save.Rest().Units) ++perOwner[unit.OwnerID];
+    const auto owner = std::max_element(perOwner.begin(), perOwner.end(),
+                                        [](auto& l, auto& r) { return l.second < r.second; })->first;
+    const std::vector<SAVE_Unit> before = save.Rest().Units;
+
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* owners = child<QListWidget>(w.get(), "lstFilterLEAD");
+    for (int r = 0; r < owners->count(); ++r)
+        if (owners->item(r)->data(Qt::UserRole).toInt() == owner) owners->setCurrentRow(r);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+    EXPECT_TRUE(w->filterInUse());
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), perOwner[owner]);
+
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(child<QLineEdit>(w.get(), "txtBatchX"), "3");
+    diag.answers = {Answer::Cancel};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+    EXPECT_TRUE(save.Rest().Units == before) << "cancelled";
+    diag.answers = {Answer::Yes};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+    ASSERT_EQ(save.Rest().Units.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SAVE_Unit expected = before[i];
+        if (expected.OwnerID == owner) expected.X = 3;
+        EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
+    }
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+
+    // Batch delete takes exactly those units.
+    diag.answers = {Answer::Yes};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdBatchDelete"), Qt::LeftButton);
+    EXPECT_EQ(save.Rest().Units.size(), before.size() - size_t(perOwner[owner]));
+    for (const SAVE_Unit& unit : save.Rest().Units) EXPECT_NE(unit.OwnerID, owner);
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
+}
+
+TEST_F(SaveEditorWindowTest, TheToolListOpensTheEditorOnASaveWithAPicturePerPage) {
+    const auto tools = toolList();
+    const auto it = std::find_if(tools.begin(), tools.end(),
+                                 [](const ToolWindowType& t) { return t.id == ToolId::SaveGameEditor; });
+    ASSERT_NE(it, tools.end());
+    EXPECT_TRUE(it->switches.contains("/sge") && it->switches.contains("/saveedit"));
+    ASSERT_TRUE(it->built());
+    ASSERT_TRUE(it->gameVersionLimit);
+    EXPECT_TRUE(it->refusedFor(1.30f));
+    std::unique_ptr<QWidget> window(it->create(context));
+    it->loadFile(window.get(), saveCopy("COTM162.SAV"));
+    auto* w = qobject_cast<SaveEditorWindow*>(window.get());
+    ASSERT_TRUE(w && w->saveDocument());
+    ASSERT_EQ(it->pages.size(), size_t(SaveEditorWindow::PageCount));
+    for (int page = 0; page < SaveEditorWindow::PageCount; ++page) {
+        EXPECT_EQ(it->pages[size_t(page)].name, "save_editor_" + SaveEditorWindow::pageName(page));
+        it->pages[size_t(page)].show(window.get());
+        EXPECT_EQ(w->tabStrip()->currentIndex(), page);
+    }
+}
+
+}  // namespace
+}  // namespace vorn::test
