@@ -31,7 +31,7 @@ struct MapImportOptions {
 // the cities are counted on their new continents. A scenario older than Conquests leaves the save's
 // Conquests terrain fields derived from the base fields. Refused (edit::EditRefused, nothing changed)
 // as checkMapImport says and when the rules cannot be taken over.
-void importMap(edit::SaveDocument& doc, const BIC2& scenario, const MapImportOptions& options);
+void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& options);
 
 // The options of the scenario export's check boxes, by name (upper case): "TFRM_ROAD", ...,
 // "TFRM_BARBCAMPS", "POLLUTION", "SLOC", "BIC", "CITY", "CLNY", "PTW_AIBS", "PTW_RADT", "PTW_OUTP",

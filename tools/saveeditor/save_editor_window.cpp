@@ -1158,10 +1158,11 @@ bool SaveEditorWindow::save() {
     options.recalculateSight = context().settings.AutoCalculateSight;
     options.dateMarkBAKs = context().settings.DateMarkBAKs;
     bool ok = false;
+    std::string error;
     runWithProgress(sgeText(kWritingText, "Writing the saved game..."),
-                    [&](const ProgressFn&) { ok = saveGame(*doc, {}, options); }, false);
+                    [&](const ProgressFn&) { ok = saveGame(*doc, {}, options, error); }, false);
     if (!ok) {
-        context().diagnostics.message(doc->lastError());
+        context().diagnostics.message(pathText(doc->path()).toStdString() + ": " + error);
         return false;
     }
     log("Saved " + pathText(doc->path()));
@@ -1180,10 +1181,11 @@ bool SaveEditorWindow::saveAs() {
     options.recalculateSight = context().settings.AutoCalculateSight;
     options.dateMarkBAKs = context().settings.DateMarkBAKs;
     bool ok = false;
+    std::string error;
     runWithProgress(sgeText(kWritingText, "Writing the saved game..."),
-                    [&](const ProgressFn&) { ok = saveGame(*doc, filePath(*path), options); }, false);
+                    [&](const ProgressFn&) { ok = saveGame(*doc, filePath(*path), options, error); }, false);
     if (!ok) {
-        context().diagnostics.message(doc->lastError());
+        context().diagnostics.message(path->toStdString() + ": " + error);
         return false;
     }
     updateTitle();

@@ -76,8 +76,9 @@ struct SaveOptions {
     bool dateMarkBAKs = false;
 };
 // Writes the save to `target` (the document's own file when empty) atomically, a file it replaces
-// kept as its backup, the counters recounted first. False with doc.lastError() when nothing was
-// written; the fog reset and the recount stay on the undo stack either way.
-bool saveGame(edit::SaveDocument& doc, const std::filesystem::path& target, const SaveOptions& options);
+// kept as its backup, the counters recounted first. False with `error` when nothing was written; the
+// fog reset and the recount stay on the undo stack either way (each one command).
+bool saveGame(edit::SaveDocument& doc, const std::filesystem::path& target, const SaveOptions& options,
+              std::string& error);
 
 }  // namespace vorn::saveeditor
