@@ -291,6 +291,15 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
         connect(key, &QShortcut::activated, this, [this, i] { showPage(i); });
     }
+    for (auto [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
+        auto* walk = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(walk, &QShortcut::activated, this, [this, step = step] {
+            for (int i = 1; i < PageCount; ++i) {
+                const int page = (tabs_->currentIndex() + step * i + PageCount) % PageCount;
+                if (tabs_->isTabEnabled(page)) return showPage(page);
+            }
+        });
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == MapPage && mapStale_) showMap();
     });
@@ -404,12 +413,17 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     };
     txtX_ = spin(unit, "txtX", 0, 32767, [this](int x) {
         const int u = selectedUnit();
-        if (u >= 0) run([&](edit::SaveDocument& d) { moveUnit(d, u, x, d.model().Unit(u).Y); });
+        if (u >= 0 && saveDocument()->model().Unit(u).X != x)
+            run([&](edit::SaveDocument& d) { moveUnit(d, u, x, d.model().Unit(u).Y); });
     });
     txtY_ = spin(unit, "txtY", 0, 32767, [this](int y) {
         const int u = selectedUnit();
-        if (u >= 0) run([&](edit::SaveDocument& d) { moveUnit(d, u, d.model().Unit(u).X, y); });
+        if (u >= 0 && saveDocument()->model().Unit(u).Y != y)
+            run([&](edit::SaveDocument& d) { moveUnit(d, u, d.model().Unit(u).X, y); });
     });
+    // Tiles are where X + Y is even: a step goes to the next tile of the row or column.
+    txtX_->setSingleStep(2);
+    txtY_->setSingleStep(2);
     lstUnitOwner_ = combo(unit, "lstUnitOwner", unitField("OwnerID"));
     lstPRTO_ = combo(unit, "lstPRTO", unitField("PrototypeID"));
     lstEXPR_ = combo(unit, "lstEXPR", unitField("ExperienceID"));
@@ -564,6 +578,8 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     lstCityOwner_ = combo(city, "lstCityOwner", cityField("Owner"));
     txtCITYX_ = spin(city, "txtCITYX", 0, 32767, cityField("X"));
     txtCITYY_ = spin(city, "txtCITYY", 0, 32767, cityField("Y"));
+    txtCITYX_->setSingleStep(2);
+    txtCITYY_->setSingleStep(2);
     txtFounded_ = spin(city, "txtFounded", kMinLong, kMaxLong, cityField("FoundYear"));
     txtFood_ = spin(city, "txtFood", kMinLong, kMaxLong, cityField("TotalFood"));
     txtShields_ = spin(city, "txtShields", kMinLong, kMaxLong, cityField("ShieldsCollected"));
@@ -702,6 +718,7 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     txtTurnsAnarchy_ = spin(fields, "txtTurnsAnarchy", kMinLong, kMaxLong, playerField("TurnsAnarchy"));
     txtGold_ = spin(fields, "txtGold", kMinLong, kMaxLong, [this](int gold) {
         const int p = selectedPlayer();
+        if (p < 0 || saveDocument()->model().Player(p)->Gold() == gold) return;
         run([&](edit::SaveDocument& d) { setPlayerGold(d, p, gold); });
     });
     txtLEADBeakers_ = spin(fields, "txtLEADBeakers", kMinLong, kMaxLong, playerField("Beakers"));
@@ -868,9 +885,11 @@ QWidget* SaveEditorWindow::buildGamePage() {
         setValue<int32_t>("Start year", [](SaveFile& s) { return &s.Rest().Vanilla.StartYear; }, y);
     });
     txtEndYear_ = spin(game, "txtEndYear", kMinLong, kMaxLong, [this](int y) {
+        if (saveDocument()->model().EndYear() == y) return;
         run([&](edit::SaveDocument& d) { setEndYear(d, y); });
     });
     txtEndTurn_ = spin(game, "txtEndTurn", 0, kMaxLong, [this](int t) {
+        if (saveDocument()->model().Game().TurnLimit == t) return;
         run([&](edit::SaveDocument& d) { setEndTurn(d, t); });
     });
     txtYear_ = spin(game, "txtYear", kMinLong, kMaxLong, [this](int y) {
@@ -1604,7 +1623,8 @@ void SaveEditorWindow::refreshAll() {
     fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
     fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
     // The filter's lists keep what is chosen in them.
-    if (filterLEAD_.list->count() == 0 || !doc) {
+    if (filterListsFor_ != doc || filterLEAD_.list->count() == 0) {
+        filterListsFor_ = doc;
         fillPlayerList(filterLEAD_.list, any);
         for (auto [fl, id] : {std::pair{&filterRACE_, SectionId::RACE}, std::pair{&filterPRTO_, SectionId::PRTO},
                               std::pair{&filterEXPR_, SectionId::EXPR}}) {

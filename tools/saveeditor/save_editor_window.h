@@ -213,6 +213,8 @@ private:
     UnitFilter filter_;
     bool filling_ = false;
     bool mapStale_ = true;
+    // The save the filter's lists were filled from.
+    const void* filterListsFor_ = nullptr;
 
     // Units.
     QComboBox* lstUnitsections_ = nullptr;

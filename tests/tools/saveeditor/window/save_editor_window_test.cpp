@@ -138,8 +138,11 @@ TEST_F(SaveEditorWindowTest, EveryPageFillsFromTheSaveAndIsReachedByKeyboard) {
             << SaveEditorWindow::pageName(page).toStdString();
     }
     // Ctrl+PageDown walks the strip.
-    QTest::keyClick(w->tabStrip(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(w->tabStrip()->currentIndex(), SaveEditorWindow::CitiesPage);
+    QTest::keyClick(w.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->tabStrip()->currentIndex(), SaveEditorWindow::HistoryPage);
 
     // Units: one row per unit, the first one's fields.
     QTest::keyClick(w.get(), Qt::Key_1, Qt::ControlModifier);
@@ -337,10 +340,11 @@ TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone
     EXPECT_EQ(doc.undoStack().count(), 1u);
     EXPECT_TRUE(doc.isDirty());
 
-    // The up-down buttons of Y move it by one and commit at once, one edit each.
+    // The up-down buttons commit at once, one edit each; Y steps to the next tile of the column
+    // (x + y stays even).
     auto* txtY = child<QSpinBox>(w.get(), "txtY");
     txtY->setFocus();
-    const int step = y + 1 < save.Map().Height() ? 1 : -1;
+    const int step = y + 2 < save.Map().Height() ? 2 : -2;
     QTest::keyClick(txtY, step > 0 ? Qt::Key_Up : Qt::Key_Down);
     EXPECT_EQ(save.Unit(u).Y, y + step);
     EXPECT_EQ(save.Unit(u).X, x);
@@ -348,6 +352,15 @@ TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone
     // Leaving the field after a step adds nothing.
     QTest::keyClick(txtY, Qt::Key_Tab);
     EXPECT_EQ(doc.undoStack().count(), 2u);
+    // A position that is no tile is refused and the field shows the unit's again.
+    txtY->setFocus();
+    txtY->selectAll();
+    QTest::keyClicks(txtY, QString::number(y + step + 1));
+    QTest::keyClick(txtY, Qt::Key_Tab);
+    EXPECT_EQ(save.Unit(u).Y, y + step);
+    EXPECT_EQ(txtY->value(), y + step);
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
 
     // Save As writes a file that reads back with the change.
     const QString target = path("edited.sav");
@@ -393,7 +406,8 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), perOwner[owner]);
 
     QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
-    QTest::keyClicks(child<QLineEdit>(w.get(), "txtBatchX"), "3");
+    auto* damage = child<QLineEdit>(w.get(), "txtBatchDamage");
+    QTest::keyClicks(damage, "3");
     diag.answers = {Answer::Cancel};
     QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
     EXPECT_TRUE(save.Rest().Units == before) << "cancelled";
@@ -402,10 +416,25 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     ASSERT_EQ(save.Rest().Units.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         SAVE_Unit expected = before[i];
-        if (expected.OwnerID == owner) expected.X = 3;
+        if (expected.OwnerID == owner) expected.Damage = 3;
         EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
     }
     EXPECT_EQ(doc.undoStack().count(), 1u);
+
+    // One X for units on rows of both kinds puts some of them off the tiles: refused, nothing moves.
+    damage->clear();
+    std::set<int> rows;
+    for (const SAVE_Unit& unit : before)
+        if (unit.OwnerID == owner) rows.insert(unit.Y % 2);
+    if (rows.size() == 2) {
+        QTest::keyClicks(child<QLineEdit>(w.get(), "txtBatchX"), "4");
+        diag.answers = {Answer::Yes};
+        const int messages = diag.count(RecordingDiagnostics::Entry::Message);
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+        EXPECT_EQ(doc.undoStack().count(), 1u);
+        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), messages + 1);
+        child<QLineEdit>(w.get(), "txtBatchX")->clear();
+    }
 
     // Batch delete takes exactly those units.
     diag.answers = {Answer::Yes};
