@@ -161,7 +161,7 @@ void HistographChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
-    const int legendWidth = 150;
+    const int legendWidth = 210;
     const QRect plot = rect().adjusted(40, 10, -legendWidth - 10, -25);
     p.setPen(Qt::black);
     p.drawRect(plot);
@@ -196,8 +196,9 @@ void HistographChart::paintEvent(QPaintEvent*) {
         p.drawPath(path);
         p.fillRect(QRect(plot.right() + 12, legendY + 4, 12, 8), colour);
         p.setPen(Qt::black);
-        p.drawText(QRect(plot.right() + 28, legendY, legendWidth - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   k < names_.size() ? names_[k] : QString::number(s.slot));
+        const QRect where(plot.right() + 28, legendY, legendWidth - 28, 16);
+        const QString name = k < names_.size() ? names_[k] : QString::number(s.slot);
+        p.drawText(where, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(name, Qt::ElideRight, where.width()));
         legendY += 17;
     }
 }
@@ -584,7 +585,9 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     txtFood_ = spin(city, "txtFood", kMinLong, kMaxLong, cityField("TotalFood"));
     txtShields_ = spin(city, "txtShields", kMinLong, kMaxLong, cityField("ShieldsCollected"));
     txtPollution_ = spin(city, "txtPollution", kMinLong, kMaxLong, cityField("Pollution"));
-    form->addRow("&Name:", nameRow);
+    auto* nameLabel = new QLabel("&Name:", city);
+    nameLabel->setBuddy(txtCityName_);
+    form->addRow(nameLabel, nameRow);
     form->addRow("O&wner:", lstCityOwner_);
     form->addRow("&X:", txtCITYX_);
     form->addRow("&Y:", txtCITYY_);
@@ -1099,10 +1102,10 @@ void SaveEditorWindow::setFilterMode(bool on) {
         const sge::TagEffect e = sge::tagEffect(t.toString().toStdString(), mode_, [doc](const std::string& s) {
             return doc && sge::hasOwnRulesSection(doc->model(), s);
         });
-        // Pages are enabled or not; their tabs say so.
-        w->setHidden(!e.visible);
+        if (e.decidesVisibility) w->setHidden(!e.visible);
         w->setEnabled(e.enabled);
     }
+    // Pages are enabled or not; their tabs say so.
     for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabEnabled(i, tabs_->widget(i)->isEnabled());
     mnuEditFilter_->setEnabled(!mode_.batch);
     mnuBatchEdit_->setEnabled(!mode_.filter);
@@ -1979,8 +1982,13 @@ void SaveEditorWindow::showMap() {
     const auto entry = [&](int n, const std::string& f) {
         return lang.GetString(section, n, QString::fromStdString(f), true).replace("\\n", "\n").toStdString();
     };
-    const mapconvert::SummaryTexts texts{entry(0, fallback.summary), entry(1, fallback.resource),
-                                         entry(2, fallback.terrain)};
+    // A list entry is one line, whether or not the language file's text keeps its line break.
+    const auto line = [](std::string t) {
+        if (t.empty() || t.back() != '\n') t += '\n';
+        return t;
+    };
+    const mapconvert::SummaryTexts texts{entry(0, fallback.summary), line(entry(1, fallback.resource)),
+                                         line(entry(2, fallback.terrain))};
     try {
         mapconvert::MapSummary summary = saveMapSummary(doc->model());
         // The names are the rules' bytes in the game's code page; the texts around them are UTF-8.

@@ -25,6 +25,9 @@ struct ModeState {
 struct TagEffect {
     bool visible = true;
     bool enabled = true;
+    // Whether the tag says anything about showing the control (else its visibility is left alone:
+    // a page of a tab strip is shown by the strip).
+    bool decidesVisibility = false;
 };
 // `embedded(tag)` says whether the save has its own valid rules section of that tag.
 template <class Embedded>
@@ -56,13 +59,17 @@ std::vector<HistographSeries> histographSeries(const SAVE_Histograph& histograph
 template <class Embedded>
 vorn::sge::TagEffect vorn::sge::tagEffect(std::string_view tag, ModeState mode, Embedded&& embedded) {
     TagEffect e;
+    for (const char* item : {"Filter=-1", "Filter=1", "Batch=-1", "Batch=1"})
+        if (tagHasItem(tag, item)) e.decidesVisibility = true;
     if (tagHasItem(tag, "Filter=0") && mode.filter) e.enabled = false;
     if (tagHasItem(tag, "Filter=-1") && mode.filter) e.visible = false;
     if (tagHasItem(tag, "Filter=1") && !mode.filter) e.visible = false;
     if (tagHasItem(tag, "Batch=0") && mode.batch) e.enabled = false;
     if (tagHasItem(tag, "Batch=-1") && mode.batch) e.visible = false;
     if (tagHasItem(tag, "Batch=1") && !mode.batch) e.visible = false;
-    for (const std::string& section : embeddedRuleTags(tag))
+    for (const std::string& section : embeddedRuleTags(tag)) {
+        e.decidesVisibility = true;
         if (!embedded(section)) e.visible = false;
+    }
     return e;
 }

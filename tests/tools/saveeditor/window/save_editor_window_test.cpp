@@ -297,6 +297,9 @@ TEST_F(SaveEditorWindowTest, FilterAndBatchModesApplyEveryControlsTag) {
     QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
     EXPECT_FALSE(w->filterMode());
     for (QWidget* c : tagged) EXPECT_EQ(c->isHidden(), hidden[c]) << c->objectName().toStdString();
+    // Only the page in front is shown: the modes leave the strip's pages alone.
+    for (int page = 0; page < SaveEditorWindow::PageCount; ++page)
+        EXPECT_EQ(w->tabStrip()->widget(page)->isVisible(), page == w->tabStrip()->currentIndex()) << page;
 }
 
 TEST_F(SaveEditorWindowTest, PartsTiedToTheSavesOwnUnitRulesShowOnlyWithThem) {

@@ -17,31 +17,33 @@ TEST(SgeTagRules, EachItemActsInItsModeOnly) {
         const char* tag;
         ModeState mode;
         bool visible, enabled;
+        bool decides = true;  // whether the tag decides the control's visibility at all
     };
     const ModeState none{}, filter{true, false}, batch{false, true};
     const Case cases[] = {
-        {"", batch, true, true},
-        {"Filter=0", filter, true, false},
-        {"Filter=0", batch, true, true},
+        {"", batch, true, true, false},
+        {"Filter=0", filter, true, false, false},
+        {"Filter=0", batch, true, true, false},
         {"Filter=-1", filter, false, true},
         {"Filter=-1", none, true, true},
         {"Filter=1", none, false, true},
         {"Filter=1", filter, true, true},
-        {"Batch=0", batch, true, false},
-        {"Batch=0", filter, true, true},
+        {"Batch=0", batch, true, false, false},
+        {"Batch=0", filter, true, true, false},
         {"Batch=-1", batch, false, true},
         {"Batch=1", none, false, true},
         {"Batch=1", batch, true, true},
         // Several items, any case; an item is whole: "Batch=10" is no "Batch=1".
         {"lbl=lblX;batch=-1;Filter=0", batch, false, true},
         {"lbl=lblX;batch=-1;Filter=0", filter, true, false},
-        {"Batch=10", none, true, true},
-        {"XBatch=1", none, true, true},
+        {"Batch=10", none, true, true, false},
+        {"XBatch=1", none, true, true, false},
     };
     for (const Case& c : cases) {
         const sge::TagEffect e = sge::tagEffect(c.tag, c.mode, [](const std::string&) { return true; });
         EXPECT_EQ(e.visible, c.visible) << c.tag << " filter " << c.mode.filter << " batch " << c.mode.batch;
         EXPECT_EQ(e.enabled, c.enabled) << c.tag << " filter " << c.mode.filter << " batch " << c.mode.batch;
+        EXPECT_EQ(e.decidesVisibility, c.decides) << c.tag;
     }
 }
 
@@ -59,6 +61,7 @@ TEST(SgeTagRules, EmbeddedRulesItemsAskForTheirSections) {
     };
     EXPECT_FALSE(sge::tagEffect("BIC::PRTO=EMBEDED", {}, only({})).visible);
     EXPECT_TRUE(sge::tagEffect("BIC::PRTO=EMBEDED", {}, only({"PRTO"})).visible);
+    EXPECT_TRUE(sge::tagEffect("BIC::PRTO=EMBEDED", {}, only({"PRTO"})).decidesVisibility);
     EXPECT_FALSE(sge::tagEffect("BIC::PRTO=EMBEDED;BIC::TECH=EMBEDED", {}, only({"PRTO"})).visible);
     EXPECT_EQ(asked, (std::set<std::string>{"PRTO", "TECH"}));
     // The rules do not make a control shown only in batch mode show outside it.
