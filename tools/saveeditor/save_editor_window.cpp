@@ -72,6 +72,7 @@ constexpr int kDealText = 18;
 constexpr int kUnitText = 19;
 constexpr int kCitizenText = 20;
 constexpr int kRuleBitText = 21;
+constexpr int kEveryPlayerText = 22;
 
 // Pop-up message asking whether the fog-of-war reset forgets what the players know as well.
 constexpr int kResetKnownQuestion = 89;
@@ -993,6 +994,14 @@ QWidget* SaveEditorWindow::buildMapPage() {
     txtMapSummary_->setObjectName("txtMapSummary");
     txtMapSummary_->setReadOnly(true);
     right->addWidget(txtMapSummary_, 1);
+    // Combine maps: what the player seen by knows of the map and what this one knows become one.
+    auto* combineRow = new QHBoxLayout;
+    lstCombineWith_ = combo(page, "lstCombineWith", {});
+    auto* combineLabel = new QLabel("Combine &with:", page);
+    combineLabel->setBuddy(lstCombineWith_);
+    combineRow->addWidget(combineLabel);
+    combineRow->addWidget(lstCombineWith_, 1);
+    right->addLayout(combineRow);
     auto* buttons = new QGridLayout;
     const auto button = [&](const char* name, const QString& text, int r, int c, std::function<void()> act) {
         auto* b = new QPushButton(text, page);
@@ -1406,9 +1415,11 @@ void SaveEditorWindow::removeHuts() {
 }
 
 void SaveEditorWindow::combineMaps() {
+    // Two players share what they know; with either list at "every player" all of them do.
     const int slot = comboChoice(lstMapPlayer_).value_or(-1);
-    const int other = selectedPlayer();
-    run([&](edit::SaveDocument& d) { saveeditor::combineMaps(d, slot, slot < 0 ? -1 : other); });
+    const int other = comboChoice(lstCombineWith_).value_or(-1);
+    const bool all = slot < 0 || other < 0;
+    run([&](edit::SaveDocument& d) { saveeditor::combineMaps(d, all ? -1 : slot, all ? -1 : other); });
 }
 
 bool SaveEditorWindow::importMap() {
@@ -1648,6 +1659,10 @@ void SaveEditorWindow::refreshAll() {
     setCurrentData(lstDiploB_, diploB);
     if (lstDiploA_->currentIndex() < 0 && lstDiploA_->count() > 1) lstDiploA_->setCurrentIndex(1);
     if (lstDiploB_->currentIndex() < 0 && lstDiploB_->count() > 2) lstDiploB_->setCurrentIndex(2);
+    const int combineWith = comboChoice(lstCombineWith_).value_or(-1);
+    fillPlayerCombo(lstCombineWith_, sgeText(kEveryPlayerText, "(every player)"));
+    setCurrentData(lstCombineWith_, combineWith);
+    if (lstCombineWith_->currentIndex() < 0) lstCombineWith_->setCurrentIndex(0);
     fillPlayerCombo(lstMapPlayer_, sgeText(kWholeMapText, "(the whole map)"));
     setCurrentData(lstMapPlayer_, mapPlayer);
     if (lstMapPlayer_->currentIndex() < 0) lstMapPlayer_->setCurrentIndex(0);

@@ -269,6 +269,7 @@ private:
     // Map.
     MapView* map_ = nullptr;
     QComboBox* lstMapPlayer_ = nullptr;
+    QComboBox* lstCombineWith_ = nullptr;
     QLabel* lblMapTile_ = nullptr;
     QPlainTextEdit* txtMapSummary_ = nullptr;
     // History.

@@ -447,6 +447,205 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
 }
 
+// Spin boxes and line fields take typed text and commit when left.
+void typeInto(QWidget* field, const QString& text) {
+    field->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    const std::vector<uint8_t> original = doc.bytes();
+    const size_t units = save.Rest().Units.size(), cities = save.Rest().Cities.size();
+    QWidget* win = w.get();
+    const auto click = [&](const char* name) { QTest::mouseClick(child<QPushButton>(win, name), Qt::LeftButton); };
+    const auto chooseOther = [&](const char* name) {
+        auto* box = child<QComboBox>(win, name);
+        box->setFocus();
+        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+    };
+    // The pair of players of the diplomacy page.
+    int pa = -1, pb = -1;
+
+    struct Edit {
+        const char* what;
+        int page;
+        std::function<void()> act;
+        std::function<bool()> done;
+        bool changes = true;  // the save's bytes change
+    };
+    const bool huts = std::any_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
+                                  [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
+    const Edit edits[] = {
+        {"unit added", SaveEditorWindow::UnitsPage, [&] { click("cmdAdd"); },
+         [&] { return save.Rest().Units.size() == units + 1 && w->selectedUnit() == int(units); }},
+        {"unit deleted", SaveEditorWindow::UnitsPage,
+         [&] {
+             w->selectUnit(3);
+             click("cmdDelete");
+         },
+         [&] { return save.Rest().Units.size() == units - 1; }},
+        {"city deleted", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(2);
+             click("cmdCityDelete");
+         },
+         [&] { return save.Rest().Cities.size() == cities - 1; }},
+        {"citizen added", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(0);
+             click("cmdCTZNAdd");
+         },
+         [&] {
+             return save.City(0).Citizens.Count() == child<QListWidget>(win, "lstCitizen")->count() &&
+                    save.City(0).Citizens.Citizens.back().BirthDate == save.Game().TurnID;
+         }},
+        {"citizen killed", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(0);
+             child<QListWidget>(win, "lstCitizen")->setCurrentRow(0);
+             click("cmdCTZNKill");
+         },
+         [&] { return save.City(0).Citizens.Count() == child<QListWidget>(win, "lstCitizen")->count(); }},
+        {"city renamed", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(1);
+             typeInto(child<QLineEdit>(win, "txtCityName"), "Nova Roma");
+             click("cmdRename");
+         },
+         [&] { return save.City(1).Name() == "Nova Roma"; }},
+        {"gold", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             typeInto(child<QSpinBox>(win, "txtGold"), "12345");
+         },
+         [&] { return save.Player(1)->Gold() == 12345; }},
+        {"government", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             chooseOther("lstGOVT");
+         },
+         [&] { return save.Player(1)->Government == child<QComboBox>(win, "lstGOVT")->currentData().toInt(); }},
+        {"leader renamed", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             typeInto(child<QLineEdit>(win, "txtLEADLeaderName"), "Boudica");
+         },
+         [&] { return save.Player(1)->LeaderName.StringValue() == "Boudica"; }},
+        {"deal added", SaveEditorWindow::DiplomacyPage,
+         [&] {
+             pa = child<QComboBox>(win, "lstDiploA")->currentData().toInt();
+             pb = child<QComboBox>(win, "lstDiploB")->currentData().toInt();
+             typeInto(child<QSpinBox>(win, "txtDealType"), "-1");
+             click("cmdAddDeal");
+         },
+         [&] {
+             return save.Player(pa)->Deals[size_t(pb)].NumberOfEntries() ==
+                    child<QListWidget>(win, "picDiplomacyDeal")->count();
+         }},
+        {"contact", SaveEditorWindow::DiplomacyPage, [&] { child<QCheckBox>(win, "chkContact")->click(); },
+         [&] {
+             return (save.Player(pa)->Contact[size_t(pb)] != 0) == child<QCheckBox>(win, "chkContact")->isChecked();
+         }},
+        {"end turn", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
+         [&] { return save.Game().TurnLimit == 321; }},
+        {"map revealed", SaveEditorWindow::MapPage, [&] { click("cmdMapReveal"); },
+         [&] {
+             return std::all_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
+                                [](const SAVE_Map_Tile& t) { return t.KnownByMask() == -1; });
+         }},
+        {"huts removed", SaveEditorWindow::MapPage, [&] { click("cmdRemoveHuts"); },
+         [&] {
+             return std::none_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
+                                 [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
+         },
+         huts},
+        {"fog of war reset", SaveEditorWindow::MapPage,
+         [&] {
+             diag.answers = {Answer::No};
+             click("cmdFOWReset");
+         },
+         [&] { return diag.count(RecordingDiagnostics::Entry::Question) > 0; }},
+        {"maps combined", SaveEditorWindow::MapPage, [&] { click("cmdCombineMaps"); }, [] { return true; }, false},
+    };
+    for (const Edit& e : edits) {
+        w->showPage(e.page);
+        const std::vector<uint8_t> before = doc.bytes();
+        const size_t steps = doc.undoStack().index();
+        e.act();
+        EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
+        EXPECT_TRUE(e.done()) << e.what;
+        EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
+        const std::vector<uint8_t> after = doc.bytes();
+        QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
+        QTest::keyClick(win, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(doc.bytes() == after) << e.what << " is not redone";
+        QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0) << diag.entries.back().text;
+    EXPECT_TRUE(doc.bytes() == original);
+    // The pages show what the save holds again.
+    EXPECT_EQ(child<QSpinBox>(win, "txtEndTurn")->value(), save.Game().TurnLimit);
+    EXPECT_EQ(child<QListWidget>(win, "lstUNITS")->count(), int(units));
+}
+
+TEST_F(SaveEditorWindowTest, UnsavedChangesAreAskedAboutBeforeAnotherSaveIsOpened) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    w->showPage(SaveEditorWindow::GamePage);
+    typeInto(child<QSpinBox>(w.get(), "txtEndTurn"), "400");
+    ASSERT_TRUE(w->saveDocument()->isDirty());
+    const edit::Document* first = w->saveDocument();
+    diag.answers = {Answer::No};
+    EXPECT_FALSE(w->loadSave(saveCopy("unc-test.sav")));
+    EXPECT_TRUE(diag.findPopup(popup::kUnsavedChanges) || diag.count(RecordingDiagnostics::Entry::Question) == 1);
+    EXPECT_EQ(w->saveDocument(), first);
+    EXPECT_EQ(w->saveDocument()->model().Game().TurnLimit, 400);
+    diag.answers = {Answer::Yes};
+    EXPECT_TRUE(w->loadSave(saveCopy("unc-test.sav")));
+    EXPECT_NE(w->saveDocument(), first);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), w->saveDocument()->model().Game().TurnLimit);
+}
+
+TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsABackup) {
+    for (const bool recalculate : {false, true}) {
+        settings.AutoCalculateSight = recalculate;
+        const QString file = saveCopy("unc-test.sav");
+        auto w = openWindow();
+        ASSERT_TRUE(w->loadSave(file));
+        edit::SaveDocument& doc = *w->saveDocument();
+        // What the first unit's owner sees, forgotten: the recalculation marks it again.
+        const int32_t owner = doc.model().Unit(0).OwnerID;
+        for (auto& t : doc.model().Map().Tiles) t.Part4.SeenByUnitsMask &= ~(1 << owner);
+        const size_t steps = doc.undoStack().count();
+        const std::vector<uint8_t> before = readFileBytes(toPath(file));
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(doc.isDirty()) << recalculate;
+        // The old file is kept beside the new one.
+        bool backup = false;
+        for (const auto& e : fs::directory_iterator(toPath(path(""))))
+            if (e.path().filename().string().starts_with("unc-test") && e.path().extension() != ".sav" &&
+                readFileBytes(e.path()) == before)
+                backup = true;
+        EXPECT_TRUE(backup) << recalculate;
+        auto back = readBack(toPath(file));
+        ASSERT_TRUE(back);
+        int seen = 0;
+        for (const auto& t : back->model().Map().Tiles) seen += (t.SeenByUnitsMask() >> owner) & 1;
+        EXPECT_EQ(seen > 0, recalculate);
+        EXPECT_EQ(doc.undoStack().count() > steps, recalculate);
+        for (const auto& e : fs::directory_iterator(toPath(path(""))))
+            if (e.path().filename().string().starts_with("unc-test")) fs::remove(e.path());
+    }
+}
+
 TEST_F(SaveEditorWindowTest, TheToolListOpensTheEditorOnASaveWithAPicturePerPage) {
     const auto tools = toolList();
     const auto it = std::find_if(tools.begin(), tools.end(),
