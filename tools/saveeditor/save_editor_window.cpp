@@ -266,7 +266,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
                      i.captionSection = "SGEOVERRIDE";
                      i.category = LogCategory::Sge;
                      // Texts the window writes itself.
-                     i.excludedControls = {"lblMapTile", "lblVPEstimation"};
+                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus"};
                      return i;
                  }(),
                  parent),
@@ -316,6 +316,17 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
 }
 
 SaveEditorWindow::~SaveEditorWindow() = default;
+
+void SaveEditorWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (tabCaptionsApplied_) return;
+    tabCaptionsApplied_ = true;
+    // The tab captions have a subsection of their own.
+    const LanguageTable& lang = context().language;
+    const int tabs = lang.FindSubsection(lang.FindSection("SGEOVERRIDE"), "TABS");
+    for (int i = 0; tabs >= 0 && i < tabs_->count(); ++i)
+        tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
+}
 
 edit::SaveDocument* SaveEditorWindow::saveDocument() const {
     return context().save.as<edit::SaveDocument>();

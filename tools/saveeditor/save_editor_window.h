@@ -157,6 +157,7 @@ public:
 
 protected:
     void documentChanged() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -215,6 +216,7 @@ private:
     bool mapStale_ = true;
     // The save the filter's lists were filled from.
     const void* filterListsFor_ = nullptr;
+    bool tabCaptionsApplied_ = false;
 
     // Units.
     QComboBox* lstUnitsections_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -644,6 +645,53 @@ TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsAB
         for (const auto& e : fs::directory_iterator(toPath(path(""))))
             if (e.path().filename().string().starts_with("unc-test")) fs::remove(e.path());
     }
+}
+
+// Every caption a window of the editor shows, by control.
+std::map<QObject*, QString> captions(QWidget* w) {
+    std::map<QObject*, QString> c;
+    for (QObject* o : w->findChildren<QObject*>()) {
+        if (auto* b = qobject_cast<QAbstractButton*>(o)) c[o] = b->text();
+        if (auto* l = qobject_cast<QLabel*>(o)) c[o] = l->text();
+        if (auto* g = qobject_cast<QGroupBox*>(o)) c[o] = g->title();
+        if (auto* a = qobject_cast<QAction*>(o)) c[o] = a->text();
+    }
+    return c;
+}
+
+TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {
+    // The shipped file holds the window's own captions, each at its control's place.
+    {
+        SaveEditorWindow w(context);
+        const auto before = captions(&w);
+        QStringList tabs;
+        for (int i = 0; i < w.tabStrip()->count(); ++i) tabs << w.tabStrip()->tabText(i);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.windowTitle(), "VORN - SaveGame Modifier");
+        int compared = 0;
+        for (const auto& [control, text] : captions(&w)) {
+            // Controls Qt makes while showing (the tab strip's scroll buttons) have no captions of ours.
+            const auto was = before.find(control);
+            if (was == before.end()) continue;
+            EXPECT_EQ(text, was->second) << control->objectName().toStdString();
+            ++compared;
+        }
+        EXPECT_EQ(compared, int(before.size()));
+        for (int i = 0; i < w.tabStrip()->count(); ++i) EXPECT_EQ(w.tabStrip()->tabText(i), tabs[i]);
+    }
+    // Another language's texts take their places.
+    useLanguage({"@BEGIN SGEOVERRIDE", "Spielstand", "@BEGIN BUTTONS", "&Neu zeichnen", "@END BUTTONS",
+                 "@BEGIN MENUS", "&Datei", "@END MENUS", "@BEGIN TABS", "&Einheiten", "&St\xc3\xa4" "dte",
+                 "@END TABS", "@END SGEOVERRIDE"});
+    SaveEditorWindow w(context);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), "VORN - Spielstand");
+    EXPECT_EQ(child<QPushButton>(&w, "cmdUpdateHistograph")->text(), "&Neu zeichnen");
+    EXPECT_EQ(child<QMenu>(&w, "mnuFile")->title(), "&Datei");
+    EXPECT_EQ(w.tabStrip()->tabText(0), "&Einheiten");
+    EXPECT_EQ(w.tabStrip()->tabText(2), "&Players");
 }
 
 TEST_F(SaveEditorWindowTest, TheToolListOpensTheEditorOnASaveWithAPicturePerPage) {
