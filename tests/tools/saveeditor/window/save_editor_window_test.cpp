@@ -231,6 +231,31 @@ TEST_F(SaveEditorWindowTest, EveryPageFillsFromTheSaveAndIsReachedByKeyboard) {
     EXPECT_NE(w->histographChart()->series()[0].values, score[0].values);
 }
 
+TEST_F(SaveEditorWindowTest, TabWalksThePagesControlsInReadingOrder) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const auto walk = [&](int page, const char* first, size_t steps) {
+        w->showPage(page);
+        child<QWidget>(w.get(), first)->setFocus();
+        QStringList names{QApplication::focusWidget()->objectName()};
+        for (size_t i = 1; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    EXPECT_EQ(walk(SaveEditorWindow::UnitsPage, "lstUnitsections", 16).join(' ').toStdString(),
+              "lstUnitsections lstUNITS cmdAdd cmdDelete txtX txtY lstUnitOwner lstPRTO lstEXPR txtDamage "
+              "txtMovements lstInCity txtAttack txtDefense txtMoves txtBombard");
+    EXPECT_EQ(walk(SaveEditorWindow::CitiesPage, "lstCITY", 11).join(' ').toStdString(),
+              "lstCITY cmdCityDelete txtCityName cmdRename lstCityOwner txtCITYX txtCITYY txtFounded txtFood "
+              "txtShields txtPollution");
+    EXPECT_EQ(walk(SaveEditorWindow::DiplomacyPage, "lstDiploA", 8).join(' ').toStdString(),
+              "lstDiploA lstDiploB chkContact chkEmbassy chkSpy chkWar txtRefuseContact txtWW");
+    EXPECT_EQ(walk(SaveEditorWindow::MapPage, "lstMapPlayer", 4).join(' ').toStdString(),
+              "lstMapPlayer picMap txtMapSummary lstCombineWith");
+}
+
 TEST_F(SaveEditorWindowTest, FilterAndBatchModesApplyEveryControlsTag) {
     auto w = openOn("COTM162.SAV");
     ASSERT_TRUE(w->saveDocument());
