@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -42,6 +43,7 @@
 #include "scenario/rule.h"
 #include "scenario/scenario_files.h"
 #include "tools/copy/map_statistics.h"
+#include "tools/copy/start_positions.h"
 #include "tools/mapconvert/map_converter.h"
 #include "tools/saveeditor/map_transfer.h"
 #include "tools/saveeditor/save_edits.h"
@@ -73,6 +75,11 @@ constexpr int kUnitText = 19;
 constexpr int kCitizenText = 20;
 constexpr int kRuleBitText = 21;
 constexpr int kEveryPlayerText = 22;
+constexpr int kCpfNothingText = 23;
+
+// The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
+constexpr int kOpenCpfTitle = 21;
+constexpr int kCpfFilesText = 11;
 
 // Pop-up message asking whether the fog-of-war reset forgets what the players know as well.
 constexpr int kResetKnownQuestion = 89;
@@ -1074,6 +1081,7 @@ void SaveEditorWindow::buildMenus() {
     QAction* load = action(file, "mnuLoad", "&Load...", QKeySequence::Open);
     QAction* saveAction = action(file, "mnuSave", "&Save", QKeySequence::Save);
     QAction* saveAsAction = action(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QAction* loadCpfAction = action(file, "mnuLoadCPF", "Load starting &positions...");
     file->addSeparator();
     QAction* exit = action(file, "mnuExit", "E&xit");
     QMenu* editMenu = this->editMenu();
@@ -1093,6 +1101,7 @@ void SaveEditorWindow::buildMenus() {
     connect(load, &QAction::triggered, this, [this] { chooseSave(); });
     connect(saveAction, &QAction::triggered, this, [this] { save(); });
     connect(saveAsAction, &QAction::triggered, this, [this] { saveAs(); });
+    connect(loadCpfAction, &QAction::triggered, this, [this] { loadCpf(); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(mnuEditFilter_, &QAction::triggered, this, [this] {
         showPage(UnitsPage);
@@ -1508,6 +1517,37 @@ bool SaveEditorWindow::exportScenario() {
     log("Exported the scenario to " + *path);
     context().diagnostics.popup(popup::kDone, {});
     return true;
+}
+
+void SaveEditorWindow::loadCpf() {
+    edit::SaveDocument* doc = saveDocument();
+    if (!doc) return;
+    const auto path = openFileDialog(context(), this, kOpenCpfTitle, {{kCpfFilesText, "*.cpf"}});
+    if (!path) return;
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        context().diagnostics.message(path->toStdString() + ": " + f.errorString().toStdString());
+        return;
+    }
+    const QByteArray text = f.readAll();
+    std::string error;
+    const std::optional<CpfFile> cpf = readCpf(std::string_view(text.constData(), size_t(text.size())),
+                                               context().diagnostics, error);
+    if (!cpf) {
+        if (!error.empty()) context().diagnostics.message(path->toStdString() + ": " + error);
+        return;
+    }
+    sge::CpfKnowledge outcome;
+    std::unique_ptr<edit::Command> command = sge::cpfKnowledge(doc->model(), *cpf, outcome);
+    if (!command) {
+        context().diagnostics.message(
+            sgeText(kCpfNothingText, "The starting-position file gives no player of this saved game a tile of the map.")
+                .toStdString());
+        return;
+    }
+    if (!run([&](edit::SaveDocument& d) { d.apply(std::move(command)); })) return;
+    log(QStringLiteral("Loaded %1: %2 tiles for %3 players").arg(*path).arg(outcome.tiles).arg(outcome.civs));
+    context().diagnostics.popup(popup::kDone, {});
 }
 
 void SaveEditorWindow::updateHistograph() {

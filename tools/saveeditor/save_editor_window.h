@@ -149,6 +149,7 @@ public:
     bool importMap();
     bool exportMap();
     bool exportScenario();
+    // The fog of war of a starting-position file: what its civilizations see becomes known to them.
     void loadCpf();
     void updateHistograph();
 
