@@ -77,6 +77,61 @@ TEST_F(RealSave, FiltersSelectTheUnitsACountSelects) {
     }
 }
 
+TEST_F(RealSave, CityFiltersSelectByOwnerProductionAndQueue) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        // Two cities with something in their queues, beyond the used slots for a third.
+        SAVE_City_CITY5& q1 = doc->model().City(1).Part5;
+        SAVE_City_CITY5& q2 = doc->model().City(2).Part5;
+        SAVE_City_CITY5& q3 = doc->model().City(3).Part5;
+        q1.QueueSlotsUsed = 2;
+        q1.QueueBuildType = {1, 2};
+        q1.QueueBuildID = {4, 6};
+        q2.QueueSlotsUsed = 1;
+        q2.QueueBuildType = {2};
+        q2.QueueBuildID = {6};
+        q3.QueueSlotsUsed = 1;
+        q3.QueueBuildType = {1, 2};
+        q3.QueueBuildID = {3, 6};
+        const SaveFile& save = doc->model();
+        const auto& cities = save.Rest().Cities;
+        const SAVE_City& a = cities.front();
+        auto queuedAt = std::find_if(cities.begin(), cities.end(), [](const SAVE_City& c) { return c.QueuesUsed() > 0; });
+        ASSERT_NE(queuedAt, cities.end());
+        const Production inQueue{2, 6};
+        auto inQueueOf = [&](const SAVE_City& c) {
+            for (int32_t i = 0; i < std::min(c.QueuesUsed(), 9); ++i)
+                if (c.Part5.QueueBuildType[size_t(i)] == inQueue.BuildType && c.Part5.QueueBuildID[size_t(i)] == inQueue.BuildID)
+                    return true;
+            return false;
+        };
+        struct Case {
+            const char* name;
+            CityFilter filter;
+            std::function<bool(const SAVE_City&)> keep;
+        };
+        const Case cases[] = {
+            {"none", {}, [](const SAVE_City&) { return true; }},
+            {"owner", {Criterion::one(a.Owner()), {}, {}}, [&](const SAVE_City& c) { return c.Owner() == a.Owner(); }},
+            {"production", {{}, {{a.BuildType(), a.BuildID()}}, {}},
+             [&](const SAVE_City& c) { return c.BuildType() == a.BuildType() && c.BuildID() == a.BuildID(); }},
+            {"queue", {{}, {}, {inQueue}}, inQueueOf},
+            {"owner and queue", {Criterion::one(queuedAt->Owner()), {}, {inQueue}},
+             [&](const SAVE_City& c) { return c.Owner() == queuedAt->Owner() && inQueueOf(c); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<int32_t> expected;
+            for (size_t i = 0; i < cities.size(); ++i)
+                if (c.keep(cities[i])) expected.push_back(int32_t(i));
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(selectCities(save, c.filter), expected);
+        }
+    }
+}
+
 TEST_F(RealSave, BatchWithOnlyXMovesExactlyTheSelectedUnits) {
     for (const char* name : kSamples) {
         SCOPED_TRACE(name);
