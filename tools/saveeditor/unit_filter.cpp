@@ -88,6 +88,28 @@ std::vector<int32_t> selectUnits(const SaveFile& save, const UnitFilter& filter)
     return out;
 }
 
+bool CityFilter::matches(const SAVE_City& c) const {
+    auto among = [](const std::vector<Production>& list, Production p) {
+        return std::find(list.begin(), list.end(), p) != list.end();
+    };
+    if (!Owner.accepts(c.Owner())) return false;
+    if (!producing.empty() && !among(producing, {c.BuildType(), c.BuildID()})) return false;
+    if (queued.empty()) return true;
+    const int32_t used = std::clamp(c.QueuesUsed(), 0, int32_t(c.Part5.QueueBuildID.size()));
+    for (int32_t i = 0; i < used; ++i)
+        if (among(queued, {c.Part5.QueueBuildType[size_t(i)], c.Part5.QueueBuildID[size_t(i)]})) return true;
+    return false;
+}
+
+std::vector<int32_t> selectCities(const SaveFile& save, const CityFilter& filter) {
+    std::vector<int32_t> out;
+    if (!save.Tail().restRead()) return out;
+    const auto& cities = save.Rest().Cities;
+    for (size_t i = 0; i < cities.size(); ++i)
+        if (filter.matches(cities[i])) out.push_back(int32_t(i));
+    return out;
+}
+
 bool BatchChange::empty() const {
     return !X && !Y && !Damage && !PrototypeID && !ExperienceID && !LoadedOnUnit && !OwnerID && !RaceID && !moves &&
            flagsSet == 0 && flagsClear == 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edit/save_document.h"
+#include "savegame/city.h"
 #include "savegame/unit.h"
 
 namespace vorn::saveeditor {
@@ -44,6 +45,24 @@ struct UnitFilter {
 
 // The indexes of the units that match, in index order.
 std::vector<int32_t> selectUnits(const SaveFile& save, const UnitFilter& filter);
+
+// What a city builds: a building (BuildType 1) or a unit prototype (BuildType 2) and its index.
+struct Production {
+    int32_t BuildType = 0;
+    int32_t BuildID = 0;
+    bool operator==(const Production&) const = default;
+};
+
+// The cities of the production criteria: an owner (LEAD1), what they build now (PROD) and what
+// stands in the used slots of their build queue (QUEUE); an empty list accepts every city.
+struct CityFilter {
+    Criterion Owner;
+    std::vector<Production> producing;  // PROD: one of these
+    std::vector<Production> queued;     // QUEUE: one of these in the queue
+
+    bool matches(const SAVE_City& city) const;
+};
+std::vector<int32_t> selectCities(const SaveFile& save, const CityFilter& filter);
 
 // What a batch change gives every selected unit: the fields that are set change, the others stay.
 // Flag bits: set in `flagsSet`, cleared in `flagsClear`, left otherwise. `moves` is in whole moves:

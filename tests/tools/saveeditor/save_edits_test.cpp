@@ -1,6 +1,8 @@
 // The editor's page edits on real saves: each reads back with its change, checks as sound as the save
 // was, changes only the fields it touches and the counters, and undo gives back the original bytes.
 #include <algorithm>
+#include <cctype>
+#include <tuple>
 
 #include "tests/tools/saveeditor/save_fixture.h"
 #include "tools/saveeditor/save_edits.h"
@@ -195,32 +197,44 @@ bool allowed(const std::string& change, const std::vector<std::string>& touches)
     return std::any_of(touches.begin(), touches.end(), starts) || std::any_of(kCounters.begin(), kCounters.end(), starts);
 }
 
-TEST_F(RealSave, EachPageEditReadsBackSoundTouchesOnlyItsFieldsAndUndoes) {
-    for (const char* name : kSamples) {
-        SCOPED_TRACE(name);
-        for (const EditCase& c : editCases()) {
-            SCOPED_TRACE(c.name);
-            auto doc = open(name);
-            ASSERT_NE(doc, nullptr);
-            const std::vector<uint8_t> original = doc->bytes();
-            const auto before = readBack(original);
-            ASSERT_NE(before, nullptr);
-            c.edit(*doc);
-            ASSERT_TRUE(doc->isDirty());
-            const auto after = readBack(doc->bytes());
-            ASSERT_NE(after, nullptr) << "the edited save does not read back";
-            c.shows(*before, *after);
-            EXPECT_EQ(findings(*after), findings(*before));
-            for (const std::string& change : changedFields(*before, *after))
-                EXPECT_TRUE(allowed(change, c.touches)) << change;
-            while (doc->undoStack().canUndo()) doc->undo();
-            EXPECT_TRUE(doc->bytes() == original) << "undo does not give back the original bytes";
-            // Redo gives the edited save again.
-            while (doc->undoStack().canRedo()) doc->redo();
-            EXPECT_TRUE(readBack(doc->bytes()) != nullptr);
-        }
-    }
+// One test per save and edit: the field diff of a whole save takes a few seconds.
+class PageEdit : public RealSave, public ::testing::WithParamInterface<std::tuple<const char*, size_t>> {};
+
+TEST_P(PageEdit, ReadsBackSoundTouchesOnlyItsFieldsAndUndoes) {
+    const auto [name, index] = GetParam();
+    const EditCase c = editCases().at(index);
+    SCOPED_TRACE(c.name);
+    auto doc = open(name);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<uint8_t> original = doc->bytes();
+    const auto before = readBack(original);
+    ASSERT_NE(before, nullptr);
+    c.edit(*doc);
+    ASSERT_TRUE(doc->isDirty());
+    const auto after = readBack(doc->bytes());
+    ASSERT_NE(after, nullptr) << "the edited save does not read back";
+    c.shows(*before, *after);
+    EXPECT_EQ(findings(*after), findings(*before));
+    for (const std::string& change : changedFields(*before, *after)) EXPECT_TRUE(allowed(change, c.touches)) << change;
+    while (doc->undoStack().canUndo()) doc->undo();
+    EXPECT_TRUE(doc->bytes() == original) << "undo does not give back the original bytes";
+    // Redo gives the edited save again.
+    while (doc->undoStack().canRedo()) doc->redo();
+    const auto redone = readBack(doc->bytes());
+    ASSERT_NE(redone, nullptr);
+    c.shows(*before, *redone);
 }
+
+INSTANTIATE_TEST_SUITE_P(RealSaves, PageEdit,
+                         ::testing::Combine(::testing::ValuesIn(kSamples),
+                                            ::testing::Range(size_t(0), editCases().size())),
+                         [](const auto& info) {
+                             std::string n = std::string(std::get<0>(info.param)) + "_" +
+                                             editCases()[std::get<1>(info.param)].name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST_F(RealSave, AllEditsUndoneGiveBackTheOriginalBytes) {
     for (const char* name : kSamples) {
