@@ -510,9 +510,18 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     filterList(filterRACE_, "RACE", "Civilizations", 1);
     filterList(filterPRTO_, "PRTO", "Unit types", 2);
     filterList(filterEXPR_, "EXPR", "Experience", 3);
+    // The city criteria narrow the cities page.
+    const auto cityList = [&](FilterList& fl, const char* key, const char* caption, int column) {
+        filterList(fl, key, caption, column);
+        filterGrid->addWidget(fl.multi, 2, column);
+        filterGrid->addWidget(fl.list, 3, column);
+    };
+    cityList(filterLEAD1_, "LEAD1", "City owners", 0);
+    cityList(filterPROD_, "PROD", "Building now", 1);
+    cityList(filterQUEUE_, "QUEUE", "In the queue", 2);
     auto* applyFilterButton = new QPushButton("A&pply filter", filter);
     applyFilterButton->setObjectName("cmdApplyFilter");
-    filterGrid->addWidget(applyFilterButton, 2, 3);
+    filterGrid->addWidget(applyFilterButton, 3, 3, Qt::AlignBottom);
     connect(applyFilterButton, &QPushButton::clicked, this, [this] { applyFilter(); });
     right->addWidget(filter);
 
@@ -1107,7 +1116,11 @@ void SaveEditorWindow::buildMenus() {
         showPage(UnitsPage);
         setFilterMode(true);
     });
-    connect(mnuUseFilter_, &QAction::toggled, this, [this] { refreshUnitList(); });
+    connect(mnuUseFilter_, &QAction::toggled, this, [this] {
+        refreshUnitList();
+        refreshCityList();
+        showCity();
+    });
     connect(mnuBatchEdit_, &QAction::triggered, this, [this] {
         showPage(UnitsPage);
         setBatchMode(true);
@@ -1159,12 +1172,36 @@ UnitFilter SaveEditorWindow::filterFromPage() const {
     return f;
 }
 
+namespace {
+
+// A production in a list's data: its kind and index in one number.
+constexpr int kProductionKind = 1 << 16;
+
+std::vector<Production> chosenProductions(const QListWidget* list) {
+    std::vector<Production> out;
+    for (int32_t v : chosenValues(list)) out.push_back({v / kProductionKind, v % kProductionKind});
+    return out;
+}
+
+}  // namespace
+
+CityFilter SaveEditorWindow::cityFilterFromPage() const {
+    CityFilter f;
+    f.Owner = Criterion::of(chosenValues(filterLEAD1_.list));
+    f.producing = chosenProductions(filterPROD_.list);
+    f.queued = chosenProductions(filterQUEUE_.list);
+    return f;
+}
+
 void SaveEditorWindow::applyFilter() {
     filter_ = filterFromPage();
+    cityFilter_ = cityFilterFromPage();
     log("Filter set");
     setFilterMode(false);
     mnuUseFilter_->setChecked(true);
     refreshUnitList();
+    refreshCityList();
+    showCity();
 }
 
 // ---- loading and saving
@@ -1597,6 +1634,7 @@ void SaveEditorWindow::resetSelections() {
     for (QListWidget* l : {lstUNITS_, lstCITY_, lstLEAD_, picDiplomacyDeal_}) l->setCurrentRow(-1);
     filling_ = false;
     filter_ = {};
+    cityFilter_ = {};
     mnuUseFilter_->setChecked(false);
     mode_ = {};
     mapStale_ = true;
@@ -1702,7 +1740,21 @@ void SaveEditorWindow::refreshAll() {
                 item->setData(Qt::UserRole, i);
             }
         }
-        for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_}) fl->list->setCurrentRow(0);
+        fillPlayerList(filterLEAD1_.list, any);
+        const QStringList buildings = ruleNames(SectionId::BLDG), prototypes = ruleNames(SectionId::PRTO);
+        for (FilterList* fl : {&filterPROD_, &filterQUEUE_}) {
+            fl->list->clear();
+            auto* a = new QListWidgetItem(any, fl->list);
+            a->setData(Qt::UserRole, -1);
+            for (auto [kind, names] : {std::pair{kBuildBuilding, &buildings}, std::pair{kBuildUnit, &prototypes}})
+                for (int i = 0; i < names->size() && i < kProductionKind; ++i) {
+                    auto* item = new QListWidgetItem((*names)[i].isEmpty() ? QString::number(i) : (*names)[i], fl->list);
+                    item->setData(Qt::UserRole, kind * kProductionKind + i);
+                }
+        }
+        for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterLEAD1_, &filterPROD_,
+                               &filterQUEUE_})
+            fl->list->setCurrentRow(0);
     }
     fillPlayerCombo(lstDiploA_);
     fillPlayerCombo(lstDiploB_);
@@ -1812,11 +1864,10 @@ void SaveEditorWindow::refreshCityList() {
     filling_ = true;
     lstCITY_->clear();
     if (doc && doc->model().Tail().restRead()) {
-        const auto& cities = doc->model().Rest().Cities;
-        for (size_t c = 0; c < cities.size(); ++c) {
+        // With the filter in use, the cities it selects.
+        for (int32_t c : selectCities(doc->model(), filterInUse() ? cityFilter_ : CityFilter{})) {
             auto* item = new QListWidgetItem(
-                QStringLiteral("%1: %2").arg(c).arg(fromGameText(codePage_, cityLabel(doc->model(), int32_t(c)))),
-                lstCITY_);
+                QStringLiteral("%1: %2").arg(c).arg(fromGameText(codePage_, cityLabel(doc->model(), c))), lstCITY_);
             item->setData(Qt::UserRole, int(c));
         }
     }

@@ -119,6 +119,7 @@ public:
     void setBatchMode(bool on);
     // The filter as the filter page sets it; in use or not.
     const UnitFilter& filter() const { return filter_; }
+    const CityFilter& cityFilter() const { return cityFilter_; }
     bool filterInUse() const;
     void applyFilter();
 
@@ -207,12 +208,14 @@ private:
     void fillPlayerCombo(QComboBox* box, const QString& first = {});
     void fillPlayerList(QListWidget* list, const QString& first);
     UnitFilter filterFromPage() const;
+    CityFilter cityFilterFromPage() const;
     std::vector<int> usedSlots() const;
     CodePage codePage_;
 
     QTabWidget* tabs_ = nullptr;
     sge::ModeState mode_;
     UnitFilter filter_;
+    CityFilter cityFilter_;
     bool filling_ = false;
     bool mapStale_ = true;
     // The save the filter's lists were filled from.
@@ -231,6 +234,8 @@ private:
         QListWidget* list = nullptr;
     };
     FilterList filterLEAD_, filterPRTO_, filterEXPR_, filterRACE_;
+    // The city criteria: the cities' owner, what they build and what stands in their queue.
+    FilterList filterLEAD1_, filterPROD_, filterQUEUE_;
     QLineEdit *txtBatchX_ = nullptr, *txtBatchY_ = nullptr, *txtBatchDamage_ = nullptr, *txtBatchMoves_ = nullptr;
     QComboBox *lstBatchPRTO_ = nullptr, *lstBatchEXPR_ = nullptr, *lstBatchLEAD_ = nullptr,
               *lstBatchRACE_ = nullptr;

@@ -414,6 +414,78 @@ TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone
     EXPECT_TRUE(doc.bytes() == original);
 }
 
+TEST_F(SaveEditorWindowTest, TheFilterSelectsTheUnitsAndCitiesACountMadeHereSelects) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const SaveFile& save = w->saveDocument()->model();
+    const auto& units = save.Rest().Units;
+    const auto& cities = save.Rest().Cities;
+    // Values the save has: the first unit's owner, type and experience, another unit type, the first
+    // city's owner and production.
+    const SAVE_Unit& u0 = units.front();
+    int32_t otherType = u0.PrototypeID;
+    for (const SAVE_Unit& u : units)
+        if (u.PrototypeID != u0.PrototypeID) otherType = u.PrototypeID;
+    ASSERT_NE(otherType, u0.PrototypeID);
+    const SAVE_City& c0 = cities.front();
+    const int production = c0.BuildType() * (1 << 16) + c0.BuildID();
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<int>>> chosen;  // list, values (more than one: a set)
+        std::function<bool(const SAVE_Unit&)> unit;
+        std::function<bool(const SAVE_City&)> city;
+    };
+    const Case cases[] = {
+        {"nothing chosen", {}, [](const SAVE_Unit&) { return true; }, [](const SAVE_City&) { return true; }},
+        {"one owner", {{"LEAD", {u0.OwnerID}}}, [&](const SAVE_Unit& u) { return u.OwnerID == u0.OwnerID; },
+         [](const SAVE_City&) { return true; }},
+        {"two unit types",
+         {{"PRTO", {u0.PrototypeID, otherType}}},
+         [&](const SAVE_Unit& u) { return u.PrototypeID == u0.PrototypeID || u.PrototypeID == otherType; },
+         [](const SAVE_City&) { return true; }},
+        {"owner and experience",
+         {{"LEAD", {u0.OwnerID}}, {"EXPR", {u0.ExperienceID}}},
+         [&](const SAVE_Unit& u) { return u.OwnerID == u0.OwnerID && u.ExperienceID == u0.ExperienceID; },
+         [](const SAVE_City&) { return true; }},
+        {"city owner", {{"LEAD1", {c0.Owner()}}}, [](const SAVE_Unit&) { return true; },
+         [&](const SAVE_City& c) { return c.Owner() == c0.Owner(); }},
+        {"production", {{"PROD", {production}}}, [](const SAVE_Unit&) { return true; },
+         [&](const SAVE_City& c) { return c.BuildType() == c0.BuildType() && c.BuildID() == c0.BuildID(); }},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(w->filterMode()) << c.what;
+        for (const char* key : {"LEAD", "RACE", "PRTO", "EXPR", "LEAD1", "PROD", "QUEUE"}) {
+            const QString k = QString::fromLatin1(key);
+            child<QCheckBox>(w.get(), qPrintable("chkFilter" + k))->setChecked(false);
+            child<QListWidget>(w.get(), qPrintable("lstFilter" + k))->setCurrentRow(0);
+        }
+        for (const auto& [key, values] : c.chosen) {
+            const QString k = QString::fromLatin1(key);
+            if (values.size() > 1) child<QCheckBox>(w.get(), qPrintable("chkFilter" + k))->setChecked(true);
+            auto* list = child<QListWidget>(w.get(), qPrintable("lstFilter" + k));
+            list->clearSelection();
+            for (int r = 0; r < list->count(); ++r)
+                if (std::count(values.begin(), values.end(), list->item(r)->data(Qt::UserRole).toInt()))
+                    list->item(r)->setSelected(true);
+            ASSERT_EQ(list->selectedItems().size(), qsizetype(values.size())) << c.what << " " << key;
+        }
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+        const auto unitCount = std::count_if(units.begin(), units.end(), c.unit);
+        const auto cityCount = std::count_if(cities.begin(), cities.end(), c.city);
+        EXPECT_LT(unitCount + cityCount, qsizetype(units.size() + cities.size()) + (c.chosen.empty() ? 1 : 0))
+            << c.what << ": a case that selects everything proves nothing";
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), unitCount) << c.what;
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstCITY")->count(), cityCount) << c.what;
+    }
+    // Without the filter in use every unit and city is listed again.
+    QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_FALSE(w->filterInUse());
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), int(units.size()));
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstCITY")->count(), int(cities.size()));
+}
+
 TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     auto w = openOn("unc-test.sav");
     ASSERT_TRUE(w->saveDocument());
