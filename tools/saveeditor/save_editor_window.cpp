@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -41,6 +42,7 @@
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
 #include "scenario/rule.h"
+#include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
 #include "tools/copy/map_statistics.h"
 #include "tools/copy/start_positions.h"
@@ -139,6 +141,23 @@ std::optional<int32_t> comboChoice(const QComboBox* box) {
     const QVariant d = box->currentData();
     if (!d.isValid() || d.toInt() < 0) return std::nullopt;
     return d.toInt();
+}
+
+// The field a name means: its full path, else the one field whose path ends in "." + name.
+const Field* fieldNamed(const std::vector<Field>& fields, std::string_view name) {
+    const Field* exact = nullptr;
+    std::vector<const Field*> endings;
+    const std::function<void(const std::vector<Field>&)> walk = [&](const std::vector<Field>& level) {
+        for (const Field& f : level) {
+            if (f.name == name) exact = &f;
+            if (f.name.size() > name.size() && f.name.ends_with(name) && f.name[f.name.size() - name.size() - 1] == '.')
+                endings.push_back(&f);
+            walk(f.children);
+        }
+    };
+    walk(fields);
+    if (exact) return exact;
+    return endings.size() == 1 ? endings.front() : nullptr;
 }
 
 }  // namespace
@@ -473,9 +492,9 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
             if (u >= 0) setField("PRTO", saveDocument()->model().Unit(u).PrototypeID, field, QString::number(v));
         };
     };
-    txtAttack_ = spin(type, "txtAttack", 0, kMaxLong, typeField("Attack"));
+    txtAttack_ = spin(type, "txtAttack", 0, kMaxLong, typeField("attack"));
     txtDefense_ = spin(type, "txtDefense", 0, kMaxLong, typeField("Defense"));
-    txtMoves_ = spin(type, "txtMoves", 0, kMaxLong, typeField("Movement"));
+    txtMoves_ = spin(type, "txtMoves", 0, kMaxLong, typeField("moves"));
     txtBombard_ = spin(type, "txtBombard", 0, kMaxLong, typeField("BombardStrenght"));
     int col = 0;
     for (auto [text, box] : {std::pair{"Attac&k:", txtAttack_}, std::pair{"De&fence:", txtDefense_},
@@ -1302,10 +1321,23 @@ void SaveEditorWindow::setField(const char* tagName, int index, const char* fiel
     if (index < 0) return;
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return;
-    // Nothing to do when the value is the one the record has.
+    // Nothing to do when the value is the one the record has (Enter and leaving the field both
+    // finish an edit).
     try {
-        for (const Field& f : edit::saveRecordFields(doc->model(), {tagName, index}))
-            if (f.name == field && f.kind == FieldKind::Number && QString::number(f.integer()) == value) return;
+        if (edit::isSaveRecordTag(tagName)) {
+            const std::vector<Field> fields = edit::saveRecordFields(doc->model(), {tagName, index});
+            if (const Field* f = fieldNamed(fields, field);
+                f && f->kind == FieldKind::Number && QString::number(f->integer()) == value)
+                return;
+        } else if (const auto id = sectionIdOfTag(tagName)) {
+            // A record of the save's own rules.
+            if (BicSection* section = doc->model().BICRules().section(*id))
+                for (const RecordField& f : sectionRecordFields(*section, index, doc->model().BICRules().formatVersion()))
+                    if (f.name == field &&
+                        (f.type == FieldType::Long || f.type == FieldType::Int || f.type == FieldType::Byte) &&
+                        QString::number(f.number()) == value)
+                        return;
+        }
     } catch (const std::exception&) {
     }
     run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, value.toStdString()); });
@@ -1506,6 +1538,13 @@ bool SaveEditorWindow::importMap() {
     return true;
 }
 
+QString SaveEditorWindow::exportFolder(const QString& extension) const {
+    // The Scenarios folder of the edition the new file is for.
+    const gamepaths::GamePaths& paths = context().registry.gamePaths();
+    const std::string root = extension == "BIC" ? paths.Civ3Path() : extension == "BIX" ? paths.PTWPath() : paths.C3CPath();
+    return root.empty() ? QString() : QDir(QString::fromStdString(root)).filePath("Scenarios");
+}
+
 bool SaveEditorWindow::exportMap() {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return false;
@@ -1518,7 +1557,8 @@ bool SaveEditorWindow::exportMap() {
     const QString ext = QString::fromStdString(exportExtension(doc->model()));
     const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario,
                                      {FileFilter{dialogtext::kScenarioFiles, "*." + ext.toLower()}},
-                                     QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext);
+                                     QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext,
+                                     exportFolder(ext));
     if (!path) return false;
     std::string error;
     if (!saveeditor::exportScenario(doc->model(), mapExportOptions(withRules), filePath(*path),
@@ -1543,7 +1583,8 @@ bool SaveEditorWindow::exportScenario() {
     const QString ext = QString::fromStdString(exportExtension(doc->model()));
     const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario,
                                      {FileFilter{dialogtext::kScenarioFiles, "*." + ext.toLower()}},
-                                     QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext);
+                                     QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext,
+                                     exportFolder(ext));
     if (!path) return false;
     std::string error;
     if (!saveeditor::exportScenario(doc->model(), scenarioExportOptions(offered, chosen), filePath(*path),
@@ -1846,8 +1887,8 @@ void SaveEditorWindow::showUnit() {
             if (sge::hasOwnRulesSection(doc->model(), "PRTO")) {
                 BicSection* prto = doc->model().BICRules().section(SectionId::PRTO);
                 for (const RecordField& f : sectionRecordFields(*prto, unit.PrototypeID, doc->model().BICRules().formatVersion())) {
-                    for (auto [name, box] : {std::pair{"Attack", txtAttack_}, std::pair{"Defense", txtDefense_},
-                                             std::pair{"Movement", txtMoves_},
+                    for (auto [name, box] : {std::pair{"attack", txtAttack_}, std::pair{"Defense", txtDefense_},
+                                             std::pair{"moves", txtMoves_},
                                              std::pair{"BombardStrenght", txtBombard_}})
                         if (f.name == name) box->setValue(f.number());
                 }

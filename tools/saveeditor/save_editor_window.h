@@ -202,6 +202,7 @@ private:
     void setValue(const QString& what, std::function<T*(SaveFile&)> where, T value);
 
     QString sgeText(int n, const QString& fallback) const;
+    QString exportFolder(const QString& extension) const;
     QString playerName(int slot) const;
     QStringList ruleNames(SectionId id) const;
     void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});

@@ -22,6 +22,7 @@
 #include "app/widgets/map_view.h"
 #include "core/vorn/decompress_file.h"
 #include "edit/save_document.h"
+#include "scenario/prto.h"
 #include "scenario/scenario_files.h"
 #include "savegame/default_rules.h"
 #include "tests/app_widgets/widget_fixture.h"
@@ -345,6 +346,38 @@ TEST_F(SaveEditorWindowTest, PartsTiedToTheSavesOwnUnitRulesShowOnlyWithThem) {
     }
 }
 
+TEST_F(SaveEditorWindowTest, TheUnitTypesValuesAreThoseOfTheSavesOwnRules) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    const auto* prto = dynamic_cast<const BIC_Prototype*>(doc.model().BICRules().section(SectionId::PRTO));
+    ASSERT_TRUE(prto);
+    // A unit whose type attacks, defends and moves.
+    int u = -1;
+    for (size_t i = 0; i < doc.model().Rest().Units.size() && u < 0; ++i) {
+        const auto& type = prto->Item(doc.model().Unit(int(i)).PrototypeID);
+        if (type.attack > 0 && type.Defense > 0 && type.moves > 0) u = int(i);
+    }
+    ASSERT_GE(u, 0);
+    w->selectUnit(u);
+    const int32_t id = doc.model().Unit(u).PrototypeID;
+    const auto& type = prto->Item(id);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtAttack")->value(), type.attack);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtDefense")->value(), type.Defense);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtMoves")->value(), type.moves);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtBombard")->value(), type.BombardStrenght);
+    const int32_t attack = type.attack;
+    auto* txtAttack = child<QSpinBox>(w.get(), "txtAttack");
+    txtAttack->setFocus();
+    QTest::keyClick(txtAttack, Qt::Key_Up);
+    QTest::keyClick(txtAttack, Qt::Key_Tab);
+    EXPECT_EQ(prto->Item(id).attack, attack + 1);
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(prto->Item(id).attack, attack);
+    EXPECT_EQ(txtAttack->value(), attack);
+}
+
 TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone) {
     auto w = openOn("unc-test.sav");
     ASSERT_TRUE(w->saveDocument());
@@ -618,6 +651,17 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              click("cmdRename");
          },
          [&] { return save.City(1).Name() == "Nova Roma"; }},
+        {"food, Enter and then Tab", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(1);
+             auto* food = child<QSpinBox>(win, "txtFood");
+             food->setFocus();
+             food->selectAll();
+             QTest::keyClicks(food, QString::number(save.City(1).Food() + 7));
+             QTest::keyClick(food, Qt::Key_Return);
+             QTest::keyClick(food, Qt::Key_Tab);
+         },
+         [&] { return save.City(1).Food() == child<QSpinBox>(win, "txtFood")->value(); }},
         {"gold", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -692,6 +736,52 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
     // The pages show what the save holds again.
     EXPECT_EQ(child<QSpinBox>(win, "txtEndTurn")->value(), save.Game().TurnLimit);
     EXPECT_EQ(child<QListWidget>(win, "lstUNITS")->count(), int(units));
+}
+
+TEST_F(SaveEditorWindowTest, TheMapIsExportedAsAScenarioAndImportedBackAsOneEdit) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    w->showPage(SaveEditorWindow::GamePage);
+    // Starting locations are left out of the scenario.
+    for (QCheckBox* box : w->findChildren<QCheckBox*>())
+        if (box->property("tag").toString() == "SLOC") box->setChecked(false);
+    w->showPage(SaveEditorWindow::MapPage);
+    const QString scenario = path("exported.biq");
+    answers = {scenario};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdScenarioExport"), Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(toPath(scenario))) << diag.entries.back().text;
+    EXPECT_EQ(requests.back().kind, FileDialogRequest::Save);
+    EXPECT_TRUE(requests.back().folder.endsWith("Scenarios")) << requests.back().folder.toStdString();
+    EXPECT_FALSE(doc.isDirty()) << "exporting changes nothing of the save";
+    {
+        SilentDiagnostics quiet;
+        ScenarioFiles files(quiet);
+        auto opened = files.OpenScenarioFile(toPath(scenario), 0);
+        ASSERT_TRUE(opened);
+        BIC2 back;
+        ASSERT_TRUE(files.ParseScenario(opened->file, back));
+        EXPECT_TRUE(back.hasMap());
+        EXPECT_EQ(back.section(SectionId::SLOC) ? back.section(SectionId::SLOC)->Count() : 0, 0);
+    }
+
+    // The map export asks whether the rules go along; Cancel writes nothing.
+    const QString map = path("map.biq");
+    answers = {map};
+    diag.answers = {Answer::Cancel};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdExportMap"), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(toPath(map)));
+
+    // The exported map comes back as one edit; the save's map bytes are those it had.
+    const std::vector<uint8_t> before = doc.bytes();
+    answers = {scenario};
+    diag.answers = {Answer::Yes, Answer::No, Answer::Yes};  // go on, keep the save's rules, take the resources
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapImport"), Qt::LeftButton);
+    ASSERT_TRUE(diag.findPopup(popup::kImportMapDone))
+        << (diag.entries.empty() ? std::string() : diag.entries.back().text);
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.bytes() == before);
 }
 
 TEST_F(SaveEditorWindowTest, UnsavedChangesAreAskedAboutBeforeAnotherSaveIsOpened) {
