@@ -1166,6 +1166,8 @@ void SaveEditorWindow::setFilterMode(bool on) {
         if (e.decidesVisibility) w->setHidden(!e.visible);
         w->setEnabled(e.enabled);
     }
+    // Sizes are worked out again without what was hidden (a window not yet shown keeps the old).
+    for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
     // Pages are enabled or not; their tabs say so.
     for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabEnabled(i, tabs_->widget(i)->isEnabled());
     mnuEditFilter_->setEnabled(!mode_.batch);
