@@ -2002,6 +2002,17 @@ void SaveEditorWindow::showPlayer() {
         txtLEADLeaderTitle_->setText(fromGameText(codePage_, player->LeaderTitle.StringValue()));
         txtLEADAdjective_->setText(fromGameText(codePage_, player->Adjective.StringValue()));
         txtLEADNoun_->setText(fromGameText(codePage_, player->Noun.StringValue()));
+        // An empty name is the civilization's: shown greyed in the field.
+        for (auto [field, kind] : {std::pair{txtLEADName_, 0}, std::pair{txtLEADNoun_, 1},
+                                   std::pair{txtLEADAdjective_, 2}, std::pair{txtLEADLeaderTitle_, 3},
+                                   std::pair{txtLEADLeaderName_, 4}}) {
+            QString name;
+            try {
+                name = fromGameText(codePage_, player->GetName(kind));
+            } catch (const std::exception&) {
+            }
+            field->setPlaceholderText(name);
+        }
         optMale_->setChecked(player->Gender == 0);
         optFemale_->setChecked(player->Gender != 0);
         setCurrentData(lstRACE_, player->RaceID);

@@ -179,6 +179,9 @@ TEST_F(SaveEditorWindowTest, EveryPageFillsFromTheSaveAndIsReachedByKeyboard) {
     w->selectPlayer(1);
     const SAVE_Player& player = *save.Player(1);
     EXPECT_EQ(child<QSpinBox>(w.get(), "txtGold")->value(), player.Gold());
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtLEADName")->text().toStdString(), player.Name.StringValue());
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtLEADName")->placeholderText().toStdString(), player.GetName(0));
+    EXPECT_FALSE(child<QLineEdit>(w.get(), "txtLEADLeaderName")->placeholderText().isEmpty());
     EXPECT_EQ(child<QComboBox>(w.get(), "lstGOVT")->currentData().toInt(), player.Government);
     auto* techs = child<QListWidget>(w.get(), "lstTECH");
     int known = 0, shown = 0;
