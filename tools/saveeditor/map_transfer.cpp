@@ -161,6 +161,32 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
     });
 }
 
+void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf) {
+    const SAVE_Map& map = doc.model().Map();
+    std::vector<int64_t> starts;
+    for (const CpfCiv& civ : cpf.civs) {
+        if (!civ.hasCords) continue;
+        if (!isTile(map, civ.x, civ.y))
+            throw edit::EditRefused("the starting position of civilization " + num(civ.id) + " (" + num(civ.x) + ", " +
+                                    num(civ.y) + ") is no tile of the " + num(map.Width()) + " x " +
+                                    num(map.Height()) + " map");
+        starts.push_back(map.TileAt(civ.x, civ.y));
+    }
+    applyEdit(doc, "Load starting positions", kPartMap, [starts](SaveFile& s) {
+        constexpr uint8_t kStart = 8;
+        std::vector<SAVE_Map_Tile>& tiles = s.Map().Tiles;
+        for (SAVE_Map_Tile& t : tiles) {
+            t.Part1.Bonuses = uint8_t(t.Part1.Bonuses & ~kStart);
+            t.Part2.Bonuses &= ~int32_t(kStart);
+        }
+        const bool conquests = s.version() >= kSaveC3C;
+        for (int64_t i : starts) {
+            tiles[size_t(i)].Part1.Bonuses |= kStart;
+            if (conquests) tiles[size_t(i)].Part2.Bonuses |= kStart;
+        }
+    });
+}
+
 MapExportOptions mapExportOptions(bool withRules) {
     MapExportOptions o;
     o.withRules = withRules;

@@ -8,6 +8,7 @@
 #include "edit/save_document.h"
 #include "savegame/map.h"
 #include "scenario/bic2.h"
+#include "tools/copy/start_positions.h"
 
 namespace vorn::saveeditor {
 
@@ -32,6 +33,11 @@ struct MapImportOptions {
 // Conquests terrain fields derived from the base fields. Refused (edit::EditRefused, nothing changed)
 // as checkMapImport says and when the rules cannot be taken over.
 void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& options);
+
+// The starting locations of a starting-position file (readCpf): the start bit (bit 3 of both bonus
+// fields) set on the tiles of its CIV blocks with CORDS and cleared on every other tile; one command.
+// Refused (edit::EditRefused, nothing changed) for a CORDS that is no tile of the map.
+void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf);
 
 // The options of the scenario export's check boxes, by name (upper case): "TFRM_ROAD", ...,
 // "TFRM_BARBCAMPS", "POLLUTION", "SLOC", "BIC", "CITY", "CLNY", "PTW_AIBS", "PTW_RADT", "PTW_OUTP",

@@ -195,6 +195,35 @@ TEST_F(RealSave, AnEditThatFailsHalfwayLeavesTheSaveAsItWas) {
     EXPECT_TRUE(doc->bytes() == original);
 }
 
+TEST_F(RealSave, StartingPositionsOfAFileReplaceThoseOfTheMap) {
+    auto doc = open("COTM162.SAV");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<uint8_t> original = doc->bytes();
+    std::string error;
+    const auto cpf = readCpf("@BEGIN CIV\r\nID=1\r\nCORDS=10,12\r\n@END CIV\r\n@BEGIN CIV\r\nID=2\r\nCORDS=31,7\r\n"
+                             "@END CIV\r\n@BEGIN CIV\r\nID=3\r\n@END CIV\r\n",
+                             quiet, error);
+    ASSERT_TRUE(cpf) << error;
+    loadStartPositions(*doc, *cpf);
+    const SAVE_Map& m = doc->model().Map();
+    for (size_t i = 0; i < m.Tiles.size(); ++i) {
+        const int64_t at = int64_t(i);
+        const bool start = at == m.TileAt(10, 12) || at == m.TileAt(31, 7);
+        ASSERT_EQ((m.Tiles[i].Part1.Bonuses & 8) != 0, start) << i;
+        ASSERT_EQ((m.Tiles[i].Part2.Bonuses & 8) != 0, start) << i;
+    }
+    const auto after = readBack(doc->bytes());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(findings(*after), std::vector<std::string>{});
+    doc->undo();
+    EXPECT_TRUE(doc->bytes() == original);
+
+    const auto off = readCpf("@BEGIN CIV\r\nID=1\r\nCORDS=11,12\r\n@END CIV\r\n", quiet, error);
+    ASSERT_TRUE(off) << error;
+    EXPECT_THROW(loadStartPositions(*doc, *off), edit::EditRefused);
+    EXPECT_TRUE(doc->bytes() == original);
+}
+
 TEST(ScenarioExportOptions, UnchosenBoxesClearTheirBitsAndMissingBoxesCountAsChosen) {
     const std::set<std::string> all = {"TFRM_ROAD", "TFRM_RAILROAD", "TFRM_MINES", "TFRM_IRRIGATION",
                                        "TFRM_FORTRESS", "TFRM_GOODYHUTS", "POLLUTION", "TFRM_BARBCAMPS",
