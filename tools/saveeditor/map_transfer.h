@@ -43,7 +43,8 @@ void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf);
 // "TFRM_BARBCAMPS", "POLLUTION", "SLOC", "BIC", "CITY", "CLNY", "PTW_AIBS", "PTW_RADT", "PTW_OUTP",
 // "PTW_VLOC", "LEAD", "UNIT". An option without a box counts as chosen: `offered` are the boxes there
 // are, `chosen` the ticked ones.
-MapExportOptions scenarioExportOptions(const std::set<std::string>& offered, const std::set<std::string>& chosen);
+MapExportOptions scenarioExportOptions(const std::set<std::string>& offered,
+                                       const std::set<std::string>& chosen);
 // The map export: every overlay and bonus, none of the objects.
 MapExportOptions mapExportOptions(bool withRules);
 
@@ -53,7 +54,8 @@ std::string exportExtension(const SaveFile& save);
 
 // The scenario made from the save's map, written to `target` atomically (a file it replaces kept as
 // its backup). False with `error` when nothing was written.
-bool exportScenario(const SaveFile& save, const MapExportOptions& options, const std::filesystem::path& target,
-                    bool dateMarkBAKs, Diagnostics& diag, std::string& error);
+bool exportScenario(const SaveFile& save, const MapExportOptions& options,
+                    const std::filesystem::path& target, bool dateMarkBAKs, Diagnostics& diag,
+                    std::string& error);
 
 }  // namespace vorn::saveeditor
