@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_edits.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "tools/saveeditor/snapshot_edit.h"
 
@@ -109,7 +110,7 @@ int32_t addCitizen(edit::SaveDocument& doc, int32_t city) {
     SAVE_City_Citizens_Citizen born;
     born.BirthDate = save.Game().TurnID;
     born.CityID = c.ID();
-    born.ID = nextId;
+    born.ID = int32_t(nextId);
     born.Nationality = owner.RaceID;
     const int32_t index = c.Citizens.Count();
     applyEdit(doc, "Add citizen to city " + num(city), kPartCities,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <sstream>
 
 #include "tools/saveeditor/snapshot_edit.h"
@@ -149,8 +150,12 @@ int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const Bat
     int32_t movesUsed = 0;
     if (change.moves) {
         const auto* rules = save.effective<BIC_Rules>(SectionId::RULE);
-        const int32_t multiplier = rules && rules->Count() > 0 ? rules->Item(0).RoadMultiplier : 1;
-        movesUsed = *change.moves * multiplier;
+        const int64_t multiplier = rules && rules->Count() > 0 ? rules->Item(0).RoadMultiplier : 1;
+        const int64_t used = int64_t(*change.moves) * multiplier;
+        if (used < 0 || used > INT32_MAX)
+            throw edit::EditRefused("batch change: " + num(*change.moves) +
+                                    " moves cannot be used by a unit (0 up to a Long)");
+        movesUsed = int32_t(used);
     }
     applyEdit(doc, "Batch change of " + num(selected.size()) + " units", kPartUnits,
               [selected, change, movesUsed](SaveFile& s) {

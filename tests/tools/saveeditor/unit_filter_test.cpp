@@ -1,6 +1,7 @@
 // The unit filter, the batch change and batch delete over the filtered units of real saves, the unit
 // list rows, and the FIELD=VALUE lists of the command line.
 #include <algorithm>
+#include <climits>
 
 #include "tests/tools/saveeditor/save_fixture.h"
 #include "tools/saveeditor/unit_filter.h"
@@ -193,6 +194,8 @@ TEST_F(RealSave, BatchRefusesToPutAUnitOffTheMapAndChangesNothing) {
         {"unknown experience", &BatchChange::ExperienceID, -1, "experience level"},
         {"unused owner", &BatchChange::OwnerID, 31, "not used"},
         {"no such carrier", &BatchChange::LoadedOnUnit, -7, "no unit"},
+        {"moves beyond a Long", &BatchChange::moves, INT32_MAX, "cannot be used by a unit"},
+        {"negative moves", &BatchChange::moves, -1, "cannot be used by a unit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
