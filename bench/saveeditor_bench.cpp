@@ -42,7 +42,8 @@ Rules& sharedRules() {
 
 std::unique_ptr<vorn::edit::SaveDocument> open(benchmark::State& state) {
     std::string error;
-    auto doc = vorn::edit::SaveDocument::open(largerSave(), sharedRules().quiet, &sharedRules().rules, nullptr, error);
+    auto doc = vorn::edit::SaveDocument::open(largerSave(), sharedRules().quiet, &sharedRules().rules,
+                                              nullptr, error);
     if (!doc) state.SkipWithError((largerSave().string() + ": " + error).c_str());
     return doc;
 }

@@ -194,9 +194,12 @@ void setupEdit(CLI::App& app) {
     auto* batch = cmd->add_option("--batch", *batches, "saved games: FILTER SETTINGS")->expected(2);
     auto* import = cmd->add_option("--import-map", *imports, "saved games: scenario whose map replaces the save's")
                        ->expected(1);
-    auto* revealMap = cmd->add_flag(std::string("--reveal-map"))->description("saved games: every tile known and seen by every player");
-    auto* resetFow = cmd->add_flag(std::string("--reset-fow"))->description("saved games: what every player sees, marked anew from its units");
-    auto* removeHuts = cmd->add_flag(std::string("--remove-huts"))->description("saved games: every goody hut taken off the map");
+    auto* revealMap = cmd->add_flag(std::string("--reveal-map"))
+                          ->description("saved games: every tile known and seen by every player");
+    auto* resetFow = cmd->add_flag(std::string("--reset-fow"))
+                         ->description("saved games: what every player sees, marked anew from its units");
+    auto* removeHuts = cmd->add_flag(std::string("--remove-huts"))
+                           ->description("saved games: every goody hut taken off the map");
     cmd->add_flag("--with-rules", *withRules, "with --import-map: the save takes the scenario's rules too");
     for (CLI::Option* o : {set, remove, swap, copy, name, addUnit, deleteUnit, deleteCity, batch, import})
         o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

@@ -27,7 +27,9 @@ std::string quoted(const std::string& s) {
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
-std::string quoted(const fs::path& p) { return quoted(p.string()); }
+std::string quoted(const fs::path& p) {
+    return quoted(p.string());
+}
 
 struct Outcome {
     int exit;
@@ -35,8 +37,8 @@ struct Outcome {
 };
 
 Outcome run(const std::string& args, const test::TempDir& tmp) {
-    const std::string cmd = quoted(std::string(VORN_CLI_PATH)) + " " + args + " >" + quoted(tmp / "stdout") + " 2>" +
-                            quoted(tmp / "stderr");
+    const std::string cmd = quoted(std::string(VORN_CLI_PATH)) + " " + args + " >" + quoted(tmp / "stdout") +
+                            " 2>" + quoted(tmp / "stderr");
     const int status = std::system(cmd.c_str());
     auto text = [](const fs::path& p) {
         const auto b = test::readFileBytes(p);

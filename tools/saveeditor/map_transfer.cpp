@@ -10,7 +10,9 @@ namespace vorn::saveeditor {
 
 namespace {
 
-std::string num(int64_t n) { return std::to_string(n); }
+std::string num(int64_t n) {
+    return std::to_string(n);
+}
 
 template <class C>
 const C* sectionOf(const BIC2& scenario, SectionId id) {
@@ -55,11 +57,13 @@ MapImportCheck checkMapImport(const SaveFile& save, const BIC2& scenario) {
     const SAVE_Map& m = save.Map();
     if (w.Width != m.Width() || w.Height != m.Height()) {
         check.refusal = "the scenario's map is " + num(w.Width) + " x " + num(w.Height) + ", the save's " +
-                        num(m.Width()) + " x " + num(m.Height()) + ": a map is imported only in the same size";
+                        num(m.Width()) + " x " + num(m.Height()) +
+                        ": a map is imported only in the same size";
         return check;
     }
     if (int64_t(tiles->Count()) != int64_t(m.Tiles.size())) {
-        check.refusal = "the scenario's map has " + num(tiles->Count()) + " tiles, the save's " + num(m.Tiles.size());
+        check.refusal =
+            "the scenario's map has " + num(tiles->Count()) + " tiles, the save's " + num(m.Tiles.size());
         return check;
     }
     if (conts->Count() > std::numeric_limits<int16_t>::max()) {
@@ -87,7 +91,7 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
         throw edit::EditRefused("the scenario carries no complete rules to give the save");
     const bool olderScenario = scenario.formatVersion() < kV12_00;
     const bool conquestsSave = save.version() >= kSaveC3C;
-    uint32_t parts = kPartMap | kPartTail;
+    uint32_t parts = kPartMap;
     if (options.withRules) parts |= kPartRules;
     applyEdit(doc, "Import map", parts, [&scenario, options, olderScenario, conquestsSave](SaveFile& s) {
         if (options.withRules && !s.setRules(scenario))
@@ -161,17 +165,44 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
     });
 }
 
+void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf) {
+    const SAVE_Map& map = doc.model().Map();
+    std::vector<int64_t> starts;
+    for (const CpfCiv& civ : cpf.civs) {
+        if (!civ.hasCords) continue;
+        if (!isTile(map, civ.x, civ.y))
+            throw edit::EditRefused("the starting position of civilization " + num(civ.id) + " (" +
+                                    num(civ.x) + ", " + num(civ.y) + ") is no tile of the " +
+                                    num(map.Width()) + " x " + num(map.Height()) + " map");
+        starts.push_back(map.TileAt(civ.x, civ.y));
+    }
+    applyEdit(doc, "Load starting positions", kPartMap, [starts](SaveFile& s) {
+        constexpr uint8_t kStart = 8;
+        std::vector<SAVE_Map_Tile>& tiles = s.Map().Tiles;
+        for (SAVE_Map_Tile& t : tiles) {
+            t.Part1.Bonuses = uint8_t(t.Part1.Bonuses & ~kStart);
+            t.Part2.Bonuses &= ~int32_t(kStart);
+        }
+        const bool conquests = s.version() >= kSaveC3C;
+        for (int64_t i : starts) {
+            tiles[size_t(i)].Part1.Bonuses |= kStart;
+            if (conquests) tiles[size_t(i)].Part2.Bonuses |= kStart;
+        }
+    });
+}
+
 MapExportOptions mapExportOptions(bool withRules) {
     MapExportOptions o;
     o.withRules = withRules;
     return o;
 }
 
-MapExportOptions scenarioExportOptions(const std::set<std::string>& offered, const std::set<std::string>& chosen) {
+MapExportOptions scenarioExportOptions(const std::set<std::string>& offered,
+                                       const std::set<std::string>& chosen) {
     auto is = [&](const std::string& name) { return !offered.contains(name) || chosen.contains(name); };
     MapExportOptions o;
-    const char* overlays[] = {"TFRM_ROAD",   "TFRM_RAILROAD",  "TFRM_MINES", "TFRM_IRRIGATION",
-                              "TFRM_FORTRESS", "TFRM_GOODYHUTS", "POLLUTION", "TFRM_BARBCAMPS"};
+    const char* overlays[] = {"TFRM_ROAD",     "TFRM_RAILROAD",  "TFRM_MINES", "TFRM_IRRIGATION",
+                              "TFRM_FORTRESS", "TFRM_GOODYHUTS", "POLLUTION",  "TFRM_BARBCAMPS"};
     uint32_t overlay = 0xFFFFFFFFu;
     for (uint32_t bit = 0; bit < 8; ++bit)
         if (!is(overlays[bit])) overlay &= ~(1u << bit);
@@ -196,8 +227,9 @@ std::string exportExtension(const SaveFile& save) {
     return "BIQ";
 }
 
-bool exportScenario(const SaveFile& save, const MapExportOptions& options, const std::filesystem::path& target,
-                    bool dateMarkBAKs, Diagnostics& diag, std::string& error) {
+bool exportScenario(const SaveFile& save, const MapExportOptions& options,
+                    const std::filesystem::path& target, bool dateMarkBAKs, Diagnostics& diag,
+                    std::string& error) {
     std::vector<uint8_t> bytes;
     try {
         std::unique_ptr<BIC2> scenario = save.Map().ExportBIC(options);
@@ -208,7 +240,8 @@ bool exportScenario(const SaveFile& save, const MapExportOptions& options, const
         error = e.what();
         return false;
     }
-    const WriteResult r = writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error);
+    const WriteResult r =
+        writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error);
     if (r == WriteResult::Written) return true;
     if (error.empty()) error = "the backup of " + target.string() + " could not be made";
     return false;

@@ -8,6 +8,7 @@
 #include "edit/save_document.h"
 #include "savegame/map.h"
 #include "scenario/bic2.h"
+#include "tools/copy/start_positions.h"
 
 namespace vorn::saveeditor {
 
@@ -33,11 +34,17 @@ struct MapImportOptions {
 // as checkMapImport says and when the rules cannot be taken over.
 void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& options);
 
+// The starting locations of a starting-position file (readCpf): the start bit (bit 3 of both bonus
+// fields) set on the tiles of its CIV blocks with CORDS and cleared on every other tile; one command.
+// Refused (edit::EditRefused, nothing changed) for a CORDS that is no tile of the map.
+void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf);
+
 // The options of the scenario export's check boxes, by name (upper case): "TFRM_ROAD", ...,
 // "TFRM_BARBCAMPS", "POLLUTION", "SLOC", "BIC", "CITY", "CLNY", "PTW_AIBS", "PTW_RADT", "PTW_OUTP",
 // "PTW_VLOC", "LEAD", "UNIT". An option without a box counts as chosen: `offered` are the boxes there
 // are, `chosen` the ticked ones.
-MapExportOptions scenarioExportOptions(const std::set<std::string>& offered, const std::set<std::string>& chosen);
+MapExportOptions scenarioExportOptions(const std::set<std::string>& offered,
+                                       const std::set<std::string>& chosen);
 // The map export: every overlay and bonus, none of the objects.
 MapExportOptions mapExportOptions(bool withRules);
 
@@ -47,7 +54,8 @@ std::string exportExtension(const SaveFile& save);
 
 // The scenario made from the save's map, written to `target` atomically (a file it replaces kept as
 // its backup). False with `error` when nothing was written.
-bool exportScenario(const SaveFile& save, const MapExportOptions& options, const std::filesystem::path& target,
-                    bool dateMarkBAKs, Diagnostics& diag, std::string& error);
+bool exportScenario(const SaveFile& save, const MapExportOptions& options,
+                    const std::filesystem::path& target, bool dateMarkBAKs, Diagnostics& diag,
+                    std::string& error);
 
 }  // namespace vorn::saveeditor

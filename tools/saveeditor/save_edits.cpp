@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_edits.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "tools/saveeditor/snapshot_edit.h"
 
@@ -8,13 +9,16 @@ namespace vorn::saveeditor {
 
 namespace {
 
-std::string num(int64_t n) { return std::to_string(n); }
+std::string num(int64_t n) {
+    return std::to_string(n);
+}
 
 SAVE_City& cityAt(SaveFile& save, int32_t city) {
     requireObjects(save, "city " + num(city));
     auto& cities = save.Rest().Cities;
     if (city < 0 || size_t(city) >= cities.size())
-        throw edit::EditRefused("there is no city " + num(city) + " (the save has " + num(cities.size()) + ")");
+        throw edit::EditRefused("there is no city " + num(city) + " (the save has " + num(cities.size()) +
+                                ")");
     return cities[size_t(city)];
 }
 
@@ -22,13 +26,15 @@ void requireUnit(const SaveFile& save, int32_t unit) {
     requireObjects(save, "unit " + num(unit));
     const auto& units = save.Rest().Units;
     if (unit < 0 || size_t(unit) >= units.size())
-        throw edit::EditRefused("there is no unit " + num(unit) + " (the save has " + num(units.size()) + ")");
+        throw edit::EditRefused("there is no unit " + num(unit) + " (the save has " + num(units.size()) +
+                                ")");
 }
 
 void requireRecord(const SaveFile& save, SectionId id, int32_t index, const char* what) {
     const int32_t count = save.effectiveCount(id);
     if (index < 0 || index >= count)
-        throw edit::EditRefused(num(index) + " is no " + what + " of the rules (there are " + num(count) + ")");
+        throw edit::EditRefused(num(index) + " is no " + what + " of the rules (there are " + num(count) +
+                                ")");
 }
 
 SAVE_Player_Diplomacy& dealList(SaveFile& save, int32_t player, int32_t other) {
@@ -55,13 +61,13 @@ int32_t addUnit(edit::SaveDocument& doc, int32_t owner, int32_t prototype, int32
     // Regular, where the rules have that level.
     unit.ExperienceID = std::min(1, std::max(0, save.effectiveCount(SectionId::EXPR) - 1));
     const int32_t index = int32_t(save.Rest().Units.size());
-    applyEdit(doc, "Add unit", kPartTail, [unit](SaveFile& s) { s.AddUnit(unit); });
+    applyEdit(doc, "Add unit", kPartUnits, [unit](SaveFile& s) { s.AddUnit(unit); });
     return index;
 }
 
 void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
     requireUnit(doc.model(), unit);
-    applyEdit(doc, "Delete unit " + num(unit), kPartTail, [unit](SaveFile& s) {
+    applyEdit(doc, "Delete unit " + num(unit), kPartUnits, [unit](SaveFile& s) {
         const int32_t id = s.Unit(unit).ID;
         s.DeleteUnit(unit);
         // What it carried is on no unit now.
@@ -72,7 +78,7 @@ void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
 
 void deleteCity(edit::SaveDocument& doc, int32_t city) {
     const int32_t id = cityAt(doc.model(), city).ID();
-    applyEdit(doc, "Delete city " + num(city), kPartTail | kPartMap, [city, id](SaveFile& s) {
+    applyEdit(doc, "Delete city " + num(city), kPartCities | kPartMap, [city, id](SaveFile& s) {
         s.DeleteCity(city);
         // Tiles name cities by index: the cities after it moved down by one.
         for (SAVE_Map_Tile& t : s.Map().Tiles) {
@@ -99,14 +105,15 @@ int32_t addCitizen(edit::SaveDocument& doc, int32_t city) {
     const SAVE_Player& owner = usedPlayer(save, c.Owner());
     int32_t nextId = 0;
     for (const SAVE_City& other : save.Rest().Cities)
-        for (const SAVE_City_Citizens_Citizen& z : other.Citizens.Citizens) nextId = std::max(nextId, z.ID + 1);
+        for (const SAVE_City_Citizens_Citizen& z : other.Citizens.Citizens)
+            nextId = std::max(nextId, z.ID + 1);
     SAVE_City_Citizens_Citizen born;
     born.BirthDate = save.Game().TurnID;
     born.CityID = c.ID();
-    born.ID = nextId;
+    born.ID = int32_t(nextId);
     born.Nationality = owner.RaceID;
     const int32_t index = c.Citizens.Count();
-    applyEdit(doc, "Add citizen to city " + num(city), kPartTail,
+    applyEdit(doc, "Add citizen to city " + num(city), kPartCities,
               [city, born](SaveFile& s) { s.City(city).Citizens.Citizens.push_back(born); });
     return index;
 }
@@ -116,7 +123,7 @@ void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen) {
     if (citizen < 0 || citizen >= c.Citizens.Count())
         throw edit::EditRefused("city " + num(city) + " has no citizen " + num(citizen) + " (it has " +
                                 num(c.Citizens.Count()) + ")");
-    applyEdit(doc, "Kill citizen " + num(citizen) + " of city " + num(city), kPartTail,
+    applyEdit(doc, "Kill citizen " + num(citizen) + " of city " + num(city), kPartCities,
               [city, citizen](SaveFile& s) { s.City(city).Citizens.Kill(citizen); });
 }
 
@@ -128,10 +135,16 @@ void renameCity(edit::SaveDocument& doc, int32_t city, std::string_view name) {
 void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
     requireUnit(doc.model(), unit);
     requireTile(doc.model().Map(), x, y);
-    applyEdit(doc, "Move unit " + num(unit), kPartTail, [unit, x, y](SaveFile& s) {
-        s.Unit(unit).X = x;
-        s.Unit(unit).Y = y;
-    });
+    // Nothing counted changes: the two values are the whole edit.
+    SaveFile* save = &doc.model();
+    const SAVE_Unit& u = save->Unit(unit);
+    const std::pair<int32_t, int32_t> from{u.X, u.Y}, to{x, y};
+    auto put = [save, unit](std::pair<int32_t, int32_t> at) {
+        save->Unit(unit).X = at.first;
+        save->Unit(unit).Y = at.second;
+    };
+    doc.apply(edit::makeCommand(
+        "Move unit " + num(unit), [put, to] { put(to); }, [put, from] { put(from); }));
 }
 
 void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold) {
@@ -154,13 +167,15 @@ void setEndTurn(edit::SaveDocument& doc, int32_t turn) {
 void setEndYear(edit::SaveDocument& doc, int32_t year) {
     SaveFile& save = doc.model();
     if (save.MajorVersion() >= 18 || !save.Tail().restRead())
-        throw edit::EditRefused("only saves of the base game keep an end year; this game ends by its last turn");
+        throw edit::EditRefused(
+            "only saves of the base game keep an end year; this game ends by its last turn");
     doc.apply(edit::makeSetCommand("Set the end year", save.Rest().Vanilla.EndYear, year));
 }
 
-int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other, const SAVE_Player_Diplomacy_Entry& entry) {
+int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
+                const SAVE_Player_Diplomacy_Entry& entry) {
     const int32_t index = dealList(doc.model(), player, other).NumberOfEntries();
-    applyEdit(doc, "Add deal", kPartTail, [player, other, entry](SaveFile& s) {
+    applyEdit(doc, "Add deal", 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& list = s.Player(player)->Deals[size_t(other)];
         list.Add(entry);
         list.countGroups();
@@ -172,8 +187,9 @@ void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t 
     const SAVE_Player_Diplomacy& list = dealList(doc.model(), player, other);
     if (entry < 0 || entry >= list.NumberOfEntries())
         throw edit::EditRefused("the deal list of player " + num(player) + " towards " + num(other) +
-                                " has no entry " + num(entry) + " (it has " + num(list.NumberOfEntries()) + ")");
-    applyEdit(doc, "Remove deal", kPartTail, [player, other, entry](SaveFile& s) {
+                                " has no entry " + num(entry) + " (it has " + num(list.NumberOfEntries()) +
+                                ")");
+    applyEdit(doc, "Remove deal", 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& l = s.Player(player)->Deals[size_t(other)];
         l.Remove(entry);
         l.countGroups();
@@ -211,7 +227,8 @@ void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB) {
     for (int32_t slot : {slotA, slotB})
         if (slot < -1 || slot >= SAVE_Player::kSlots)
             throw edit::EditRefused("there is no player slot " + num(slot) + " (0 to 31, or -1 for all)");
-    applyEdit(doc, "Combine maps", kPartMap, [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
+    applyEdit(doc, "Combine maps", kPartMap,
+              [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
 }
 
 std::string cityLabel(const SaveFile& save, int32_t city) {
@@ -247,7 +264,7 @@ bool saveGame(edit::SaveDocument& doc, const std::filesystem::path& target, cons
         if (save.bytes() != before) {
             save.Game() = game;
             save.Tail().playerRecords() = players;
-            applyEdit(doc, "Recount the counters", kPartTail, [](SaveFile&) {});
+            applyEdit(doc, "Recount the counters", 0, [](SaveFile&) {});
         }
     } catch (const std::exception& e) {
         error = e.what();

@@ -48,7 +48,8 @@ void setEndYear(edit::SaveDocument& doc, int32_t year);  // base-game saves only
 
 // Deal lists: `player`'s list towards `other` (both slots). addDeal appends `entry` (an EntryType of
 // -1 heads a new group); every head's Data1 counts its group afterwards. Returns the entry's index.
-int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other, const SAVE_Player_Diplomacy_Entry& entry);
+int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
+                const SAVE_Player_Diplomacy_Entry& entry);
 void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry);
 
 // The map page.

@@ -29,8 +29,9 @@ MapStatistics saveMapStatistics(const SaveFile& save) {
     st.continents = m.World.LandContinentCount;
     if (const BicSection* goods = save.effectiveSection(SectionId::GOOD))
         for (int32_t g = 0; g < goods->Count(); ++g)
-            st.resources.push_back(
-                {goods->recordName(g), size_t(g) < m.ResourceOccurence.size() ? m.ResourceOccurence[size_t(g)] : 0});
+            st.resources.push_back({goods->recordName(g), size_t(g) < m.ResourceOccurence.size()
+                                                              ? m.ResourceOccurence[size_t(g)]
+                                                              : 0});
     return st;
 }
 

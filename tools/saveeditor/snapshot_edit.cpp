@@ -7,16 +7,22 @@ namespace vorn::saveeditor {
 
 namespace {
 
+// Copies of the parts an edit changes; the lists of units and cities only where it changes them, as
+// they are the largest.
 struct SaveState {
     SAVE_GAME game;
+    std::vector<SAVE_Player> players;
     std::optional<SAVE_Map> map;
-    std::optional<SaveTail> tail;
+    std::optional<std::vector<SAVE_Unit>> units;
+    std::optional<std::vector<SAVE_City>> cities;
     std::shared_ptr<BIC2> rules;  // shares the collections the save had
 
     static SaveState take(SaveFile& save, uint32_t parts) {
-        SaveState s{save.Game(), std::nullopt, std::nullopt, nullptr};
+        SaveState s{save.Game(), save.Tail().playerRecords(), std::nullopt, std::nullopt, std::nullopt,
+                    nullptr};
         if (parts & kPartMap) s.map = save.Map();
-        if (parts & kPartTail) s.tail = save.Tail();
+        if (parts & kPartUnits) s.units = save.Rest().Units;
+        if (parts & kPartCities) s.cities = save.Rest().Cities;
         if (parts & kPartRules) {
             s.rules = std::make_shared<BIC2>();
             s.rules->useRules(save.BICRules());
@@ -25,8 +31,10 @@ struct SaveState {
     }
     void put(SaveFile& save) const {
         save.Game() = game;
+        save.Tail().playerRecords() = players;
         if (map) save.Map() = *map;
-        if (tail) save.Tail() = *tail;
+        if (units) save.Rest().Units = *units;
+        if (cities) save.Rest().Cities = *cities;
         if (rules) save.BICRules().useRules(*rules);
     }
 };
@@ -66,7 +74,8 @@ private:
 
 }  // namespace
 
-void applyEdit(edit::SaveDocument& doc, std::string text, uint32_t parts, std::function<void(SaveFile&)> change) {
+void applyEdit(edit::SaveDocument& doc, std::string text, uint32_t parts,
+               std::function<void(SaveFile&)> change) {
     doc.apply(std::make_unique<SnapshotCommand>(doc.model(), std::move(text), parts, std::move(change)));
 }
 
@@ -80,7 +89,8 @@ SAVE_Player& usedPlayer(SaveFile& save, int32_t slot) {
                                 save.Tail().playersNotModelledReason() + ")");
     SAVE_Player* p = slot >= 0 && slot < SAVE_Player::kSlots ? save.Player(slot) : nullptr;
     if (!p) throw edit::EditRefused("there is no player slot " + std::to_string(slot) + " (0 to 31)");
-    if (!p->used()) throw edit::EditRefused("player slot " + std::to_string(slot) + " is not used in this game");
+    if (!p->used())
+        throw edit::EditRefused("player slot " + std::to_string(slot) + " is not used in this game");
     return *p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <sstream>
 
 #include "tools/saveeditor/snapshot_edit.h"
@@ -10,13 +11,16 @@ namespace vorn::saveeditor {
 
 namespace {
 
-std::string num(int64_t n) { return std::to_string(n); }
+std::string num(int64_t n) {
+    return std::to_string(n);
+}
 
 int32_t parseNumber(std::string_view item, std::string_view value) {
     int32_t n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-        throw edit::EditRefused("\"" + std::string(item) + "\": " + std::string(value) + " is not a whole number");
+        throw edit::EditRefused("\"" + std::string(item) + "\": " + std::string(value) +
+                                " is not a whole number");
     return n;
 }
 
@@ -57,8 +61,8 @@ void flagValue(const std::string& name, const std::string& value, int32_t bit, i
 void requireIndex(const SaveFile& save, SectionId id, int32_t value, const char* what) {
     const int32_t count = save.effectiveCount(id);
     if (value < 0 || value >= count)
-        throw edit::EditRefused("batch change: " + num(value) + " is no " + what + " of the rules (there are " +
-                                num(count) + ")");
+        throw edit::EditRefused("batch change: " + num(value) + " is no " + what +
+                                " of the rules (there are " + num(count) + ")");
 }
 
 }  // namespace
@@ -74,9 +78,10 @@ bool Criterion::accepts(int32_t value) const {
 bool UnitFilter::matches(const SAVE_Unit& u) const {
     const auto flags = uint32_t(u.Flags1);
     return OwnerID.accepts(u.OwnerID) && RaceID.accepts(u.RaceID) && PrototypeID.accepts(u.PrototypeID) &&
-           ExperienceID.accepts(u.ExperienceID) && Damage.accepts(u.Damage) && movesused.accepts(u.movesused) &&
-           X.accepts(u.X) && Y.accepts(u.Y) && LoadedOnUnit.accepts(u.LoadedOnUnit) &&
-           (flags & uint32_t(flagsSet)) == uint32_t(flagsSet) && (flags & uint32_t(flagsClear)) == 0;
+           ExperienceID.accepts(u.ExperienceID) && Damage.accepts(u.Damage) &&
+           movesused.accepts(u.movesused) && X.accepts(u.X) && Y.accepts(u.Y) &&
+           LoadedOnUnit.accepts(u.LoadedOnUnit) && (flags & uint32_t(flagsSet)) == uint32_t(flagsSet) &&
+           (flags & uint32_t(flagsClear)) == 0;
 }
 
 std::vector<int32_t> selectUnits(const SaveFile& save, const UnitFilter& filter) {
@@ -111,8 +116,8 @@ std::vector<int32_t> selectCities(const SaveFile& save, const CityFilter& filter
 }
 
 bool BatchChange::empty() const {
-    return !X && !Y && !Damage && !PrototypeID && !ExperienceID && !LoadedOnUnit && !OwnerID && !RaceID && !moves &&
-           flagsSet == 0 && flagsClear == 0;
+    return !X && !Y && !Damage && !PrototypeID && !ExperienceID && !LoadedOnUnit && !OwnerID && !RaceID &&
+           !moves && flagsSet == 0 && flagsClear == 0;
 }
 
 int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const BatchChange& change) {
@@ -137,16 +142,22 @@ int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const Bat
     if (change.OwnerID) usedPlayer(save, *change.OwnerID);
     if (change.LoadedOnUnit && *change.LoadedOnUnit != -1) {
         const auto& units = save.Rest().Units;
-        if (std::none_of(units.begin(), units.end(), [&](const SAVE_Unit& u) { return u.ID == *change.LoadedOnUnit; }))
-            throw edit::EditRefused("batch change: unit ID " + num(*change.LoadedOnUnit) + " is no unit of the save");
+        if (std::none_of(units.begin(), units.end(),
+                         [&](const SAVE_Unit& u) { return u.ID == *change.LoadedOnUnit; }))
+            throw edit::EditRefused("batch change: unit ID " + num(*change.LoadedOnUnit) +
+                                    " is no unit of the save");
     }
     int32_t movesUsed = 0;
     if (change.moves) {
         const auto* rules = save.effective<BIC_Rules>(SectionId::RULE);
-        const int32_t multiplier = rules && rules->Count() > 0 ? rules->Item(0).RoadMultiplier : 1;
-        movesUsed = *change.moves * multiplier;
+        const int64_t multiplier = rules && rules->Count() > 0 ? rules->Item(0).RoadMultiplier : 1;
+        const int64_t used = int64_t(*change.moves) * multiplier;
+        if (used < 0 || used > INT32_MAX)
+            throw edit::EditRefused("batch change: " + num(*change.moves) +
+                                    " moves cannot be used by a unit (0 up to a Long)");
+        movesUsed = int32_t(used);
     }
-    applyEdit(doc, "Batch change of " + num(selected.size()) + " units", kPartTail,
+    applyEdit(doc, "Batch change of " + num(selected.size()) + " units", kPartUnits,
               [selected, change, movesUsed](SaveFile& s) {
                   for (int32_t i : selected) {
                       SAVE_Unit& u = s.Unit(i);
@@ -159,7 +170,8 @@ int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const Bat
                       if (change.OwnerID) u.OwnerID = *change.OwnerID;
                       if (change.RaceID) u.RaceID = *change.RaceID;
                       if (change.moves) u.movesused = movesUsed;
-                      u.Flags1 = int32_t((uint32_t(u.Flags1) | uint32_t(change.flagsSet)) & ~uint32_t(change.flagsClear));
+                      u.Flags1 = int32_t((uint32_t(u.Flags1) | uint32_t(change.flagsSet)) &
+                                         ~uint32_t(change.flagsClear));
                   }
               });
     return int32_t(selected.size());
@@ -170,7 +182,7 @@ int32_t batchDelete(edit::SaveDocument& doc, const UnitFilter& filter) {
     requireObjects(save, "batch delete");
     const std::vector<int32_t> selected = selectUnits(save, filter);
     if (selected.empty()) return 0;
-    applyEdit(doc, "Delete " + num(selected.size()) + " units", kPartTail, [selected](SaveFile& s) {
+    applyEdit(doc, "Delete " + num(selected.size()) + " units", kPartUnits, [selected](SaveFile& s) {
         std::vector<int32_t> gone;
         auto& units = s.Rest().Units;
         for (int32_t i : selected) gone.push_back(units[size_t(i)].ID);
@@ -198,7 +210,8 @@ std::vector<UnitRow> unitListRows(const SaveFile& save, const UnitFilter& filter
         std::string text = num(int64_t(i)) + ": ";
         const bool known = prototypes && u.PrototypeID >= 0 && u.PrototypeID < prototypes->Count();
         text += known ? prototypes->recordName(u.PrototypeID) : "unit type " + num(u.PrototypeID);
-        const bool owned = u.OwnerID >= 0 && u.OwnerID < SAVE_Player::kSlots && !owners[size_t(u.OwnerID)].empty();
+        const bool owned =
+            u.OwnerID >= 0 && u.OwnerID < SAVE_Player::kSlots && !owners[size_t(u.OwnerID)].empty();
         text += " (" + (owned ? owners[size_t(u.OwnerID)] : "player " + num(u.OwnerID)) + ") at ";
         text += num(u.X) + "," + num(u.Y);
         rows.push_back({int32_t(i), std::move(text)});
@@ -214,16 +227,22 @@ UnitFilter parseUnitFilter(const std::string& text) {
             continue;
         }
         Criterion* c = nullptr;
-        const std::pair<const char*, Criterion*> fields[] = {
-            {"OwnerID", &f.OwnerID}, {"RaceID", &f.RaceID},   {"PrototypeID", &f.PrototypeID},
-            {"ExperienceID", &f.ExperienceID}, {"Damage", &f.Damage}, {"movesused", &f.movesused},
-            {"X", &f.X},           {"Y", &f.Y},             {"LoadedOnUnit", &f.LoadedOnUnit}};
+        const std::pair<const char*, Criterion*> fields[] = {{"OwnerID", &f.OwnerID},
+                                                             {"RaceID", &f.RaceID},
+                                                             {"PrototypeID", &f.PrototypeID},
+                                                             {"ExperienceID", &f.ExperienceID},
+                                                             {"Damage", &f.Damage},
+                                                             {"movesused", &f.movesused},
+                                                             {"X", &f.X},
+                                                             {"Y", &f.Y},
+                                                             {"LoadedOnUnit", &f.LoadedOnUnit}};
         for (const auto& [n, where] : fields)
             if (name == n) c = where;
         if (!c)
-            throw edit::EditRefused("\"" + name +
-                                    "\" is no field of the unit filter (OwnerID, RaceID, PrototypeID, ExperienceID, "
-                                    "Damage, movesused, X, Y, LoadedOnUnit, Flags1.N)");
+            throw edit::EditRefused(
+                "\"" + name +
+                "\" is no field of the unit filter (OwnerID, RaceID, PrototypeID, ExperienceID, "
+                "Damage, movesused, X, Y, LoadedOnUnit, Flags1.N)");
         std::stringstream in(value);
         for (std::string one; std::getline(in, one, '|');) c->accepted.push_back(parseNumber(name, one));
         if (c->accepted.empty()) throw edit::EditRefused("\"" + name + "=\" gives no value");
@@ -239,22 +258,22 @@ BatchChange parseBatchChange(const std::string& text) {
             continue;
         }
         std::optional<int32_t>* v = nullptr;
-        const std::pair<const char*, std::optional<int32_t>*> fields[] = {
-            {"X", &b.X},
-            {"Y", &b.Y},
-            {"Damage", &b.Damage},
-            {"PrototypeID", &b.PrototypeID},
-            {"ExperienceID", &b.ExperienceID},
-            {"LoadedOnUnit", &b.LoadedOnUnit},
-            {"OwnerID", &b.OwnerID},
-            {"RaceID", &b.RaceID},
-            {"moves", &b.moves}};
+        const std::pair<const char*, std::optional<int32_t>*> fields[] = {{"X", &b.X},
+                                                                          {"Y", &b.Y},
+                                                                          {"Damage", &b.Damage},
+                                                                          {"PrototypeID", &b.PrototypeID},
+                                                                          {"ExperienceID", &b.ExperienceID},
+                                                                          {"LoadedOnUnit", &b.LoadedOnUnit},
+                                                                          {"OwnerID", &b.OwnerID},
+                                                                          {"RaceID", &b.RaceID},
+                                                                          {"moves", &b.moves}};
         for (const auto& [n, where] : fields)
             if (name == n) v = where;
         if (!v)
-            throw edit::EditRefused("\"" + name +
-                                    "\" is no field of the batch change (X, Y, Damage, PrototypeID, ExperienceID, "
-                                    "LoadedOnUnit, OwnerID, RaceID, moves, Flags1.N)");
+            throw edit::EditRefused(
+                "\"" + name +
+                "\" is no field of the batch change (X, Y, Damage, PrototypeID, ExperienceID, "
+                "LoadedOnUnit, OwnerID, RaceID, moves, Flags1.N)");
         *v = parseNumber(name, value);
     }
     return b;

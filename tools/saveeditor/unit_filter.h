@@ -28,15 +28,15 @@ struct Criterion {
 // unit matches when every criterion accepts its value and its Flags1 has every bit of `flagsSet` set
 // and every bit of `flagsClear` clear.
 struct UnitFilter {
-    Criterion OwnerID;        // LEAD
-    Criterion RaceID;         // RACE
-    Criterion PrototypeID;    // PRTO
-    Criterion ExperienceID;   // EXPR
+    Criterion OwnerID;       // LEAD
+    Criterion RaceID;        // RACE
+    Criterion PrototypeID;   // PRTO
+    Criterion ExperienceID;  // EXPR
     Criterion Damage;
     Criterion movesused;
     Criterion X;
     Criterion Y;
-    Criterion LoadedOnUnit;   // -1: on no unit
+    Criterion LoadedOnUnit;  // -1: on no unit
     int32_t flagsSet = 0;
     int32_t flagsClear = 0;
 

@@ -182,7 +182,7 @@ TEST_F(RealSave, AnEditThatFailsHalfwayLeavesTheSaveAsItWas) {
     auto doc = open("unc-test.sav");
     ASSERT_NE(doc, nullptr);
     const std::vector<uint8_t> original = doc->bytes();
-    EXPECT_THROW(applyEdit(*doc, "half", kPartMap | kPartTail | kPartRules,
+    EXPECT_THROW(applyEdit(*doc, "half", kPartMap | kPartUnits | kPartRules,
                            [](SaveFile& s) {
                                s.Game().TurnLimit += 7;
                                s.Map().Tiles[0].Part1.Overlay ^= 1;
@@ -195,11 +195,46 @@ TEST_F(RealSave, AnEditThatFailsHalfwayLeavesTheSaveAsItWas) {
     EXPECT_TRUE(doc->bytes() == original);
 }
 
+TEST_F(RealSave, StartingPositionsOfAFileReplaceThoseOfTheMap) {
+    auto doc = open("COTM162.SAV");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<uint8_t> original = doc->bytes();
+    std::string error;
+    const auto cpf = readCpf(
+        "@BEGIN CIV\r\nID=1\r\nCORDS=10,12\r\n@END CIV\r\n@BEGIN CIV\r\nID=2\r\nCORDS=31,7\r\n"
+        "@END CIV\r\n@BEGIN CIV\r\nID=3\r\n@END CIV\r\n",
+        quiet, error);
+    ASSERT_TRUE(cpf) << error;
+    loadStartPositions(*doc, *cpf);
+    const SAVE_Map& m = doc->model().Map();
+    for (size_t i = 0; i < m.Tiles.size(); ++i) {
+        const int64_t at = int64_t(i);
+        const bool start = at == m.TileAt(10, 12) || at == m.TileAt(31, 7);
+        ASSERT_EQ((m.Tiles[i].Part1.Bonuses & 8) != 0, start) << i;
+        ASSERT_EQ((m.Tiles[i].Part2.Bonuses & 8) != 0, start) << i;
+    }
+    const auto after = readBack(doc->bytes());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(findings(*after), std::vector<std::string>{});
+    doc->undo();
+    EXPECT_TRUE(doc->bytes() == original);
+
+    const auto off = readCpf("@BEGIN CIV\r\nID=1\r\nCORDS=11,12\r\n@END CIV\r\n", quiet, error);
+    ASSERT_TRUE(off) << error;
+    EXPECT_THROW(loadStartPositions(*doc, *off), edit::EditRefused);
+    EXPECT_TRUE(doc->bytes() == original);
+}
+
 TEST(ScenarioExportOptions, UnchosenBoxesClearTheirBitsAndMissingBoxesCountAsChosen) {
-    const std::set<std::string> all = {"TFRM_ROAD", "TFRM_RAILROAD", "TFRM_MINES", "TFRM_IRRIGATION",
-                                       "TFRM_FORTRESS", "TFRM_GOODYHUTS", "POLLUTION", "TFRM_BARBCAMPS",
-                                       "SLOC", "BIC", "CITY", "CLNY", "PTW_AIBS", "PTW_RADT", "PTW_OUTP",
-                                       "PTW_VLOC", "LEAD", "UNIT"};
+    const std::set<std::string> all = {"TFRM_ROAD",     "TFRM_RAILROAD",
+                                       "TFRM_MINES",    "TFRM_IRRIGATION",
+                                       "TFRM_FORTRESS", "TFRM_GOODYHUTS",
+                                       "POLLUTION",     "TFRM_BARBCAMPS",
+                                       "SLOC",          "BIC",
+                                       "CITY",          "CLNY",
+                                       "PTW_AIBS",      "PTW_RADT",
+                                       "PTW_OUTP",      "PTW_VLOC",
+                                       "LEAD",          "UNIT"};
     std::set<std::string> allButRoad = all;
     allButRoad.erase("TFRM_ROAD");
     const MapExportOptions noRoad = scenarioExportOptions(all, allButRoad);
@@ -234,7 +269,8 @@ TEST_F(RealSave, ExportWritesAScenarioAtomicallyAndKeepsTheReplacedFile) {
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     vorn::test::writeFileBytes(target, old);
     std::string error;
-    ASSERT_TRUE(exportScenario(doc->model(), scenarioExportOptions({"SLOC"}, {}), target, false, quiet, error))
+    ASSERT_TRUE(
+        exportScenario(doc->model(), scenarioExportOptions({"SLOC"}, {}), target, false, quiet, error))
         << error;
     bool ok = false;
     std::shared_ptr<BIC2> read = vorn::test::readScenario(vorn::test::readFileBytes(target), quiet, ok);
@@ -246,8 +282,8 @@ TEST_F(RealSave, ExportWritesAScenarioAtomicallyAndKeepsTheReplacedFile) {
     for (int32_t i = 0; i < read->TILES().Count(); ++i) ASSERT_FALSE(read->TILES().Item(i).Bonuses & 8) << i;
     EXPECT_EQ(vorn::test::readFileBytes(tmp / "map.biq.BAK"), old);
 
-    EXPECT_FALSE(exportScenario(doc->model(), mapExportOptions(false), tmp / "no" / "such" / "dir.biq", false, quiet,
-                                error));
+    EXPECT_FALSE(exportScenario(doc->model(), mapExportOptions(false), tmp / "no" / "such" / "dir.biq", false,
+                                quiet, error));
     EXPECT_FALSE(error.empty());
 }
 

@@ -11,10 +11,12 @@ namespace vorn::saveeditor::test {
 namespace {
 
 // Counters every edit may recount.
-const std::vector<std::string> kCounters = {
-    "GAME.UnitCount", "GAME.CityCount", "CitiesPerContinent.", "LEAD.NumUnits", "LEAD.NumCities",
-    "LEAD.NumArmies", "LEAD.PrototypeCount", "LEAD.PrototypeInConstruction", "LEAD.BuildingCount",
-    "LEAD.BuildingsInConstruction", "LEAD.UnitsPerStrategy"};
+const std::vector<std::string> kCounters = {"GAME.UnitCount",       "GAME.CityCount",
+                                            "CitiesPerContinent.",  "LEAD.NumUnits",
+                                            "LEAD.NumCities",       "LEAD.NumArmies",
+                                            "LEAD.PrototypeCount",  "LEAD.PrototypeInConstruction",
+                                            "LEAD.BuildingCount",   "LEAD.BuildingsInConstruction",
+                                            "LEAD.UnitsPerStrategy"};
 
 int32_t firstUsedSlot(const SaveFile& save, int32_t after = -1) {
     for (int32_t s = after + 1; s < 32; ++s)
@@ -91,7 +93,8 @@ std::vector<EditCase> editCases() {
              for (size_t c = 1; c < expected.size(); ++c)
                  EXPECT_EQ(a.Map().getTileAt(expected[c].X(), expected[c].Y())->Part1.CITYonTILE, int16_t(c));
          },
-         {"CITY", "-CITY", "TILE.Part1.CITYonTILE", "LEAD.CapitalCity", "LEAD.SmallWonderCity", "GreatWonderCity."}},
+         {"CITY", "-CITY", "TILE.Part1.CITYonTILE", "LEAD.CapitalCity", "LEAD.SmallWonderCity",
+          "GreatWonderCity."}},
         {"citizen added",
          [](edit::SaveDocument& d) {
              const int32_t at = addCitizen(d, 0);
@@ -116,7 +119,9 @@ std::vector<EditCase> editCases() {
          {"CITY"}},
         {"gold changed",
          [](edit::SaveDocument& d) { setPlayerGold(d, firstUsedSlot(d.model(), 0), 12345); },
-         [](const SaveFile& b, const SaveFile& a) { EXPECT_EQ(a.Player(firstUsedSlot(b, 0))->Gold(), 12345); },
+         [](const SaveFile& b, const SaveFile& a) {
+             EXPECT_EQ(a.Player(firstUsedSlot(b, 0))->Gold(), 12345);
+         },
          {"LEAD.Gold1"}},
         {"government changed",
          [](edit::SaveDocument& d) {
@@ -172,7 +177,8 @@ std::vector<EditCase> editCases() {
          [](edit::SaveDocument& d) { removeHuts(d); },
          [](const SaveFile& b, const SaveFile& a) {
              for (size_t i = 0; i < a.Map().Tiles.size(); ++i)
-                 ASSERT_EQ(a.Map().Tiles[i].Part1.Overlay, b.Map().Tiles[i].Part1.Overlay & 191) << "tile " << i;
+                 ASSERT_EQ(a.Map().Tiles[i].Part1.Overlay, b.Map().Tiles[i].Part1.Overlay & 191)
+                     << "tile " << i;
          },
          {"TILE.Part1.Overlay"}},
         {"fog reset",
@@ -194,7 +200,8 @@ std::vector<EditCase> editCases() {
 
 bool allowed(const std::string& change, const std::vector<std::string>& touches) {
     auto starts = [&](const std::string& p) { return change.starts_with(p); };
-    return std::any_of(touches.begin(), touches.end(), starts) || std::any_of(kCounters.begin(), kCounters.end(), starts);
+    return std::any_of(touches.begin(), touches.end(), starts) ||
+           std::any_of(kCounters.begin(), kCounters.end(), starts);
 }
 
 // One test per save and edit: the field diff of a whole save takes a few seconds.
@@ -215,7 +222,8 @@ TEST_P(PageEdit, ReadsBackSoundTouchesOnlyItsFieldsAndUndoes) {
     ASSERT_NE(after, nullptr) << "the edited save does not read back";
     c.shows(*before, *after);
     EXPECT_EQ(findings(*after), findings(*before));
-    for (const std::string& change : changedFields(*before, *after)) EXPECT_TRUE(allowed(change, c.touches)) << change;
+    for (const std::string& change : changedFields(*before, *after))
+        EXPECT_TRUE(allowed(change, c.touches)) << change;
     while (doc->undoStack().canUndo()) doc->undo();
     EXPECT_TRUE(doc->bytes() == original) << "undo does not give back the original bytes";
     // Redo gives the edited save again.

@@ -26,19 +26,20 @@ protected:
         if (!dir) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
         testdata = *dir;
         bool ok = false;
-        std::shared_ptr<BIC2> r =
-            vorn::test::readScenario(vorn::test::readFileBytes(testdata / "rules" / "conquests.biq"), quiet, ok);
+        std::shared_ptr<BIC2> r = vorn::test::readScenario(
+            vorn::test::readFileBytes(testdata / "rules" / "conquests.biq"), quiet, ok);
         ASSERT_TRUE(ok);
         rules = std::make_unique<FixedDefaultRules>(std::move(r));
     }
     std::unique_ptr<edit::SaveDocument> open(const std::string& name) {
         std::string error;
-        auto doc = edit::SaveDocument::open(testdata / "saves" / name, quiet, rules.get(),
-                                            [](const fs::path& source, const fs::path& target) {
-                                                SilentDiagnostics q;
-                                                return companion::DecompressFile(source, target, false, q);
-                                            },
-                                            error);
+        auto doc = edit::SaveDocument::open(
+            testdata / "saves" / name, quiet, rules.get(),
+            [](const fs::path& source, const fs::path& target) {
+                SilentDiagnostics q;
+                return companion::DecompressFile(source, target, false, q);
+            },
+            error);
         EXPECT_NE(doc, nullptr) << name << ": " << error;
         return doc;
     }
@@ -58,9 +59,12 @@ protected:
         std::vector<std::string> out;
         const CodePage& cp = CodePage::findOrDefault(CodePage::kDefault);
         for (const edit::Difference& d : cli::compareSaves(a, b, cp)) {
-            if (d.kind == edit::Difference::Kind::Added) out.push_back("+" + d.section);
-            else if (d.kind == edit::Difference::Kind::Removed) out.push_back("-" + d.section);
-            else out.push_back(d.section + "." + d.field);
+            if (d.kind == edit::Difference::Kind::Added)
+                out.push_back("+" + d.section);
+            else if (d.kind == edit::Difference::Kind::Removed)
+                out.push_back("-" + d.section);
+            else
+                out.push_back(d.section + "." + d.field);
         }
         return out;
     }

@@ -61,7 +61,8 @@ TEST_F(RealSave, HistographSummaryOfTheRealSavesNamesEveryPlayerOfTheMask) {
             if (!(uint32_t(h.CivsMask) & (1u << slot))) continue;
             lines += 4;  // the slot and three averages
             lines += 3 * std::count(last.begin(), last.end(), slot);
-            EXPECT_NE(text.find(std::to_string(slot) + "\r\n     Average Score: "), std::string::npos) << slot;
+            EXPECT_NE(text.find(std::to_string(slot) + "\r\n     Average Score: "), std::string::npos)
+                << slot;
         }
         EXPECT_GT(lines, 4);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), lines);
@@ -117,9 +118,11 @@ TEST_F(RealSave, ListLabelsNameUnnamedCitiesAndMarkDeadAndAIPlayers) {
         bool alive, human;
         std::string label;
     };
-    for (const Case& c : {Case{true, true, civ}, Case{true, false, civ + " (AI)"}, Case{false, true, civ + " (dead)"},
-                          Case{false, false, civ + " (dead) (AI)"}}) {
-        auto set = [&](int32_t& mask, bool on) { mask = int32_t(on ? uint32_t(mask) | bit : uint32_t(mask) & ~bit); };
+    for (const Case& c : {Case{true, true, civ}, Case{true, false, civ + " (AI)"},
+                          Case{false, true, civ + " (dead)"}, Case{false, false, civ + " (dead) (AI)"}}) {
+        auto set = [&](int32_t& mask, bool on) {
+            mask = int32_t(on ? uint32_t(mask) | bit : uint32_t(mask) & ~bit);
+        };
         set(save.Game().RemainingPlayers, c.alive);
         set(save.Game().HumanPlayers, c.human);
         EXPECT_EQ(playerLabel(save, slot), c.label);

@@ -1,6 +1,7 @@
 // The unit filter, the batch change and batch delete over the filtered units of real saves, the unit
 // list rows, and the FIELD=VALUE lists of the command line.
 #include <algorithm>
+#include <climits>
 
 #include "tests/tools/saveeditor/save_fixture.h"
 #include "tools/saveeditor/unit_filter.h"
@@ -52,8 +53,10 @@ TEST_F(RealSave, FiltersSelectTheUnitsACountSelects) {
         const Case cases[] = {
             {"none", {}, [](const SAVE_Unit&) { return true; }},
             {"owner", owner, [&](const SAVE_Unit& u) { return u.OwnerID == a.OwnerID; }},
-            {"two types",
-             types, [&](const SAVE_Unit& u) { return u.PrototypeID == a.PrototypeID || u.PrototypeID == b.PrototypeID; }},
+            {"two types", types,
+             [&](const SAVE_Unit& u) {
+                 return u.PrototypeID == a.PrototypeID || u.PrototypeID == b.PrototypeID;
+             }},
             {"owner and level", ownerAndLevel,
              [&](const SAVE_Unit& u) { return u.OwnerID == b.OwnerID && u.ExperienceID == b.ExperienceID; }},
             {"on no unit", onNoUnit, [](const SAVE_Unit& u) { return u.LoadedOnUnit == -1; }},
@@ -98,12 +101,14 @@ TEST_F(RealSave, CityFiltersSelectByOwnerProductionAndQueue) {
         const SaveFile& save = doc->model();
         const auto& cities = save.Rest().Cities;
         const SAVE_City& a = cities.front();
-        auto queuedAt = std::find_if(cities.begin(), cities.end(), [](const SAVE_City& c) { return c.QueuesUsed() > 0; });
+        auto queuedAt =
+            std::find_if(cities.begin(), cities.end(), [](const SAVE_City& c) { return c.QueuesUsed() > 0; });
         ASSERT_NE(queuedAt, cities.end());
         const Production inQueue{2, 6};
         auto inQueueOf = [&](const SAVE_City& c) {
             for (int32_t i = 0; i < std::min(c.QueuesUsed(), 9); ++i)
-                if (c.Part5.QueueBuildType[size_t(i)] == inQueue.BuildType && c.Part5.QueueBuildID[size_t(i)] == inQueue.BuildID)
+                if (c.Part5.QueueBuildType[size_t(i)] == inQueue.BuildType &&
+                    c.Part5.QueueBuildID[size_t(i)] == inQueue.BuildID)
                     return true;
             return false;
         };
@@ -114,11 +119,17 @@ TEST_F(RealSave, CityFiltersSelectByOwnerProductionAndQueue) {
         };
         const Case cases[] = {
             {"none", {}, [](const SAVE_City&) { return true; }},
-            {"owner", {Criterion::one(a.Owner()), {}, {}}, [&](const SAVE_City& c) { return c.Owner() == a.Owner(); }},
-            {"production", {{}, {{a.BuildType(), a.BuildID()}}, {}},
-             [&](const SAVE_City& c) { return c.BuildType() == a.BuildType() && c.BuildID() == a.BuildID(); }},
+            {"owner",
+             {Criterion::one(a.Owner()), {}, {}},
+             [&](const SAVE_City& c) { return c.Owner() == a.Owner(); }},
+            {"production",
+             {{}, {{a.BuildType(), a.BuildID()}}, {}},
+             [&](const SAVE_City& c) {
+                 return c.BuildType() == a.BuildType() && c.BuildID() == a.BuildID();
+             }},
             {"queue", {{}, {}, {inQueue}}, inQueueOf},
-            {"owner and queue", {Criterion::one(queuedAt->Owner()), {}, {inQueue}},
+            {"owner and queue",
+             {Criterion::one(queuedAt->Owner()), {}, {inQueue}},
              [&](const SAVE_City& c) { return c.Owner() == queuedAt->Owner() && inQueueOf(c); }},
         };
         for (const Case& c : cases) {
@@ -178,10 +189,13 @@ TEST_F(RealSave, BatchRefusesToPutAUnitOffTheMapAndChangesNothing) {
         {"x beyond the width", &BatchChange::X, save.Map().Width(), "no tile"},
         {"negative y", &BatchChange::Y, -2, "no tile"},
         {"x + y odd", &BatchChange::X, first.X + 1, "no tile"},
-        {"unknown prototype", &BatchChange::PrototypeID, save.effectiveCount(SectionId::PRTO), "unit prototype"},
+        {"unknown prototype", &BatchChange::PrototypeID, save.effectiveCount(SectionId::PRTO),
+         "unit prototype"},
         {"unknown experience", &BatchChange::ExperienceID, -1, "experience level"},
         {"unused owner", &BatchChange::OwnerID, 31, "not used"},
         {"no such carrier", &BatchChange::LoadedOnUnit, -7, "no unit"},
+        {"moves beyond a Long", &BatchChange::moves, INT32_MAX, "cannot be used by a unit"},
+        {"negative moves", &BatchChange::moves, -1, "cannot be used by a unit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +304,8 @@ TEST(UnitFilterText, FieldValueListsBecomeCriteriaAndChanges) {
     EXPECT_FALSE(b.Y.has_value());
     EXPECT_TRUE(parseBatchChange("").empty());
 
-    for (const char* bad : {"Owner=3", "OwnerID", "OwnerID=x", "OwnerID=", "Flags1.32=1", "Flags1.3=2", "X=1.5"}) {
+    for (const char* bad :
+         {"Owner=3", "OwnerID", "OwnerID=x", "OwnerID=", "Flags1.32=1", "Flags1.3=2", "X=1.5"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseUnitFilter(bad), edit::EditRefused);
     }
