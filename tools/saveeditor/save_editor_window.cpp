@@ -77,7 +77,6 @@ constexpr int kUnitText = 19;
 constexpr int kCitizenText = 20;
 constexpr int kRuleBitText = 21;
 constexpr int kEveryPlayerText = 22;
-constexpr int kCpfNothingText = 23;
 
 // The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
 constexpr int kOpenCpfTitle = 21;
@@ -1617,16 +1616,8 @@ void SaveEditorWindow::loadCpf() {
         if (!error.empty()) context().diagnostics.message(path->toStdString() + ": " + error);
         return;
     }
-    sge::CpfKnowledge outcome;
-    std::unique_ptr<edit::Command> command = sge::cpfKnowledge(doc->model(), *cpf, outcome);
-    if (!command) {
-        context().diagnostics.message(
-            sgeText(kCpfNothingText, "The starting-position file gives no player of this saved game a tile of the map.")
-                .toStdString());
-        return;
-    }
-    if (!run([&](edit::SaveDocument& d) { d.apply(std::move(command)); })) return;
-    log(QStringLiteral("Loaded %1: %2 tiles for %3 players").arg(*path).arg(outcome.tiles).arg(outcome.civs));
+    if (!run([&](edit::SaveDocument& d) { loadStartPositions(d, *cpf); })) return;
+    log("Loaded the starting positions of " + *path);
     context().diagnostics.popup(popup::kDone, {});
 }
 

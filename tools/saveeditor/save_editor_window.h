@@ -150,7 +150,7 @@ public:
     bool importMap();
     bool exportMap();
     bool exportScenario();
-    // The fog of war of a starting-position file: what its civilizations see becomes known to them.
+    // The starting positions of a starting-position file put on the save's map.
     void loadCpf();
     void updateHistograph();
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +9,6 @@ namespace vorn {
 
 class SaveFile;
 class SAVE_Histograph;
-struct CpfFile;
-
-namespace edit {
-class Command;
-}
 
 namespace sge {
 
@@ -58,17 +52,6 @@ struct HistographSeries {
 // One series per player slot (0 to 31) that has entries, in slot order; entries of a slot outside
 // 0 to 31 are left out.
 std::vector<HistographSeries> histographSeries(const SAVE_Histograph& histograph, HistographMode mode);
-
-// What a starting-position file's fog of war gives the players of a save: every cell its CIV
-// blocks' fog-of-war blocks mark seen becomes known to the player whose slot is the block's ID, the
-// block's centre cell on the block's CORDS. Cells off the map or on no tile (x + y odd), blocks
-// without CORDS or centre and IDs that are no used slot are left out.
-struct CpfKnowledge {
-    int32_t civs = 0;   // CIV blocks taken
-    int32_t tiles = 0;  // tiles that became known to someone
-};
-// One command (undo gives back every mask); nullptr when the file gives nobody anything.
-std::unique_ptr<edit::Command> cpfKnowledge(SaveFile& save, const CpfFile& cpf, CpfKnowledge& outcome);
 
 }  // namespace sge
 }  // namespace vorn

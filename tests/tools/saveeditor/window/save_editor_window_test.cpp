@@ -837,64 +837,43 @@ TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsAB
     }
 }
 
-TEST_F(SaveEditorWindowTest, AStartingPositionFilesFogOfWarBecomesWhatItsPlayersKnow) {
-    auto w = openOn("unc-test.sav");
+TEST_F(SaveEditorWindowTest, AStartingPositionFilesStartsAreLoadedOntoTheMap) {
+    auto w = openOn("COTM162.SAV");
     ASSERT_TRUE(w->saveDocument());
     edit::SaveDocument& doc = *w->saveDocument();
-    SAVE_Map& map = doc.model().Map();
-    int slot = -1, unused = -1;
-    for (int s = 1; s < 32; ++s) {
-        const SAVE_Player* p = doc.model().Player(s);
-        if (p && p->used() && slot < 0) slot = s;
-        if ((!p || !p->used()) && unused < 0) unused = s;
-    }
-    ASSERT_GT(slot, 0);
-    ASSERT_GT(unused, 0);
-    // The nine tiles around (10, 10) (x + y even), forgotten by the player first.
-    const int cx = 10, cy = 10;
-    const std::vector<std::pair<int, int>> around = {{0, 0},  {0, -2}, {-1, -1}, {1, -1}, {-2, 0},
-                                                     {2, 0},  {-1, 1}, {1, 1},   {0, 2}};
-    for (auto [dx, dy] : around) map.getTileAt(cx + dx, cy + dy)->Part4.KnownByMask &= ~(1 << slot);
+    const SAVE_Map& map = doc.model().Map();
     const std::vector<uint8_t> before = doc.bytes();
-    std::vector<int32_t> masks;
-    for (const SAVE_Map_Tile& t : map.Tiles) masks.push_back(t.KnownByMask());
-    const std::string fog = "@BEGIN FOW\n  x\n x x\nx o x\n x x\n  x\n@END FOW\n";
-    const std::string text = "@BEGIN CIV\nNAME=Them\nID=" + std::to_string(slot) + "\nCORDS=" + std::to_string(cx) +
-                             "," + std::to_string(cy) + "\n" + fog + "@END CIV\n" +
-                             // Nobody's slot, no position, and a start in the corner: nothing of these.
-                             "@BEGIN CIV\nID=" + std::to_string(unused) + "\nCORDS=20,20\n" + fog + "@END CIV\n" +
-                             "@BEGIN CIV\nID=" + std::to_string(slot) + "\n" + fog + "@END CIV\n";
+    const auto start = [](const SAVE_Map_Tile& t) { return (t.Part1.Bonuses & 8) != 0 && (t.Part2.Bonuses & 8) != 0; };
+    const std::string text = "@BEGIN CIV\nNAME=One\nID=1\nCORDS=10,10\n@BEGIN FOW\n x\nxox\n x\n@END FOW\n@END CIV\n"
+                             "@BEGIN CIV\nNAME=Two\nID=2\nCORDS=21,5\n@END CIV\n"
+                             "@BEGIN CIV\nNAME=Nowhere\nID=3\n@END CIV\n";
     const QString file = path("starts.cpf");
     writeFileBytes(toPath(file), std::vector<uint8_t>(text.begin(), text.end()));
     answers = {file};
     child<QAction>(w.get(), "mnuLoadCPF")->trigger();
-    ASSERT_TRUE(diag.findPopup(popup::kDone));
+    ASSERT_TRUE(diag.findPopup(popup::kDone)) << (diag.entries.empty() ? "" : diag.entries.back().text);
     EXPECT_EQ(requests.back().kind, FileDialogRequest::Open);
-    // The nine tiles are known to the player again; no other tile and no other player changes.
-    std::set<int64_t> nine;
-    for (auto [dx, dy] : around) nine.insert(map.TileAt(cx + dx, cy + dy));
-    for (size_t t = 0; t < map.Tiles.size(); ++t) {
-        const int32_t expected = nine.count(int64_t(t)) ? int32_t(uint32_t(masks[t]) | (1u << slot)) : masks[t];
-        EXPECT_EQ(map.Tiles[t].KnownByMask(), expected) << "tile " << t;
-    }
+    EXPECT_TRUE(requests.back().filters.front().contains("*.cpf"));
+    // The two starts and no other tile.
+    const std::set<int64_t> starts = {map.TileAt(10, 10), map.TileAt(21, 5)};
+    for (size_t t = 0; t < map.Tiles.size(); ++t) EXPECT_EQ(start(map.Tiles[t]), starts.count(int64_t(t)) > 0) << t;
     EXPECT_EQ(doc.undoStack().count(), 1u);
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(doc.bytes() == before);
 
-    // A file that gives nobody anything says so and changes nothing.
-    const std::string nothing = "@BEGIN CIV\nID=" + std::to_string(unused) + "\nCORDS=10,10\n" + fog + "@END CIV\n";
-    writeFileBytes(toPath(file), std::vector<uint8_t>(nothing.begin(), nothing.end()));
+    // A start on no tile is refused with a message, a damaged file with the reader's; nothing changes.
+    const std::string offTile = "@BEGIN CIV\nID=1\nCORDS=10,11\n@END CIV\n";
+    writeFileBytes(toPath(file), std::vector<uint8_t>(offTile.begin(), offTile.end()));
     answers = {file};
     child<QAction>(w.get(), "mnuLoadCPF")->trigger();
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
-    EXPECT_TRUE(doc.bytes() == before);
-    // A damaged file is refused with the reader's message.
     const std::string damaged = "@END CIV\n";
     writeFileBytes(toPath(file), std::vector<uint8_t>(damaged.begin(), damaged.end()));
     answers = {file};
     child<QAction>(w.get(), "mnuLoadCPF")->trigger();
     EXPECT_TRUE(diag.findPopup(popup::kCpfCivEnd));
     EXPECT_TRUE(doc.bytes() == before);
+    EXPECT_EQ(doc.undoStack().index(), 0u);
 }
 
 // Every caption a window of the editor shows, by control.

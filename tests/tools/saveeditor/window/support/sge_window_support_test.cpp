@@ -1,16 +1,10 @@
-// What a control's tag makes of it in each mode, the history chart's lines, and what a
-// starting-position file's fog of war makes known.
+// What a control's tag makes of it in each mode, and the history chart's lines.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "edit/command.h"
-#include "edit/save_document.h"
 #include "savegame/save_sections_late.h"
-#include "scenario/scenario_files.h"
-#include "tests/support/testdata.h"
-#include "tools/copy/start_positions.h"
 #include "tools/saveeditor/sge_window_support.h"
 
 namespace vorn::test {
@@ -99,58 +93,6 @@ TEST(SgeHistograph, OneLinePerPlayerInTurnOrderWithoutSlotsOutsideTheGame) {
     EXPECT_EQ(power[0].values, (std::vector<int32_t>{1, 2, 5}));
     EXPECT_EQ(sge::histographSeries(h, sge::HistographMode::Culture)[1].values, (std::vector<int32_t>{7, 7}));
     EXPECT_TRUE(sge::histographSeries(SAVE_Histograph{}, sge::HistographMode::Score).empty());
-}
-
-TEST(SgeCpf, SeenCellsBecomeKnownToTheSlotOfTheirCivOnly) {
-    VORN_REQUIRE_TESTDATA(testdata);
-    SilentDiagnostics quiet;
-    ScenarioFiles files(quiet);
-    FixedDefaultRules rules(files.GetCachedScenario(testdata / "rules" / "conquests.biq"));
-    std::string error;
-    auto doc = edit::SaveDocument::open(testdata / "saves" / "unc-test.sav", quiet, &rules, {}, error);
-    ASSERT_TRUE(doc) << error;
-    SaveFile& save = doc->model();
-    SAVE_Map& map = save.Map();
-    const int slot = 1;
-    ASSERT_TRUE(save.Player(slot) && save.Player(slot)->used());
-    int unused = -1;
-    for (int s = 31; s > 0 && unused < 0; --s)
-        if (!save.Player(s) || !save.Player(s)->used()) unused = s;
-    ASSERT_GT(unused, 0);
-    for (SAVE_Map_Tile& t : map.Tiles) t.Part4.KnownByMask = 0;
-
-    // Rows of a block: centre "o" at row 1, column 2; "x" seen, " " not. A cell whose x + y is odd
-    // is no tile: the "x" right above the centre is one.
-    CpfFog fog;
-    fog.block = "FOW";
-    fog.rows = {" xxx", "x o x", "     x"};
-    fog.centreRow = 1;
-    fog.centreColumn = 2;
-    CpfCiv civ{slot, "them", true, 10, 10, {fog}};
-    CpfCiv nobody{unused, "nobody", true, 20, 20, {fog}};
-    CpfCiv noCords{slot, "lost", false, 30, 30, {fog}};
-    CpfCiv corner{slot, "corner", true, 0, 0, {fog}};
-    const CpfFile cpf{{civ, nobody, noCords, corner}};
-    sge::CpfKnowledge outcome;
-    auto command = sge::cpfKnowledge(save, cpf, outcome);
-    ASSERT_TRUE(command);
-    EXPECT_EQ(outcome.civs, 2);
-    command->redo();
-    // At (10,10): the centre, (9,9) and (11,9) above, (8,10) and (12,10) beside, (13,11) below.
-    // At (0,0): the centre, (2,0) and (3,1); the rest lies off the map.
-    const std::set<std::pair<int, int>> expected = {{10, 10}, {9, 9},  {11, 9}, {8, 10}, {12, 10},
-                                                    {13, 11}, {0, 0},  {2, 0},  {3, 1}};
-    EXPECT_EQ(outcome.tiles, int(expected.size()));
-    for (int64_t i = 0; i < int64_t(map.Tiles.size()); ++i) {
-        const std::pair<int, int> at{map.TileX(i), map.TileY(i)};
-        EXPECT_EQ(map.Tiles[size_t(i)].KnownByMask(), expected.count(at) ? 1 << slot : 0) << at.first << "," << at.second;
-    }
-    command->undo();
-    for (const SAVE_Map_Tile& t : map.Tiles) EXPECT_EQ(t.KnownByMask(), 0);
-
-    // A file that gives nobody anything makes no command.
-    EXPECT_FALSE(sge::cpfKnowledge(save, CpfFile{{nobody, noCords}}, outcome));
-    EXPECT_EQ(outcome.tiles, 0);
 }
 
 }  // namespace
