@@ -28,14 +28,27 @@ is changed only when OUT names it. When any operation is refused nothing is writ
                                   the source's name without --name
 Every stored index of the file follows the records these move.
 Saved games: --set on the records of players, cities and units by the tag their section has in the
-file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'.
+file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
+  --add-unit 'OWNER,PRTO,X,Y'     a unit of player slot OWNER (its civilization from the player)
+  --delete-unit N, --delete-city N   by index; a deleted city's tile, wonders and capital name no city
+  --reveal-map                    every tile known and seen by every player
+  --reset-fow                     what every player sees cleared, then marked again around its units
+  --remove-huts                   every goody hut taken off the map
+  --batch FILTER SETTINGS         every unit FILTER selects gets SETTINGS; both are FIELD=VALUE lists
+                                  over OwnerID, RaceID, PrototypeID, ExperienceID, Damage, X, Y,
+                                  LoadedOnUnit and Flags1.N (a bit, 0 or 1); FILTER takes movesused and
+                                  sets of values (PrototypeID=5|7), SETTINGS moves (whole moves); an
+                                  empty FILTER selects every unit: --batch 'OwnerID=3' 'Damage=0'
+  --import-map SCENARIO           the map of a scenario of the same size replaces the save's; with
+  --with-rules                    the save takes the scenario's rules too
+Counters the save keeps of its units, cities and continents follow every save operation.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
 Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read or an operation is refused.)";
 
 struct Operation {
-    std::string kind;  // "set", "remove", "swap", "copy"
+    std::string kind;  // "set", "remove", "swap", "copy", and the save operations
     std::string text;
-    std::string name;  // --name of a copy
+    std::string name;  // --name of a copy; the settings of a batch; "with-rules" of a map import
 };
 
 class Refused : public std::runtime_error {
@@ -109,7 +122,7 @@ void structuralScenario(edit::ScenarioDocument& doc, const Operation& op, const 
 }
 
 void runOperation(OpenedDocument& opened, const Operation& op, const CodePage& cp) {
-    if (opened.isSave()) return runSaveOperation(*opened.save, op.kind, op.text, cp);
+    if (opened.isSave()) return runSaveOperation(*opened.save, op.kind, op.text, cp, op.name);
     if (op.kind == "set") {
         setScenario(*opened.scenario, op.text, cp);
         return;
@@ -168,19 +181,53 @@ void setupEdit(CLI::App& app) {
     auto* swap = cmd->add_option("--swap", *swaps, "TAG[a],TAG[b]")->expected(1);
     auto* copy = cmd->add_option("--copy", *copies, "TAG[record]: a copy of it after the others")->expected(1);
     auto* name = cmd->add_option("--name", *names, "name of the copy made by the --copy before it")->expected(1);
-    for (CLI::Option* o : {set, remove, swap, copy, name}) o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    // The operations on saved games.
+    auto addUnits = std::make_shared<std::vector<std::string>>();
+    auto deleteUnits = std::make_shared<std::vector<std::string>>();
+    auto deleteCities = std::make_shared<std::vector<std::string>>();
+    auto batches = std::make_shared<std::vector<std::string>>();
+    auto imports = std::make_shared<std::vector<std::string>>();
+    auto withRules = std::make_shared<bool>(false);
+    auto* addUnit = cmd->add_option("--add-unit", *addUnits, "saved games: OWNER,PRTO,X,Y")->expected(1);
+    auto* deleteUnit = cmd->add_option("--delete-unit", *deleteUnits, "saved games: unit index")->expected(1);
+    auto* deleteCity = cmd->add_option("--delete-city", *deleteCities, "saved games: city index")->expected(1);
+    auto* batch = cmd->add_option("--batch", *batches, "saved games: FILTER SETTINGS")->expected(2);
+    auto* import = cmd->add_option("--import-map", *imports, "saved games: scenario whose map replaces the save's")
+                       ->expected(1);
+    auto* revealMap = cmd->add_flag(std::string("--reveal-map"))
+                          ->description("saved games: every tile known and seen by every player");
+    auto* resetFow = cmd->add_flag(std::string("--reset-fow"))
+                         ->description("saved games: what every player sees, marked anew from its units");
+    auto* removeHuts = cmd->add_flag(std::string("--remove-huts"))
+                           ->description("saved games: every goody hut taken off the map");
+    cmd->add_flag("--with-rules", *withRules, "with --import-map: the save takes the scenario's rules too");
+    for (CLI::Option* o : {set, remove, swap, copy, name, addUnit, deleteUnit, deleteCity, batch, import})
+        o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     auto text = addCodePageOption(cmd);
     // Every option's storage lives in the callback: the parser writes to it after this returns.
-    cmd->callback([cmd, file, out, rulesDir, sets, removes, swaps, copies, names, set, remove, swap, copy, name, text] {
+    cmd->callback([=] {
         std::vector<Operation> ops;
-        size_t next[5] = {};
-        const std::pair<CLI::Option*, std::vector<std::string>*> kinds[] = {
-            {set, sets.get()}, {remove, removes.get()}, {swap, swaps.get()}, {copy, copies.get()}, {name, names.get()}};
+        constexpr size_t kKinds = 10;
+        size_t next[kKinds] = {};
+        const std::pair<CLI::Option*, std::vector<std::string>*> kinds[kKinds] = {
+            {set, sets.get()},         {remove, removes.get()},         {swap, swaps.get()},
+            {copy, copies.get()},      {name, names.get()},             {addUnit, addUnits.get()},
+            {deleteUnit, deleteUnits.get()}, {deleteCity, deleteCities.get()}, {batch, batches.get()},
+            {import, imports.get()}};
         for (CLI::Option* o : cmd->parse_order()) {
-            for (size_t k = 0; k < 5; ++k) {
+            for (CLI::Option* flag : {revealMap, resetFow, removeHuts})
+                if (o == flag) ops.push_back({o->get_name().substr(2), {}, {}});
+            for (size_t k = 0; k < kKinds; ++k) {
                 if (kinds[k].first != o) continue;
-                const std::string& value = kinds[k].second->at(next[k]++);
-                if (o == name) {
+                const size_t at = next[k]++;
+                // The parser lists --batch once for each of its two values.
+                if (o == batch && at % 2 == 1) continue;
+                const std::string& value = kinds[k].second->at(at);
+                if (o == batch) {
+                    ops.push_back({"batch", value, kinds[k].second->at(at + 1)});
+                } else if (o == import) {
+                    ops.push_back({"import-map", value, *withRules ? "with-rules" : ""});
+                } else if (o == name) {
                     if (ops.empty() || ops.back().kind != "copy" || !ops.back().name.empty()) {
                         reportFailure(*file, "--name '" + value + "' follows no --copy");
                         exitCode() = kExitBadInput;
@@ -193,7 +240,9 @@ void setupEdit(CLI::App& app) {
             }
         }
         if (ops.empty()) {
-            reportFailure(*file, "no operation given (--set, --remove, --swap, --copy)");
+            reportFailure(*file, "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
+                                 "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, --batch, "
+                                 "--import-map)");
             exitCode() = kExitBadInput;
             return;
         }

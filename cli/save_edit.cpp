@@ -7,6 +7,10 @@
 #include <stdexcept>
 
 #include "cli/documents.h"
+#include "cli/scenario_input.h"
+#include "tools/saveeditor/map_transfer.h"
+#include "tools/saveeditor/save_edits.h"
+#include "tools/saveeditor/unit_filter.h"
 
 namespace vorn::cli {
 
@@ -51,15 +55,64 @@ void setSave(edit::SaveDocument& doc, const std::string& op, const CodePage& cp)
     doc.setField(record, info.path, value);
 }
 
+int32_t wholeNumber(const std::string& what, std::string_view text) {
+    int32_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw std::runtime_error(what + ": \"" + std::string(text) + "\" is not a whole number");
+    return n;
+}
+
+// 'OWNER,PRTO,X,Y'
+void addUnit(edit::SaveDocument& doc, const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == ',')
+            parts.emplace_back();
+        else
+            parts.back().push_back(c);
+    }
+    if (parts.size() != 4) throw std::runtime_error("--add-unit '" + text + "' is not OWNER,PRTO,X,Y (3,5,10,12)");
+    int32_t n[4];
+    for (size_t i = 0; i < 4; ++i) n[i] = wholeNumber("--add-unit '" + text + "'", parts[i]);
+    saveeditor::addUnit(doc, n[0], n[1], n[2], n[3]);
+}
+
+void importMap(edit::SaveDocument& doc, const std::string& path, bool withRules) {
+    std::string error;
+    std::unique_ptr<BIC2> scenario = readScenarioFile(path, error);
+    if (!scenario) throw std::runtime_error(path + ": " + error);
+    const saveeditor::MapImportCheck check = saveeditor::checkMapImport(doc.model(), *scenario);
+    if (!check.refusal.empty()) throw std::runtime_error(path + ": " + check.refusal);
+    saveeditor::importMap(doc, *scenario, {.withRules = withRules});
+}
+
 }  // namespace
 
-void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp) {
+void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp,
+                      const std::string& extra) {
     if (kind == "set") {
         setSave(doc, text, cp);
         return;
     }
-    throw std::runtime_error("--" + kind + " is not available for saved games: they take --set on the fields of their "
-                             "players (LEAD), cities (CITY), units (UNIT) and the records of their own rules");
+    if (kind == "add-unit") return addUnit(doc, text);
+    if (kind == "delete-unit") return saveeditor::deleteUnit(doc, wholeNumber("--delete-unit", text));
+    if (kind == "delete-city") return saveeditor::deleteCity(doc, wholeNumber("--delete-city", text));
+    if (kind == "reveal-map") return saveeditor::revealMap(doc);
+    if (kind == "reset-fow") return saveeditor::resetFogOfWar(doc, false);
+    if (kind == "remove-huts") return saveeditor::removeHuts(doc);
+    if (kind == "import-map") return importMap(doc, text, extra == "with-rules");
+    if (kind == "batch") {
+        const saveeditor::BatchChange change = saveeditor::parseBatchChange(extra);
+        if (change.empty()) throw std::runtime_error("--batch '" + text + "' '" + extra + "': no setting given (Damage=0)");
+        saveeditor::batchChange(doc, saveeditor::parseUnitFilter(text), change);
+        return;
+    }
+    throw std::runtime_error("--" + kind +
+                             " is not available for saved games: they take --set on the fields of their players (LEAD), "
+                             "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
+                             "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+                             "--batch and --import-map");
 }
 
 }  // namespace vorn::cli

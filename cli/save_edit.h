@@ -10,10 +10,15 @@
 namespace vorn::cli {
 
 // One operation of vorn-cli edit on a saved game: `kind` "set" with `text` 'LEAD[3].Gold1=500',
-// 'CITY[Roma].Name=Roma Nova', 'RACE[2].Name=...' (a record of the save's own rules). Texts are
-// converted into the code page `cp`. Throws std::runtime_error, with a message for the user, for an
-// operation that is refused; the document is then as it was.
-void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp);
+// 'CITY[Roma].Name=Roma Nova', 'RACE[2].Name=...' (a record of the save's own rules); "add-unit" with
+// 'OWNER,PRTO,X,Y'; "delete-unit" and "delete-city" with an index; "reveal-map", "reset-fow" and
+// "remove-huts" without text; "batch" with the filter in `text` and the settings in `extra`;
+// "import-map" with the scenario's path in `text` and `extra` "with-rules" to take its rules too. Texts
+// are converted into the code page `cp`. Throws std::runtime_error, with a message for the user, for an
+// operation that is refused; the document is then as it was. `rulesDir` is the folder of the default
+// rules (for the scenario of import-map; empty: the game's folders).
+void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp,
+                      const std::string& extra = {});
 
 // What differs between two saved games, field by field, from the walks of their layout (texts
 // decoded with the code page `cp`): names and values of the differences are UTF-8.

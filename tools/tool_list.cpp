@@ -6,6 +6,7 @@
 #include "tools/imagemap/imagemap_window.h"
 #include "tools/mapconvert/map_converter_window.h"
 #include "tools/pedia/pedia_window.h"
+#include "tools/saveeditor/save_editor_window.h"
 #include "tools/techtree/techtree_window.h"
 #include "tools/unitwizard/unit_wizard_window.h"
 
@@ -35,6 +36,17 @@ std::vector<ToolWindowType> toolList() {
         GameVersionLimit{1.29f, "Can't use SGE", popup::kSgeGameVersion, 3,
                          "The saved-game editor works with game version 1.29 and older."};
     saveEditor.opens = ToolFile::Save;
+    saveEditor.create = [](const ToolContext& context) -> QWidget* {
+        return new saveeditor::SaveEditorWindow(context);
+    };
+    saveEditor.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<saveeditor::SaveEditorWindow*>(window)->loadSave(path);
+    };
+    saveEditor.screenshotName = "save_editor";
+    for (int page = 0; page < saveeditor::SaveEditorWindow::PageCount; ++page)
+        saveEditor.pages.push_back({"save_editor_" + saveeditor::SaveEditorWindow::pageName(page), [page](QWidget* w) {
+                                        static_cast<saveeditor::SaveEditorWindow*>(w)->showPage(page);
+                                    }});
 
     ToolWindowType& pedia = tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
     pedia.opens = ToolFile::Scenario;

@@ -1,0 +1,269 @@
+// The editor's page edits on real saves: each reads back with its change, checks as sound as the save
+// was, changes only the fields it touches and the counters, and undo gives back the original bytes.
+#include <algorithm>
+#include <cctype>
+#include <tuple>
+
+#include "tests/tools/saveeditor/save_fixture.h"
+#include "tools/saveeditor/save_edits.h"
+
+namespace vorn::saveeditor::test {
+namespace {
+
+// Counters every edit may recount.
+const std::vector<std::string> kCounters = {"GAME.UnitCount",       "GAME.CityCount",
+                                            "CitiesPerContinent.",  "LEAD.NumUnits",
+                                            "LEAD.NumCities",       "LEAD.NumArmies",
+                                            "LEAD.PrototypeCount",  "LEAD.PrototypeInConstruction",
+                                            "LEAD.BuildingCount",   "LEAD.BuildingsInConstruction",
+                                            "LEAD.UnitsPerStrategy"};
+
+int32_t firstUsedSlot(const SaveFile& save, int32_t after = -1) {
+    for (int32_t s = after + 1; s < 32; ++s)
+        if (const SAVE_Player* p = save.Player(s); p && p->used()) return s;
+    return -1;
+}
+
+// A tile two columns east of (x, y) (x + y stays even), wrapping inside the map.
+std::pair<int32_t, int32_t> nextTile(const SaveFile& save, int32_t x, int32_t y) {
+    return {(x + 2) % save.Map().Width(), y};
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(edit::SaveDocument&)> edit;
+    // What the save read back must show; gets the original and the result.
+    std::function<void(const SaveFile& before, const SaveFile& after)> shows;
+    std::vector<std::string> touches;  // prefixes of "SECTION.field" the edit may change
+};
+
+std::vector<EditCase> editCases() {
+    return {
+        {"unit moved",
+         [](edit::SaveDocument& d) {
+             const SAVE_Unit& u = d.model().Unit(0);
+             const auto [x, y] = nextTile(d.model(), u.X, u.Y);
+             moveUnit(d, 0, x, y);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const SAVE_Unit& u = b.Rest().Units[0];
+             EXPECT_EQ(a.Rest().Units[0].X, (u.X + 2) % b.Map().Width());
+             EXPECT_EQ(a.Rest().Units[0].Y, u.Y);
+         },
+         {"UNIT.X"}},
+        {"unit added",
+         [](edit::SaveDocument& d) {
+             const SAVE_Unit u = d.model().Unit(0);
+             const int32_t at = addUnit(d, u.OwnerID, 3, u.X, u.Y);
+             EXPECT_EQ(at, int32_t(d.model().Rest().Units.size()) - 1);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             ASSERT_EQ(a.Rest().Units.size(), b.Rest().Units.size() + 1);
+             const SAVE_Unit& added = a.Rest().Units.back();
+             const SAVE_Unit& first = b.Rest().Units[0];
+             EXPECT_EQ(added.OwnerID, first.OwnerID);
+             EXPECT_EQ(added.RaceID, b.Player(first.OwnerID)->RaceID);
+             EXPECT_EQ(added.PrototypeID, 3);
+             EXPECT_EQ(added.X, first.X);
+             EXPECT_GT(added.ID, b.Rest().Units.back().ID);
+         },
+         {"+UNIT"}},
+        {"unit deleted",
+         [](edit::SaveDocument& d) { deleteUnit(d, int32_t(d.model().Rest().Units.size()) / 2); },
+         [](const SaveFile& b, const SaveFile& a) {
+             // The units after it move down, unchanged but for what it carried.
+             std::vector<SAVE_Unit> expected = b.Rest().Units;
+             const size_t gone = expected.size() / 2;
+             const int32_t id = expected[gone].ID;
+             expected.erase(expected.begin() + std::ptrdiff_t(gone));
+             for (SAVE_Unit& u : expected)
+                 if (u.LoadedOnUnit == id) u.LoadedOnUnit = -1;
+             EXPECT_TRUE(a.Rest().Units == expected);
+         },
+         {"UNIT", "-UNIT"}},
+        {"city deleted",
+         [](edit::SaveDocument& d) { deleteCity(d, 1); },
+         [](const SaveFile& b, const SaveFile& a) {
+             std::vector<SAVE_City> expected = b.Rest().Cities;
+             expected.erase(expected.begin() + 1);
+             EXPECT_TRUE(a.Rest().Cities == expected);
+             const SAVE_City& gone = b.Rest().Cities[1];
+             EXPECT_EQ(a.Map().getTileAt(gone.X(), gone.Y())->Part1.CITYonTILE, -1);
+             // The tiles of the cities after it name them by their new index.
+             for (size_t c = 1; c < expected.size(); ++c)
+                 EXPECT_EQ(a.Map().getTileAt(expected[c].X(), expected[c].Y())->Part1.CITYonTILE, int16_t(c));
+         },
+         {"CITY", "-CITY", "TILE.Part1.CITYonTILE", "LEAD.CapitalCity", "LEAD.SmallWonderCity",
+          "GreatWonderCity."}},
+        {"citizen added",
+         [](edit::SaveDocument& d) {
+             const int32_t at = addCitizen(d, 0);
+             EXPECT_EQ(at, d.model().City(0).Citizens.Count() - 1);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const auto& was = b.Rest().Cities[0].Citizens.Citizens;
+             const auto& now = a.Rest().Cities[0].Citizens.Citizens;
+             ASSERT_EQ(now.size(), was.size() + 1);
+             EXPECT_EQ(now.back().BirthDate, b.Game().TurnID);
+             EXPECT_EQ(now.back().CityID, b.Rest().Cities[0].ID());
+             EXPECT_EQ(now.back().Nationality, b.Player(b.Rest().Cities[0].Owner())->RaceID);
+         },
+         {"CITY.POPD.Count", "CITY.CTZN["}},
+        {"citizen killed",
+         [](edit::SaveDocument& d) { killCitizen(d, 0, 0); },
+         [](const SaveFile& b, const SaveFile& a) {
+             std::vector<SAVE_City> expected = b.Rest().Cities;
+             expected[0].Citizens.Citizens.erase(expected[0].Citizens.Citizens.begin());
+             EXPECT_TRUE(a.Rest().Cities == expected);
+         },
+         {"CITY"}},
+        {"gold changed",
+         [](edit::SaveDocument& d) { setPlayerGold(d, firstUsedSlot(d.model(), 0), 12345); },
+         [](const SaveFile& b, const SaveFile& a) {
+             EXPECT_EQ(a.Player(firstUsedSlot(b, 0))->Gold(), 12345);
+         },
+         {"LEAD.Gold1"}},
+        {"government changed",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             setPlayerGovernment(d, slot, (d.model().Player(slot)->Government + 1) % 4);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0);
+             EXPECT_EQ(a.Player(slot)->Government, (b.Player(slot)->Government + 1) % 4);
+         },
+         {"LEAD.Government"}},
+        {"deal added",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             addDeal(d, slot, 0, {-1, 0, 0});
+             addDeal(d, slot, 0, {3, 7, 2});
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0);
+             const auto& was = b.Player(slot)->Deals[0].Entries;
+             const auto& now = a.Player(slot)->Deals[0].Entries;
+             ASSERT_EQ(now.size(), was.size() + 2);
+             // The head counts the entry of its group.
+             EXPECT_EQ(now[was.size()], (SAVE_Player_Diplomacy_Entry{-1, 1, 0}));
+             EXPECT_EQ(now.back(), (SAVE_Player_Diplomacy_Entry{3, 7, 2}));
+         },
+         {"LEAD.Deals"}},
+        {"deal added and removed",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             const int32_t at = addDeal(d, slot, 1, {-1, 0, 0});
+             removeDeal(d, slot, 1, at);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0);
+             EXPECT_EQ(a.Player(slot)->Deals[1], b.Player(slot)->Deals[1]);
+         },
+         {}},
+        {"end turn changed",
+         [](edit::SaveDocument& d) { setEndTurn(d, d.model().Game().TurnLimit + 25); },
+         [](const SaveFile& b, const SaveFile& a) { EXPECT_EQ(a.Game().TurnLimit, b.Game().TurnLimit + 25); },
+         {"GAME.TurnLimit"}},
+        {"map revealed",
+         [](edit::SaveDocument& d) { revealMap(d); },
+         [](const SaveFile&, const SaveFile& a) {
+             for (const SAVE_Map_Tile& t : a.Map().Tiles) {
+                 ASSERT_EQ(t.Part4.KnownByMask, -1);
+                 ASSERT_EQ(t.Part4.SeenByRecconMask, -1);
+             }
+         },
+         {"TILE.Part4.KnownByMask", "TILE.Part4.SeenByRecconMask"}},
+        {"huts removed",
+         [](edit::SaveDocument& d) { removeHuts(d); },
+         [](const SaveFile& b, const SaveFile& a) {
+             for (size_t i = 0; i < a.Map().Tiles.size(); ++i)
+                 ASSERT_EQ(a.Map().Tiles[i].Part1.Overlay, b.Map().Tiles[i].Part1.Overlay & 191)
+                     << "tile " << i;
+         },
+         {"TILE.Part1.Overlay"}},
+        {"fog reset",
+         [](edit::SaveDocument& d) { resetFogOfWar(d, true); },
+         [](const SaveFile&, const SaveFile& a) {
+             for (const SAVE_Unit& u : a.Rest().Units) {
+                 const SAVE_Map_Tile* t = a.Map().getTileAt(u.X, u.Y);
+                 ASSERT_NE(t, nullptr);
+                 ASSERT_TRUE(uint32_t(t->Part4.SeenByUnitsMask) & (1u << u.OwnerID)) << u.ID;
+                 ASSERT_TRUE(uint32_t(t->Part4.KnownByMask) & (1u << u.OwnerID)) << u.ID;
+             }
+             int64_t reconSeen = 0;
+             for (const SAVE_Map_Tile& t : a.Map().Tiles) reconSeen += t.Part4.SeenByRecconMask != 0;
+             EXPECT_EQ(reconSeen, 0);
+         },
+         {"TILE.Part4"}},
+    };
+}
+
+bool allowed(const std::string& change, const std::vector<std::string>& touches) {
+    auto starts = [&](const std::string& p) { return change.starts_with(p); };
+    return std::any_of(touches.begin(), touches.end(), starts) ||
+           std::any_of(kCounters.begin(), kCounters.end(), starts);
+}
+
+// One test per save and edit: the field diff of a whole save takes a few seconds.
+class PageEdit : public RealSave, public ::testing::WithParamInterface<std::tuple<const char*, size_t>> {};
+
+TEST_P(PageEdit, ReadsBackSoundTouchesOnlyItsFieldsAndUndoes) {
+    const auto [name, index] = GetParam();
+    const EditCase c = editCases().at(index);
+    SCOPED_TRACE(c.name);
+    auto doc = open(name);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<uint8_t> original = doc->bytes();
+    const auto before = readBack(original);
+    ASSERT_NE(before, nullptr);
+    c.edit(*doc);
+    ASSERT_TRUE(doc->isDirty());
+    const auto after = readBack(doc->bytes());
+    ASSERT_NE(after, nullptr) << "the edited save does not read back";
+    c.shows(*before, *after);
+    EXPECT_EQ(findings(*after), findings(*before));
+    for (const std::string& change : changedFields(*before, *after))
+        EXPECT_TRUE(allowed(change, c.touches)) << change;
+    while (doc->undoStack().canUndo()) doc->undo();
+    EXPECT_TRUE(doc->bytes() == original) << "undo does not give back the original bytes";
+    // Redo gives the edited save again.
+    while (doc->undoStack().canRedo()) doc->redo();
+    const auto redone = readBack(doc->bytes());
+    ASSERT_NE(redone, nullptr);
+    c.shows(*before, *redone);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealSaves, PageEdit,
+                         ::testing::Combine(::testing::ValuesIn(kSamples),
+                                            ::testing::Range(size_t(0), editCases().size())),
+                         [](const auto& info) {
+                             std::string n = std::string(std::get<0>(info.param)) + "_" +
+                                             editCases()[std::get<1>(info.param)].name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST_F(RealSave, AllEditsUndoneGiveBackTheOriginalBytes) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<uint8_t> original = doc->bytes();
+        for (const EditCase& c : editCases()) c.edit(*doc);
+        ASSERT_EQ(findings(*readBack(doc->bytes())), findings(*readBack(original)));
+        while (doc->undoStack().canUndo()) doc->undo();
+        EXPECT_TRUE(doc->bytes() == original);
+    }
+}
+
+TEST_F(RealSave, SamplesCheckClean) {
+    for (const char* name : kSamples) {
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(findings(doc->model()), std::vector<std::string>{}) << name;
+    }
+}
+
+}  // namespace
+}  // namespace vorn::saveeditor::test

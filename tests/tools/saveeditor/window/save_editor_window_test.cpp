@@ -1,0 +1,953 @@
+// The saved-game editor's window, driven offscreen by keyboard on real saved games: every page
+// fills from the save, the filter and batch modes show and hide what their tags say, a unit edited
+// through its fields is saved and read back, and undo takes every edit back to the bytes read.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/widgets/file_dialogs.h"
+#include "app/widgets/map_view.h"
+#include "core/vorn/decompress_file.h"
+#include "edit/save_document.h"
+#include "scenario/prto.h"
+#include "scenario/scenario_files.h"
+#include "savegame/default_rules.h"
+#include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
+#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_edits.h"
+#include "tools/tool_list.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using saveeditor::SaveEditorWindow;
+
+fs::path toPath(const QString& p) {
+    return fs::path(p.toStdU16String());
+}
+
+QString tagOf(const QWidget* w) {
+    return ';' + w->property("tag").toString() + ';';
+}
+
+class SaveEditorWindowTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        const auto data = testdataDir();
+        if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+        testdata_ = *data;
+        useShippedLanguage();
+        // The game folder holds the default rules a save without its own falls back on.
+        const fs::path game = toPath(path("game"));
+        fs::create_directories(game);
+        fs::copy_file(testdata_ / "rules" / "conquests.biq", game / "conquests.biq");
+        for (const char* key : {"Civ3Path", "PTWPath", "C3CPath"})
+            registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, path("game"));
+        context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+            requests.push_back(r);
+            if (answers.empty()) return std::nullopt;
+            QString a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+    }
+
+    // A writable copy of a sample save.
+    QString saveCopy(const std::string& name) {
+        const fs::path to = toPath(path(QString::fromStdString(name)));
+        fs::copy_file(testdata_ / "saves" / name, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+        return QString::fromStdU16String(to.u16string());
+    }
+
+    std::unique_ptr<SaveEditorWindow> openWindow() {
+        auto w = std::make_unique<SaveEditorWindow>(context);
+        w->resize(1100, 800);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::setActiveWindow(w.get());
+        w->activateWindow();
+        return w;
+    }
+
+    // The save opened through Ctrl+O.
+    std::unique_ptr<SaveEditorWindow> openOn(const std::string& name) {
+        auto w = openWindow();
+        answers = {saveCopy(name)};
+        QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(w->saveDocument()) << name;
+        return w;
+    }
+
+    // A save read back from disk the way the editor reads one.
+    std::unique_ptr<edit::SaveDocument> readBack(const fs::path& p) {
+        SilentDiagnostics quiet;
+        ScenarioFiles files(quiet);
+        FixedDefaultRules rules(files.GetCachedScenario(testdata_ / "rules" / "conquests.biq"));
+        std::string error;
+        auto doc = edit::SaveDocument::open(
+            p, quiet, &rules,
+            [](const fs::path& from, const fs::path& to) {
+                SilentDiagnostics q;
+                return companion::DecompressFile(from, to, false, q);
+            },
+            error);
+        EXPECT_TRUE(doc) << p << ": " << error;
+        return doc;
+    }
+
+    template <class T>
+    T* child(QWidget* w, const char* name) {
+        T* c = w->findChild<T*>(name);
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+
+    fs::path testdata_;
+    std::vector<QString> answers;
+    std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(SaveEditorWindowTest, EveryPageFillsFromTheSaveAndIsReachedByKeyboard) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Open);
+    SaveFile& save = w->saveDocument()->model();
+    EXPECT_TRUE(w->windowTitle().contains("COTM162.SAV")) << w->windowTitle().toStdString();
+
+    // Ctrl+1 .. Ctrl+7 bring each page to the front, and the keyboard goes into it.
+    for (int page = SaveEditorWindow::PageCount - 1; page >= 0; --page) {
+        QTest::keyClick(w.get(), Qt::Key(Qt::Key_1 + page), Qt::ControlModifier);
+        EXPECT_EQ(w->tabStrip()->currentIndex(), page) << SaveEditorWindow::pageName(page).toStdString();
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && w->tabStrip()->widget(page)->isAncestorOf(focus))
+            << SaveEditorWindow::pageName(page).toStdString();
+    }
+    // Ctrl+PageDown walks the strip.
+    QTest::keyClick(w.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w->tabStrip()->currentIndex(), SaveEditorWindow::CitiesPage);
+    QTest::keyClick(w.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->tabStrip()->currentIndex(), SaveEditorWindow::HistoryPage);
+
+    // Units: one row per unit, the first one's fields.
+    QTest::keyClick(w.get(), Qt::Key_1, Qt::ControlModifier);
+    auto* units = child<QListWidget>(w.get(), "lstUNITS");
+    ASSERT_GT(save.Rest().Units.size(), 0u);
+    EXPECT_EQ(units->count(), int(save.Rest().Units.size()));
+    QTest::keyClick(units, Qt::Key_End);
+    const int last = w->selectedUnit();
+    ASSERT_EQ(last, int(save.Rest().Units.size()) - 1);
+    const SAVE_Unit& unit = save.Unit(last);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtX")->value(), unit.X);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtY")->value(), unit.Y);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtDamage")->value(), unit.Damage);
+    EXPECT_EQ(child<QComboBox>(w.get(), "lstPRTO")->currentData().toInt(), unit.PrototypeID);
+    EXPECT_FALSE(child<QComboBox>(w.get(), "lstPRTO")->currentText().isEmpty());
+
+    // Cities: names as the save has them, the chosen city's fields and citizens.
+    auto* cities = child<QListWidget>(w.get(), "lstCITY");
+    ASSERT_GT(save.Rest().Cities.size(), 0u);
+    EXPECT_EQ(cities->count(), int(save.Rest().Cities.size()));
+    w->selectCity(0);
+    const SAVE_City& city = save.City(0);
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtCityName")->text().toStdString(), city.Name());
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtShields")->value(), city.Shields());
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstCitizen")->count(), city.Citizens.Count());
+
+    // Players: every used slot, the chosen one's treasury and known technologies.
+    auto* players = child<QListWidget>(w.get(), "lstLEAD");
+    int used = 0;
+    for (int s = 0; s < 32; ++s) used += save.Player(s) && save.Player(s)->used();
+    EXPECT_EQ(players->count(), used);
+    w->selectPlayer(1);
+    const SAVE_Player& player = *save.Player(1);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtGold")->value(), player.Gold());
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtLEADName")->text().toStdString(), player.Name.StringValue());
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtLEADName")->placeholderText().toStdString(), player.GetName(0));
+    EXPECT_FALSE(child<QLineEdit>(w.get(), "txtLEADLeaderName")->placeholderText().isEmpty());
+    EXPECT_EQ(child<QComboBox>(w.get(), "lstGOVT")->currentData().toInt(), player.Government);
+    auto* techs = child<QListWidget>(w.get(), "lstTECH");
+    int known = 0, shown = 0;
+    for (int t = 0; t < techs->count(); ++t) {
+        shown += techs->item(t)->checkState() == Qt::Checked;
+        known += SAVE_GAME::maskBit(save.Game().KnownTech[size_t(t)], 1);
+    }
+    EXPECT_EQ(shown, known);
+    EXPECT_GT(known, 0);
+
+    // Diplomacy: the relations of the chosen pair.
+    auto* a = child<QComboBox>(w.get(), "lstDiploA");
+    auto* b = child<QComboBox>(w.get(), "lstDiploB");
+    const int pa = a->currentData().toInt(), pb = b->currentData().toInt();
+    ASSERT_GE(pa, 0);
+    ASSERT_GE(pb, 0);
+    EXPECT_EQ(child<QCheckBox>(w.get(), "chkContact")->isChecked(), save.Player(pa)->Contact[size_t(pb)] != 0);
+    EXPECT_EQ(child<QCheckBox>(w.get(), "chkWar")->isChecked(), save.Player(pa)->WarStatus[size_t(pb)] != 0);
+    EXPECT_EQ(child<QListWidget>(w.get(), "picDiplomacyDeal")->count(),
+              save.Player(pa)->Deals[size_t(pb)].NumberOfEntries());
+
+    // Game.
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtYear")->value(), save.Game().GameYear);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), save.Game().TurnLimit);
+
+    // Map: drawn from the save, with its summary.
+    QTest::keyClick(w.get(), Qt::Key_6, Qt::ControlModifier);
+    ASSERT_TRUE(w->mapView()->map());
+    EXPECT_EQ(w->mapView()->map()->width(), save.Map().Width());
+    const QString summary = child<QPlainTextEdit>(w.get(), "txtMapSummary")->toPlainText();
+    EXPECT_TRUE(summary.contains(QString::number(save.Map().Width()))) << summary.toStdString();
+    // A click on a tile with a city chooses that city.
+    const int target = int(save.Rest().Cities.size()) - 1;
+    w->selectCity(0);
+    emit w->mapView()->tileSelected(save.City(target).X(), save.City(target).Y());
+    EXPECT_EQ(w->selectedCity(), target);
+
+    // History: a line per player of the histograph and the summary text.
+    QTest::keyClick(w.get(), Qt::Key_7, Qt::ControlModifier);
+    ASSERT_GT(save.Histograph().TurnCount(), 0);
+    std::set<int32_t> inChart;
+    for (const auto& turn : save.Histograph().Turns)
+        for (int32_t id : turn.LeadID)
+            if (id >= 0 && id < 32) inChart.insert(id);
+    EXPECT_EQ(w->histographChart()->series().size(), inChart.size());
+    EXPECT_TRUE(child<QPlainTextEdit>(w.get(), "txtHistograph")->toPlainText().contains("Average Score"));
+    // Power draws other values than score.
+    auto* mode = child<QComboBox>(w.get(), "lstHistographMode");
+    const auto score = w->histographChart()->series();
+    mode->setCurrentIndex(1);
+    EXPECT_NE(w->histographChart()->series()[0].values, score[0].values);
+}
+
+TEST_F(SaveEditorWindowTest, TabWalksThePagesControlsInReadingOrder) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const auto walk = [&](int page, const char* first, size_t steps) {
+        w->showPage(page);
+        child<QWidget>(w.get(), first)->setFocus();
+        QStringList names{QApplication::focusWidget()->objectName()};
+        for (size_t i = 1; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    EXPECT_EQ(walk(SaveEditorWindow::UnitsPage, "lstUnitsections", 16).join(' ').toStdString(),
+              "lstUnitsections lstUNITS cmdAdd cmdDelete txtX txtY lstUnitOwner lstPRTO lstEXPR txtDamage "
+              "txtMovements lstInCity txtAttack txtDefense txtMoves txtBombard");
+    EXPECT_EQ(walk(SaveEditorWindow::CitiesPage, "lstCITY", 11).join(' ').toStdString(),
+              "lstCITY cmdCityDelete txtCityName cmdRename lstCityOwner txtCITYX txtCITYY txtFounded txtFood "
+              "txtShields txtPollution");
+    EXPECT_EQ(walk(SaveEditorWindow::DiplomacyPage, "lstDiploA", 8).join(' ').toStdString(),
+              "lstDiploA lstDiploB chkContact chkEmbassy chkSpy chkWar txtRefuseContact txtWW");
+    EXPECT_EQ(walk(SaveEditorWindow::MapPage, "lstMapPlayer", 4).join(' ').toStdString(),
+              "lstMapPlayer picMap txtMapSummary lstCombineWith");
+}
+
+TEST_F(SaveEditorWindowTest, FilterAndBatchModesApplyEveryControlsTag) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    std::map<QWidget*, bool> hidden, enabled;
+    std::vector<QWidget*> tagged;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->property("tag").isValid()) {
+            tagged.push_back(c);
+            hidden[c] = c->isHidden();
+            enabled[c] = c->isEnabled();
+        }
+    ASSERT_FALSE(tagged.empty());
+    const auto has = [](QWidget* c, const char* item) { return tagOf(c).contains(QLatin1String(item)); };
+    int batchOnly = 0, outsideBatch = 0;
+    for (QWidget* c : tagged) {
+        // Outside both modes: nothing shown only in a mode.
+        if (has(c, ";Batch=1;") || has(c, ";Filter=1;")) {
+            EXPECT_TRUE(c->isHidden()) << c->objectName().toStdString();
+        }
+        batchOnly += has(c, ";Batch=1;");
+        outsideBatch += has(c, ";Batch=-1;");
+    }
+    EXPECT_GT(batchOnly, 0);
+    EXPECT_GT(outsideBatch, 0);
+
+    // Ctrl+B: batch mode.
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(w->batchMode());
+    for (QWidget* c : tagged) {
+        const std::string name = c->objectName().toStdString();
+        if (has(c, ";Batch=-1;")) {
+            EXPECT_TRUE(c->isHidden()) << name;
+        }
+        if (has(c, ";Batch=1;")) {
+            EXPECT_FALSE(c->isHidden()) << name;
+        }
+        if (has(c, ";Batch=0;")) {
+            EXPECT_FALSE(c->isEnabled()) << name;
+        }
+    }
+    EXPECT_FALSE(w->tabStrip()->isTabEnabled(SaveEditorWindow::CitiesPage));
+    // Closing the batch page gives every control back its state.
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdBatchCancel"), Qt::LeftButton);
+    EXPECT_FALSE(w->batchMode());
+    for (QWidget* c : tagged) {
+        EXPECT_EQ(c->isHidden(), hidden[c]) << c->objectName().toStdString();
+        EXPECT_EQ(c->isEnabled(), enabled[c]) << c->objectName().toStdString();
+    }
+
+    // Ctrl+F: filter mode, left by applying the filter.
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w->filterMode());
+    for (QWidget* c : tagged) {
+        const std::string name = c->objectName().toStdString();
+        if (has(c, ";Filter=-1;")) {
+            EXPECT_TRUE(c->isHidden()) << name;
+        }
+        if (has(c, ";Filter=1;")) {
+            EXPECT_FALSE(c->isHidden()) << name;
+        }
+        if (has(c, ";Filter=0;")) {
+            EXPECT_FALSE(c->isEnabled()) << name;
+        }
+    }
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+    EXPECT_FALSE(w->filterMode());
+    for (QWidget* c : tagged) EXPECT_EQ(c->isHidden(), hidden[c]) << c->objectName().toStdString();
+    // Only the page in front is shown: the modes leave the strip's pages alone.
+    for (int page = 0; page < SaveEditorWindow::PageCount; ++page)
+        EXPECT_EQ(w->tabStrip()->widget(page)->isVisible(), page == w->tabStrip()->currentIndex()) << page;
+}
+
+TEST_F(SaveEditorWindowTest, PartsTiedToTheSavesOwnUnitRulesShowOnlyWithThem) {
+    // COTM162 carries its own rules, unc-test.sav only VER# and GAME.
+    for (const auto& [name, own] : {std::pair{"COTM162.SAV", true}, std::pair{"unc-test.sav", false}}) {
+        auto w = openOn(name);
+        ASSERT_TRUE(w->saveDocument()) << name;
+        auto* type = child<QGroupBox>(w.get(), "fraPRTO");
+        EXPECT_TRUE(tagOf(type).contains(";BIC::PRTO=EMBEDED;"));
+        EXPECT_EQ(type->isHidden(), !own) << name;
+        // The unit page itself fills from the default rules either way.
+        EXPECT_FALSE(child<QComboBox>(w.get(), "lstPRTO")->currentText().isEmpty()) << name;
+        // Leaving batch mode keeps the part hidden when the rules are not there.
+        w->setBatchMode(true);
+        w->setBatchMode(false);
+        EXPECT_EQ(type->isHidden(), !own) << name;
+    }
+}
+
+TEST_F(SaveEditorWindowTest, TheUnitTypesValuesAreThoseOfTheSavesOwnRules) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    const auto* prto = dynamic_cast<const BIC_Prototype*>(doc.model().BICRules().section(SectionId::PRTO));
+    ASSERT_TRUE(prto);
+    // A unit whose type attacks, defends and moves.
+    int u = -1;
+    for (size_t i = 0; i < doc.model().Rest().Units.size() && u < 0; ++i) {
+        const auto& type = prto->Item(doc.model().Unit(int(i)).PrototypeID);
+        if (type.attack > 0 && type.Defense > 0 && type.moves > 0) u = int(i);
+    }
+    ASSERT_GE(u, 0);
+    w->selectUnit(u);
+    const int32_t id = doc.model().Unit(u).PrototypeID;
+    const auto& type = prto->Item(id);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtAttack")->value(), type.attack);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtDefense")->value(), type.Defense);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtMoves")->value(), type.moves);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtBombard")->value(), type.BombardStrenght);
+    const int32_t attack = type.attack;
+    auto* txtAttack = child<QSpinBox>(w.get(), "txtAttack");
+    txtAttack->setFocus();
+    QTest::keyClick(txtAttack, Qt::Key_Up);
+    QTest::keyClick(txtAttack, Qt::Key_Tab);
+    EXPECT_EQ(prto->Item(id).attack, attack + 1);
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(prto->Item(id).attack, attack);
+    EXPECT_EQ(txtAttack->value(), attack);
+}
+
+TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    const std::vector<uint8_t> original = doc.bytes();
+    SaveFile& save = doc.model();
+    const int u = int(save.Rest().Units.size()) / 2;
+    w->selectUnit(u);
+    ASSERT_EQ(w->selectedUnit(), u);
+    const int32_t x = save.Unit(u).X, y = save.Unit(u).Y, id = save.Unit(u).ID;
+    const int32_t damage = save.Unit(u).Damage;
+
+    // Damage typed in and left with Tab: one edit.
+    auto* txtDamage = child<QSpinBox>(w.get(), "txtDamage");
+    txtDamage->setFocus();
+    txtDamage->selectAll();
+    const int newDamage = damage == 2 ? 1 : 2;
+    QTest::keyClicks(txtDamage, QString::number(newDamage));
+    EXPECT_EQ(doc.undoStack().count(), 0u) << "nothing is committed while typing";
+    QTest::keyClick(txtDamage, Qt::Key_Tab);
+    EXPECT_EQ(save.Unit(u).Damage, newDamage);
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    EXPECT_TRUE(doc.isDirty());
+
+    // The up-down buttons commit at once, one edit each; Y steps to the next tile of the column
+    // (x + y stays even).
+    auto* txtY = child<QSpinBox>(w.get(), "txtY");
+    txtY->setFocus();
+    const int step = y + 2 < save.Map().Height() ? 2 : -2;
+    QTest::keyClick(txtY, step > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(save.Unit(u).Y, y + step);
+    EXPECT_EQ(save.Unit(u).X, x);
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+    // Leaving the field after a step adds nothing.
+    QTest::keyClick(txtY, Qt::Key_Tab);
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+    // A position that is no tile is refused and the field shows the unit's again.
+    txtY->setFocus();
+    txtY->selectAll();
+    QTest::keyClicks(txtY, QString::number(y + step + 1));
+    QTest::keyClick(txtY, Qt::Key_Tab);
+    EXPECT_EQ(save.Unit(u).Y, y + step);
+    EXPECT_EQ(txtY->value(), y + step);
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+
+    // Save As writes a file that reads back with the change.
+    const QString target = path("edited.sav");
+    answers = {target};
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(diag.findPopup(popup::kDone)) << "the save was not written";
+    EXPECT_FALSE(doc.isDirty());
+    auto back = readBack(toPath(target));
+    ASSERT_TRUE(back);
+    const SAVE_Unit* found = nullptr;
+    for (const SAVE_Unit& unit : back->model().Rest().Units)
+        if (unit.ID == id) found = &unit;
+    ASSERT_TRUE(found) << "unit " << id << " is gone";
+    EXPECT_EQ(found->Damage, newDamage);
+    EXPECT_EQ(found->Y, y + step);
+    EXPECT_EQ(found->X, x);
+
+    // Undo of everything (the fog of war recalculated on saving too) gives back the bytes read.
+    while (doc.undoStack().canUndo()) QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(save.Unit(u).Damage, damage);
+    EXPECT_EQ(txtDamage->value(), damage) << "the field shows the value again";
+    EXPECT_TRUE(doc.bytes() == original);
+}
+
+TEST_F(SaveEditorWindowTest, TheFilterSelectsTheUnitsAndCitiesACountMadeHereSelects) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const SaveFile& save = w->saveDocument()->model();
+    const auto& units = save.Rest().Units;
+    const auto& cities = save.Rest().Cities;
+    // Values the save has: the first unit's owner, type and experience, another unit type, the first
+    // city's owner and production.
+    const SAVE_Unit& u0 = units.front();
+    int32_t otherType = u0.PrototypeID;
+    for (const SAVE_Unit& u : units)
+        if (u.PrototypeID != u0.PrototypeID) otherType = u.PrototypeID;
+    ASSERT_NE(otherType, u0.PrototypeID);
+    const SAVE_City& c0 = cities.front();
+    const int production = c0.BuildType() * (1 << 16) + c0.BuildID();
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<int>>> chosen;  // list, values (more than one: a set)
+        std::function<bool(const SAVE_Unit&)> unit;
+        std::function<bool(const SAVE_City&)> city;
+    };
+    const Case cases[] = {
+        {"nothing chosen", {}, [](const SAVE_Unit&) { return true; }, [](const SAVE_City&) { return true; }},
+        {"one owner", {{"LEAD", {u0.OwnerID}}}, [&](const SAVE_Unit& u) { return u.OwnerID == u0.OwnerID; },
+         [](const SAVE_City&) { return true; }},
+        {"two unit types",
+         {{"PRTO", {u0.PrototypeID, otherType}}},
+         [&](const SAVE_Unit& u) { return u.PrototypeID == u0.PrototypeID || u.PrototypeID == otherType; },
+         [](const SAVE_City&) { return true; }},
+        {"owner and experience",
+         {{"LEAD", {u0.OwnerID}}, {"EXPR", {u0.ExperienceID}}},
+         [&](const SAVE_Unit& u) { return u.OwnerID == u0.OwnerID && u.ExperienceID == u0.ExperienceID; },
+         [](const SAVE_City&) { return true; }},
+        {"city owner", {{"LEAD1", {c0.Owner()}}}, [](const SAVE_Unit&) { return true; },
+         [&](const SAVE_City& c) { return c.Owner() == c0.Owner(); }},
+        {"production", {{"PROD", {production}}}, [](const SAVE_Unit&) { return true; },
+         [&](const SAVE_City& c) { return c.BuildType() == c0.BuildType() && c.BuildID() == c0.BuildID(); }},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(w->filterMode()) << c.what;
+        for (const char* key : {"LEAD", "RACE", "PRTO", "EXPR", "LEAD1", "PROD", "QUEUE"}) {
+            const QString k = QString::fromLatin1(key);
+            child<QCheckBox>(w.get(), qPrintable("chkFilter" + k))->setChecked(false);
+            child<QListWidget>(w.get(), qPrintable("lstFilter" + k))->setCurrentRow(0);
+        }
+        for (const auto& [key, values] : c.chosen) {
+            const QString k = QString::fromLatin1(key);
+            if (values.size() > 1) child<QCheckBox>(w.get(), qPrintable("chkFilter" + k))->setChecked(true);
+            auto* list = child<QListWidget>(w.get(), qPrintable("lstFilter" + k));
+            list->clearSelection();
+            for (int r = 0; r < list->count(); ++r)
+                if (std::count(values.begin(), values.end(), list->item(r)->data(Qt::UserRole).toInt()))
+                    list->item(r)->setSelected(true);
+            ASSERT_EQ(list->selectedItems().size(), qsizetype(values.size())) << c.what << " " << key;
+        }
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+        const auto unitCount = std::count_if(units.begin(), units.end(), c.unit);
+        const auto cityCount = std::count_if(cities.begin(), cities.end(), c.city);
+        EXPECT_LT(unitCount + cityCount, qsizetype(units.size() + cities.size()) + (c.chosen.empty() ? 1 : 0))
+            << c.what << ": a case that selects everything proves nothing";
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), unitCount) << c.what;
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstCITY")->count(), cityCount) << c.what;
+    }
+    // Without the filter in use every unit and city is listed again.
+    QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_FALSE(w->filterInUse());
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), int(units.size()));
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstCITY")->count(), int(cities.size()));
+}
+
+TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    // The owner with the most units, counted here.
+    std::map<int32_t, int> perOwner;
+    for (const SAVE_Unit& unit : save.Rest().Units) ++perOwner[unit.OwnerID];
+    const auto owner = std::max_element(perOwner.begin(), perOwner.end(),
+                                        [](auto& l, auto& r) { return l.second < r.second; })->first;
+    const std::vector<SAVE_Unit> before = save.Rest().Units;
+
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* owners = child<QListWidget>(w.get(), "lstFilterLEAD");
+    for (int r = 0; r < owners->count(); ++r)
+        if (owners->item(r)->data(Qt::UserRole).toInt() == owner) owners->setCurrentRow(r);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+    EXPECT_TRUE(w->filterInUse());
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), perOwner[owner]);
+
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
+    auto* damage = child<QLineEdit>(w.get(), "txtBatchDamage");
+    QTest::keyClicks(damage, "3");
+    diag.answers = {Answer::Cancel};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+    EXPECT_TRUE(save.Rest().Units == before) << "cancelled";
+    diag.answers = {Answer::Yes};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+    ASSERT_EQ(save.Rest().Units.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SAVE_Unit expected = before[i];
+        if (expected.OwnerID == owner) expected.Damage = 3;
+        EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
+    }
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+
+    // One X for units on rows of both kinds puts some of them off the tiles: refused, nothing moves.
+    damage->clear();
+    std::set<int> rows;
+    for (const SAVE_Unit& unit : before)
+        if (unit.OwnerID == owner) rows.insert(unit.Y % 2);
+    if (rows.size() == 2) {
+        QTest::keyClicks(child<QLineEdit>(w.get(), "txtBatchX"), "4");
+        diag.answers = {Answer::Yes};
+        const int messages = diag.count(RecordingDiagnostics::Entry::Message);
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+        EXPECT_EQ(doc.undoStack().count(), 1u);
+        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), messages + 1);
+        child<QLineEdit>(w.get(), "txtBatchX")->clear();
+    }
+
+    // Batch delete takes exactly those units.
+    diag.answers = {Answer::Yes};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdBatchDelete"), Qt::LeftButton);
+    EXPECT_EQ(save.Rest().Units.size(), before.size() - size_t(perOwner[owner]));
+    for (const SAVE_Unit& unit : save.Rest().Units) EXPECT_NE(unit.OwnerID, owner);
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
+}
+
+// Spin boxes and line fields take typed text and commit when left.
+void typeInto(QWidget* field, const QString& text) {
+    field->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    const std::vector<uint8_t> original = doc.bytes();
+    const size_t units = save.Rest().Units.size(), cities = save.Rest().Cities.size();
+    QWidget* win = w.get();
+    const auto click = [&](const char* name) { QTest::mouseClick(child<QPushButton>(win, name), Qt::LeftButton); };
+    const auto chooseOther = [&](const char* name) {
+        auto* box = child<QComboBox>(win, name);
+        box->setFocus();
+        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+    };
+    // The pair of players of the diplomacy page.
+    int pa = -1, pb = -1;
+
+    struct Edit {
+        const char* what;
+        int page;
+        std::function<void()> act;
+        std::function<bool()> done;
+        bool changes = true;  // the save's bytes change
+    };
+    const bool huts = std::any_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
+                                  [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
+    const Edit edits[] = {
+        {"unit added", SaveEditorWindow::UnitsPage, [&] { click("cmdAdd"); },
+         [&] { return save.Rest().Units.size() == units + 1 && w->selectedUnit() == int(units); }},
+        {"unit deleted", SaveEditorWindow::UnitsPage,
+         [&] {
+             w->selectUnit(3);
+             click("cmdDelete");
+         },
+         [&] { return save.Rest().Units.size() == units - 1; }},
+        {"city deleted", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(2);
+             click("cmdCityDelete");
+         },
+         [&] { return save.Rest().Cities.size() == cities - 1; }},
+        {"citizen added", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(0);
+             click("cmdCTZNAdd");
+         },
+         [&] {
+             return save.City(0).Citizens.Count() == child<QListWidget>(win, "lstCitizen")->count() &&
+                    save.City(0).Citizens.Citizens.back().BirthDate == save.Game().TurnID;
+         }},
+        {"citizen killed", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(0);
+             child<QListWidget>(win, "lstCitizen")->setCurrentRow(0);
+             click("cmdCTZNKill");
+         },
+         [&] { return save.City(0).Citizens.Count() == child<QListWidget>(win, "lstCitizen")->count(); }},
+        {"city renamed", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(1);
+             typeInto(child<QLineEdit>(win, "txtCityName"), "Nova Roma");
+             click("cmdRename");
+         },
+         [&] { return save.City(1).Name() == "Nova Roma"; }},
+        {"food, Enter and then Tab", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(1);
+             auto* food = child<QSpinBox>(win, "txtFood");
+             food->setFocus();
+             food->selectAll();
+             QTest::keyClicks(food, QString::number(save.City(1).Food() + 7));
+             QTest::keyClick(food, Qt::Key_Return);
+             QTest::keyClick(food, Qt::Key_Tab);
+         },
+         [&] { return save.City(1).Food() == child<QSpinBox>(win, "txtFood")->value(); }},
+        {"gold", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             typeInto(child<QSpinBox>(win, "txtGold"), "12345");
+         },
+         [&] { return save.Player(1)->Gold() == 12345; }},
+        {"government", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             chooseOther("lstGOVT");
+         },
+         [&] { return save.Player(1)->Government == child<QComboBox>(win, "lstGOVT")->currentData().toInt(); }},
+        {"leader renamed", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             typeInto(child<QLineEdit>(win, "txtLEADLeaderName"), "Boudica");
+         },
+         [&] { return save.Player(1)->LeaderName.StringValue() == "Boudica"; }},
+        {"deal added", SaveEditorWindow::DiplomacyPage,
+         [&] {
+             pa = child<QComboBox>(win, "lstDiploA")->currentData().toInt();
+             pb = child<QComboBox>(win, "lstDiploB")->currentData().toInt();
+             typeInto(child<QSpinBox>(win, "txtDealType"), "-1");
+             click("cmdAddDeal");
+         },
+         [&] {
+             return save.Player(pa)->Deals[size_t(pb)].NumberOfEntries() ==
+                    child<QListWidget>(win, "picDiplomacyDeal")->count();
+         }},
+        {"contact", SaveEditorWindow::DiplomacyPage, [&] { child<QCheckBox>(win, "chkContact")->click(); },
+         [&] {
+             return (save.Player(pa)->Contact[size_t(pb)] != 0) == child<QCheckBox>(win, "chkContact")->isChecked();
+         }},
+        {"end turn", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
+         [&] { return save.Game().TurnLimit == 321; }},
+        {"map revealed", SaveEditorWindow::MapPage, [&] { click("cmdMapReveal"); },
+         [&] {
+             return std::all_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
+                                [](const SAVE_Map_Tile& t) { return t.KnownByMask() == -1; });
+         }},
+        {"huts removed", SaveEditorWindow::MapPage, [&] { click("cmdRemoveHuts"); },
+         [&] {
+             return std::none_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
+                                 [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
+         },
+         huts},
+        {"fog of war reset", SaveEditorWindow::MapPage,
+         [&] {
+             diag.answers = {Answer::No};
+             click("cmdFOWReset");
+         },
+         [&] { return diag.count(RecordingDiagnostics::Entry::Question) > 0; }},
+        {"maps combined", SaveEditorWindow::MapPage, [&] { click("cmdCombineMaps"); }, [] { return true; }, false},
+    };
+    for (const Edit& e : edits) {
+        w->showPage(e.page);
+        const std::vector<uint8_t> before = doc.bytes();
+        const size_t steps = doc.undoStack().index();
+        e.act();
+        EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
+        EXPECT_TRUE(e.done()) << e.what;
+        EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
+        const std::vector<uint8_t> after = doc.bytes();
+        QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
+        QTest::keyClick(win, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(doc.bytes() == after) << e.what << " is not redone";
+        QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0) << diag.entries.back().text;
+    EXPECT_TRUE(doc.bytes() == original);
+    // The pages show what the save holds again.
+    EXPECT_EQ(child<QSpinBox>(win, "txtEndTurn")->value(), save.Game().TurnLimit);
+    EXPECT_EQ(child<QListWidget>(win, "lstUNITS")->count(), int(units));
+}
+
+TEST_F(SaveEditorWindowTest, TheMapIsExportedAsAScenarioAndImportedBackAsOneEdit) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    w->showPage(SaveEditorWindow::GamePage);
+    // Starting locations are left out of the scenario.
+    for (QCheckBox* box : w->findChildren<QCheckBox*>())
+        if (box->property("tag").toString() == "SLOC") box->setChecked(false);
+    w->showPage(SaveEditorWindow::MapPage);
+    const QString scenario = path("exported.biq");
+    answers = {scenario};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdScenarioExport"), Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(toPath(scenario))) << diag.entries.back().text;
+    EXPECT_EQ(requests.back().kind, FileDialogRequest::Save);
+    EXPECT_TRUE(requests.back().folder.endsWith("Scenarios")) << requests.back().folder.toStdString();
+    EXPECT_FALSE(doc.isDirty()) << "exporting changes nothing of the save";
+    {
+        SilentDiagnostics quiet;
+        ScenarioFiles files(quiet);
+        auto opened = files.OpenScenarioFile(toPath(scenario), 0);
+        ASSERT_TRUE(opened);
+        BIC2 back;
+        ASSERT_TRUE(files.ParseScenario(opened->file, back));
+        EXPECT_TRUE(back.hasMap());
+        EXPECT_EQ(back.section(SectionId::SLOC) ? back.section(SectionId::SLOC)->Count() : 0, 0);
+    }
+
+    // The map export asks whether the rules go along; Cancel writes nothing.
+    const QString map = path("map.biq");
+    answers = {map};
+    diag.answers = {Answer::Cancel};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdExportMap"), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(toPath(map)));
+
+    // The exported map comes back as one edit; the save's map bytes are those it had.
+    const std::vector<uint8_t> before = doc.bytes();
+    answers = {scenario};
+    diag.answers = {Answer::Yes, Answer::No, Answer::Yes};  // go on, keep the save's rules, take the resources
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapImport"), Qt::LeftButton);
+    ASSERT_TRUE(diag.findPopup(popup::kImportMapDone))
+        << (diag.entries.empty() ? std::string() : diag.entries.back().text);
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.bytes() == before);
+}
+
+TEST_F(SaveEditorWindowTest, UnsavedChangesAreAskedAboutBeforeAnotherSaveIsOpened) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    w->showPage(SaveEditorWindow::GamePage);
+    typeInto(child<QSpinBox>(w.get(), "txtEndTurn"), "400");
+    ASSERT_TRUE(w->saveDocument()->isDirty());
+    const edit::Document* first = w->saveDocument();
+    diag.answers = {Answer::No};
+    EXPECT_FALSE(w->loadSave(saveCopy("unc-test.sav")));
+    EXPECT_TRUE(diag.findPopup(popup::kUnsavedChanges) || diag.count(RecordingDiagnostics::Entry::Question) == 1);
+    EXPECT_EQ(w->saveDocument(), first);
+    EXPECT_EQ(w->saveDocument()->model().Game().TurnLimit, 400);
+    diag.answers = {Answer::Yes};
+    EXPECT_TRUE(w->loadSave(saveCopy("unc-test.sav")));
+    EXPECT_NE(w->saveDocument(), first);
+    EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), w->saveDocument()->model().Game().TurnLimit);
+}
+
+TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsABackup) {
+    for (const bool recalculate : {false, true}) {
+        settings.AutoCalculateSight = recalculate;
+        const QString file = saveCopy("unc-test.sav");
+        auto w = openWindow();
+        ASSERT_TRUE(w->loadSave(file));
+        edit::SaveDocument& doc = *w->saveDocument();
+        // What the first unit's owner sees, forgotten: the recalculation marks it again.
+        const int32_t owner = doc.model().Unit(0).OwnerID;
+        for (auto& t : doc.model().Map().Tiles) t.Part4.SeenByUnitsMask &= ~(1 << owner);
+        const size_t steps = doc.undoStack().count();
+        const std::vector<uint8_t> before = readFileBytes(toPath(file));
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(doc.isDirty()) << recalculate;
+        // The old file is kept beside the new one.
+        bool backup = false;
+        for (const auto& e : fs::directory_iterator(toPath(path(""))))
+            if (e.path().filename().string().starts_with("unc-test") && e.path().extension() != ".sav" &&
+                readFileBytes(e.path()) == before)
+                backup = true;
+        EXPECT_TRUE(backup) << recalculate;
+        auto back = readBack(toPath(file));
+        ASSERT_TRUE(back);
+        int seen = 0;
+        for (const auto& t : back->model().Map().Tiles) seen += (t.SeenByUnitsMask() >> owner) & 1;
+        EXPECT_EQ(seen > 0, recalculate);
+        EXPECT_EQ(doc.undoStack().count() > steps, recalculate);
+        for (const auto& e : fs::directory_iterator(toPath(path(""))))
+            if (e.path().filename().string().starts_with("unc-test")) fs::remove(e.path());
+    }
+}
+
+TEST_F(SaveEditorWindowTest, AStartingPositionFilesStartsAreLoadedOntoTheMap) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    const SAVE_Map& map = doc.model().Map();
+    const std::vector<uint8_t> before = doc.bytes();
+    const auto start = [](const SAVE_Map_Tile& t) { return (t.Part1.Bonuses & 8) != 0 && (t.Part2.Bonuses & 8) != 0; };
+    const std::string text = "@BEGIN CIV\nNAME=One\nID=1\nCORDS=10,10\n@BEGIN FOW\n x\nxox\n x\n@END FOW\n@END CIV\n"
+                             "@BEGIN CIV\nNAME=Two\nID=2\nCORDS=21,5\n@END CIV\n"
+                             "@BEGIN CIV\nNAME=Nowhere\nID=3\n@END CIV\n";
+    const QString file = path("starts.cpf");
+    writeFileBytes(toPath(file), std::vector<uint8_t>(text.begin(), text.end()));
+    answers = {file};
+    child<QAction>(w.get(), "mnuLoadCPF")->trigger();
+    ASSERT_TRUE(diag.findPopup(popup::kDone)) << (diag.entries.empty() ? "" : diag.entries.back().text);
+    EXPECT_EQ(requests.back().kind, FileDialogRequest::Open);
+    EXPECT_TRUE(requests.back().filters.front().contains("*.cpf"));
+    // The two starts and no other tile.
+    const std::set<int64_t> starts = {map.TileAt(10, 10), map.TileAt(21, 5)};
+    for (size_t t = 0; t < map.Tiles.size(); ++t) EXPECT_EQ(start(map.Tiles[t]), starts.count(int64_t(t)) > 0) << t;
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.bytes() == before);
+
+    // A start on no tile is refused with a message, a damaged file with the reader's; nothing changes.
+    const std::string offTile = "@BEGIN CIV\nID=1\nCORDS=10,11\n@END CIV\n";
+    writeFileBytes(toPath(file), std::vector<uint8_t>(offTile.begin(), offTile.end()));
+    answers = {file};
+    child<QAction>(w.get(), "mnuLoadCPF")->trigger();
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    const std::string damaged = "@END CIV\n";
+    writeFileBytes(toPath(file), std::vector<uint8_t>(damaged.begin(), damaged.end()));
+    answers = {file};
+    child<QAction>(w.get(), "mnuLoadCPF")->trigger();
+    EXPECT_TRUE(diag.findPopup(popup::kCpfCivEnd));
+    EXPECT_TRUE(doc.bytes() == before);
+    EXPECT_EQ(doc.undoStack().index(), 0u);
+}
+
+// Every caption a window of the editor shows, by control.
+std::map<QObject*, QString> captions(QWidget* w) {
+    std::map<QObject*, QString> c;
+    for (QObject* o : w->findChildren<QObject*>()) {
+        if (auto* b = qobject_cast<QAbstractButton*>(o)) c[o] = b->text();
+        if (auto* l = qobject_cast<QLabel*>(o)) c[o] = l->text();
+        if (auto* g = qobject_cast<QGroupBox*>(o)) c[o] = g->title();
+        if (auto* a = qobject_cast<QAction*>(o)) c[o] = a->text();
+    }
+    return c;
+}
+
+TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {
+    // The shipped file holds the window's own captions, each at its control's place.
+    {
+        SaveEditorWindow w(context);
+        const auto before = captions(&w);
+        QStringList tabs;
+        for (int i = 0; i < w.tabStrip()->count(); ++i) tabs << w.tabStrip()->tabText(i);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.windowTitle(), "VORN - SaveGame Modifier");
+        int compared = 0;
+        for (const auto& [control, text] : captions(&w)) {
+            // Controls Qt makes while showing (the tab strip's scroll buttons) have no captions of ours.
+            const auto was = before.find(control);
+            if (was == before.end()) continue;
+            EXPECT_EQ(text, was->second) << control->objectName().toStdString();
+            ++compared;
+        }
+        EXPECT_EQ(compared, int(before.size()));
+        for (int i = 0; i < w.tabStrip()->count(); ++i) EXPECT_EQ(w.tabStrip()->tabText(i), tabs[i]);
+    }
+    // Another language's texts take their places.
+    useLanguage({"@BEGIN SGEOVERRIDE", "Spielstand", "@BEGIN BUTTONS", "&Neu zeichnen", "@END BUTTONS",
+                 "@BEGIN MENUS", "&Datei", "@END MENUS", "@BEGIN TABS", "&Einheiten", "&St\xc3\xa4" "dte",
+                 "@END TABS", "@END SGEOVERRIDE"});
+    SaveEditorWindow w(context);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), "VORN - Spielstand");
+    EXPECT_EQ(child<QPushButton>(&w, "cmdUpdateHistograph")->text(), "&Neu zeichnen");
+    EXPECT_EQ(child<QMenu>(&w, "mnuFile")->title(), "&Datei");
+    EXPECT_EQ(w.tabStrip()->tabText(0), "&Einheiten");
+    EXPECT_EQ(w.tabStrip()->tabText(2), "&Players");
+}
+
+TEST_F(SaveEditorWindowTest, TheToolListOpensTheEditorOnASaveWithAPicturePerPage) {
+    const auto tools = toolList();
+    const auto it = std::find_if(tools.begin(), tools.end(),
+                                 [](const ToolWindowType& t) { return t.id == ToolId::SaveGameEditor; });
+    ASSERT_NE(it, tools.end());
+    EXPECT_TRUE(it->switches.contains("/sge") && it->switches.contains("/saveedit"));
+    ASSERT_TRUE(it->built());
+    ASSERT_TRUE(it->gameVersionLimit);
+    EXPECT_TRUE(it->refusedFor(1.30f));
+    std::unique_ptr<QWidget> window(it->create(context));
+    it->loadFile(window.get(), saveCopy("COTM162.SAV"));
+    auto* w = qobject_cast<SaveEditorWindow*>(window.get());
+    ASSERT_TRUE(w && w->saveDocument());
+    // It keeps the size it is given: what the modes hide takes no room.
+    window->resize(1024, 768);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->size(), QSize(1024, 768));
+    ASSERT_EQ(it->pages.size(), size_t(SaveEditorWindow::PageCount));
+    for (int page = 0; page < SaveEditorWindow::PageCount; ++page) {
+        EXPECT_EQ(it->pages[size_t(page)].name, "save_editor_" + SaveEditorWindow::pageName(page));
+        it->pages[size_t(page)].show(window.get());
+        EXPECT_EQ(w->tabStrip()->currentIndex(), page);
+    }
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,298 @@
+#pragma once
+
+#include <QPointer>
+#include <QSpinBox>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/widgets/tool_window.h"
+#include "core/code_page.h"
+#include "tools/saveeditor/sge_window_support.h"
+#include "tools/saveeditor/unit_filter.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace vorn {
+
+class CachedDefaultRules;
+class MapView;
+class ScenarioFiles;
+
+namespace edit {
+class SaveDocument;
+}
+
+namespace saveeditor {
+
+// A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
+// its up-down buttons, each of which moves the value by one.
+class FieldSpin : public QSpinBox {
+    Q_OBJECT
+
+public:
+    explicit FieldSpin(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
+
+signals:
+    void committed();
+};
+
+// The history page's chart: one line per player over the turns of the histograph.
+class HistographChart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HistographChart(QWidget* parent = nullptr);
+    void setSeries(std::vector<sge::HistographSeries> series, std::vector<QString> names);
+    const std::vector<sge::HistographSeries>& series() const { return series_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<sge::HistographSeries> series_;
+    std::vector<QString> names_;
+};
+
+// The relations of every pair of players as a grid, the chosen pair framed.
+class RelationsChart : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Relation { None, Contact, Embassy, War };
+    explicit RelationsChart(QWidget* parent = nullptr);
+    // `relation(a, b)` for every pair of `playerSlots`.
+    void setRelations(std::vector<int> playerSlots, std::function<Relation(int, int)> relation, int chosenA, int chosenB);
+    QSize sizeHint() const override { return {260, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<int> playerSlots_;
+    std::vector<std::vector<Relation>> grid_;
+    int chosenA_ = -1, chosenB_ = -1;
+};
+
+// The saved-game editor: seven pages over the program's current saved game (units, cities, players,
+// diplomacy, game, map, history), the unit filter and the batch change. Every field commits when it
+// is left or stepped, each commit one undoable edit of the save document.
+class SaveEditorWindow : public ToolWindow {
+    Q_OBJECT
+
+public:
+    enum Page { UnitsPage, CitiesPage, PlayersPage, DiplomacyPage, GamePage, MapPage, HistoryPage, PageCount };
+    // "units", "cities", ...: the names of the pages' pictures.
+    static QString pageName(int page);
+
+    explicit SaveEditorWindow(const ToolContext& context, QWidget* parent = nullptr);
+    ~SaveEditorWindow() override;
+
+    edit::SaveDocument* saveDocument() const;
+
+    // Asks before unsaved changes are lost, then reads `path`; false when it was not loaded.
+    bool loadSave(const QString& path);
+    bool chooseSave();
+    // Writes the save to its own file, or to one chosen.
+    bool save();
+    bool saveAs();
+
+    QTabWidget* tabStrip() const { return tabs_; }
+    void showPage(int page);
+
+    // The two modes; each change walks every control's tag.
+    bool filterMode() const { return mode_.filter; }
+    bool batchMode() const { return mode_.batch; }
+    void setFilterMode(bool on);
+    void setBatchMode(bool on);
+    // The filter as the filter page sets it; in use or not.
+    const UnitFilter& filter() const { return filter_; }
+    const CityFilter& cityFilter() const { return cityFilter_; }
+    bool filterInUse() const;
+    void applyFilter();
+
+    // The units page's selection: an index of the save's units, -1 for none.
+    int selectedUnit() const;
+    void selectUnit(int index);
+    int selectedCity() const;
+    void selectCity(int index);
+    int selectedPlayer() const;
+    void selectPlayer(int slot);
+
+    // Buttons and menus of the pages.
+    void addUnit();
+    void deleteUnit();
+    void deleteCity();
+    void addCitizen();
+    void killCitizen();
+    void renameCity();
+    void doBatchChange();
+    void batchDelete();
+    void addDeal();
+    void deleteDeal();
+    void mapStatistics();
+    void resetFogOfWar();
+    void revealMap();
+    void removeHuts();
+    void combineMaps();
+    bool importMap();
+    bool exportMap();
+    bool exportScenario();
+    // The starting positions of a starting-position file put on the save's map.
+    void loadCpf();
+    void updateHistograph();
+
+    MapView* mapView() const { return map_; }
+    HistographChart* histographChart() const { return chart_; }
+
+protected:
+    void documentChanged() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildUnitsPage();
+    QWidget* buildCitiesPage();
+    QWidget* buildPlayersPage();
+    QWidget* buildDiplomacyPage();
+    QWidget* buildGamePage();
+    QWidget* buildMapPage();
+    QWidget* buildHistoryPage();
+
+    FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
+    QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
+    QComboBox* combo(QWidget* parent, const char* name, std::function<void(int)> commit);
+    void tag(QWidget* w, const char* tag);
+
+    void refreshAll();
+    void refreshUnitList();
+    void showUnit();
+    void refreshCityList();
+    void showCity();
+    void showCityBuilding();
+    void refreshPlayerLists();
+    void showPlayer();
+    void showDiplomacy();
+    void showDeal();
+    void showGame();
+    void showMap();
+    void showHistory();
+    void updateTitle();
+    void resetSelections();
+
+    // Runs one edit; a refusal is told to the user and changes nothing.
+    bool run(const std::function<void(edit::SaveDocument&)>& edit);
+    // One field of a unit, city or player through the save document.
+    void setField(const char* tag, int index, const char* field, const QString& value);
+    void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
+    // One number reached through `where` (found afresh on every undo and redo).
+    template <class T>
+    void setValue(const QString& what, std::function<T*(SaveFile&)> where, T value);
+
+    QString sgeText(int n, const QString& fallback) const;
+    QString exportFolder(const QString& extension) const;
+    QString playerName(int slot) const;
+    QStringList ruleNames(SectionId id) const;
+    void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
+    void fillPlayerCombo(QComboBox* box, const QString& first = {});
+    void fillPlayerList(QListWidget* list, const QString& first);
+    UnitFilter filterFromPage() const;
+    CityFilter cityFilterFromPage() const;
+    std::vector<int> usedSlots() const;
+    CodePage codePage_;
+
+    QTabWidget* tabs_ = nullptr;
+    sge::ModeState mode_;
+    UnitFilter filter_;
+    CityFilter cityFilter_;
+    bool filling_ = false;
+    bool mapStale_ = true;
+    // The save the filter's lists were filled from.
+    const void* filterListsFor_ = nullptr;
+    bool tabCaptionsApplied_ = false;
+
+    // Units.
+    QComboBox* lstUnitsections_ = nullptr;
+    QListWidget* lstUNITS_ = nullptr;
+    FieldSpin *txtX_ = nullptr, *txtY_ = nullptr, *txtDamage_ = nullptr, *txtMovements_ = nullptr;
+    QComboBox *lstPRTO_ = nullptr, *lstEXPR_ = nullptr, *lstUnitOwner_ = nullptr;
+    QListWidget* lstInCity_ = nullptr;
+    FieldSpin *txtAttack_ = nullptr, *txtDefense_ = nullptr, *txtMoves_ = nullptr, *txtBombard_ = nullptr;
+    struct FilterList {
+        QCheckBox* multi = nullptr;
+        QListWidget* list = nullptr;
+    };
+    FilterList filterLEAD_, filterPRTO_, filterEXPR_, filterRACE_;
+    // The city criteria: the cities' owner, what they build and what stands in their queue.
+    FilterList filterLEAD1_, filterPROD_, filterQUEUE_;
+    QLineEdit *txtBatchX_ = nullptr, *txtBatchY_ = nullptr, *txtBatchDamage_ = nullptr, *txtBatchMoves_ = nullptr;
+    QComboBox *lstBatchPRTO_ = nullptr, *lstBatchEXPR_ = nullptr, *lstBatchLEAD_ = nullptr,
+              *lstBatchRACE_ = nullptr;
+    // Cities.
+    QListWidget* lstCITY_ = nullptr;
+    FieldSpin *txtCITYX_ = nullptr, *txtCITYY_ = nullptr, *txtFounded_ = nullptr, *txtFood_ = nullptr,
+              *txtShields_ = nullptr, *txtPollution_ = nullptr;
+    QLineEdit* txtCityName_ = nullptr;
+    QComboBox* lstCityOwner_ = nullptr;
+    QListWidget* lstCITYBLDG_ = nullptr;
+    FieldSpin *txtImprovementYear_ = nullptr, *txtImprovementCulture_ = nullptr;
+    QRadioButton *optBuildBuilding_ = nullptr, *optBuildUnit_ = nullptr;
+    QComboBox* lstBLDG_ = nullptr;
+    QListWidget* lstQueue_ = nullptr;
+    QListWidget* lstCitizen_ = nullptr;
+    // Players.
+    QListWidget* lstLEAD_ = nullptr;
+    QLineEdit *txtLEADName_ = nullptr, *txtLEADLeaderName_ = nullptr, *txtLEADLeaderTitle_ = nullptr,
+              *txtLEADAdjective_ = nullptr, *txtLEADNoun_ = nullptr;
+    QRadioButton *optMale_ = nullptr, *optFemale_ = nullptr;
+    QComboBox *lstRACE_ = nullptr, *lstDIFF_ = nullptr, *lstERAS_ = nullptr, *lstGOVT_ = nullptr,
+              *lstCivTech_ = nullptr;
+    FieldSpin *txtTurnsAnarchy_ = nullptr, *txtGold_ = nullptr, *txtLEADBeakers_ = nullptr,
+              *txtLEADTurnsResearched_ = nullptr, *txtGAEnd_ = nullptr;
+    QListWidget* lstTECH_ = nullptr;
+    // Diplomacy.
+    QComboBox *lstDiploA_ = nullptr, *lstDiploB_ = nullptr;
+    QCheckBox *chkContact_ = nullptr, *chkEmbassy_ = nullptr, *chkSpy_ = nullptr, *chkWar_ = nullptr;
+    FieldSpin *txtRefuseContact_ = nullptr, *txtWW_ = nullptr;
+    RelationsChart* picDiplomacy_ = nullptr;
+    QListWidget* picDiplomacyDeal_ = nullptr;
+    FieldSpin *txtDealType_ = nullptr, *txtDealData1_ = nullptr, *txtDealData2_ = nullptr;
+    // Game.
+    FieldSpin *txtStartYear_ = nullptr, *txtEndYear_ = nullptr, *txtEndTurn_ = nullptr, *txtYear_ = nullptr,
+              *txtVPLimit_ = nullptr;
+    QLabel* lblVPEstimation_ = nullptr;
+    QListWidget* chkRule_ = nullptr;
+    std::vector<QCheckBox*> chkExport_;
+    // Map.
+    MapView* map_ = nullptr;
+    QComboBox* lstMapPlayer_ = nullptr;
+    QComboBox* lstCombineWith_ = nullptr;
+    QLabel* lblMapTile_ = nullptr;
+    QPlainTextEdit* txtMapSummary_ = nullptr;
+    // History.
+    HistographChart* chart_ = nullptr;
+    QComboBox* lstHistographMode_ = nullptr;
+    QPlainTextEdit* txtHistograph_ = nullptr;
+
+    QAction* mnuUseFilter_ = nullptr;
+    QAction* mnuEditFilter_ = nullptr;
+    QAction* mnuBatchEdit_ = nullptr;
+    QString baseTitle_;
+    std::unique_ptr<ScenarioFiles> files_;
+    std::unique_ptr<CachedDefaultRules> rules_;
+};
+
+}  // namespace saveeditor
+}  // namespace vorn

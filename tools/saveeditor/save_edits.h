@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "edit/command.h"
+#include "edit/save_document.h"
+#include "savegame/player.h"
+
+namespace vorn::saveeditor {
+
+// The edits of the editor's pages. Each applies ONE command to the document's undo stack and leaves
+// the counters of the game block and the players as UpdateCounters makes them; an edit that cannot be
+// made throws edit::EditRefused with a message for the user and changes nothing. Undo gives back the
+// bytes the save had before, exactly.
+//
+// Records are named by their index in the save's lists (units, cities) or by player slot (0 to 31).
+
+// A new unit of `owner`'s (its RaceID from the player) of prototype `prototype` at (x, y), with the ID
+// after the last unit's. Returns the new unit's index. Refused for an unused slot, a prototype outside
+// the effective rules and a tile outside the map.
+int32_t addUnit(edit::SaveDocument& doc, int32_t owner, int32_t prototype, int32_t x, int32_t y);
+void deleteUnit(edit::SaveDocument& doc, int32_t unit);
+// Deletes the city; the tile it stood on no longer names it.
+void deleteCity(edit::SaveDocument& doc, int32_t city);
+
+// A citizen born now (the game's TurnID and GameYear) of the city owner's nationality. Returns its
+// index in the city's citizens.
+int32_t addCitizen(edit::SaveDocument& doc, int32_t city);
+void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen);
+// `name` in the save's code page; refused when it does not fit the city's name field.
+void renameCity(edit::SaveDocument& doc, int32_t city, std::string_view name);
+
+// A unit moved to (x, y); refused off the map.
+void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y);
+
+// The treasury of a player: Gold1 takes what Gold2 does not hold.
+void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold);
+// A government of the effective rules; refused outside them.
+void setPlayerGovernment(edit::SaveDocument& doc, int32_t slot, int32_t government);
+// The turn the game ends on (GAME TurnLimit) and, for a base-game save, the last year of its own
+// section. The window shows the year the turn falls in.
+void setEndTurn(edit::SaveDocument& doc, int32_t turn);
+void setEndYear(edit::SaveDocument& doc, int32_t year);  // base-game saves only (major below 18)
+
+// Deal lists: `player`'s list towards `other` (both slots). addDeal appends `entry` (an EntryType of
+// -1 heads a new group); every head's Data1 counts its group afterwards. Returns the entry's index.
+int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
+                const SAVE_Player_Diplomacy_Entry& entry);
+void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry);
+
+// The map page.
+// Every tile known and seen by reconnaissance of every slot.
+void revealMap(edit::SaveDocument& doc);
+// Clears what every slot sees of every tile (with `alsoKnown`, what it knows too), then lets every
+// unit mark what it sees.
+void resetFogOfWar(edit::SaveDocument& doc, bool alsoKnown);
+// Every goody hut taken off the map.
+void removeHuts(edit::SaveDocument& doc);
+// Map knowledge shared between two slots; with a slot of -1 every known tile becomes known to all.
+void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB);
+
+// The labels of the lists: a city without a name is "(unnamed)"; a player's name with " (dead)" when
+// its slot is no longer in the game and " (AI)" when it is not a human player's. In the code page.
+std::string cityLabel(const SaveFile& save, int32_t city);
+std::string playerLabel(const SaveFile& save, int32_t slot);
+
+// How a save is written.
+struct SaveOptions {
+    // "Always recalculate unit sight on save": the fog of war is reset before writing.
+    bool recalculateSight = true;
+    // With recalculateSight: the known masks are cleared too (asked for by the user).
+    bool alsoKnown = false;
+    bool dateMarkBAKs = false;
+};
+// Writes the save to `target` (the document's own file when empty) atomically, a file it replaces
+// kept as its backup, the counters recounted first. False with `error` when nothing was written; the
+// fog reset and the recount stay on the undo stack either way (each one command).
+bool saveGame(edit::SaveDocument& doc, const std::filesystem::path& target, const SaveOptions& options,
+              std::string& error);
+
+}  // namespace vorn::saveeditor

@@ -1,0 +1,81 @@
+#include "tools/saveeditor/sge_window_support.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "savegame/save_file.h"
+#include "savegame/save_sections_late.h"
+#include "scenario/scenario_fields.h"
+
+namespace vorn::sge {
+
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+template <class Visit>
+void forEachItem(std::string_view tag, Visit&& visit) {
+    size_t at = 0;
+    while (at <= tag.size()) {
+        const size_t end = std::min(tag.find(';', at), tag.size());
+        const std::string_view item = tag.substr(at, end - at);
+        if (!item.empty()) visit(item);
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+bool tagHasItem(std::string_view tag, std::string_view item) {
+    bool found = false;
+    forEachItem(tag, [&](std::string_view i) { found = found || equalNoCase(i, item); });
+    return found;
+}
+
+std::vector<std::string> embeddedRuleTags(std::string_view tag) {
+    std::vector<std::string> tags;
+    constexpr std::string_view prefix = "BIC::";
+    constexpr std::string_view suffix = "=EMBEDED";
+    forEachItem(tag, [&](std::string_view i) {
+        if (i.size() > prefix.size() + suffix.size() && equalNoCase(i.substr(0, prefix.size()), prefix) &&
+            equalNoCase(i.substr(i.size() - suffix.size()), suffix))
+            tags.emplace_back(i.substr(prefix.size(), i.size() - prefix.size() - suffix.size()));
+    });
+    return tags;
+}
+
+bool hasOwnRulesSection(const SaveFile& save, std::string_view tag) {
+    std::string upper(tag);
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const auto id = sectionIdOfTag(upper);
+    if (!id) return false;
+    const BicSection* s = save.BICRules().section(*id);
+    return s && s->isValid();
+}
+
+std::vector<HistographSeries> histographSeries(const SAVE_Histograph& histograph, HistographMode mode) {
+    std::map<int32_t, HistographSeries> bySlot;
+    for (const SAVE_Histograph_Turn& turn : histograph.Turns) {
+        const auto& values = mode == HistographMode::Score   ? turn.Score
+                             : mode == HistographMode::Power ? turn.Power
+                                                             : turn.Culture;
+        for (size_t i = 0; i < turn.LeadID.size() && i < values.size(); ++i) {
+            const int32_t slot = turn.LeadID[i];
+            if (slot < 0 || slot > 31) continue;
+            HistographSeries& s = bySlot[slot];
+            s.slot = slot;
+            s.turns.push_back(turn.TurnID);
+            s.values.push_back(values[i]);
+        }
+    }
+    std::vector<HistographSeries> out;
+    for (auto& [slot, s] : bySlot) out.push_back(std::move(s));
+    return out;
+}
+
+}  // namespace vorn::sge

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+class SaveFile;
+class SAVE_Histograph;
+
+namespace sge {
+
+// What the items of a control's tag make of it in the editor's present mode:
+//   ";Filter=0;"  enabled only outside filter mode    ";Batch=0;"  enabled only outside batch mode
+//   ";Filter=-1;" shown only outside filter mode      ";Batch=-1;" shown only outside batch mode
+//   ";Filter=1;"  shown only in filter mode           ";Batch=1;"  shown only in batch mode
+//   "BIC::PRTO=EMBEDED"  shown only when the save carries its own, valid PRTO section
+// Items are compared with ";" added in front and behind, in any case.
+struct ModeState {
+    bool filter = false;
+    bool batch = false;
+};
+struct TagEffect {
+    bool visible = true;
+    bool enabled = true;
+    // Whether the tag says anything about showing the control (else its visibility is left alone:
+    // a page of a tab strip is shown by the strip).
+    bool decidesVisibility = false;
+};
+// `embedded(tag)` says whether the save has its own valid rules section of that tag.
+template <class Embedded>
+TagEffect tagEffect(std::string_view tag, ModeState mode, Embedded&& embedded);
+
+// The rules section tags ("PRTO") a tag ties its control to through "BIC::<tag>=EMBEDED".
+std::vector<std::string> embeddedRuleTags(std::string_view tag);
+bool tagHasItem(std::string_view tag, std::string_view item);
+
+// Whether the save's own rules (the embedded scenario) hold a valid section with this tag.
+bool hasOwnRulesSection(const SaveFile& save, std::string_view tag);
+
+// What the history chart draws of each player.
+enum class HistographMode { Score, Power, Culture };
+
+struct HistographSeries {
+    int32_t slot = 0;
+    std::vector<int32_t> turns;   // TurnID of each point
+    std::vector<int32_t> values;  // the mode's value at that turn
+};
+
+// One series per player slot (0 to 31) that has entries, in slot order; entries of a slot outside
+// 0 to 31 are left out.
+std::vector<HistographSeries> histographSeries(const SAVE_Histograph& histograph, HistographMode mode);
+
+}  // namespace sge
+}  // namespace vorn
+
+template <class Embedded>
+vorn::sge::TagEffect vorn::sge::tagEffect(std::string_view tag, ModeState mode, Embedded&& embedded) {
+    TagEffect e;
+    for (const char* item : {"Filter=-1", "Filter=1", "Batch=-1", "Batch=1"})
+        if (tagHasItem(tag, item)) e.decidesVisibility = true;
+    if (tagHasItem(tag, "Filter=0") && mode.filter) e.enabled = false;
+    if (tagHasItem(tag, "Filter=-1") && mode.filter) e.visible = false;
+    if (tagHasItem(tag, "Filter=1") && !mode.filter) e.visible = false;
+    if (tagHasItem(tag, "Batch=0") && mode.batch) e.enabled = false;
+    if (tagHasItem(tag, "Batch=-1") && mode.batch) e.visible = false;
+    if (tagHasItem(tag, "Batch=1") && !mode.batch) e.visible = false;
+    for (const std::string& section : embeddedRuleTags(tag)) {
+        e.decidesVisibility = true;
+        if (!embedded(section)) e.visible = false;
+    }
+    return e;
+}
