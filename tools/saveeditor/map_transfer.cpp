@@ -10,10 +10,6 @@ namespace vorn::saveeditor {
 
 namespace {
 
-std::string num(int64_t n) {
-    return std::to_string(n);
-}
-
 template <class C>
 const C* sectionOf(const BIC2& scenario, SectionId id) {
     const BicSection* s = scenario.section(id);
@@ -56,25 +52,25 @@ MapImportCheck checkMapImport(const SaveFile& save, const BIC2& scenario) {
     const BIC_WorldMapStructure& w = wmap->Item(0);
     const SAVE_Map& m = save.Map();
     if (w.Width != m.Width() || w.Height != m.Height()) {
-        check.refusal = "the scenario's map is " + num(w.Width) + " x " + num(w.Height) + ", the save's " +
-                        num(m.Width()) + " x " + num(m.Height()) +
+        check.refusal = "the scenario's map is " + std::to_string(w.Width) + " x " + std::to_string(w.Height) + ", the save's " +
+                        std::to_string(m.Width()) + " x " + std::to_string(m.Height()) +
                         ": a map is imported only in the same size";
         return check;
     }
     if (int64_t(tiles->Count()) != int64_t(m.Tiles.size())) {
         check.refusal =
-            "the scenario's map has " + num(tiles->Count()) + " tiles, the save's " + num(m.Tiles.size());
+            "the scenario's map has " + std::to_string(tiles->Count()) + " tiles, the save's " + std::to_string(m.Tiles.size());
         return check;
     }
     if (conts->Count() > std::numeric_limits<int16_t>::max()) {
-        check.refusal = "the scenario has " + num(conts->Count()) + " continents; a save holds at most " +
-                        num(std::numeric_limits<int16_t>::max());
+        check.refusal = "the scenario has " + std::to_string(conts->Count()) + " continents; a save holds at most " +
+                        std::to_string(std::numeric_limits<int16_t>::max());
         return check;
     }
     if (!save.Tail().playersModelled() && save.Tail().playersRead() &&
         int64_t(conts->Count()) != int64_t(m.Continents.size())) {
-        check.refusal = "the scenario has " + num(conts->Count()) + " continents, the save " +
-                        num(m.Continents.size()) +
+        check.refusal = "the scenario has " + std::to_string(conts->Count()) + " continents, the save " +
+                        std::to_string(m.Continents.size()) +
                         ", and the players' lists per continent cannot follow: they are kept as bytes (" +
                         save.Tail().playersNotModelledReason() + ")";
         return check;
@@ -171,9 +167,9 @@ void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf) {
     for (const CpfCiv& civ : cpf.civs) {
         if (!civ.hasCords) continue;
         if (!isTile(map, civ.x, civ.y))
-            throw edit::EditRefused("the starting position of civilization " + num(civ.id) + " (" +
-                                    num(civ.x) + ", " + num(civ.y) + ") is no tile of the " +
-                                    num(map.Width()) + " x " + num(map.Height()) + " map");
+            throw edit::EditRefused("the starting position of civilization " + std::to_string(civ.id) + " (" +
+                                    std::to_string(civ.x) + ", " + std::to_string(civ.y) + ") is no tile of the " +
+                                    std::to_string(map.Width()) + " x " + std::to_string(map.Height()) + " map");
         starts.push_back(map.TileAt(civ.x, civ.y));
     }
     applyEdit(doc, "Load starting positions", kPartMap, [starts](SaveFile& s) {

@@ -9,38 +9,34 @@ namespace vorn::saveeditor {
 
 namespace {
 
-std::string num(int64_t n) {
-    return std::to_string(n);
-}
-
 SAVE_City& cityAt(SaveFile& save, int32_t city) {
-    requireObjects(save, "city " + num(city));
+    requireObjects(save, "city " + std::to_string(city));
     auto& cities = save.Rest().Cities;
     if (city < 0 || size_t(city) >= cities.size())
-        throw edit::EditRefused("there is no city " + num(city) + " (the save has " + num(cities.size()) +
+        throw edit::EditRefused("there is no city " + std::to_string(city) + " (the save has " + std::to_string(cities.size()) +
                                 ")");
     return cities[size_t(city)];
 }
 
 void requireUnit(const SaveFile& save, int32_t unit) {
-    requireObjects(save, "unit " + num(unit));
+    requireObjects(save, "unit " + std::to_string(unit));
     const auto& units = save.Rest().Units;
     if (unit < 0 || size_t(unit) >= units.size())
-        throw edit::EditRefused("there is no unit " + num(unit) + " (the save has " + num(units.size()) +
+        throw edit::EditRefused("there is no unit " + std::to_string(unit) + " (the save has " + std::to_string(units.size()) +
                                 ")");
 }
 
 void requireRecord(const SaveFile& save, SectionId id, int32_t index, const char* what) {
     const int32_t count = save.effectiveCount(id);
     if (index < 0 || index >= count)
-        throw edit::EditRefused(num(index) + " is no " + what + " of the rules (there are " + num(count) +
+        throw edit::EditRefused(std::to_string(index) + " is no " + what + " of the rules (there are " + std::to_string(count) +
                                 ")");
 }
 
 SAVE_Player_Diplomacy& dealList(SaveFile& save, int32_t player, int32_t other) {
     SAVE_Player& p = usedPlayer(save, player);
     if (other < 0 || other >= SAVE_Player::kSlots)
-        throw edit::EditRefused("there is no player slot " + num(other) + " (0 to 31)");
+        throw edit::EditRefused("there is no player slot " + std::to_string(other) + " (0 to 31)");
     return p.Deals[size_t(other)];
 }
 
@@ -67,7 +63,7 @@ int32_t addUnit(edit::SaveDocument& doc, int32_t owner, int32_t prototype, int32
 
 void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
     requireUnit(doc.model(), unit);
-    applyEdit(doc, "Delete unit " + num(unit), kPartUnits, [unit](SaveFile& s) {
+    applyEdit(doc, "Delete unit " + std::to_string(unit), kPartUnits, [unit](SaveFile& s) {
         const int32_t id = s.Unit(unit).ID;
         s.DeleteUnit(unit);
         // What it carried is on no unit now.
@@ -78,7 +74,7 @@ void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
 
 void deleteCity(edit::SaveDocument& doc, int32_t city) {
     const int32_t id = cityAt(doc.model(), city).ID();
-    applyEdit(doc, "Delete city " + num(city), kPartCities | kPartMap, [city, id](SaveFile& s) {
+    applyEdit(doc, "Delete city " + std::to_string(city), kPartCities | kPartMap, [city, id](SaveFile& s) {
         s.DeleteCity(city);
         // Tiles name cities by index: the cities after it moved down by one.
         for (SAVE_Map_Tile& t : s.Map().Tiles) {
@@ -113,7 +109,7 @@ int32_t addCitizen(edit::SaveDocument& doc, int32_t city) {
     born.ID = int32_t(nextId);
     born.Nationality = owner.RaceID;
     const int32_t index = c.Citizens.Count();
-    applyEdit(doc, "Add citizen to city " + num(city), kPartCities,
+    applyEdit(doc, "Add citizen to city " + std::to_string(city), kPartCities,
               [city, born](SaveFile& s) { s.City(city).Citizens.Citizens.push_back(born); });
     return index;
 }
@@ -121,9 +117,9 @@ int32_t addCitizen(edit::SaveDocument& doc, int32_t city) {
 void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen) {
     SAVE_City& c = cityAt(doc.model(), city);
     if (citizen < 0 || citizen >= c.Citizens.Count())
-        throw edit::EditRefused("city " + num(city) + " has no citizen " + num(citizen) + " (it has " +
-                                num(c.Citizens.Count()) + ")");
-    applyEdit(doc, "Kill citizen " + num(citizen) + " of city " + num(city), kPartCities,
+        throw edit::EditRefused("city " + std::to_string(city) + " has no citizen " + std::to_string(citizen) + " (it has " +
+                                std::to_string(c.Citizens.Count()) + ")");
+    applyEdit(doc, "Kill citizen " + std::to_string(citizen) + " of city " + std::to_string(city), kPartCities,
               [city, citizen](SaveFile& s) { s.City(city).Citizens.Kill(citizen); });
 }
 
@@ -144,7 +140,7 @@ void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
         save->Unit(unit).Y = at.second;
     };
     doc.apply(edit::makeCommand(
-        "Move unit " + num(unit), [put, to] { put(to); }, [put, from] { put(from); }));
+        "Move unit " + std::to_string(unit), [put, to] { put(to); }, [put, from] { put(from); }));
 }
 
 void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold) {
@@ -160,7 +156,7 @@ void setPlayerGovernment(edit::SaveDocument& doc, int32_t slot, int32_t governme
 }
 
 void setEndTurn(edit::SaveDocument& doc, int32_t turn) {
-    if (turn < 0) throw edit::EditRefused("the last turn cannot be " + num(turn));
+    if (turn < 0) throw edit::EditRefused("the last turn cannot be " + std::to_string(turn));
     doc.apply(edit::makeSetCommand("Set the last turn", doc.model().Game().TurnLimit, turn));
 }
 
@@ -186,8 +182,8 @@ int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
 void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry) {
     const SAVE_Player_Diplomacy& list = dealList(doc.model(), player, other);
     if (entry < 0 || entry >= list.NumberOfEntries())
-        throw edit::EditRefused("the deal list of player " + num(player) + " towards " + num(other) +
-                                " has no entry " + num(entry) + " (it has " + num(list.NumberOfEntries()) +
+        throw edit::EditRefused("the deal list of player " + std::to_string(player) + " towards " + std::to_string(other) +
+                                " has no entry " + std::to_string(entry) + " (it has " + std::to_string(list.NumberOfEntries()) +
                                 ")");
     applyEdit(doc, "Remove deal", 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& l = s.Player(player)->Deals[size_t(other)];
@@ -226,7 +222,7 @@ void removeHuts(edit::SaveDocument& doc) {
 void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB) {
     for (int32_t slot : {slotA, slotB})
         if (slot < -1 || slot >= SAVE_Player::kSlots)
-            throw edit::EditRefused("there is no player slot " + num(slot) + " (0 to 31, or -1 for all)");
+            throw edit::EditRefused("there is no player slot " + std::to_string(slot) + " (0 to 31, or -1 for all)");
     applyEdit(doc, "Combine maps", kPartMap,
               [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
 }
@@ -242,7 +238,7 @@ std::string playerLabel(const SaveFile& save, int32_t slot) {
     const SAVE_Player* p = slot >= 0 && slot < SAVE_Player::kSlots ? save.Player(slot) : nullptr;
     if (!p) return {};
     std::string label = p->GetName(0);
-    if (label.empty()) label = "Player " + num(slot);
+    if (label.empty()) label = "Player " + std::to_string(slot);
     if (!p->used()) return label;
     const uint32_t bit = 1u << uint32_t(slot);
     if (!(uint32_t(save.Game().RemainingPlayers) & bit)) label += " (dead)";

@@ -11,10 +11,6 @@ namespace vorn::saveeditor {
 
 namespace {
 
-std::string num(int64_t n) {
-    return std::to_string(n);
-}
-
 int32_t parseNumber(std::string_view item, std::string_view value) {
     int32_t n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -61,8 +57,8 @@ void flagValue(const std::string& name, const std::string& value, int32_t bit, i
 void requireIndex(const SaveFile& save, SectionId id, int32_t value, const char* what) {
     const int32_t count = save.effectiveCount(id);
     if (value < 0 || value >= count)
-        throw edit::EditRefused("batch change: " + num(value) + " is no " + what +
-                                " of the rules (there are " + num(count) + ")");
+        throw edit::EditRefused("batch change: " + std::to_string(value) + " is no " + what +
+                                " of the rules (there are " + std::to_string(count) + ")");
 }
 
 }  // namespace
@@ -132,9 +128,9 @@ int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const Bat
             const SAVE_Unit& u = save.Rest().Units[size_t(i)];
             const int32_t x = change.X.value_or(u.X), y = change.Y.value_or(u.Y);
             if (!isTile(map, x, y))
-                throw edit::EditRefused("batch change: unit " + num(i) + " would stand at (" + num(x) + ", " +
-                                        num(y) + "), which is no tile of the " + num(map.Width()) + " x " +
-                                        num(map.Height()) + " map (x + y must be even); no unit was changed");
+                throw edit::EditRefused("batch change: unit " + std::to_string(i) + " would stand at (" + std::to_string(x) + ", " +
+                                        std::to_string(y) + "), which is no tile of the " + std::to_string(map.Width()) + " x " +
+                                        std::to_string(map.Height()) + " map (x + y must be even); no unit was changed");
         }
     if (change.PrototypeID) requireIndex(save, SectionId::PRTO, *change.PrototypeID, "unit prototype");
     if (change.ExperienceID) requireIndex(save, SectionId::EXPR, *change.ExperienceID, "experience level");
@@ -144,7 +140,7 @@ int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const Bat
         const auto& units = save.Rest().Units;
         if (std::none_of(units.begin(), units.end(),
                          [&](const SAVE_Unit& u) { return u.ID == *change.LoadedOnUnit; }))
-            throw edit::EditRefused("batch change: unit ID " + num(*change.LoadedOnUnit) +
+            throw edit::EditRefused("batch change: unit ID " + std::to_string(*change.LoadedOnUnit) +
                                     " is no unit of the save");
     }
     int32_t movesUsed = 0;
@@ -153,11 +149,11 @@ int32_t batchChange(edit::SaveDocument& doc, const UnitFilter& filter, const Bat
         const int64_t multiplier = rules && rules->Count() > 0 ? rules->Item(0).RoadMultiplier : 1;
         const int64_t used = int64_t(*change.moves) * multiplier;
         if (used < 0 || used > INT32_MAX)
-            throw edit::EditRefused("batch change: " + num(*change.moves) +
+            throw edit::EditRefused("batch change: " + std::to_string(*change.moves) +
                                     " moves cannot be used by a unit (0 up to a Long)");
         movesUsed = int32_t(used);
     }
-    applyEdit(doc, "Batch change of " + num(selected.size()) + " units", kPartUnits,
+    applyEdit(doc, "Batch change of " + std::to_string(selected.size()) + " units", kPartUnits,
               [selected, change, movesUsed](SaveFile& s) {
                   for (int32_t i : selected) {
                       SAVE_Unit& u = s.Unit(i);
@@ -182,7 +178,7 @@ int32_t batchDelete(edit::SaveDocument& doc, const UnitFilter& filter) {
     requireObjects(save, "batch delete");
     const std::vector<int32_t> selected = selectUnits(save, filter);
     if (selected.empty()) return 0;
-    applyEdit(doc, "Delete " + num(selected.size()) + " units", kPartUnits, [selected](SaveFile& s) {
+    applyEdit(doc, "Delete " + std::to_string(selected.size()) + " units", kPartUnits, [selected](SaveFile& s) {
         std::vector<int32_t> gone;
         auto& units = s.Rest().Units;
         for (int32_t i : selected) gone.push_back(units[size_t(i)].ID);
@@ -207,13 +203,13 @@ std::vector<UnitRow> unitListRows(const SaveFile& save, const UnitFilter& filter
     for (size_t i = 0; i < units.size(); ++i) {
         const SAVE_Unit& u = units[i];
         if (!filter.matches(u)) continue;
-        std::string text = num(int64_t(i)) + ": ";
+        std::string text = std::to_string(int64_t(i)) + ": ";
         const bool known = prototypes && u.PrototypeID >= 0 && u.PrototypeID < prototypes->Count();
-        text += known ? prototypes->recordName(u.PrototypeID) : "unit type " + num(u.PrototypeID);
+        text += known ? prototypes->recordName(u.PrototypeID) : "unit type " + std::to_string(u.PrototypeID);
         const bool owned =
             u.OwnerID >= 0 && u.OwnerID < SAVE_Player::kSlots && !owners[size_t(u.OwnerID)].empty();
-        text += " (" + (owned ? owners[size_t(u.OwnerID)] : "player " + num(u.OwnerID)) + ") at ";
-        text += num(u.X) + "," + num(u.Y);
+        text += " (" + (owned ? owners[size_t(u.OwnerID)] : "player " + std::to_string(u.OwnerID)) + ") at ";
+        text += std::to_string(u.X) + "," + std::to_string(u.Y);
         rows.push_back({int32_t(i), std::move(text)});
     }
     return rows;
