@@ -14,6 +14,7 @@
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 #if defined(VORN_CLI_PATH)
@@ -24,28 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using cli::Json;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-std::string quoted(const fs::path& p) { return quoted(p.string()); }
-
-struct Outcome {
-    int exit;
-    std::string out, err;
-};
-
-Outcome run(const std::string& args, const test::TempDir& tmp) {
-    const std::string cmd = quoted(std::string(VORN_CLI_PATH)) + " " + args + " >" + quoted(tmp / "stdout") + " 2>" +
-                            quoted(tmp / "stderr");
-    const int status = std::system(cmd.c_str());
-    auto text = [](const fs::path& p) {
-        const auto b = test::readFileBytes(p);
-        return std::string(b.begin(), b.end());
-    };
-    return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
-}
+using test::CliResult;
+using test::quote;
+using test::vornCli;
 
 class SaveEditing : public ::testing::Test {
 protected:
@@ -53,7 +35,7 @@ protected:
         const auto dir = test::testdataDir();
         if (!dir) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
         testdata = *dir;
-        rulesDir = " --rules-dir " + quoted(testdata / "rules");
+        rulesDir = " --rules-dir " + quote(testdata / "rules");
     }
     // A save read in this process, with the rules of the test data.
     std::unique_ptr<SaveFile> read(const std::vector<uint8_t>& bytes, SaveFieldTrace* trace = nullptr) {
@@ -65,7 +47,7 @@ protected:
         return save;
     }
     Json diffJson(const fs::path& a, const fs::path& b, const std::string& more = {}) {
-        const Outcome r = run("diff --json " + quoted(a) + " " + quoted(b) + rulesDir + more, tmp);
+        const CliResult r = vornCli("diff --json " + quote(a) + " " + quote(b) + rulesDir + more, tmp);
         EXPECT_EQ(r.exit, 1) << r.err;
         return Json::parse(r.out.empty() ? std::string("{}") : r.out);
     }
@@ -123,7 +105,7 @@ TEST_F(SaveEditing, DiffNamesTheFieldOfAByteChangedAnywhere) {
         EXPECT_NE(d["old"], d["new"]);
     }
     // A compressed save and its plain bytes are the same game.
-    const Outcome same = run("diff " + quoted(testdata / "saves" / "COTM162.SAV") + " " + quoted(original) + rulesDir, tmp);
+    const CliResult same = vornCli("diff " + quote(testdata / "saves" / "COTM162.SAV") + " " + quote(original) + rulesDir, tmp);
     EXPECT_EQ(same.exit, 0) << same.err;
     EXPECT_EQ(same.out, "identical\n");
 }
@@ -133,7 +115,7 @@ TEST_F(SaveEditing, DiffNamesTheFieldOfAByteChangedAnywhere) {
 TEST_F(SaveEditing, EditSetsFieldsOfPlayersCitiesUnitsAndRules) {
     const fs::path file = testdata / "saves" / "COTM162.SAV";
     const fs::path out = tmp / "out.sav";
-    const Outcome r = run("edit " + quoted(file) + " --out " + quoted(out) + rulesDir +
+    const CliResult r = vornCli("edit " + quote(file) + " --out " + quote(out) + rulesDir +
                           " --set 'LEAD[England].Gold=500' --set 'CITY[3].Name=Avalon' --set 'UNIT[100].Damage=2'"
                           " --set 'RACE[2].Name=Gauls' --set 'LEAD[1].Government=2'",
                       tmp);
@@ -145,7 +127,7 @@ TEST_F(SaveEditing, EditSetsFieldsOfPlayersCitiesUnitsAndRules) {
     EXPECT_EQ(save->Rest().Units[100].Damage, 2);
     EXPECT_EQ(save->BICRules().RACES().Item(2).Name.StringValue(), "Gauls");
 
-    const Outcome diff = run("diff " + quoted(file) + " " + quoted(out) + rulesDir, tmp);
+    const CliResult diff = vornCli("diff " + quote(file) + " " + quote(out) + rulesDir, tmp);
     EXPECT_EQ(diff.exit, 1) << diff.err;
     // The game adds Gold2 to Gold1: Gold sets Gold1 so that the sum is 500.
     EXPECT_NE(diff.out.find("LEAD[1] \"England\" Gold1: -12158 -> -12588"), std::string::npos) << diff.out;
@@ -168,7 +150,7 @@ TEST_F(SaveEditing, EditSetsFieldsOfPlayersCitiesUnitsAndRules) {
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.op);
         const fs::path none = tmp / "none.sav";
-        const Outcome bad = run("edit " + quoted(file) + " --out " + quoted(none) + rulesDir + " " + c.op, tmp);
+        const CliResult bad = vornCli("edit " + quote(file) + " --out " + quote(none) + rulesDir + " " + c.op, tmp);
         EXPECT_EQ(bad.exit, 2);
         EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
         EXPECT_FALSE(fs::exists(none));
@@ -183,17 +165,17 @@ TEST_F(SaveEditing, ChineseSaveEditedAndComparedIn936) {
     // and leader names are the texts to change. Slot 1 plays RACE 7, 中国; slot 2 has no leader name
     // of its own and shows its civilization's until it is given one.
     const fs::path out = tmp / "qin.sav";
-    const Outcome edit = run("edit " + quoted(save) + " --out " + quoted(out) + rulesDir + cp +
+    const CliResult edit = vornCli("edit " + quote(save) + " --out " + quote(out) + rulesDir + cp +
                              " --set 'RACE[中国].Name=秦国' --set 'LEAD[2].LeaderName=曼科'",
                          tmp);
     ASSERT_EQ(edit.exit, 0) << edit.err;
-    const Outcome info = run("info " + quoted(out) + rulesDir + cp, tmp);
+    const CliResult info = vornCli("info " + quote(out) + rulesDir + cp, tmp);
     EXPECT_EQ(info.exit, 0) << info.err;
     EXPECT_NE(info.out.find("秦国"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("曼科"), std::string::npos) << info.out;
     EXPECT_EQ(info.out.find("中国"), std::string::npos) << info.out;
 
-    const Outcome diff = run("diff " + quoted(save) + " " + quoted(out) + rulesDir + cp, tmp);
+    const CliResult diff = vornCli("diff " + quote(save) + " " + quote(out) + rulesDir + cp, tmp);
     EXPECT_EQ(diff.exit, 1) << diff.err;
     EXPECT_NE(diff.out.find("rules.RACE[7] \"秦国\" Name: \"中国\" -> \"秦国\""), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find("LEAD[2] \"印加\" LeaderName: \"\" -> \"曼科\""), std::string::npos) << diff.out;
@@ -204,7 +186,7 @@ TEST_F(SaveEditing, ChineseSaveEditedAndComparedIn936) {
 
     // A character 936 cannot hold is refused by name and nothing is written.
     const fs::path none = tmp / "none.sav";
-    const Outcome lacking = run("edit " + quoted(save) + " --out " + quoted(none) + rulesDir + cp +
+    const CliResult lacking = vornCli("edit " + quote(save) + " --out " + quote(none) + rulesDir + cp +
                                 " --set 'RACE[7].Name=대한'",
                             tmp);
     EXPECT_EQ(lacking.exit, 2);
@@ -212,7 +194,7 @@ TEST_F(SaveEditing, ChineseSaveEditedAndComparedIn936) {
     EXPECT_FALSE(fs::exists(none));
 
     // A code page no converter knows is bad input before anything is read.
-    const Outcome bad = run("edit " + quoted(save) + " --out " + quoted(none) + rulesDir +
+    const CliResult bad = vornCli("edit " + quote(save) + " --out " + quote(none) + rulesDir +
                             " --codepage 99999 --set 'RACE[7].Name=x'",
                         tmp);
     EXPECT_EQ(bad.exit, 2);
@@ -220,8 +202,8 @@ TEST_F(SaveEditing, ChineseSaveEditedAndComparedIn936) {
     EXPECT_FALSE(fs::exists(none));
     for (const char* command : {"info", "dump", "diff", "check"}) {
         SCOPED_TRACE(command);
-        const std::string second = std::string(command) == "diff" ? " " + quoted(save) : "";
-        const Outcome r = run(std::string(command) + " " + quoted(save) + second + rulesDir + " --codepage 99999", tmp);
+        const std::string second = std::string(command) == "diff" ? " " + quote(save) : "";
+        const CliResult r = vornCli(std::string(command) + " " + quote(save) + second + rulesDir + " --codepage 99999", tmp);
         EXPECT_EQ(r.exit, 2);
         EXPECT_NE(r.err.find("99999"), std::string::npos) << r.err;
     }

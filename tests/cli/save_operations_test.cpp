@@ -13,6 +13,7 @@
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
 
 #if defined(VORN_CLI_PATH)
@@ -22,30 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-std::string quoted(const fs::path& p) {
-    return quoted(p.string());
-}
-
-struct Outcome {
-    int exit;
-    std::string out, err;
-};
-
-Outcome run(const std::string& args, const test::TempDir& tmp) {
-    const std::string cmd = quoted(std::string(VORN_CLI_PATH)) + " " + args + " >" + quoted(tmp / "stdout") +
-                            " 2>" + quoted(tmp / "stderr");
-    const int status = std::system(cmd.c_str());
-    auto text = [](const fs::path& p) {
-        const auto b = test::readFileBytes(p);
-        return std::string(b.begin(), b.end());
-    };
-    return {WEXITSTATUS(status), text(tmp / "stdout"), text(tmp / "stderr")};
-}
+using test::CliResult;
+using test::quote;
+using test::vornCli;
 
 class SaveOperations : public ::testing::Test {
 protected:
@@ -53,7 +33,7 @@ protected:
         const auto dir = test::testdataDir();
         if (!dir) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
         save = *dir / "saves" / "unc-test.sav";
-        rulesDir = " --rules-dir " + quoted(*dir / "rules");
+        rulesDir = " --rules-dir " + quote(*dir / "rules");
         paths = std::make_unique<FixedInstallPaths>(*dir / "rules");
         files = std::make_unique<ScenarioFiles>(quiet, paths.get());
         rules = std::make_unique<CachedDefaultRules>(*files, paths.get());
@@ -63,8 +43,8 @@ protected:
         EXPECT_TRUE(s->deserialize(test::readFileBytes(p), p.string())) << s->lastError;
         return s;
     }
-    Outcome edit(const std::string& ops, const fs::path& out) {
-        return run("edit " + quoted(save) + " --out " + quoted(out) + rulesDir + " " + ops, tmp);
+    CliResult edit(const std::string& ops, const fs::path& out) {
+        return vornCli("edit " + quote(save) + " --out " + quote(out) + rulesDir + " " + ops, tmp);
     }
 
     fs::path save;
@@ -133,10 +113,10 @@ TEST_F(SaveOperations, EachOperationWritesASaveThatChecksClean) {
         SCOPED_TRACE(c.name);
         const fs::path out = tmp / "out.sav";
         fs::remove(out);
-        const Outcome r = edit(c.ops, out);
+        const CliResult r = edit(c.ops, out);
         ASSERT_EQ(r.exit, 0) << r.err;
         c.shows(*read(out));
-        const Outcome check = run("check " + quoted(out) + rulesDir, tmp);
+        const CliResult check = vornCli("check " + quote(out) + rulesDir, tmp);
         EXPECT_EQ(check.exit, 0) << check.out << check.err;
     }
 }
@@ -145,20 +125,20 @@ TEST_F(SaveOperations, OperationsRunInTheOrderGiven) {
     // The unit added is the one deleted: the save comes out as it went in.
     const size_t count = read(save)->Rest().Units.size();
     const fs::path out = tmp / "same.sav";
-    const Outcome r = edit("--add-unit '1,3,10,12' --delete-unit " + std::to_string(count), out);
+    const CliResult r = edit("--add-unit '1,3,10,12' --delete-unit " + std::to_string(count), out);
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(run("diff " + quoted(save) + " " + quoted(out) + rulesDir, tmp).out, "identical\n");
+    EXPECT_EQ(vornCli("diff " + quote(save) + " " + quote(out) + rulesDir, tmp).out, "identical\n");
 }
 
 TEST_F(SaveOperations, ImportedMapOfTheSavesOwnExportLeavesItAsItWas) {
     const fs::path map = tmp / "map.biq";
-    ASSERT_EQ(run("export-map " + quoted(save) + " " + quoted(map) + rulesDir, tmp).exit, 0);
+    ASSERT_EQ(vornCli("export-map " + quote(save) + " " + quote(map) + rulesDir, tmp).exit, 0);
     const fs::path out = tmp / "imported.sav";
-    const Outcome r = edit("--import-map " + quoted(map), out);
+    const CliResult r = edit("--import-map " + quote(map), out);
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(run("diff " + quoted(save) + " " + quoted(out) + rulesDir, tmp).out, "identical\n");
+    EXPECT_EQ(vornCli("diff " + quote(save) + " " + quote(out) + rulesDir, tmp).out, "identical\n");
     // The exported map carries no rules to take.
-    const Outcome withRules = edit("--import-map " + quoted(map) + " --with-rules", tmp / "rules.sav");
+    const CliResult withRules = edit("--import-map " + quote(map) + " --with-rules", tmp / "rules.sav");
     EXPECT_EQ(withRules.exit, 2);
     EXPECT_NE(withRules.err.find("no complete rules"), std::string::npos) << withRules.err;
     EXPECT_FALSE(fs::exists(tmp / "rules.sav"));
@@ -178,13 +158,13 @@ TEST_F(SaveOperations, RefusedOperationsWriteNothingAndSayWhy) {
         {"--batch 'Owner=1' 'Damage=0'", "no field of the unit filter"},
         {"--batch 'OwnerID=1' ''", "no setting"},
         {"--batch 'OwnerID=1' 'X=9999'", "no tile"},
-        {"--import-map " + quoted(tmp / "none.biq"), "none.biq"},
+        {"--import-map " + quote(tmp / "none.biq"), "none.biq"},
         {"--reveal-map --delete-unit -1", "no unit -1"},
     };
     const fs::path out = tmp / "never.sav";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ops);
-        const Outcome r = edit(c.ops, out);
+        const CliResult r = edit(c.ops, out);
         EXPECT_EQ(r.exit, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
