@@ -42,6 +42,7 @@
 #include "edit/save_document.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
+#include "scenario/game_date.h"
 #include "scenario/rule.h"
 #include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
@@ -325,7 +326,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
                      i.captionSection = "SGEOVERRIDE";
                      i.category = LogCategory::Sge;
                      // Texts the window writes itself.
-                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus"};
+                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn"};
                      // The Flags1 boxes are bit numbers.
                      for (const char* prefix : {"chkFilterFlag", "chkBatchFlag"}) {
                          i.excludedControls << QStringLiteral("%1s").arg(QLatin1String(prefix));
@@ -1014,20 +1015,33 @@ QWidget* SaveEditorWindow::buildGamePage() {
     lblVPEstimation_->setObjectName("lblVPEstimation");
     form->addRow("&Start year:", txtStartYear_);
     form->addRow("&End year:", txtEndYear_);
-    form->addRow("Last &turn:", txtEndTurn_);
+    lblEndTurn_ = new QLabel(game);
+    lblEndTurn_->setObjectName("lblEndTurn");
+    auto* endTurn = new QHBoxLayout;
+    endTurn->addWidget(txtEndTurn_, 1);
+    endTurn->addWidget(lblEndTurn_, 1);
+    auto* endTurnLabel = new QLabel("Last &turn:", game);
+    endTurnLabel->setBuddy(txtEndTurn_);
+    form->addRow(endTurnLabel, endTurn);
     form->addRow("&Year now:", txtYear_);
     form->addRow("&Victory point limit:", txtVPLimit_);
     form->addRow("Victory points now:", lblVPEstimation_);
+    // RulesMask: the first 16 bits, and the upper 16 as the extended rules.
     chkRule_ = new QListWidget(game);
     chkRule_->setObjectName("chkRule");
+    chkExtRule_ = new QListWidget(game);
+    chkExtRule_->setObjectName("chkExtRule");
     form->addRow("&Rules:", chkRule_);
-    connect(chkRule_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (filling_ || !saveDocument()) return;
-        const int bit = item->data(Qt::UserRole).toInt();
-        uint32_t mask = uint32_t(saveDocument()->model().Game().RulesMask);
-        mask = item->checkState() == Qt::Checked ? mask | (1u << bit) : mask & ~(1u << bit);
-        setValue<int32_t>("Rules", [](SaveFile& s) { return &s.Game().RulesMask; }, int32_t(mask));
-    });
+    form->addRow("E&xtended rules:", chkExtRule_);
+    for (QListWidget* rules : {chkRule_, chkExtRule_})
+        connect(rules, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            if (filling_ || !saveDocument()) return;
+            const int bit = item->data(Qt::UserRole).toInt();
+            uint32_t mask = uint32_t(saveDocument()->model().Game().RulesMask);
+            mask = item->checkState() == Qt::Checked ? mask | (1u << bit) : mask & ~(1u << bit);
+            setValue<int32_t>(
+                "Rules", [](SaveFile& s) { return &s.Game().RulesMask; }, int32_t(mask));
+        });
     layout->addWidget(game, 1);
 
     auto* exportBox = new QGroupBox("Scenario export", page);
@@ -2228,6 +2242,8 @@ void SaveEditorWindow::showGame() {
     edit::SaveDocument* doc = saveDocument();
     filling_ = true;
     chkRule_->clear();
+    chkExtRule_->clear();
+    lblEndTurn_->clear();
     if (doc) {
         SaveFile& save = doc->model();
         const bool base = save.MajorVersion() < 18;
@@ -2243,15 +2259,20 @@ void SaveEditorWindow::showGame() {
         int32_t best = 0;
         for (int s : usedSlots()) best = std::max(best, save.Player(s)->VictoryPointTotal);
         lblVPEstimation_->setText(QString::number(best));
-        for (int bit = 0; bit < 16; ++bit) {
-            auto* item = new QListWidgetItem(sgeText(kRuleBitText, "Rule %1").replace("%1", QString::number(bit)),
-                                             chkRule_);
+        // The date of the last turn in the game's time scale.
+        const TimeScale scale = scenarioTimeScale(save.BICRules(), save.DefaultBICRules().get());
+        lblEndTurn_->setText(QString::fromStdString(dateText(scale.dateOfTurn(save.Game().TurnLimit))));
+        for (int bit = 0; bit < 32; ++bit) {
+            auto* item =
+                new QListWidgetItem(sgeText(kRuleBitText, "Rule %1").replace("%1", QString::number(bit)),
+                                    bit < 16 ? chkRule_ : chkExtRule_);
             item->setData(Qt::UserRole, bit);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(save.Game().getRuleBit(bit) ? Qt::Checked : Qt::Unchecked);
         }
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{txtEndTurn_, txtYear_, txtVPLimit_, chkRule_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{txtEndTurn_, txtYear_, txtVPLimit_, chkRule_, chkExtRule_})
         w->setEnabled(doc != nullptr);
     filling_ = false;
 }

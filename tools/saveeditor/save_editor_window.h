@@ -285,7 +285,8 @@ private:
     FieldSpin *txtStartYear_ = nullptr, *txtEndYear_ = nullptr, *txtEndTurn_ = nullptr, *txtYear_ = nullptr,
               *txtVPLimit_ = nullptr;
     QLabel* lblVPEstimation_ = nullptr;
-    QListWidget* chkRule_ = nullptr;
+    QLabel* lblEndTurn_ = nullptr;
+    QListWidget *chkRule_ = nullptr, *chkExtRule_ = nullptr;
     std::vector<QCheckBox*> chkExport_;
     // Map.
     MapView* map_ = nullptr;

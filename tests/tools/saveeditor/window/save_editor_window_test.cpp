@@ -865,7 +865,9 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              w->selectPlayer(1);
              chooseOther("lstGOVT");
          },
-         [&] { return save.Player(1)->Government == child<QComboBox>(win, "lstGOVT")->currentData().toInt(); }},
+         [&] {
+             return save.Player(1)->Government == child<QComboBox>(win, "lstGOVT")->currentData().toInt();
+         }},
         {"leader renamed", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -889,6 +891,17 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          }},
         {"end turn", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
          [&] { return save.Game().TurnLimit == 321; }},
+        {"extended rule", SaveEditorWindow::GamePage,
+         [&] {
+             auto* rules = child<QListWidget>(win, "chkExtRule");
+             ASSERT_EQ(rules->count(), 16);
+             QListWidgetItem* item = rules->item(3);
+             item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+         },
+         [&] {
+             return save.Game().getRuleBit(19) ==
+                    (child<QListWidget>(win, "chkExtRule")->item(3)->checkState() == Qt::Checked);
+         }},
         {"map revealed", SaveEditorWindow::MapPage, [&] { click("cmdMapReveal"); },
          [&] {
              return std::all_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
@@ -906,7 +919,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              click("cmdFOWReset");
          },
          [&] { return diag.count(RecordingDiagnostics::Entry::Question) > 0; }},
-        {"maps combined", SaveEditorWindow::MapPage, [&] { click("cmdCombineMaps"); }, [] { return true; }, false},
+        {"maps combined", SaveEditorWindow::MapPage, [&] { click("cmdCombineMaps"); }, [] { return true; },
+         false},
     };
     for (const Edit& e : edits) {
         w->showPage(e.page);
@@ -1075,6 +1089,24 @@ std::map<QObject*, QString> captions(QWidget* w) {
         if (auto* a = qobject_cast<QAction*>(o)) c[o] = a->text();
     }
     return c;
+}
+
+TEST_F(SaveEditorWindowTest, TheLastTurnsDateFollowsTheTurnLimit) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    w->showPage(SaveEditorWindow::GamePage);
+    auto* label = child<QLabel>(w.get(), "lblEndTurn");
+    const QString before = label->text();
+    EXPECT_FALSE(before.isEmpty());
+    // The game's own scale: 4000 BC, 50 years a turn for the first 25 turns, 2050 AD after 540.
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "4000 BC"}, {"25", "2750 BC"}, {"540", "2050 AD"}};
+    for (const auto& [turn, date] : cases) {
+        typeInto(child<QSpinBox>(w.get(), "txtEndTurn"), turn);
+        EXPECT_EQ(label->text(), date) << turn;
+    }
+    while (w->saveDocument()->undoStack().canUndo()) QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(label->text(), before);
 }
 
 TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {
