@@ -137,7 +137,8 @@ std::vector<int32_t> chosenValues(const QListWidget* list, int any = -1) {
 }
 
 // The 32 bits of Flags1 as tri-state boxes, all greyed (left as they are); box n is bit n.
-QGroupBox* flagBoxes(QWidget* parent, const char* prefix, std::vector<QCheckBox*>& boxes) {
+// `tip` says what the states do (%1: the bit).
+QGroupBox* flagBoxes(QWidget* parent, const char* prefix, const char* tip, std::vector<QCheckBox*>& boxes) {
     auto* group = new QGroupBox("Flags1", parent);
     group->setObjectName(QStringLiteral("%1s").arg(QLatin1String(prefix)));
     auto* grid = new QGridLayout(group);
@@ -149,7 +150,7 @@ QGroupBox* flagBoxes(QWidget* parent, const char* prefix, std::vector<QCheckBox*
         box->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(bit));
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
-        box->setToolTip(QStringLiteral("Bit %1: ticked set, clear unticked, greyed left as it is").arg(bit));
+        box->setToolTip(QString::fromLatin1(tip).arg(bit));
         grid->addWidget(box, bit / 8, bit % 8);
         boxes.push_back(box);
     }
@@ -597,7 +598,11 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     numbers->addRow("&Y:", txtFilterY_);
     numbers->addRow("Da&mage:", txtFilterDamage_);
     numbers->addRow("Moves use&d:", txtFilterMovesUsed_);
-    filterBox->addWidget(flagBoxes(filter, "chkFilterFlag", chkFilterFlag_));
+    filterBox->addWidget(
+        flagBoxes(filter, "chkFilterFlag",
+                  "Bit %1 of Flags1: ticked, units that have it; unticked, units that lack it; "
+                  "greyed, either",
+                  chkFilterFlag_));
     auto* applyFilterButton = new QPushButton("A&pply filter", filter);
     applyFilterButton->setObjectName("cmdApplyFilter");
     filterBox->addWidget(applyFilterButton, 0, Qt::AlignRight);
@@ -633,7 +638,9 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     batchForm->addRow("&Type:", lstBatchPRTO_);
     batchForm->addRow("&Experience:", lstBatchEXPR_);
     batchForm->addRow("&Loaded on:", lstBatchLoaded_);
-    batchForm->addRow(flagBoxes(batch, "chkBatchFlag", chkBatchFlag_));
+    batchForm->addRow(flagBoxes(batch, "chkBatchFlag",
+                                "Bit %1 of Flags1: ticked sets it, unticked clears it, greyed leaves it",
+                                chkBatchFlag_));
     auto* batchButtons = new QHBoxLayout;
     auto* doBatch = new QPushButton("C&hange units", batch);
     doBatch->setObjectName("cmdDoBatchChange");
