@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "edit/save_document.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
+#include "scenario/game_date.h"
 #include "scenario/rule.h"
 #include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
@@ -57,6 +59,8 @@ namespace {
 
 constexpr int kMaxLong = std::numeric_limits<int32_t>::max();
 constexpr int kMinLong = std::numeric_limits<int32_t>::min();
+// The carrier lists: any carrier (filter) or no change (batch); -1 is "on no unit".
+constexpr int kAnyCarrier = -2;
 
 // Entries of "SGESTRINGS" beyond the map statistics' 5 to 7.
 constexpr int kResourceEntryText = 5;
@@ -77,6 +81,7 @@ constexpr int kUnitText = 19;
 constexpr int kCitizenText = 20;
 constexpr int kRuleBitText = 21;
 constexpr int kEveryPlayerText = 22;
+constexpr int kOnNoUnitText = 23;
 
 // The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
 constexpr int kOpenCpfTitle = 21;
@@ -119,15 +124,46 @@ void selectData(QListWidget* list, int value) {
     list->setCurrentRow(-1);
 }
 
-std::vector<int32_t> chosenValues(const QListWidget* list) {
+// `any` is the value of the list's "(any)" entry.
+std::vector<int32_t> chosenValues(const QListWidget* list, int any = -1) {
     std::vector<int32_t> values;
     for (const QListWidgetItem* item : list->selectedItems()) {
         const int v = item->data(Qt::UserRole).toInt();
-        if (v < 0) return {};  // "(any)" among them
+        if (v == any) return {};  // "(any)" among them
         values.push_back(v);
     }
     std::sort(values.begin(), values.end());
     return values;
+}
+
+// The 32 bits of Flags1 as tri-state boxes, all greyed (left as they are); box n is bit n.
+// `tip` says what the states do (%1: the bit).
+QGroupBox* flagBoxes(QWidget* parent, const char* prefix, const char* tip, std::vector<QCheckBox*>& boxes) {
+    auto* group = new QGroupBox("Flags1", parent);
+    group->setObjectName(QStringLiteral("%1s").arg(QLatin1String(prefix)));
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(0);
+    boxes.clear();
+    for (int bit = 0; bit < 32; ++bit) {
+        auto* box = new QCheckBox(QString::number(bit), group);
+        box->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(bit));
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        box->setToolTip(QString::fromLatin1(tip).arg(bit));
+        grid->addWidget(box, bit / 8, bit % 8);
+        boxes.push_back(box);
+    }
+    return group;
+}
+
+sge::FlagChoice flagChoiceOf(const std::vector<QCheckBox*>& boxes) {
+    std::vector<int> states;
+    for (const QCheckBox* box : boxes) {
+        const Qt::CheckState st = box->checkState();
+        states.push_back(st == Qt::Checked ? 1 : st == Qt::Unchecked ? 0 : -1);
+    }
+    return sge::flagChoice(states);
 }
 
 std::optional<int32_t> lineNumber(const QLineEdit* e) {
@@ -291,7 +327,13 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
                      i.captionSection = "SGEOVERRIDE";
                      i.category = LogCategory::Sge;
                      // Texts the window writes itself.
-                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus"};
+                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn"};
+                     // The Flags1 boxes are bit numbers.
+                     for (const char* prefix : {"chkFilterFlag", "chkBatchFlag"}) {
+                         i.excludedControls << QStringLiteral("%1s").arg(QLatin1String(prefix));
+                         for (int bit = 0; bit < 32; ++bit)
+                             i.excludedControls << QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(bit);
+                     }
                      return i;
                  }(),
                  parent),
@@ -510,7 +552,9 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     auto* filter = new QGroupBox("Filter", page);
     filter->setObjectName("fraFilter");
     tag(filter, "Filter=1");
-    auto* filterGrid = new QGridLayout(filter);
+    auto* filterBox = new QVBoxLayout(filter);
+    auto* filterGrid = new QGridLayout;
+    filterBox->addLayout(filterGrid);
     const auto filterList = [&](FilterList& fl, const char* key, const char* caption, int column) {
         fl.multi = new QCheckBox(caption, filter);
         fl.multi->setObjectName(QStringLiteral("chkFilter%1").arg(QLatin1String(key)));
@@ -528,6 +572,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     filterList(filterRACE_, "RACE", "Civilizations", 1);
     filterList(filterPRTO_, "PRTO", "Unit types", 2);
     filterList(filterEXPR_, "EXPR", "Experience", 3);
+    filterList(filterUNITS_, "UNITS", "Loaded on", 4);
     // The city criteria narrow the cities page.
     const auto cityList = [&](FilterList& fl, const char* key, const char* caption, int column) {
         filterList(fl, key, caption, column);
@@ -537,9 +582,30 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     cityList(filterLEAD1_, "LEAD1", "City owners", 0);
     cityList(filterPROD_, "PROD", "Building now", 1);
     cityList(filterQUEUE_, "QUEUE", "In the queue", 2);
+    auto* numbers = new QFormLayout;
+    filterGrid->addLayout(numbers, 2, 3, 2, 2);
+    const auto criterionText = [&](const char* name) {
+        auto* e = new QLineEdit(filter);
+        e->setObjectName(name);
+        e->setToolTip("One value, several separated by commas, or blank for any");
+        return e;
+    };
+    txtFilterX_ = criterionText("txtFilterX");
+    txtFilterY_ = criterionText("txtFilterY");
+    txtFilterDamage_ = criterionText("txtFilterDamage");
+    txtFilterMovesUsed_ = criterionText("txtFilterMovesUsed");
+    numbers->addRow("&X:", txtFilterX_);
+    numbers->addRow("&Y:", txtFilterY_);
+    numbers->addRow("Da&mage:", txtFilterDamage_);
+    numbers->addRow("Moves use&d:", txtFilterMovesUsed_);
+    filterBox->addWidget(
+        flagBoxes(filter, "chkFilterFlag",
+                  "Bit %1 of Flags1: ticked, units that have it; unticked, units that lack it; "
+                  "greyed, either",
+                  chkFilterFlag_));
     auto* applyFilterButton = new QPushButton("A&pply filter", filter);
     applyFilterButton->setObjectName("cmdApplyFilter");
-    filterGrid->addWidget(applyFilterButton, 3, 3, Qt::AlignBottom);
+    filterBox->addWidget(applyFilterButton, 0, Qt::AlignRight);
     connect(applyFilterButton, &QPushButton::clicked, this, [this] { applyFilter(); });
     right->addWidget(filter);
 
@@ -562,6 +628,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     lstBatchRACE_ = combo(batch, "lstBatchRACE", {});
     lstBatchPRTO_ = combo(batch, "lstBatchPRTO", {});
     lstBatchEXPR_ = combo(batch, "lstBatchEXPR", {});
+    lstBatchLoaded_ = combo(batch, "lstBatchLoaded", {});
     batchForm->addRow("&X:", txtBatchX_);
     batchForm->addRow("&Y:", txtBatchY_);
     batchForm->addRow("&Damage:", txtBatchDamage_);
@@ -570,6 +637,10 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     batchForm->addRow("&Civilization:", lstBatchRACE_);
     batchForm->addRow("&Type:", lstBatchPRTO_);
     batchForm->addRow("&Experience:", lstBatchEXPR_);
+    batchForm->addRow("&Loaded on:", lstBatchLoaded_);
+    batchForm->addRow(flagBoxes(batch, "chkBatchFlag",
+                                "Bit %1 of Flags1: ticked sets it, unticked clears it, greyed leaves it",
+                                chkBatchFlag_));
     auto* batchButtons = new QHBoxLayout;
     auto* doBatch = new QPushButton("C&hange units", batch);
     doBatch->setObjectName("cmdDoBatchChange");
@@ -951,20 +1022,33 @@ QWidget* SaveEditorWindow::buildGamePage() {
     lblVPEstimation_->setObjectName("lblVPEstimation");
     form->addRow("&Start year:", txtStartYear_);
     form->addRow("&End year:", txtEndYear_);
-    form->addRow("Last &turn:", txtEndTurn_);
+    lblEndTurn_ = new QLabel(game);
+    lblEndTurn_->setObjectName("lblEndTurn");
+    auto* endTurn = new QHBoxLayout;
+    endTurn->addWidget(txtEndTurn_, 1);
+    endTurn->addWidget(lblEndTurn_, 1);
+    auto* endTurnLabel = new QLabel("Last &turn:", game);
+    endTurnLabel->setBuddy(txtEndTurn_);
+    form->addRow(endTurnLabel, endTurn);
     form->addRow("&Year now:", txtYear_);
     form->addRow("&Victory point limit:", txtVPLimit_);
     form->addRow("Victory points now:", lblVPEstimation_);
+    // RulesMask: the first 16 bits, and the upper 16 as the extended rules.
     chkRule_ = new QListWidget(game);
     chkRule_->setObjectName("chkRule");
+    chkExtRule_ = new QListWidget(game);
+    chkExtRule_->setObjectName("chkExtRule");
     form->addRow("&Rules:", chkRule_);
-    connect(chkRule_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (filling_ || !saveDocument()) return;
-        const int bit = item->data(Qt::UserRole).toInt();
-        uint32_t mask = uint32_t(saveDocument()->model().Game().RulesMask);
-        mask = item->checkState() == Qt::Checked ? mask | (1u << bit) : mask & ~(1u << bit);
-        setValue<int32_t>("Rules", [](SaveFile& s) { return &s.Game().RulesMask; }, int32_t(mask));
-    });
+    form->addRow("E&xtended rules:", chkExtRule_);
+    for (QListWidget* rules : {chkRule_, chkExtRule_})
+        connect(rules, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            if (filling_ || !saveDocument()) return;
+            const int bit = item->data(Qt::UserRole).toInt();
+            uint32_t mask = uint32_t(saveDocument()->model().Game().RulesMask);
+            mask = item->checkState() == Qt::Checked ? mask | (1u << bit) : mask & ~(1u << bit);
+            setValue<int32_t>(
+                "Rules", [](SaveFile& s) { return &s.Game().RulesMask; }, int32_t(mask));
+        });
     layout->addWidget(game, 1);
 
     auto* exportBox = new QGroupBox("Scenario export", page);
@@ -1131,6 +1215,7 @@ void SaveEditorWindow::buildMenus() {
     connect(loadCpfAction, &QAction::triggered, this, [this] { loadCpf(); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(mnuEditFilter_, &QAction::triggered, this, [this] {
+        fillFilterCarriers();
         showPage(UnitsPage);
         setFilterMode(true);
     });
@@ -1183,12 +1268,28 @@ bool SaveEditorWindow::filterInUse() const {
     return mnuUseFilter_->isChecked();
 }
 
-UnitFilter SaveEditorWindow::filterFromPage() const {
+std::optional<UnitFilter> SaveEditorWindow::filterFromPage() const {
     UnitFilter f;
     f.OwnerID = Criterion::of(chosenValues(filterLEAD_.list));
     f.RaceID = Criterion::of(chosenValues(filterRACE_.list));
     f.PrototypeID = Criterion::of(chosenValues(filterPRTO_.list));
     f.ExperienceID = Criterion::of(chosenValues(filterEXPR_.list));
+    f.LoadedOnUnit = Criterion::of(chosenValues(filterUNITS_.list, kAnyCarrier));
+    for (auto [box, criterion] :
+         {std::pair{txtFilterX_, &f.X}, std::pair{txtFilterY_, &f.Y}, std::pair{txtFilterDamage_, &f.Damage},
+          std::pair{txtFilterMovesUsed_, &f.movesused}}) {
+        const auto values = sge::acceptedValues(box->text().toStdString());
+        if (!values) {
+            context().diagnostics.message("The filter takes whole numbers separated by commas: \"" +
+                                          box->text().toStdString() + "\" is not one.");
+            box->setFocus();
+            return std::nullopt;
+        }
+        *criterion = Criterion::of(*values);
+    }
+    const sge::FlagChoice flags = flagChoiceOf(chkFilterFlag_);
+    f.flagsSet = flags.set;
+    f.flagsClear = flags.clear;
     return f;
 }
 
@@ -1214,7 +1315,9 @@ CityFilter SaveEditorWindow::cityFilterFromPage() const {
 }
 
 void SaveEditorWindow::applyFilter() {
-    filter_ = filterFromPage();
+    const std::optional<UnitFilter> f = filterFromPage();
+    if (!f) return;
+    filter_ = *f;
     cityFilter_ = cityFilterFromPage();
     log("Filter set");
     setFilterMode(false);
@@ -1437,6 +1540,12 @@ void SaveEditorWindow::doBatchChange() {
     change.RaceID = comboChoice(lstBatchRACE_);
     change.PrototypeID = comboChoice(lstBatchPRTO_);
     change.ExperienceID = comboChoice(lstBatchEXPR_);
+    if (const QVariant carrier = lstBatchLoaded_->currentData();
+        carrier.isValid() && carrier.toInt() != kAnyCarrier)
+        change.LoadedOnUnit = carrier.toInt();
+    const sge::FlagChoice flags = flagChoiceOf(chkBatchFlag_);
+    change.flagsSet = flags.set;
+    change.flagsClear = flags.clear;
     if (change.empty()) return;
     if (context().diagnostics.ask(popup::kBatchConfirm, {}, Buttons::OkCancel) != Answer::Yes) return;
     int32_t changed = 0;
@@ -1727,6 +1836,47 @@ void SaveEditorWindow::fillPlayerList(QListWidget* list, const QString& first) {
     }
 }
 
+void SaveEditorWindow::fillFilterCarriers() {
+    const edit::SaveDocument* doc = saveDocument();
+    QListWidget* list = filterUNITS_.list;
+    const std::vector<int32_t> chosen = chosenValues(list, kAnyCarrier);
+    list->clear();
+    auto* any = new QListWidgetItem(sgeText(kAnyText, "(any)"), list);
+    any->setData(Qt::UserRole, kAnyCarrier);
+    auto* onNoUnit = new QListWidgetItem(sgeText(kOnNoUnitText, "(on no unit)"), list);
+    onNoUnit->setData(Qt::UserRole, -1);
+    // Only the units that carry others now can be looked for as a carrier.
+    if (doc && doc->model().Tail().restRead()) {
+        std::set<int32_t> carriers;
+        for (const SAVE_Unit& u : doc->model().Rest().Units)
+            if (u.LoadedOnUnit >= 0) carriers.insert(u.LoadedOnUnit);
+        for (const UnitRow& row : unitListRows(doc->model()))
+            if (const int32_t id = doc->model().Rest().Units[size_t(row.index)].ID; carriers.count(id)) {
+                auto* item = new QListWidgetItem(fromGameText(codePage_, row.text), list);
+                item->setData(Qt::UserRole, id);
+            }
+    }
+    for (int r = 0; r < list->count(); ++r)
+        if (std::binary_search(chosen.begin(), chosen.end(), list->item(r)->data(Qt::UserRole).toInt()))
+            list->item(r)->setSelected(true);
+    if (list->selectedItems().isEmpty()) list->setCurrentRow(0);
+}
+
+void SaveEditorWindow::fillCarriers() {
+    const edit::SaveDocument* doc = saveDocument();
+    const QVariant now = lstBatchLoaded_->currentData();
+    QSignalBlocker quiet(lstBatchLoaded_);
+    lstBatchLoaded_->clear();
+    lstBatchLoaded_->addItem(sgeText(kUnchangedText, "(unchanged)"), kAnyCarrier);
+    lstBatchLoaded_->addItem(sgeText(kOnNoUnitText, "(on no unit)"), -1);
+    if (doc && doc->model().Tail().restRead())
+        for (const UnitRow& row : unitListRows(doc->model()))
+            lstBatchLoaded_->addItem(fromGameText(codePage_, row.text),
+                                     doc->model().Rest().Units[size_t(row.index)].ID);
+    const int i = now.isValid() ? lstBatchLoaded_->findData(now) : -1;
+    lstBatchLoaded_->setCurrentIndex(i < 0 ? 0 : i);
+}
+
 void SaveEditorWindow::updateTitle() {
     if (baseTitle_.isEmpty() || !windowTitle().startsWith(baseTitle_)) baseTitle_ = windowTitle().section(" - ", 0, 1);
     const edit::SaveDocument* doc = saveDocument();
@@ -1759,6 +1909,7 @@ void SaveEditorWindow::refreshAll() {
     fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
     fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
     fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
+    fillCarriers();
     // The filter's lists keep what is chosen in them.
     if (filterListsFor_ != doc || filterLEAD_.list->count() == 0) {
         filterListsFor_ = doc;
@@ -1775,6 +1926,8 @@ void SaveEditorWindow::refreshAll() {
             }
         }
         fillPlayerList(filterLEAD1_.list, any);
+        filterUNITS_.list->clear();
+        fillFilterCarriers();
         const QStringList buildings = ruleNames(SectionId::BLDG), prototypes = ruleNames(SectionId::PRTO);
         for (FilterList* fl : {&filterPROD_, &filterQUEUE_}) {
             fl->list->clear();
@@ -1786,8 +1939,8 @@ void SaveEditorWindow::refreshAll() {
                     item->setData(Qt::UserRole, kind * kProductionKind + i);
                 }
         }
-        for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterLEAD1_, &filterPROD_,
-                               &filterQUEUE_})
+        for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterUNITS_,
+                               &filterLEAD1_, &filterPROD_, &filterQUEUE_})
             fl->list->setCurrentRow(0);
     }
     fillPlayerCombo(lstDiploA_);
@@ -2096,6 +2249,8 @@ void SaveEditorWindow::showGame() {
     edit::SaveDocument* doc = saveDocument();
     filling_ = true;
     chkRule_->clear();
+    chkExtRule_->clear();
+    lblEndTurn_->clear();
     if (doc) {
         SaveFile& save = doc->model();
         const bool base = save.MajorVersion() < 18;
@@ -2111,15 +2266,20 @@ void SaveEditorWindow::showGame() {
         int32_t best = 0;
         for (int s : usedSlots()) best = std::max(best, save.Player(s)->VictoryPointTotal);
         lblVPEstimation_->setText(QString::number(best));
-        for (int bit = 0; bit < 16; ++bit) {
-            auto* item = new QListWidgetItem(sgeText(kRuleBitText, "Rule %1").replace("%1", QString::number(bit)),
-                                             chkRule_);
+        // The date of the last turn in the game's time scale.
+        const TimeScale scale = scenarioTimeScale(save.BICRules(), save.DefaultBICRules().get());
+        lblEndTurn_->setText(QString::fromStdString(dateText(scale.dateOfTurn(save.Game().TurnLimit))));
+        for (int bit = 0; bit < 32; ++bit) {
+            auto* item =
+                new QListWidgetItem(sgeText(kRuleBitText, "Rule %1").replace("%1", QString::number(bit)),
+                                    bit < 16 ? chkRule_ : chkExtRule_);
             item->setData(Qt::UserRole, bit);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(save.Game().getRuleBit(bit) ? Qt::Checked : Qt::Unchecked);
         }
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{txtEndTurn_, txtYear_, txtVPLimit_, chkRule_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{txtEndTurn_, txtYear_, txtVPLimit_, chkRule_, chkExtRule_})
         w->setEnabled(doc != nullptr);
     filling_ = false;
 }

@@ -208,7 +208,12 @@ private:
     void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
     void fillPlayerCombo(QComboBox* box, const QString& first = {});
     void fillPlayerList(QListWidget* list, const QString& first);
-    UnitFilter filterFromPage() const;
+    // nullopt (and the user told) when a number typed on the filter page is none.
+    std::optional<UnitFilter> filterFromPage() const;
+    // The carriers a unit can be put on: every unit, by ID.
+    void fillCarriers();
+    // The carriers the filter can look for: the units that carry others now; what is chosen stays.
+    void fillFilterCarriers();
     CityFilter cityFilterFromPage() const;
     std::vector<int> usedSlots() const;
     CodePage codePage_;
@@ -237,6 +242,13 @@ private:
     FilterList filterLEAD_, filterPRTO_, filterEXPR_, filterRACE_;
     // The city criteria: the cities' owner, what they build and what stands in their queue.
     FilterList filterLEAD1_, filterPROD_, filterQUEUE_;
+    // The carriers (LoadedOnUnit, by unit ID), the numbers typed (blank: any) and the Flags1 bits.
+    FilterList filterUNITS_;
+    QLineEdit *txtFilterX_ = nullptr, *txtFilterY_ = nullptr, *txtFilterDamage_ = nullptr,
+              *txtFilterMovesUsed_ = nullptr;
+    std::vector<QCheckBox*> chkFilterFlag_;
+    QComboBox* lstBatchLoaded_ = nullptr;
+    std::vector<QCheckBox*> chkBatchFlag_;
     QLineEdit *txtBatchX_ = nullptr, *txtBatchY_ = nullptr, *txtBatchDamage_ = nullptr, *txtBatchMoves_ = nullptr;
     QComboBox *lstBatchPRTO_ = nullptr, *lstBatchEXPR_ = nullptr, *lstBatchLEAD_ = nullptr,
               *lstBatchRACE_ = nullptr;
@@ -273,7 +285,8 @@ private:
     FieldSpin *txtStartYear_ = nullptr, *txtEndYear_ = nullptr, *txtEndTurn_ = nullptr, *txtYear_ = nullptr,
               *txtVPLimit_ = nullptr;
     QLabel* lblVPEstimation_ = nullptr;
-    QListWidget* chkRule_ = nullptr;
+    QLabel* lblEndTurn_ = nullptr;
+    QListWidget *chkRule_ = nullptr, *chkExtRule_ = nullptr;
     std::vector<QCheckBox*> chkExport_;
     // Map.
     MapView* map_ = nullptr;

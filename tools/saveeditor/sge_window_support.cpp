@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 
 #include "savegame/save_file.h"
@@ -76,6 +77,40 @@ std::vector<HistographSeries> histographSeries(const SAVE_Histograph& histograph
     std::vector<HistographSeries> out;
     for (auto& [slot, s] : bySlot) out.push_back(std::move(s));
     return out;
+}
+
+std::optional<std::vector<int32_t>> acceptedValues(std::string_view text) {
+    std::vector<int32_t> values;
+    size_t at = 0;
+    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t'; };
+    while (at < text.size()) {
+        if (separator(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && !separator(text[end])) ++end;
+        int32_t v = 0;
+        const char* first = text.data() + at;
+        const char* last = text.data() + end;
+        const auto [ptr, ec] = std::from_chars(first, last, v);
+        if (ec != std::errc() || ptr != last) return std::nullopt;
+        values.push_back(v);
+        at = end;
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+FlagChoice flagChoice(const std::vector<int>& states) {
+    FlagChoice c;
+    for (size_t bit = 0; bit < states.size() && bit < 32; ++bit) {
+        const auto mask = static_cast<int32_t>(uint32_t(1) << bit);
+        if (states[bit] == 1) c.set |= mask;
+        if (states[bit] == 0) c.clear |= mask;
+    }
+    return c;
 }
 
 }  // namespace vorn::sge

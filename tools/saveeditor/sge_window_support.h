@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,19 @@ bool tagHasItem(std::string_view tag, std::string_view item);
 
 // Whether the save's own rules (the embedded scenario) hold a valid section with this tag.
 bool hasOwnRulesSection(const SaveFile& save, std::string_view tag);
+
+// The values a numeric criterion of the filter accepts, typed as whole numbers separated by commas
+// or blanks ("3", "2, 4 6"): sorted, each once; blank text accepts any value (an empty list).
+// nullopt when an item is no number of a Long.
+std::optional<std::vector<int32_t>> acceptedValues(std::string_view text);
+
+// Flags1 bits of a row of tri-state boxes: a ticked box sets its bit, an unticked one clears it, a
+// greyed one leaves it. `states` holds 1, 0 or -1 (greyed) for bits 0, 1, ...
+struct FlagChoice {
+    int32_t set = 0;
+    int32_t clear = 0;
+};
+FlagChoice flagChoice(const std::vector<int>& states);
 
 // What the history chart draws of each player.
 enum class HistographMode { Score, Power, Culture };

@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <bit>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -581,6 +583,193 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
 }
 
+// A tri-state box goes from greyed to ticked to unticked, one click each.
+void clickFlag(QWidget* w, const char* prefix, int bit, int clicks) {
+    auto* box = w->findChild<QCheckBox*>(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(bit));
+    ASSERT_TRUE(box) << prefix << bit;
+    ASSERT_EQ(box->checkState(), Qt::PartiallyChecked) << "a flag box starts greyed";
+    for (int i = 0; i < clicks; ++i) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    ASSERT_EQ(box->checkState(), clicks == 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+TEST_F(SaveEditorWindowTest, BatchFlagBoxesSetClearOrLeaveTheirBitAndTheCarrierListLoadsTheUnits) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    const std::vector<SAVE_Unit> before = save.Rest().Units;
+    std::map<int32_t, int> perOwner;
+    for (const SAVE_Unit& unit : before) ++perOwner[unit.OwnerID];
+    ASSERT_GE(perOwner.size(), 2u);
+    const int32_t owner = perOwner.begin()->first;
+    int32_t carrier = -1;
+    for (const SAVE_Unit& unit : before)
+        if (unit.OwnerID != owner) carrier = unit.ID;
+    // A bit some unit has (to clear) and one some unit lacks (to set), the top bit of the Long among them.
+    uint32_t any = 0, all = ~0u;
+    for (const SAVE_Unit& unit : before) {
+        any |= uint32_t(unit.Flags1);
+        all &= uint32_t(unit.Flags1);
+    }
+    ASSERT_NE(any, 0u);
+    const int clearBit = std::countr_zero(any);
+    const int setBit = all == ~0u ? -1 : std::countr_zero(~all);
+    ASSERT_GE(setBit, 0);
+    ASSERT_NE(setBit, clearBit);
+    const int topBit = 31;
+
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* owners = child<QListWidget>(w.get(), "lstFilterLEAD");
+    for (int r = 0; r < owners->count(); ++r)
+        if (owners->item(r)->data(Qt::UserRole).toInt() == owner) owners->setCurrentRow(r);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(w->batchMode());
+    ASSERT_TRUE(child<QCheckBox>(w.get(), "chkBatchFlag0")->isVisible());
+    clickFlag(w.get(), "chkBatchFlag", setBit, 1);
+    clickFlag(w.get(), "chkBatchFlag", topBit, 1);
+    clickFlag(w.get(), "chkBatchFlag", clearBit, 2);
+    auto* loaded = child<QComboBox>(w.get(), "lstBatchLoaded");
+    const int carrierRow = loaded->findData(carrier);
+    ASSERT_GT(carrierRow, 1) << "every unit can be chosen as the carrier";
+    loaded->setCurrentIndex(carrierRow);
+    diag.answers = {Answer::Yes};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+    ASSERT_EQ(save.Rest().Units.size(), before.size());
+    const uint32_t set = (1u << setBit) | (1u << topBit), cleared = 1u << clearBit;
+    for (size_t i = 0; i < before.size(); ++i) {
+        SAVE_Unit expected = before[i];
+        if (expected.OwnerID == owner) {
+            expected.Flags1 = int32_t((uint32_t(expected.Flags1) | set) & ~cleared);
+            expected.LoadedOnUnit = carrier;
+        }
+        EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
+    }
+    EXPECT_EQ(doc.undoStack().count(), 1u);
+
+    // "On no unit" takes them off again; the flag boxes back to greyed leave every bit.
+    for (QCheckBox* box : w->findChildren<QCheckBox*>(QRegularExpression("^chkBatchFlag\\d+$")))
+        box->setCheckState(Qt::PartiallyChecked);
+    const std::vector<SAVE_Unit> loadedUnits = save.Rest().Units;
+    loaded->setCurrentIndex(loaded->findData(-1));
+    diag.answers = {Answer::Yes};
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdDoBatchChange"), Qt::LeftButton);
+    for (size_t i = 0; i < before.size(); ++i) {
+        SAVE_Unit expected = loadedUnits[i];
+        if (expected.OwnerID == owner) expected.LoadedOnUnit = -1;
+        EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
+    }
+    EXPECT_EQ(doc.undoStack().count(), 2u);
+}
+
+TEST_F(SaveEditorWindowTest, TheFiltersNumbersCarriersAndFlagsSelectTheUnitsTheySay) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    auto& units = w->saveDocument()->model().Rest().Units;
+    ASSERT_GE(units.size(), 8u);
+    // A small fixture in the save: two damaged units, one with moves used, bit 5 of Flags1 on one unit
+    // only, two units on board a third.
+    for (SAVE_Unit& u : units) {
+        u.Damage = 0;
+        u.movesused = 0;
+        u.Flags1 &= ~(1 << 5);
+        u.LoadedOnUnit = -1;
+    }
+    units[1].Damage = 2;
+    units[2].Damage = 3;
+    units[3].movesused = 7;
+    units[4].Flags1 |= 1 << 5;
+    const int32_t carrier = units[7].ID;
+    units[5].LoadedOnUnit = carrier;
+    units[6].LoadedOnUnit = carrier;
+    const SAVE_Unit u0 = units[0];
+    int32_t otherX = u0.X;
+    for (const SAVE_Unit& u : units)
+        if (u.X != u0.X) otherX = u.X;
+    ASSERT_NE(otherX, u0.X);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, QString>> typed;  // box, text
+        std::vector<std::pair<int, int>> flags;              // bit, clicks
+        std::vector<int> carriers;
+        std::function<bool(const SAVE_Unit&)> unit;
+    };
+    const QString x0 = QString::number(u0.X);
+    const Case cases[] = {
+        {"one x", {{"txtFilterX", x0}}, {}, {}, [&](const SAVE_Unit& u) { return u.X == u0.X; }},
+        {"a set of x",
+         {{"txtFilterX", QStringLiteral(" %1,%2 ").arg(u0.X).arg(otherX)}},
+         {},
+         {},
+         [&](const SAVE_Unit& u) { return u.X == u0.X || u.X == otherX; }},
+        {"x and y",
+         {{"txtFilterX", x0}, {"txtFilterY", QString::number(u0.Y)}},
+         {},
+         {},
+         [&](const SAVE_Unit& u) { return u.X == u0.X && u.Y == u0.Y; }},
+        {"damage", {{"txtFilterDamage", "2"}}, {}, {}, [](const SAVE_Unit& u) { return u.Damage == 2; }},
+        {"a set of damage",
+         {{"txtFilterDamage", "3 2"}},
+         {},
+         {},
+         [](const SAVE_Unit& u) { return u.Damage >= 2; }},
+        {"moves used",
+         {{"txtFilterMovesUsed", "7"}},
+         {},
+         {},
+         [](const SAVE_Unit& u) { return u.movesused == 7; }},
+        {"flag ticked", {}, {{5, 1}}, {}, [](const SAVE_Unit& u) { return (u.Flags1 & (1 << 5)) != 0; }},
+        {"flag unticked", {}, {{5, 2}}, {}, [](const SAVE_Unit& u) { return (u.Flags1 & (1 << 5)) == 0; }},
+        {"on board", {}, {}, {carrier}, [&](const SAVE_Unit& u) { return u.LoadedOnUnit == carrier; }},
+        {"on no unit", {}, {}, {-1}, [](const SAVE_Unit& u) { return u.LoadedOnUnit == -1; }},
+        {"on board or on no unit but damaged",
+         {{"txtFilterDamage", "2,3"}},
+         {},
+         {carrier, -1},
+         [](const SAVE_Unit& u) { return u.Damage >= 2; }},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(w->filterMode()) << c.what;
+        for (const char* box : {"txtFilterX", "txtFilterY", "txtFilterDamage", "txtFilterMovesUsed"})
+            child<QLineEdit>(w.get(), box)->clear();
+        for (QCheckBox* box : w->findChildren<QCheckBox*>(QRegularExpression("^chkFilterFlag\\d+$")))
+            box->setCheckState(Qt::PartiallyChecked);
+        auto* carriers = child<QListWidget>(w.get(), "lstFilterUNITS");
+        child<QCheckBox>(w.get(), "chkFilterUNITS")->setChecked(c.carriers.size() > 1);
+        carriers->clearSelection();
+        carriers->setCurrentRow(0);
+        ASSERT_EQ(carriers->count(), 3) << "any, on no unit and the one carrier";
+        if (!c.carriers.empty()) carriers->clearSelection();
+        for (int r = 0; r < carriers->count(); ++r)
+            if (std::count(c.carriers.begin(), c.carriers.end(),
+                           carriers->item(r)->data(Qt::UserRole).toInt()))
+                carriers->item(r)->setSelected(true);
+        for (const auto& [box, text] : c.typed) QTest::keyClicks(child<QLineEdit>(w.get(), box), text);
+        for (const auto& [bit, clicks] : c.flags) clickFlag(w.get(), "chkFilterFlag", bit, clicks);
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+        ASSERT_FALSE(w->filterMode()) << c.what;
+        const auto count = std::count_if(units.begin(), units.end(), c.unit);
+        EXPECT_GT(count, 0) << c.what;
+        EXPECT_LT(count, qsizetype(units.size()))
+            << c.what << ": a case that selects everything proves nothing";
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), count) << c.what;
+    }
+
+    // A number that is none is named, and the filter stays as it was.
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    const int listed = child<QListWidget>(w.get(), "lstUNITS")->count();
+    const int messages = diag.count(RecordingDiagnostics::Entry::Message);
+    QTest::keyClicks(child<QLineEdit>(w.get(), "txtFilterMovesUsed"), "3x");
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+    EXPECT_TRUE(w->filterMode());
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), messages + 1);
+    EXPECT_NE(diag.entries.back().text.find("\"3x\""), std::string::npos) << diag.entries.back().text;
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), listed);
+}
+
 // Spin boxes and line fields take typed text and commit when left.
 void typeInto(QWidget* field, const QString& text) {
     field->setFocus();
@@ -676,7 +865,9 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              w->selectPlayer(1);
              chooseOther("lstGOVT");
          },
-         [&] { return save.Player(1)->Government == child<QComboBox>(win, "lstGOVT")->currentData().toInt(); }},
+         [&] {
+             return save.Player(1)->Government == child<QComboBox>(win, "lstGOVT")->currentData().toInt();
+         }},
         {"leader renamed", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -700,6 +891,17 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          }},
         {"end turn", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
          [&] { return save.Game().TurnLimit == 321; }},
+        {"extended rule", SaveEditorWindow::GamePage,
+         [&] {
+             auto* rules = child<QListWidget>(win, "chkExtRule");
+             ASSERT_EQ(rules->count(), 16);
+             QListWidgetItem* item = rules->item(3);
+             item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+         },
+         [&] {
+             return save.Game().getRuleBit(19) ==
+                    (child<QListWidget>(win, "chkExtRule")->item(3)->checkState() == Qt::Checked);
+         }},
         {"map revealed", SaveEditorWindow::MapPage, [&] { click("cmdMapReveal"); },
          [&] {
              return std::all_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
@@ -717,7 +919,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              click("cmdFOWReset");
          },
          [&] { return diag.count(RecordingDiagnostics::Entry::Question) > 0; }},
-        {"maps combined", SaveEditorWindow::MapPage, [&] { click("cmdCombineMaps"); }, [] { return true; }, false},
+        {"maps combined", SaveEditorWindow::MapPage, [&] { click("cmdCombineMaps"); }, [] { return true; },
+         false},
     };
     for (const Edit& e : edits) {
         w->showPage(e.page);
@@ -886,6 +1089,24 @@ std::map<QObject*, QString> captions(QWidget* w) {
         if (auto* a = qobject_cast<QAction*>(o)) c[o] = a->text();
     }
     return c;
+}
+
+TEST_F(SaveEditorWindowTest, TheLastTurnsDateFollowsTheTurnLimit) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    w->showPage(SaveEditorWindow::GamePage);
+    auto* label = child<QLabel>(w.get(), "lblEndTurn");
+    const QString before = label->text();
+    EXPECT_FALSE(before.isEmpty());
+    // The game's own scale: 4000 BC, 50 years a turn for the first 25 turns, 2050 AD after 540.
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "4000 BC"}, {"25", "2750 BC"}, {"540", "2050 AD"}};
+    for (const auto& [turn, date] : cases) {
+        typeInto(child<QSpinBox>(w.get(), "txtEndTurn"), turn);
+        EXPECT_EQ(label->text(), date) << turn;
+    }
+    while (w->saveDocument()->undoStack().canUndo()) QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(label->text(), before);
 }
 
 TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {

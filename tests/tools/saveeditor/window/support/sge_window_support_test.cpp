@@ -1,6 +1,8 @@
 // What a control's tag makes of it in each mode, and the history chart's lines.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -93,6 +95,41 @@ TEST(SgeHistograph, OneLinePerPlayerInTurnOrderWithoutSlotsOutsideTheGame) {
     EXPECT_EQ(power[0].values, (std::vector<int32_t>{1, 2, 5}));
     EXPECT_EQ(sge::histographSeries(h, sge::HistographMode::Culture)[1].values, (std::vector<int32_t>{7, 7}));
     EXPECT_TRUE(sge::histographSeries(SAVE_Histograph{}, sge::HistographMode::Score).empty());
+}
+
+TEST(SgeFilterText, NumbersSeparatedByCommasOrBlanksOrNothingForAnyValue) {
+    using V = std::vector<int32_t>;
+    struct Case {
+        const char* text;
+        std::optional<V> values;
+    };
+    const Case cases[] = {
+        {"", V{}},
+        {"  , ", V{}},
+        {"3", V{3}},
+        {" 6, 2 4,,2 ", V{2, 4, 6}},
+        {"-1", V{-1}},
+        {"2147483647,-2147483648", V{-2147483648, 2147483647}},
+        {"2147483648", std::nullopt},
+        {"3x", std::nullopt},
+        {"3|5", std::nullopt},
+        {"+", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sge::acceptedValues(c.text), c.values) << '"' << c.text << '"';
+}
+
+TEST(SgeFlagBoxes, TickedSetsUntickedClearsGreyedLeaves) {
+    const auto c = sge::flagChoice({1, 0, -1, 1});
+    EXPECT_EQ(c.set, 0b1001);
+    EXPECT_EQ(c.clear, 0b0010);
+    // The last bit of a Long is a bit like the others.
+    std::vector<int> states(32, -1);
+    states[31] = 1;
+    states[30] = 0;
+    EXPECT_EQ(sge::flagChoice(states).set, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(sge::flagChoice(states).clear, 1 << 30);
+    EXPECT_EQ(sge::flagChoice(std::vector<int>(32, -1)).set, 0);
+    EXPECT_EQ(sge::flagChoice(std::vector<int>(32, -1)).clear, 0);
 }
 
 }  // namespace
