@@ -382,7 +382,11 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     refreshAll();
 }
 
-SaveEditorWindow::~SaveEditorWindow() = default;
+SaveEditorWindow::~SaveEditorWindow() {
+    // Closing hides the window, and a field that loses the focus then commits: by then the window
+    // is half gone, so its fields are cut off from it first.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void SaveEditorWindow::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
