@@ -13,6 +13,13 @@
 
 namespace vorn {
 
+QAction* ToolWindow::menuAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    a->setShortcut(keys);
+    return a;
+}
+
 namespace {
 
 // The undo and redo entries are the common window's, not the tool's: the tool's MENUS numbering

@@ -14,6 +14,8 @@
 #include "core/diagnostics.h"
 
 class QAction;
+class QKeySequence;
+class QMenu;
 class QMenu;
 
 namespace vorn {
@@ -59,6 +61,8 @@ public:
 
     // Ctrl+Z and Ctrl+Y; enabled and named after the command they take back or make again.
     QAction* undoAction() const { return undo_; }
+    // A menu entry named `name` (so that the language file and the tests find it), with its keys.
+    static QAction* menuAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys = {});
     QAction* redoAction() const { return redo_; }
     // A menu holding the two, for the tool's menu bar.
     QMenu* editMenu();

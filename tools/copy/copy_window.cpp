@@ -294,26 +294,20 @@ void CopyWindow::buildControls() {
 void CopyWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
-    const auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        return a;
-    };
-    mnuLoad_ = action(file, "mnuLoad", "&Load...", QKeySequence::Open);
-    mnuSave_ = action(file, "mnuSave", "&Save", QKeySequence::Save);
-    mnuSaveAs_ = action(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuLoad_ = menuAction(file, "mnuLoad", "&Load...", QKeySequence::Open);
+    mnuSave_ = menuAction(file, "mnuSave", "&Save", QKeySequence::Save);
+    mnuSaveAs_ = menuAction(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    mnuExit_ = action(file, "mnuExit", "E&xit");
+    mnuExit_ = menuAction(file, "mnuExit", "E&xit");
     menuBar()->addMenu(editMenu());
     // The map menu is also the pop-up of the status label.
     mapMenu_ = menuBar()->addMenu("&Map");
     mapMenu_->setObjectName("mnuMapPopup");
-    mnuMapExport_ = action(mapMenu_, "mnuMapExport", "&Export Map");
-    mnuMapImport_ = action(mapMenu_, "mnuMapImport", "&Import Map");
-    mnuMapRemove_ = action(mapMenu_, "mnuMapRemove", "&Remove Map");
+    mnuMapExport_ = menuAction(mapMenu_, "mnuMapExport", "&Export Map");
+    mnuMapImport_ = menuAction(mapMenu_, "mnuMapImport", "&Import Map");
+    mnuMapRemove_ = menuAction(mapMenu_, "mnuMapRemove", "&Remove Map");
     mapMenu_->addSeparator()->setObjectName("mnuSep2");
-    mnuDrawMap_ = action(mapMenu_, "mnuDrawMap", "Open Map in window.");
+    mnuDrawMap_ = menuAction(mapMenu_, "mnuDrawMap", "Open Map in window.");
 
     // The program's other windows, where this build has them.
     QMenu* tools = menuBar()->addMenu("&Tools");
@@ -321,15 +315,15 @@ void CopyWindow::buildMenus() {
     const ToolContext::ShellLinks& shell = context().shell;
     for (const auto& [name, text, id] : {std::tuple{"mnuSaveEdit", "&Saved-game editor", ToolId::SaveGameEditor},
                                          std::tuple{"mnuPediaEdit", "&Civilopedia editor", ToolId::PediaEditor}}) {
-        QAction* a = action(tools, name, text);
+        QAction* a = menuAction(tools, name, text);
         a->setVisible(shell.hasTool && shell.openTool && shell.hasTool(id));
         connect(a, &QAction::triggered, this, [this, id] { context().shell.openTool(id); });
     }
     tools->addSeparator();
-    QAction* settings = action(tools, "mnuSettings", "S&ettings...");
+    QAction* settings = menuAction(tools, "mnuSettings", "S&ettings...");
     settings->setVisible(bool(shell.showSettings));
     connect(settings, &QAction::triggered, this, [this] { context().shell.showSettings(this); });
-    QAction* about = action(tools, "mnuAbout", "&About...");
+    QAction* about = menuAction(tools, "mnuAbout", "&About...");
     about->setVisible(bool(shell.showAbout));
     connect(about, &QAction::triggered, this, [this] { context().shell.showAbout(this); });
     tools->menuAction()->setVisible(shell.showSettings || shell.showAbout || shell.hasTool);
@@ -707,8 +701,11 @@ void CopyWindow::mapStatistics() {
     CopyDocument* doc = copyDocument();
     if (!doc || !doc->model().hasMap()) return;
     const auto rules = defaultRules();
-    const MapStatistics stats = vorn::mapStatistics(doc->model(), rules.get());
-    const LanguageTable& lang = context().language;
+    showMapStatistics(context(), codePage_, vorn::mapStatistics(doc->model(), rules.get()));
+}
+
+void showMapStatistics(const ToolContext& context, const CodePage& codePage, const MapStatistics& stats) {
+    const LanguageTable& lang = context.language;
     const auto sgeText = [&](int n, const char* fallback) {
         const QString t = lang.GetString(lang.FindSection("SGESTRINGS"), n, QString::fromLatin1(fallback), true);
         return t.isEmpty() ? QString::fromLatin1(fallback) : t;
@@ -717,13 +714,13 @@ void CopyWindow::mapStatistics() {
     const std::string resources = resourceListText(
         stats,
         [&](int32_t tiles, const std::string& name) {
-            return SubstituteArgs(entry, {QString::number(tiles), fromGameText(codePage_, name)}).toStdString();
+            return SubstituteArgs(entry, {QString::number(tiles), fromGameText(codePage, name)}).toStdString();
         },
         (sgeText(kResourceBetweenText, ",") + ' ').toStdString(),
         (' ' + sgeText(kResourceLastText, "and") + ' ').toStdString());
-    context().diagnostics.popup(popup::kMapStatistics,
-                                {std::to_string(stats.landTiles), std::to_string(stats.waterTiles),
-                                 std::to_string(stats.allTiles()), std::to_string(stats.continents), resources});
+    context.diagnostics.popup(popup::kMapStatistics,
+                              {std::to_string(stats.landTiles), std::to_string(stats.waterTiles),
+                               std::to_string(stats.allTiles()), std::to_string(stats.continents), resources});
 }
 
 bool CopyWindow::generateCpf() {

@@ -23,7 +23,15 @@ class CachedDefaultRules;
 class MapView;
 class ScenarioFiles;
 
+struct MapStatistics;
+struct ToolContext;
+class CodePage;
+
 namespace copytool {
+
+// Pop-up 45 with the map's statistics, its resource list in the words of "SGESTRINGS" and the
+// resources' names decoded from `codePage`. The saved-game editor shows it too.
+void showMapStatistics(const ToolContext& context, const CodePage& codePage, const MapStatistics& stats);
 
 // The copy tool: one scenario, ten rule sections, copies of the selected record of each added on
 // Copy, the map operations of the scenario. The scenario is the program's current scenario; every

@@ -197,25 +197,19 @@ ImageMapWindow::ImageMapWindow(const ToolContext& context, QWidget* parent)
 ImageMapWindow::~ImageMapWindow() = default;
 
 void ImageMapWindow::buildMenus() {
-    const auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        return a;
-    };
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
-    QAction* loadImage = action(file, "mnuLoadImage", "Load &Image...", QKeySequence::Open);
-    QAction* loadBic = action(file, "mnuLoadBIC", "Load &Scenario...", QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* loadImage = menuAction(file, "mnuLoadImage", "Load &Image...", QKeySequence::Open);
+    QAction* loadBic = menuAction(file, "mnuLoadBIC", "Load &Scenario...", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
-    mnuSaveBIC_ = action(file, "mnuSaveBIC", "Save S&cenario...", QKeySequence::Save);
-    mnuSaveImage_ = action(file, "mnuSaveImage", "Save I&mage...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuSaveBIC_ = menuAction(file, "mnuSaveBIC", "Save S&cenario...", QKeySequence::Save);
+    mnuSaveImage_ = menuAction(file, "mnuSaveImage", "Save I&mage...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    QAction* exit = action(file, "mnuExit", "E&xit");
+    QAction* exit = menuAction(file, "mnuExit", "E&xit");
     QMenu* options = menuBar()->addMenu("&Options");
     options->setObjectName("mnuOptions");
-    QAction* palette = action(options, "mnuPalette", "&Palette...", QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuCompact_ = action(options, "mnuCompact", "&Compact", QKeySequence(Qt::CTRL | Qt::Key_K));
+    QAction* palette = menuAction(options, "mnuPalette", "&Palette...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuCompact_ = menuAction(options, "mnuCompact", "&Compact", QKeySequence(Qt::CTRL | Qt::Key_K));
     mnuCompact_->setCheckable(true);
 
     connect(loadImage, &QAction::triggered, this, [this] { chooseImage(); });

@@ -248,19 +248,13 @@ void PediaWindow::buildControls() {
 }
 
 void PediaWindow::buildMenus() {
-    const auto action = [this](QMenu* menu, const char* name, const QString& caption, QKeySequence keys = {}) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        return a;
-    };
     const auto fileChoices = [&](QMenu* menu, const char* prefix, auto run, QKeySequence allKeys) {
         const QString p = QLatin1String(prefix);
-        connect(action(menu, qPrintable(p + "All"), "&All files", allKeys), &QAction::triggered, this,
+        connect(menuAction(menu, qPrintable(p + "All"), "&All files", allKeys), &QAction::triggered, this,
                 [run] { run(PediaFiles::Both); });
-        connect(action(menu, qPrintable(p + "Text"), "&Civilopedia Text"), &QAction::triggered, this,
+        connect(menuAction(menu, qPrintable(p + "Text"), "&Civilopedia Text"), &QAction::triggered, this,
                 [run] { run(PediaFiles::Civilopedia); });
-        connect(action(menu, qPrintable(p + "Icons"), "Civilopedia &Icons"), &QAction::triggered, this,
+        connect(menuAction(menu, qPrintable(p + "Icons"), "Civilopedia &Icons"), &QAction::triggered, this,
                 [run] { run(PediaFiles::Icons); });
     };
     QMenu* file = menuBar()->addMenu("&File");
@@ -276,11 +270,11 @@ void PediaWindow::buildMenus() {
     fileChoices(saveAs, "mnuSaveAs", [this](PediaFiles w) { this->saveAs(w); },
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    connect(action(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
+    connect(menuAction(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
         storeEdits();
         hide();
     });
-    connect(action(file, "mnuExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
+    connect(menuAction(file, "mnuExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
     auto* toolbar = addToolBar("Toolbar1");
     toolbar->setObjectName("Toolbar1");
@@ -299,7 +293,7 @@ void PediaWindow::buildMenus() {
     QMenu* edit = editMenu();
     menuBar()->addMenu(edit);
     edit->addSeparator();
-    connect(action(edit, "mnuAddEntry", "&Add Entry...", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
+    connect(menuAction(edit, "mnuAddEntry", "&Add Entry...", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
             this, [this] { addEntry(); });
     // Undo and redo take back what was stored; edit mode stores first.
     connect(edit, &QMenu::aboutToShow, this, [this] { storeEdits(); });

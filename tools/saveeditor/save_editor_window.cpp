@@ -46,6 +46,7 @@
 #include "scenario/rule.h"
 #include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
+#include "tools/copy/copy_window.h"
 #include "tools/copy/map_statistics.h"
 #include "tools/copy/start_positions.h"
 #include "tools/mapconvert/map_converter.h"
@@ -63,9 +64,6 @@ constexpr int kMinLong = std::numeric_limits<int32_t>::min();
 constexpr int kAnyCarrier = -2;
 
 // Entries of "SGESTRINGS" beyond the map statistics' 5 to 7.
-constexpr int kResourceEntryText = 5;
-constexpr int kResourceBetweenText = 6;
-constexpr int kResourceLastText = 7;
 constexpr int kAnyText = 8;
 constexpr int kUnchangedText = 9;
 constexpr int kWholeMapText = 10;
@@ -1185,30 +1183,24 @@ QWidget* SaveEditorWindow::buildHistoryPage() {
 }
 
 void SaveEditorWindow::buildMenus() {
-    const auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        return a;
-    };
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
-    QAction* load = action(file, "mnuLoad", "&Load...", QKeySequence::Open);
-    QAction* saveAction = action(file, "mnuSave", "&Save", QKeySequence::Save);
-    QAction* saveAsAction = action(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    QAction* loadCpfAction = action(file, "mnuLoadCPF", "Load starting &positions...");
+    QAction* load = menuAction(file, "mnuLoad", "&Load...", QKeySequence::Open);
+    QAction* saveAction = menuAction(file, "mnuSave", "&Save", QKeySequence::Save);
+    QAction* saveAsAction = menuAction(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QAction* loadCpfAction = menuAction(file, "mnuLoadCPF", "Load starting &positions...");
     file->addSeparator();
-    QAction* exit = action(file, "mnuExit", "E&xit");
+    QAction* exit = menuAction(file, "mnuExit", "E&xit");
     QMenu* editMenu = this->editMenu();
     menuBar()->addMenu(editMenu);
     editMenu->addSeparator();
-    mnuEditFilter_ = action(editMenu, "mnuEditFilter", "Edit &filter...", QKeySequence(Qt::CTRL | Qt::Key_F));
-    mnuUseFilter_ = action(editMenu, "mnuUseFilter", "&Use filter", QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuEditFilter_ = menuAction(editMenu, "mnuEditFilter", "Edit &filter...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuUseFilter_ = menuAction(editMenu, "mnuUseFilter", "&Use filter", QKeySequence(Qt::CTRL | Qt::Key_U));
     mnuUseFilter_->setCheckable(true);
-    mnuBatchEdit_ = action(editMenu, "mnuBatchEdit", "&Batch change...", QKeySequence(Qt::CTRL | Qt::Key_B));
+    mnuBatchEdit_ = menuAction(editMenu, "mnuBatchEdit", "&Batch change...", QKeySequence(Qt::CTRL | Qt::Key_B));
     QMenu* mapMenu = menuBar()->addMenu("&Map");
     mapMenu->setObjectName("mnuMap");
-    QAction* drawMap = action(mapMenu, "mnuDrawMap", "&Draw map", QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* drawMap = menuAction(mapMenu, "mnuDrawMap", "&Draw map", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* help = menuBar()->addAction("&About...");
     help->setObjectName("mnuAbout");
     help->setVisible(bool(context().shell.showAbout));
@@ -1588,18 +1580,7 @@ void SaveEditorWindow::deleteDeal() {
 void SaveEditorWindow::mapStatistics() {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return;
-    const MapStatistics stats = saveMapStatistics(doc->model());
-    const QString entry = sgeText(kResourceEntryText, "$1 $2");
-    const std::string resources = resourceListText(
-        stats,
-        [&](int32_t tiles, const std::string& name) {
-            return SubstituteArgs(entry, {QString::number(tiles), fromGameText(codePage_, name)}).toStdString();
-        },
-        (sgeText(kResourceBetweenText, ",") + ' ').toStdString(),
-        (' ' + sgeText(kResourceLastText, "and") + ' ').toStdString());
-    context().diagnostics.popup(popup::kMapStatistics,
-                                {std::to_string(stats.landTiles), std::to_string(stats.waterTiles),
-                                 std::to_string(stats.allTiles()), std::to_string(stats.continents), resources});
+    copytool::showMapStatistics(context(), codePage_, saveMapStatistics(doc->model()));
 }
 
 void SaveEditorWindow::resetFogOfWar() {

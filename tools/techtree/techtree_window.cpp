@@ -223,30 +223,24 @@ TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
 TechTreeWindow::~TechTreeWindow() = default;
 
 void TechTreeWindow::buildMenus() {
-    const auto action = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        return a;
-    };
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
-    QAction* load = action(file, "mnuLoad", "&Load...", QKeySequence::Open);
-    mnuSave_ = action(file, "mnuSave", "&Save", QKeySequence::Save);
-    mnuSaveAs_ = action(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QAction* load = menuAction(file, "mnuLoad", "&Load...", QKeySequence::Open);
+    mnuSave_ = menuAction(file, "mnuSave", "&Save", QKeySequence::Save);
+    mnuSaveAs_ = menuAction(file, "mnuSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    QAction* exit = action(file, "mnuExit", "E&xit");
+    QAction* exit = menuAction(file, "mnuExit", "E&xit");
     menuBar()->addMenu(editMenu());
     QMenu* view = menuBar()->addMenu("&View");
     view->setObjectName("mnuView");
-    QAction* simple = action(view, "mnuSimple", "&Simple drawing");
-    QAction* lines = action(view, "mnuDrawLines", "&Draw lines");
-    QAction* clear = action(view, "mnuClearBackground", "&Clear background");
+    QAction* simple = menuAction(view, "mnuSimple", "&Simple drawing");
+    QAction* lines = menuAction(view, "mnuDrawLines", "&Draw lines");
+    QAction* clear = menuAction(view, "mnuClearBackground", "&Clear background");
     for (QAction* a : {simple, lines, clear}) a->setCheckable(true);
     lines->setChecked(page_->drawLines);
     view->addSeparator();
-    QAction* previous = action(view, "mnuPreviousEra", "&Previous era", QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    QAction* next = action(view, "mnuNextEra", "&Next era", QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    QAction* previous = menuAction(view, "mnuPreviousEra", "&Previous era", QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    QAction* next = menuAction(view, "mnuNextEra", "&Next era", QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
     connect(load, &QAction::triggered, this, [this] { chooseScenario(); });
     connect(mnuSave_, &QAction::triggered, this, [this] { save(); });
