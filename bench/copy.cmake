@@ -1,6 +1,6 @@
-if(TARGET copy_model)
+if(TARGET ops_copy)
     add_executable(bench_copy ${CMAKE_CURRENT_LIST_DIR}/copy_bench.cpp)
     target_include_directories(bench_copy PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(bench_copy PRIVATE VORN_TESTDATA_DEFAULT="${VORN_TESTDATA}")
-    target_link_libraries(bench_copy PRIVATE copy_model scenario core benchmark::benchmark)
+    target_link_libraries(bench_copy PRIVATE ops_copy scenario core benchmark::benchmark)
 endif()

@@ -12,7 +12,7 @@
 
 #include "core/format_error.h"
 #include "scenario/bic2.h"
-#include "tools/copy/map_statistics.h"
+#include "ops/copy/map_statistics.h"
 
 namespace {
 

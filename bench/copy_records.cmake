@@ -1,6 +1,6 @@
-if(TARGET copy_model)
+if(TARGET ops_copy)
     add_executable(bench_copy_records ${CMAKE_CURRENT_LIST_DIR}/copy_records_bench.cpp)
     target_include_directories(bench_copy_records PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(bench_copy_records PRIVATE VORN_TESTDATA_DEFAULT="${VORN_TESTDATA}")
-    target_link_libraries(bench_copy_records PRIVATE copy_model scenario core benchmark::benchmark)
+    target_link_libraries(bench_copy_records PRIVATE ops_copy scenario core benchmark::benchmark)
 endif()

@@ -15,7 +15,7 @@
 
 #include "scenario/bic2.h"
 #include "scenario/scenario_fields.h"
-#include "tools/copy/copy_operations.h"
+#include "ops/copy/copy_operations.h"
 
 namespace {
 

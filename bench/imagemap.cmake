@@ -1,5 +1,5 @@
-if(TARGET imagemap_model AND TARGET demo)
+if(TARGET ops_imagemap AND TARGET demo)
     add_executable(bench_imagemap ${CMAKE_CURRENT_LIST_DIR}/imagemap_bench.cpp)
     target_include_directories(bench_imagemap PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(bench_imagemap PRIVATE imagemap_model demo scenario core benchmark::benchmark)
+    target_link_libraries(bench_imagemap PRIVATE ops_imagemap demo scenario core benchmark::benchmark)
 endif()

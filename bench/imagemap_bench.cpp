@@ -3,7 +3,7 @@
 
 #include "demo/demo_rules.h"
 #include "scenario/tile.h"
-#include "tools/imagemap/image_map.h"
+#include "ops/imagemap/image_map.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-if(TARGET mapconvert_model AND TARGET demo)
+if(TARGET ops_mapconvert AND TARGET demo)
     add_executable(bench_mapconvert ${CMAKE_CURRENT_LIST_DIR}/mapconvert_bench.cpp)
     target_include_directories(bench_mapconvert PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(bench_mapconvert PRIVATE mapconvert_model demo scenario core benchmark::benchmark)
+    target_link_libraries(bench_mapconvert PRIVATE ops_mapconvert demo scenario core benchmark::benchmark)
 endif()

@@ -7,7 +7,7 @@
 
 #include "demo/demo_rules.h"
 #include "scenario/bic2.h"
-#include "tools/mapconvert/map_converter.h"
+#include "ops/mapconvert/map_converter.h"
 
 namespace {
 

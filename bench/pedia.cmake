@@ -1,10 +1,10 @@
 # The civilopedia editor: the mod folder's two files into the editor's model and back, and its
 # window opened on them.
-if(TARGET pedia_model)
+if(TARGET ops_pedia)
     add_executable(bench_pedia ${CMAKE_CURRENT_LIST_DIR}/pedia_bench.cpp)
     target_include_directories(bench_pedia PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(bench_pedia PRIVATE VORN_TESTDATA_DEFAULT="${VORN_TESTDATA}")
-    target_link_libraries(bench_pedia PRIVATE pedia_model benchmark::benchmark)
+    target_link_libraries(bench_pedia PRIVATE ops_pedia benchmark::benchmark)
 endif()
 if(TARGET pedia_window)
     add_executable(bench_pedia_window ${CMAKE_CURRENT_LIST_DIR}/pedia_window_bench.cpp)

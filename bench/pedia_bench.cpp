@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/pedia/pedia_book.h"
+#include "ops/pedia/pedia_book.h"
 
 namespace {
 

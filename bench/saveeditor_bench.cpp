@@ -12,7 +12,7 @@
 #include "edit/save_document.h"
 #include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
-#include "tools/saveeditor/unit_filter.h"
+#include "ops/saveedit/unit_filter.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "cli/text_options.h"
 #include "gametext/text_lines.h"
 #include "scenario/scenario_fields.h"
-#include "tools/copy/game_files.h"
-#include "tools/unitwizard/unit_wizard.h"
+#include "ops/copy/game_files.h"
+#include "ops/unitwizard/unit_wizard.h"
 
 namespace vorn::cli {
 namespace {

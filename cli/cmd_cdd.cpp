@@ -12,7 +12,7 @@
 #include "cli/save_commands.h"
 #include "cli/text_options.h"
 #include "scenario/game_date.h"
-#include "tools/diplomacy/diplomacy_document.h"
+#include "ops/diplomacy/diplomacy_document.h"
 
 namespace vorn::cli {
 namespace {

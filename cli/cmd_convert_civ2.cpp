@@ -10,7 +10,7 @@
 #include "core/backup.h"
 #include "gamepaths/game_paths.h"
 #include "scenario/check.h"
-#include "tools/mapconvert/map_converter.h"
+#include "ops/mapconvert/map_converter.h"
 
 namespace vorn::cli {
 namespace {

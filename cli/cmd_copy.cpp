@@ -9,7 +9,7 @@
 #include "cli/documents.h"
 #include "cli/text_options.h"
 #include "scenario/scenario_fields.h"
-#include "tools/copy/copy_operations.h"
+#include "ops/copy/copy_operations.h"
 #include "core/platform.h"
 
 namespace vorn::cli {

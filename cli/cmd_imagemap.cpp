@@ -14,7 +14,7 @@
 #include "scenario/cont.h"
 #include "scenario/tile.h"
 #include "scenario/wmap.h"
-#include "tools/imagemap/image_map.h"
+#include "ops/imagemap/image_map.h"
 
 namespace vorn::cli {
 namespace {

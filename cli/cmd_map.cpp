@@ -9,9 +9,9 @@
 #include "cli/command.h"
 #include "cli/documents.h"
 #include "cli/text_options.h"
-#include "tools/copy/map_operations.h"
-#include "tools/copy/map_statistics.h"
-#include "tools/copy/start_positions.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/map_statistics.h"
+#include "ops/copy/start_positions.h"
 
 namespace vorn::cli {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/format_error.h"
 #include "gametext/pedia_text.h"
 #include "scenario/bic2.h"
-#include "tools/copy/game_files.h"
-#include "tools/pedia/pedia_check.h"
-#include "tools/pedia/pedia_document.h"
+#include "ops/copy/game_files.h"
+#include "ops/pedia/pedia_check.h"
+#include "ops/pedia/pedia_document.h"
 
 namespace vorn::cli {
 namespace {

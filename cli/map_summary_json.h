@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/code_page.h"
-#include "tools/mapconvert/map_converter.h"
+#include "ops/mapconvert/map_converter.h"
 
 namespace vorn::cli {
 

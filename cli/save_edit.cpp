@@ -8,9 +8,9 @@
 
 #include "cli/documents.h"
 #include "cli/scenario_input.h"
-#include "tools/saveeditor/map_transfer.h"
-#include "tools/saveeditor/save_edits.h"
-#include "tools/saveeditor/unit_filter.h"
+#include "ops/saveedit/map_transfer.h"
+#include "ops/saveedit/save_edits.h"
+#include "ops/saveedit/unit_filter.h"
 
 namespace vorn::cli {
 

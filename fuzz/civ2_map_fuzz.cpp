@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "demo/demo_rules.h"
-#include "tools/mapconvert/map_converter.h"
+#include "ops/mapconvert/map_converter.h"
 
 namespace {
 

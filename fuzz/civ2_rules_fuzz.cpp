@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "tools/mapconvert/civ2_map.h"
-#include "tools/mapconvert/civ2_rules.h"
+#include "ops/mapconvert/civ2_map.h"
+#include "ops/mapconvert/civ2_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorn::mapconvert;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/lang/popup_numbers.h"
-#include "tools/diplomacy/cdd_file.h"
+#include "core/popup_numbers.h"
+#include "ops/diplomacy/cdd_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorn::diplomacy;

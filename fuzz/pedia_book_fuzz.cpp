@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "edit/command.h"
-#include "tools/pedia/pedia_document.h"
-#include "tools/pedia/pedia_markup.h"
+#include "ops/pedia/pedia_document.h"
+#include "ops/pedia/pedia_markup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tools/tool_list.h"
 
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
 #include "tools/imagemap/imagemap_window.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <limits>
 
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "core/ansi.h"
 #include "core/format_error.h"
 #include "gamepaths/resolve.h"

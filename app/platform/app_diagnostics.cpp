@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "app/platform/session_log.h"
 #include "app/platform/tool_log.h"
 

@@ -8,7 +8,7 @@
 #include <QTimeZone>
 
 #include "app/lang/language.h"
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "app/platform/registry.h"
 
 namespace vorn {

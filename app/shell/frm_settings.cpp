@@ -5,7 +5,7 @@
 
 #include "app/lang/apply_language.h"
 #include "app/lang/language.h"
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "app/platform/settings.h"
 #include "ui_frm_settings.h"
 

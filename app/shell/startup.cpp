@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "app/platform/registry.h"
 #include "app/shell/frm_about.h"
 #include "app/shell/frm_language.h"
@@ -17,7 +17,6 @@
 #include "app/shell/frm_splash.h"
 #include "core/vorn/vorn.h"
 #include "gamepaths/game_paths.h"
-#include "tools/tool_list.h"
 
 namespace vorn {
 
@@ -42,7 +41,7 @@ Shell::Shell(ShellOptions options)
     if (options_.tools) {
         tools_ = options_.tools;
     } else {
-        ownTools_ = std::make_unique<ToolRegistry>(toolList());
+        ownTools_ = std::make_unique<ToolRegistry>(options_.toolList);
         tools_ = ownTools_.get();
     }
     if (options_.boxes) {

@@ -40,7 +40,9 @@ struct ShellOptions {
     QString dataFolder;
     Registry* registry = nullptr;   // none: Registry::instance()
     MessageBoxes* boxes = nullptr;  // none: Qt message boxes
-    ToolRegistry* tools = nullptr;  // none: the tools of tools/tool_list.cpp
+    ToolRegistry* tools = nullptr;  // none: a registry of toolList
+    // The tools of the build, handed in by the program (the shell knows no tool).
+    std::vector<ToolWindowType> toolList;
     // The companion library's getVersion; nothing when the call fails. Unset: libvorn's own.
     std::function<std::optional<int32_t>()> companionVersion;
     // The folder of the system's shared libraries; empty: the one Qt was loaded from.

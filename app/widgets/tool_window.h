@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "app/lang/apply_language.h"
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "app/widgets/tool_context.h"
 #include "core/diagnostics.h"
 

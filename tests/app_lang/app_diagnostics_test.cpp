@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/platform/app_diagnostics.h"
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "app/platform/session_log.h"
 #include "app/platform/tool_log.h"
 #include "lang_fixture.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "app/lang/language.h"
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "core/diagnostics.h"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 
 #include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
-#include "tools/diplomacy/diplomacy_document.h"
+#include "ops/diplomacy/diplomacy_document.h"
 
 #if defined(VORN_CLI_PATH)
 

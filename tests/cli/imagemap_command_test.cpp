@@ -8,7 +8,7 @@
 #include "scenario/tile.h"
 #include "scenario/wmap.h"
 #include "tests/cli/cli_run.h"
-#include "tools/imagemap/terrain_palette.h"
+#include "ops/imagemap/terrain_palette.h"
 
 #if defined(VORN_CLI_PATH)
 namespace vorn::test {

@@ -35,9 +35,9 @@
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
-#include "tools/copy/map_operations.h"
-#include "tools/copy/map_statistics.h"
-#include "tools/copy/start_positions.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/map_statistics.h"
+#include "ops/copy/start_positions.h"
 
 namespace vorn::copytool {
 

@@ -8,7 +8,7 @@
 
 #include "app/widgets/tool_window.h"
 #include "scenario/section_id.h"
-#include "tools/copy/copy_operations.h"
+#include "ops/copy/copy_operations.h"
 
 class QCheckBox;
 class QGroupBox;

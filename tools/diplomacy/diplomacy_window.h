@@ -6,7 +6,7 @@
 
 #include "app/widgets/document_slot.h"
 #include "app/widgets/tool_window.h"
-#include "tools/diplomacy/diplomacy_document.h"
+#include "ops/diplomacy/diplomacy_document.h"
 
 class QAction;
 class QButtonGroup;

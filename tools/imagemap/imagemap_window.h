@@ -11,7 +11,7 @@
 #include "core/code_page.h"
 #include "core/vorn/pcx.h"
 #include "edit/scenario_document.h"
-#include "tools/imagemap/image_map.h"
+#include "ops/imagemap/image_map.h"
 
 class QAction;
 class QGridLayout;

@@ -9,7 +9,7 @@
 
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
-#include "tools/mapconvert/map_converter.h"
+#include "ops/mapconvert/map_converter.h"
 
 class QCheckBox;
 class QComboBox;

@@ -33,8 +33,8 @@
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
-#include "tools/copy/game_files.h"
-#include "tools/pedia/pedia_markup.h"
+#include "ops/copy/game_files.h"
+#include "ops/pedia/pedia_markup.h"
 
 namespace vorn::pedia {
 

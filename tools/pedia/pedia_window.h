@@ -8,7 +8,7 @@
 #include "app/widgets/document_slot.h"
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
-#include "tools/pedia/pedia_document.h"
+#include "ops/pedia/pedia_document.h"
 
 class QCheckBox;
 class QGroupBox;

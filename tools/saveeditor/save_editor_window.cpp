@@ -47,12 +47,12 @@
 #include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
 #include "tools/copy/copy_window.h"
-#include "tools/copy/map_statistics.h"
-#include "tools/copy/start_positions.h"
-#include "tools/mapconvert/map_converter.h"
-#include "tools/saveeditor/map_transfer.h"
-#include "tools/saveeditor/save_edits.h"
-#include "tools/saveeditor/save_texts.h"
+#include "ops/copy/map_statistics.h"
+#include "ops/copy/start_positions.h"
+#include "ops/mapconvert/map_converter.h"
+#include "ops/saveedit/map_transfer.h"
+#include "ops/saveedit/save_edits.h"
+#include "ops/saveedit/save_texts.h"
 
 namespace vorn::saveeditor {
 

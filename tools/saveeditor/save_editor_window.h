@@ -11,7 +11,7 @@
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
 #include "tools/saveeditor/sge_window_support.h"
-#include "tools/saveeditor/unit_filter.h"
+#include "ops/saveedit/unit_filter.h"
 
 class QCheckBox;
 class QComboBox;

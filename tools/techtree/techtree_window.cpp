@@ -21,7 +21,7 @@
 #include "core/vorn/pcx.h"
 #include "gamepaths/game_paths.h"
 #include "scenario/scenario_files.h"
-#include "tools/copy/game_files.h"
+#include "ops/copy/game_files.h"
 
 namespace vorn::techtree {
 

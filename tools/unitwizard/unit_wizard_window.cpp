@@ -30,7 +30,7 @@
 #include "gamepaths/game_paths.h"
 #include "scenario/bic2.h"
 #include "scenario/scenario_files.h"
-#include "tools/copy/game_files.h"
+#include "ops/copy/game_files.h"
 
 namespace vorn::unitwizard {
 

@@ -9,7 +9,7 @@
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
 #include "edit/scenario_document.h"
-#include "tools/unitwizard/unit_wizard.h"
+#include "ops/unitwizard/unit_wizard.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -13,7 +13,7 @@
 #include "scenario/scenario_fields.h"
 #include "tests/support/testdata.h"
 #include "tests/tools/copy/fixtures.h"
-#include "tools/copy/copy_operations.h"
+#include "ops/copy/copy_operations.h"
 
 namespace vorn {
 namespace {

@@ -9,8 +9,8 @@
 #include "scenario/check.h"
 #include "tests/support/testdata.h"
 #include "tests/tools/copy/fixtures.h"
-#include "tools/copy/map_operations.h"
-#include "tools/copy/map_statistics.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/map_statistics.h"
 
 namespace vorn {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <set>
 
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "edit/scenario_document.h"
 #include "scenario/check.h"
 #include "tests/support/testdata.h"
 #include "tests/tools/copy/fixtures.h"
-#include "tools/copy/map_operations.h"
-#include "tools/copy/start_positions.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/start_positions.h"
 
 namespace vorn {
 namespace {

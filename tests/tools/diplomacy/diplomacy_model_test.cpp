@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/lang/popup_numbers.h"
+#include "core/popup_numbers.h"
 #include "core/diagnostics.h"
 #include "edit/command.h"
 #include "scenario/scenario_files.h"
 #include "tests/support/testdata.h"
-#include "tools/diplomacy/cdd_file.h"
-#include "tools/diplomacy/diplomacy_document.h"
+#include "ops/diplomacy/cdd_file.h"
+#include "ops/diplomacy/diplomacy_document.h"
 
 namespace vorn::diplomacy {
 namespace {

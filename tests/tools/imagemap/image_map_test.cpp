@@ -7,7 +7,7 @@
 #include "scenario/tile.h"
 #include "scenario/wmap.h"
 #include "tests/support/testdata.h"
-#include "tools/imagemap/image_map.h"
+#include "ops/imagemap/image_map.h"
 
 namespace vorn::imagemap {
 namespace {

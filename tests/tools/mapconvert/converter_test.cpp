@@ -7,7 +7,7 @@
 
 #include "scenario/check.h"
 #include "tests/support/testdata.h"
-#include "tools/mapconvert/map_converter.h"
+#include "ops/mapconvert/map_converter.h"
 
 namespace vorn::mapconvert {
 namespace {

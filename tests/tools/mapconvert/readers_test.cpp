@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "tests/support/testdata.h"
-#include "tools/mapconvert/civ2_map.h"
-#include "tools/mapconvert/civ2_rules.h"
-#include "tools/mapconvert/terrain_table.h"
+#include "ops/mapconvert/civ2_map.h"
+#include "ops/mapconvert/civ2_rules.h"
+#include "ops/mapconvert/terrain_table.h"
 
 namespace vorn::mapconvert {
 namespace {

@@ -10,7 +10,7 @@
 #include "edit/command.h"
 #include "scenario/bic2.h"
 #include "tests/support/testdata.h"
-#include "tools/pedia/pedia_document.h"
+#include "ops/pedia/pedia_document.h"
 
 namespace vorn {
 namespace {

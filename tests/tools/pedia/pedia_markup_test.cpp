@@ -1,7 +1,7 @@
 // The game's article markup as the editor shows it.
 #include <gtest/gtest.h>
 
-#include "tools/pedia/pedia_markup.h"
+#include "ops/pedia/pedia_markup.h"
 
 namespace vorn {
 namespace {

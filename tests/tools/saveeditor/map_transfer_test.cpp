@@ -4,8 +4,8 @@
 
 #include "scenario/bic2.h"
 #include "tests/tools/saveeditor/save_fixture.h"
-#include "tools/saveeditor/map_transfer.h"
-#include "tools/saveeditor/snapshot_edit.h"
+#include "ops/saveedit/map_transfer.h"
+#include "ops/saveedit/snapshot_edit.h"
 
 namespace vorn::saveeditor::test {
 namespace {

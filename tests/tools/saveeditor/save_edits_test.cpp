@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "tests/tools/saveeditor/save_fixture.h"
-#include "tools/saveeditor/save_edits.h"
+#include "ops/saveedit/save_edits.h"
 
 namespace vorn::saveeditor::test {
 namespace {

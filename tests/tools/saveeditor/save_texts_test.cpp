@@ -4,8 +4,8 @@
 #include <bit>
 
 #include "tests/tools/saveeditor/save_fixture.h"
-#include "tools/saveeditor/save_edits.h"
-#include "tools/saveeditor/save_texts.h"
+#include "ops/saveedit/save_edits.h"
+#include "ops/saveedit/save_texts.h"
 
 namespace vorn::saveeditor::test {
 namespace {

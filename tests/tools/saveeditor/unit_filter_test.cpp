@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "tests/tools/saveeditor/save_fixture.h"
-#include "tools/saveeditor/unit_filter.h"
+#include "ops/saveedit/unit_filter.h"
 
 namespace vorn::saveeditor::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "scenario/bic2.h"
 #include "scenario/check.h"
 #include "tests/support/testdata.h"
-#include "tools/unitwizard/unit_wizard.h"
+#include "ops/unitwizard/unit_wizard.h"
 
 namespace vorn {
 namespace {

@@ -21,8 +21,8 @@
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/copy/copy_window.h"
-#include "tools/copy/map_operations.h"
-#include "tools/copy/start_positions.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/start_positions.h"
 #include "tools/tool_list.h"
 
 namespace vorn::test {

@@ -30,7 +30,7 @@
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/saveeditor/save_editor_window.h"
-#include "tools/saveeditor/save_edits.h"
+#include "ops/saveedit/save_edits.h"
 #include "tools/tool_list.h"
 
 namespace vorn::test {

@@ -1,0 +1,83 @@
+#include "ops/pedia/pedia_check.h"
+
+#include <algorithm>
+#include <map>
+
+#include "ops/copy/game_files.h"
+#include "ops/pedia/pedia_markup.h"
+
+namespace vorn::pedia {
+
+namespace fs = std::filesystem;
+using gametext::PediaText;
+using gametext::startsWithNoCase;
+
+namespace {
+
+void duplicates(const PediaText& text, const std::string& file, std::vector<std::string>& out) {
+    std::map<std::string, size_t> first;
+    for (const auto& e : text.entries()) {
+        // "#" dividers ("####...", "#START ...") are no keys anyone looks up.
+        if (e.key.empty() || e.key[0] == '#' || e.key.find(' ') != std::string::npos) continue;
+        const auto [it, added] = first.emplace(upperKey(e.key), e.header);
+        if (!added)
+            out.push_back(file + ": #" + e.key + " stands twice (lines " + std::to_string(it->second + 1) + " and " +
+                          std::to_string(e.header + 1) + "); the game uses the first");
+    }
+}
+
+bool isNumber(const std::string& v) {
+    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
+// A value naming a file: a path with folders or a file name with an extension.
+bool isFilePath(const std::string& v) {
+    if (v.find('\\') != std::string::npos || v.find('/') != std::string::npos) return true;
+    const size_t dot = v.rfind('.');
+    return dot != std::string::npos && dot + 4 == v.size();
+}
+
+}  // namespace
+
+std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const std::vector<fs::path>& roots,
+                                    const std::string& civilopediaName, const std::string& iconsName) {
+    std::vector<std::string> out;
+    if (withRules) {
+        for (const Article& a : book.articles())
+            if (!a.fromRules && baseCategory(a.category) >= kRace && baseCategory(a.category) <= kUnit)
+                out.push_back(civilopediaName + ": article " + a.key + " belongs to no rules record");
+        for (const RulesName& r : book.rules())
+            if (!book.find(r.key))
+                out.push_back(civilopediaName + ": rules record " + r.key + " (" + r.title + ") has no article");
+    }
+    for (const Article& a : book.articles())
+        for (ArticlePart part : {ArticlePart::Text, ArticlePart::Description}) {
+            const std::string entry = book.entryKey(a.key, part);
+            const RenderedArticle r = renderMarkup(book.partLines(a.key, part));
+            for (const MarkupLink& l : r.links)
+                // MENU_ keys are the game's own index pages.
+                if (!book.find(l.key) && !startsWithNoCase(l.key, "MENU_"))
+                    out.push_back(civilopediaName + ": #" + entry + " links to " + l.key + ", which has no article");
+            for (const std::string& p : r.problems) out.push_back(civilopediaName + ": #" + entry + ": " + p);
+        }
+    duplicates(book.civilopedia(), civilopediaName, out);
+    duplicates(book.icons(), iconsName, out);
+
+    if (!roots.empty()) {
+        for (const IconEntry& e : book.iconEntries()) {
+            for (const std::string& v : e.values) {
+                if (isNumber(v)) continue;
+                if (e.kind == 6) {
+                    if (copytool::findScenarioFile(roots, "Art\\Units\\" + v).empty())
+                        out.push_back(iconsName + ": #" + e.key + ": the unit art folder Art\\Units\\" + v +
+                                      " is not there");
+                } else if (isFilePath(v) && copytool::findScenarioFile(roots, v).empty()) {
+                    out.push_back(iconsName + ": #" + e.key + ": " + v + " is not there");
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace vorn::pedia

@@ -1,0 +1,688 @@
+#include "ops/unitwizard/unit_wizard.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "core/backup.h"
+#include "core/binary_file.h"
+#include "gamepaths/resolve.h"
+#include "gamepaths/safe_name.h"
+#include "gametext/pedia_text.h"
+#include "scenario/bic2.h"
+#include "ops/pedia/pedia_document.h"
+
+namespace vorn::unitwizard {
+
+namespace fs = std::filesystem;
+using edit::EditRefused;
+
+uint32_t bitOf(int32_t index) {
+    if (index < 0 || index > 31)
+        throw EditRefused("bit number " + std::to_string(index) + " does not fit a 32-bit field (0 to 31)");
+    return 1u << index;
+}
+
+int32_t bitsOf(const std::vector<int32_t>& indices) {
+    uint32_t bits = 0;
+    for (int32_t i : indices) bits |= bitOf(i);
+    return int32_t(bits);
+}
+
+std::string keyForName(const std::string& name) {
+    std::string key = "PRTO_" + std::string(gametext::trimBlanks(name));
+    std::replace(key.begin(), key.end(), ' ', '_');
+    return key;
+}
+
+std::string unitIni(const std::vector<Animation>& animations) {
+    std::string t = "[Speed]\r\nNormal Speed=225\r\nFast Speed=225\r\n\r\n[Animations]\r\n";
+    for (const Animation& a : animations) t += a.key + "=" + a.file + "\r\n";
+    t += "\r\n[Timing]\r\n";
+    for (const Animation& a : animations) t += a.key + "=" + a.timing + "\r\n";
+    t += "\r\n[Sound Effects]\r\n";
+    for (const Animation& a : animations) t += a.key + "=" + a.sound + "\r\n";
+    t += "\r\n[Version]\r\nVERSION=1\r\n[Palette]\r\nPALETTE=\r\n\r\n";
+    return t;
+}
+
+namespace {
+
+std::string lowerExtension(const fs::path& p) {
+    std::string e = p.extension().string();
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return e;
+}
+
+Edition editionOfExtension(const fs::path& p) {
+    const std::string e = lowerExtension(p);
+    return e == ".bic"   ? Edition::BaseGame
+           : e == ".bix" ? Edition::PlayTheWorld
+           : e == ".biq" ? Edition::Conquests
+                         : Edition::Unknown;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+}  // namespace
+
+Target resolveTarget(TargetChoice choice, const fs::path& base, const fs::path& ptw,
+                     const fs::path& conquests, const fs::path& opened, const fs::path& saved,
+                     Edition openedEdition, bool usePlayTheWorld) {
+    const fs::path folders[3] = {base, ptw, conquests};
+    const char* rulesFiles[3] = {"civ3mod.bic", "civ3x.bix", "conquests.biq"};
+    const auto rulesOf = [&](Edition e) {
+        Target t;
+        // The newest edition not above `e` whose folder is known.
+        for (int i = int(e); i >= 0; --i)
+            if (!folders[i].empty()) {
+                t.read = gamepaths::resolveGamePath(folders[i], rulesFiles[i]);
+                t.edition = Edition(i);
+                t.gameFolder = folders[i];
+                return t;
+            }
+        throw EditRefused("no game folder is known for the default rules");
+    };
+    const auto requireSaved = [&] {
+        if (saved.empty()) throw EditRefused("no file was chosen to save the new scenario as");
+    };
+    switch (choice) {
+        case TargetChoice::DefaultRules: {
+            Target t = rulesOf(usePlayTheWorld && !ptw.empty() ? Edition::PlayTheWorld : Edition::BaseGame);
+            t.write = t.read;
+            return t;
+        }
+        case TargetChoice::NewFromDefaultRules: {
+            requireSaved();
+            const Edition e = editionOfExtension(saved);
+            if (e == Edition::Unknown)
+                throw EditRefused(saved.string() + ": a scenario is a .bic, .bix or .biq file");
+            Target t = rulesOf(e);
+            if (sameFile(t.read, saved))
+                throw EditRefused(saved.string() + " is the rules file the new scenario is based on");
+            // Written as the rules it is based on are: of their edition, art in their folder.
+            t.write = saved;
+            return t;
+        }
+        case TargetChoice::Existing:
+        case TargetChoice::NewFromExisting: {
+            if (opened.empty()) throw EditRefused("no scenario was chosen to open");
+            Target t;
+            t.read = opened;
+            t.write = opened;
+            t.edition = openedEdition != Edition::Unknown ? openedEdition : editionOfExtension(opened);
+            if (choice == TargetChoice::NewFromExisting) {
+                requireSaved();
+                if (sameFile(opened, saved))
+                    throw EditRefused(saved.string() + " is the scenario the new one is based on");
+                if (editionOfExtension(saved) != t.edition)
+                    throw EditRefused(saved.string() + ": a scenario of this edition is a " +
+                                      std::string(t.edition == Edition::BaseGame       ? ".bic"
+                                                  : t.edition == Edition::PlayTheWorld ? ".bix"
+                                                                                       : ".biq") +
+                                      " file");
+                t.write = saved;
+            }
+            if (t.edition == Edition::Unknown)
+                throw EditRefused(opened.string() + ": not a scenario of a known edition");
+            t.gameFolder = folders[int(t.edition)];
+            if (t.gameFolder.empty())
+                throw EditRefused("the game folder of the scenario's edition is not known");
+            return t;
+        }
+    }
+    throw EditRefused("no target was chosen");
+}
+
+namespace {
+
+const BicSection& section(const BIC2& scenario, SectionId id) {
+    const BicSection* s = scenario.section(id);
+    if (!s || !s->isValid()) throw EditRefused(std::string("the file has no ") + sectionTag(id) + " section");
+    return *s;
+}
+
+}  // namespace
+
+std::vector<Choice> recordChoices(const BIC2& scenario, SectionId id) {
+    std::vector<Choice> out;
+    const BicSection* s = scenario.section(id);
+    if (!s || !s->isValid()) return out;
+    for (int32_t i = 0; i < s->Count(); ++i) out.push_back({i, s->recordName(i)});
+    return out;
+}
+
+std::vector<Choice> terrainChoices(const BIC2& scenario) {
+    std::vector<Choice> out = recordChoices(scenario, SectionId::TERR);
+    // FreeTerrain holds one byte per terrain: 14 in Conquests files, 12 before.
+    const BicSection* ver = scenario.section(SectionId::VER);
+    const bool conquests =
+        ver && ver->isValid() && ver->Count() > 0 && const_cast<BIC2&>(scenario).Version().verMajor() >= 12;
+    if (out.size() > (conquests ? 14u : 12u)) out.resize(conquests ? 14 : 12);
+    return out;
+}
+
+std::vector<Choice> unitChoices(const BIC2& scenario) {
+    std::vector<Choice> out;
+    const BicSection* s = scenario.section(SectionId::PRTO);
+    if (!s || !s->isValid()) return out;
+    const auto& units = static_cast<const BIC_Prototype&>(*s);
+    for (int32_t i = 0; i < units.FirstStrategyIndex(); ++i)
+        out.push_back({i, units.Item(i).Name.StringValue()});
+    return out;
+}
+
+namespace {
+
+void requireIndex(const BIC2& scenario, SectionId id, int32_t index, const char* what, bool noneAllowed) {
+    if (noneAllowed && index == -1) return;
+    const int32_t count = section(scenario, id).Count();
+    if (index < 0 || index >= count)
+        throw EditRefused(std::string(what) + ": " + sectionTag(id) + " has no record " +
+                          std::to_string(index));
+}
+
+void requireText(const std::string& text, const char* what) {
+    if (gametext::trimBlanks(text).empty()) throw EditRefused(std::string("the unit needs a ") + what);
+    if (text.size() > 31)
+        throw EditRefused(std::string("the ") + what + " \"" + text + "\" is longer than 31 bytes");
+    if (text.find_first_of("\r\n\t") != std::string::npos)
+        throw EditRefused(std::string("the ") + what + " \"" + text + "\" holds a line break or tab");
+}
+
+// The record of the pages, its lists sized by the scenario as a new record's are.
+BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitDesign& design) {
+    const auto blank = edit::blankRecord(scenario, SectionId::PRTO);
+    BIC_PrototypeStructure r = dynamic_cast<const RecordOf<BIC_PrototypeStructure>&>(*blank).value;
+    r.Name.setStringValue(design.name);
+    r.ID.setStringValue(design.key);
+    r.Cost = design.cost;
+    r.moves = design.moves;
+    r.attack = design.attack;
+    r.Defense = design.defense;
+    r.BombardStrenght = design.bombard;
+    r.BombardRange = design.bombardRange;
+    r.ROF = design.rateOfFire;
+    r.HPBonus = design.hpBonus;
+    r.Capacity = design.capacity;
+    r.OperationRange = design.operationalRange;
+    r.popcost = design.popCost;
+    r.AirDefense = design.airDefense;
+    r.TelepadRange = design.telepadRange;
+    r.workerStrength = float(design.workerStrength);
+    r.icon = design.icon;
+    r.Class = design.unitClass;
+    r.prerequire = design.prerequisite;
+    r.Resource = design.resources;
+    r.upgradeto = design.upgradeTo;
+    r.ZOC = design.zoc;
+    r.ReqSupport = design.requiresSupport;
+    r.BombardEffects = design.bombardEffects;
+    r.bCreateCraters = design.createsCraters ? 1 : 0;
+    r.abilities = bitsOf(design.abilities);
+    r.Actions = bitsOf(design.actions);
+    r.PTWStandardOrders = bitsOf(design.standardOrders);
+    r.PTWSpecialActions = bitsOf(design.specialActions);
+    r.PTWWorkerActions = bitsOf(design.workerActions);
+    r.AirMissions = bitsOf(design.airMissions);
+    r.PTWAirMissions = r.AirMissions;
+    r.UpdatePTWmix();
+    r.AIstrat = int32_t(bitOf(design.aiStrategies.front()));
+    r.Availability = bitsOf(design.availableTo);
+    for (int32_t t : design.freeTerrain) r.FreeTerrain[size_t(t)] = 1;
+    r.BLDGTelepads = design.buildingTelepads;
+    r.numBLDGTelepads = int32_t(r.BLDGTelepads.size());
+    r.PRTOTelepads = design.unitTelepads;
+    r.numPRTOTelepads = int32_t(r.PRTOTelepads.size());
+    r.StealthTargets = design.stealthTargets;
+    r.numStealthTargets = int32_t(r.StealthTargets.size());
+    if (design.enslaveTo >= 0) r.EnslaveResults = design.enslaveTo;
+    r.SameAs = -1;
+    return r;
+}
+
+void checkDesign(const BIC2& scenario, const UnitDesign& design) {
+    requireText(design.name, "name");
+    requireText(design.key, "civilopedia key");
+    if (design.key.find_first_of(" =<>") != std::string::npos)
+        throw EditRefused("the civilopedia key \"" + design.key + "\" holds a blank, \"=\", \"<\" or \">\"");
+    const auto& units = static_cast<const BIC_Prototype&>(section(scenario, SectionId::PRTO));
+    for (const auto& u : units.items())
+        if (gametext::equalsNoCase(u.ID.StringValue(), design.key))
+            throw EditRefused("the unit " + u.Name.StringValue() + " has the civilopedia key " + design.key +
+                              " already");
+    if (design.aiStrategies.empty()) throw EditRefused("the unit needs at least one AI strategy");
+    for (size_t i = 0; i < design.aiStrategies.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (design.aiStrategies[i] == design.aiStrategies[j])
+                throw EditRefused("the AI strategy " + std::to_string(design.aiStrategies[i]) +
+                                  " is chosen twice");
+    if (design.unitClass < 0 || design.unitClass > 2)
+        throw EditRefused("the unit class is land (0), sea (1) or air (2)");
+    requireIndex(scenario, SectionId::TECH, design.prerequisite, "the technology needed", true);
+    for (int32_t g : design.resources) requireIndex(scenario, SectionId::GOOD, g, "a resource needed", true);
+    requireIndex(scenario, SectionId::PRTO, design.upgradeTo, "the unit it upgrades to", true);
+    for (int32_t c : design.availableTo)
+        requireIndex(scenario, SectionId::RACE, c, "a civilization it is for", false);
+    const size_t terrains = terrainChoices(scenario).size();
+    for (int32_t t : design.freeTerrain)
+        if (t < 0 || size_t(t) >= terrains)
+            throw EditRefused("a terrain it treats as road: the file has no terrain " + std::to_string(t) +
+                              " there");
+    for (int32_t b : design.buildingTelepads)
+        requireIndex(scenario, SectionId::BLDG, b, "a building it teleports to", false);
+    const auto requireUnit = [&](int32_t u, const char* what) {
+        requireIndex(scenario, SectionId::PRTO, u, what, false);
+        if (units.Item(u).SameAs != -1)
+            throw EditRefused(std::string(what) + ": " + std::to_string(u) +
+                              " is a strategy entry, not a unit");
+    };
+    for (int32_t u : design.unitTelepads) requireUnit(u, "a unit it teleports to");
+    for (int32_t u : design.stealthTargets) requireUnit(u, "a unit it attacks by stealth");
+    if (design.enslaveTo != -1) requireUnit(design.enslaveTo, "the unit it enslaves into");
+    if (design.animation == AnimationChoice::SameAs)
+        requireUnit(design.sameAnimationAs, "the unit whose animations it uses");
+    if (design.position == Position::Before || design.position == Position::After) {
+        requireIndex(scenario, SectionId::PRTO, design.positionUnit, "the unit it is placed by", false);
+        if (units.Item(design.positionUnit).SameAs != -1)
+            throw EditRefused("a unit is placed by a unit, not by one of its strategy entries");
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitDesign& design,
+                                              std::shared_ptr<int32_t> where) {
+    checkDesign(scenario, design);
+    const BIC_PrototypeStructure primary = buildRecord(scenario, design);
+    auto& units = scenario.PRTOS();
+    const int32_t at = design.position == Position::First    ? 0
+                       : design.position == Position::Before ? design.positionUnit
+                       : design.position == Position::After  ? design.positionUnit + 1
+                                                             : -1;
+    std::vector<int32_t> strategies;
+    for (size_t i = 1; i < design.aiStrategies.size(); ++i)
+        strategies.push_back(int32_t(bitOf(design.aiStrategies[i])));
+    auto edits = std::make_shared<std::vector<Edit>>();
+    BIC2* s = &scenario;
+    return edit::makeCommand(
+        "Add unit " + design.name,
+        [s, &units, primary, at, strategies, edits, where] {
+            edits->clear();
+            try {
+                edits->push_back(units.insertRecord(at, RecordOf<BIC_PrototypeStructure>(primary)));
+                const int32_t unit = edits->back().index;
+                for (int32_t bit : strategies) {
+                    BIC_PrototypeStructure entry = primary;
+                    entry.SameAs = unit;
+                    entry.AIstrat = bit;
+                    edits->push_back(
+                        units.insertRecord(-1, RecordOf<BIC_PrototypeStructure>(std::move(entry))));
+                }
+                if (where) *where = unit;
+            } catch (...) {
+                for (auto it = edits->rbegin(); it != edits->rend(); ++it) s->undo(*it);
+                edits->clear();
+                throw;
+            }
+        },
+        [s, edits] {
+            for (auto it = edits->rbegin(); it != edits->rend(); ++it) s->undo(*it);
+        });
+}
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// The first line of the body of the entry `key` (case not minded), empty when there is none.
+std::string firstBodyLine(const gametext::PediaText& text, const std::string& key) {
+    for (const auto& e : text.entries())
+        if (upper(e.key) == upper(key)) {
+            for (const auto& line : text.body(e.key)) {
+                const std::string t(gametext::trimBlanks(line.text));
+                if (!t.empty()) return t;
+            }
+            return {};
+        }
+    return {};
+}
+
+}  // namespace
+
+std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit, const std::string& icons,
+                                              bool eraSpecific) {
+    auto& s = const_cast<BIC2&>(scenario);
+    const auto& u = s.PRTOS().Item(unit);
+    const std::string key = u.ID.StringValue(), name = u.Name.StringValue();
+    const gametext::PediaText text = gametext::PediaText::parse(icons);
+    const auto folderOf = [&](const std::string& suffix, const std::string& made) {
+        std::string f = firstBodyLine(text, "ANIMNAME_" + key + suffix);
+        return AnimationFolder{suffix, f.empty() ? made : f};
+    };
+    std::vector<AnimationFolder> out{folderOf("", name)};
+    if (eraSpecific)
+        for (const Choice& era : recordChoices(scenario, SectionId::ERAS))
+            out.push_back(folderOf("_" + s.Ages().Item(era.index).ID.StringValue(), name + " " + era.name));
+    return out;
+}
+
+namespace {
+
+struct File {
+    fs::path path;
+    std::string bytes;
+};
+
+// The nearest folder of `path` that is on disk; a file in its place is refused.
+fs::path existingFolder(fs::path path) {
+    std::error_code ec;
+    while (!path.empty() && !fs::exists(path, ec)) path = path.parent_path();
+    if (path.empty()) path = fs::current_path();
+    if (!fs::is_directory(path, ec)) throw EditRefused(path.string() + " is a file where a folder must be");
+    return path;
+}
+
+// Whether a file can be made in the folder that will hold `target`: tried with a file that is
+// removed at once.
+void requireWritable(const fs::path& target) {
+    const fs::path folder = existingFolder(target.parent_path());
+    const fs::path probe = folder / ".vorn-write-check";
+    {
+        std::ofstream out(probe, std::ios::binary);
+        if (!out)
+            throw EditRefused(target.string() + " cannot be written: " + folder.string() + " takes no files");
+    }
+    std::error_code ec;
+    fs::remove(probe, ec);
+}
+
+std::optional<std::string> readWhole(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || (!in.good() && !in.eof())) throw EditRefused(p.string() + ": cannot be read");
+    return bytes;
+}
+
+// What a finish changed on disk, to be taken back when a later step fails: the old bytes of the
+// files it replaced, the files and folders it made (backups too).
+class Undoer {
+public:
+    // Before `target` is written: its old bytes, and the names beside it, to tell its new backup.
+    void before(const fs::path& target) {
+        Written w{target, readWhole(target), {}};
+        std::error_code ec;
+        for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+            w.beside.insert(it->path().filename().string());
+        written_.push_back(std::move(w));
+    }
+    void madeFolder(const fs::path& folder) { folders_.push_back(folder); }
+
+    // Everything back as it was, as far as the disk lets it; what could not be put back is told.
+    std::string rollBack() {
+        std::string trouble;
+        std::error_code ec;
+        for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+            try {
+                if (it->old) {
+                    const auto* data = reinterpret_cast<const uint8_t*>(it->old->data());
+                    writeFileAtomically(it->path, std::span<const uint8_t>(data, it->old->size()));
+                } else if (fs::is_regular_file(it->path, ec)) {
+                    fs::remove(it->path, ec);
+                }
+            } catch (const std::exception& e) {
+                trouble += std::string(" ") + e.what() + ";";
+            }
+            // The backups this finish made of it.
+            const std::string name = it->path.filename().string();
+            for (fs::directory_iterator d(it->path.parent_path(), ec), end; !ec && d != end;
+                 d.increment(ec)) {
+                const std::string other = d->path().filename().string();
+                if (other != name && other.starts_with(name) && !it->beside.count(other))
+                    fs::remove(d->path(), ec);
+            }
+        }
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+            fs::remove(*it, ec);  // empty ones only
+        return trouble;
+    }
+
+private:
+    struct Written {
+        fs::path path;
+        std::optional<std::string> old;
+        std::set<std::string> beside;
+    };
+    std::vector<Written> written_;
+    std::vector<fs::path> folders_;
+};
+
+// Makes the folder and those above it that are missing, each told to the undoer.
+void makeFolders(const fs::path& folder, Undoer& undoer) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) && ec)
+            throw std::runtime_error(it->string() + ": the folder cannot be created: " + ec.message());
+        undoer.madeFolder(*it);
+    }
+}
+
+void writeOne(const fs::path& target, const std::string& bytes, bool dateMarkBAKs, Diagnostics& diag) {
+    std::string error;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (writeFileWithBackup(target, std::span<const uint8_t>(data, bytes.size()), BackupRule::MoveAside,
+                            dateMarkBAKs, diag, error) != WriteResult::Written)
+        throw std::runtime_error(target.string() + ": " +
+                                 (error.empty() ? "the backup could not be made" : error));
+}
+
+gametext::PediaText readText(const fs::path& p) {
+    const auto bytes = readWhole(p);
+    if (!bytes) throw EditRefused(p.string() + ": not found");
+    return gametext::PediaText::parse(*bytes);
+}
+
+std::string safeFolder(const std::string& name, const char* what) {
+    const gamepaths::SafeName safe = gamepaths::makeSafeName(name);
+    if (!safe.ok()) throw EditRefused(std::string(what) + " \"" + name + "\": " + safe.problem);
+    return safe.name;
+}
+
+// The SearchFolders text with `folder` added (entries apart by ";", none twice, case not minded).
+std::string withSearchFolder(const std::string& folders, const std::string& folder) {
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(';', start);
+        if (end == std::string::npos) end = folders.size();
+        if (upper(std::string(gametext::trimBlanks(folders.substr(start, end - start)))) == upper(folder))
+            return folders;
+        start = end + 1;
+    }
+    return folders.empty() ? folder : folders + ";" + folder;
+}
+
+std::unique_ptr<edit::Command> both(std::unique_ptr<edit::Command> a, std::unique_ptr<edit::Command> b) {
+    std::shared_ptr<edit::Command> first(std::move(a)), second(std::move(b));
+    const std::string text = first->text();
+    return edit::makeCommand(
+        text,
+        [first, second] {
+            first->redo();
+            try {
+                second->redo();
+            } catch (...) {
+                first->undo();
+                throw;
+            }
+        },
+        [first, second] {
+            second->undo();
+            first->undo();
+        });
+}
+
+}  // namespace
+
+FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
+                         Diagnostics& diag) {
+    FinishOutcome outcome;
+    auto where = std::make_shared<int32_t>(-1);
+    auto command = addUnitCommand(doc.model(), design, where);
+    const fs::path scenarioPath = place.target.empty() ? doc.path() : place.target;
+    if (scenarioPath.empty()) throw EditRefused("the scenario has no file to be written to");
+
+    // Every file in memory first, every refusal before anything is written.
+    std::vector<File> files;
+    std::vector<fs::path> folders;
+    fs::path civilopedia = place.civilopedia, pediaIcons = place.pediaIcons;
+    std::optional<gametext::PediaText> text, icons;
+    if (!place.scenarioFolder.empty()) {
+        const std::string name = safeFolder(place.scenarioFolder, "the scenario folder");
+        for (unsigned char c : name)
+            if (c >= 0x80 || c == ';')
+                throw EditRefused("the scenario folder \"" + name +
+                                  "\": its name goes into the scenario's search "
+                                  "folders, which take plain letters, digits and signs without \";\"");
+        const fs::path folder = gamepaths::resolveGamePath(place.artRoot, "Scenarios\\" + name);
+        folders.push_back(gamepaths::resolveGamePath(folder, "Text"));
+        folders.push_back(gamepaths::resolveGamePath(folder, "Art\\Units"));
+        const std::string current =
+            doc.model().GAMES().Count() > 0 ? doc.model().GAMES().Item(0).SearchFolders.StringValue() : "";
+        if (doc.model().GAMES().Count() == 0)
+            throw EditRefused("the file has no GAME record for its search folders");
+        const std::string wanted = withSearchFolder(current, name);
+        if (wanted != current)
+            command = both(std::move(command), edit::setScenarioField(doc.model(), {SectionId::GAME, 0},
+                                                                      "SearchFolders", wanted));
+        // The scenario's own copies of the text files take the entries.
+        const auto own = [&](fs::path& file, const char* gamePath) {
+            const fs::path copy = gamepaths::resolveGamePath(folder, gamePath);
+            std::error_code ec;
+            if (!fs::exists(copy, ec) && !file.empty()) {
+                files.push_back({copy, readWhole(file).value_or("")});
+            }
+            if (fs::exists(copy, ec) || !file.empty()) file = copy;
+        };
+        own(civilopedia, "Text\\Civilopedia.txt");
+        own(pediaIcons, "Text\\PediaIcons.txt");
+    }
+    const auto pending = [&](const fs::path& p) -> File* {
+        for (File& f : files)
+            if (f.path == p) return &f;
+        return nullptr;
+    };
+    const auto load = [&](const fs::path& p) {
+        if (File* f = pending(p)) return gametext::PediaText::parse(f->bytes);
+        return readText(p);
+    };
+    const auto put = [&](const fs::path& p, const gametext::PediaText& t) {
+        if (File* f = pending(p))
+            f->bytes = t.bytes();
+        else
+            files.push_back({p, t.bytes()});
+    };
+
+    // The art folders: the unit's own new set, or another unit's.
+    std::vector<AnimationFolder> art;
+    if (design.animation == AnimationChoice::NewSet) {
+        // The entries name the folders in the file's code page; the disk has them in UTF-8.
+        const std::string onDisk = design.nameUtf8.empty() ? design.name : design.nameUtf8;
+        std::vector<std::string> disk{safeFolder(onDisk, "the unit's art folder")};
+        art.push_back({"", design.name});
+        if (design.eraSpecific)
+            for (const Choice& era : recordChoices(doc.model(), SectionId::ERAS)) {
+                art.push_back({"_" + doc.model().Ages().Item(era.index).ID.StringValue(),
+                               design.name + " " + era.name});
+                disk.push_back(safeFolder(onDisk + " " + era.name, "the unit's art folder for an era"));
+            }
+        for (const std::string& name : disk) {
+            const fs::path folder = gamepaths::resolveGamePath(place.artRoot, "Art\\Units\\" + name);
+            folders.push_back(folder);
+            files.push_back({gamepaths::resolveGamePath(folder, name + ".ini"), unitIni(design.animations)});
+        }
+    } else if (design.animation == AnimationChoice::SameAs) {
+        std::string iconBytes;
+        if (!pediaIcons.empty()) iconBytes = load(pediaIcons).bytes();
+        art = animationFolders(doc.model(), design.sameAnimationAs, iconBytes, design.eraSpecific);
+    }
+
+    if (design.pedia == PediaChoice::AddToFiles || design.pedia == PediaChoice::Editor) {
+        // A file the game has not got leaves its entries out.
+        try {
+            if (!civilopedia.empty()) {
+                text = load(civilopedia);
+                text->insertEntry(design.key, {"^[" + design.name + "]", ""});
+                put(civilopedia, *text);
+            }
+            if (!pediaIcons.empty() && !art.empty()) {
+                icons = load(pediaIcons);
+                for (const AnimationFolder& a : art) {
+                    if (icons->contains("ANIMNAME_" + design.key + a.keySuffix))
+                        throw EditRefused(pediaIcons.string() + " has an entry ANIMNAME_" + design.key +
+                                          a.keySuffix + " already");
+                    icons->insertEntry("ANIMNAME_" + design.key + a.keySuffix, {a.folder});
+                }
+                put(pediaIcons, *icons);
+            }
+        } catch (const gametext::GameTextRefused& e) {
+            throw EditRefused(e.what());
+        }
+    } else if (design.pedia == PediaChoice::NewFiles) {
+        const std::string name =
+            safeFolder(design.nameUtf8.empty() ? design.name : design.nameUtf8, "the unit's new text files");
+        const fs::path folder =
+            place.newFilesFolder.empty() ? scenarioPath.parent_path() : place.newFilesFolder;
+        files.push_back(
+            {folder / (name + " Civilopedia.txt"), "#" + design.key + "\r\n^[" + design.name + "]\r\n\r\n"});
+        std::string iconText;
+        for (const AnimationFolder& a : art)
+            iconText += "#ANIMNAME_" + design.key + a.keySuffix + "\r\n" + a.folder + "\r\n\r\n";
+        if (!iconText.empty()) files.push_back({folder / (name + " PediaIcons.txt"), iconText});
+    }
+    for (const File& f : files) requireWritable(f.path);
+    requireWritable(scenarioPath);
+
+    doc.apply(std::move(command));
+    outcome.unit = *where;
+    Undoer undoer;
+    const int total = int(files.size()) + 1;
+    try {
+        for (const fs::path& f : folders) makeFolders(f, undoer);
+        for (const File& f : files) {
+            if (place.writing) place.writing(f.path, int(outcome.written.size()), total);
+            makeFolders(f.path.parent_path(), undoer);
+            undoer.before(f.path);
+            writeOne(f.path, f.bytes, place.dateMarkBAKs, diag);
+            outcome.written.push_back(f.path);
+        }
+        if (place.writing) place.writing(scenarioPath, int(outcome.written.size()), total);
+        undoer.before(scenarioPath);
+        doc.setDateMarkBAKs(place.dateMarkBAKs);
+        if (!doc.save(place.target)) throw std::runtime_error(doc.lastError());
+    } catch (const std::exception& e) {
+        doc.undo();
+        const std::string trouble = undoer.rollBack();
+        throw WriteFailed(std::string(e.what()) +
+                          (trouble.empty() ? " (nothing was changed)"
+                                           : " (not every file could be put back:" + trouble + ")"));
+    }
+    outcome.written.push_back(scenarioPath);
+    return outcome;
+}
+
+}  // namespace vorn::unitwizard
