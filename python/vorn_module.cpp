@@ -326,8 +326,10 @@ Record recordAt(const std::shared_ptr<Doc>& doc, const std::string& address, std
     return Record{doc, upper(a->tag), *index};
 }
 
-std::shared_ptr<Doc> openFile(const std::filesystem::path& path, std::optional<std::string> rulesDir,
+std::shared_ptr<Doc> openFile(const std::filesystem::path& path, std::optional<std::filesystem::path> rulesPath,
                               std::optional<int> codepage) {
+    const std::optional<std::string> rulesDir =
+        rulesPath ? std::optional<std::string>(platform::utf8Of(*rulesPath)) : std::nullopt;
     std::string error;
     CodePage cp;
     if (codepage) {
@@ -424,10 +426,10 @@ std::vector<PyDifference> differences(const std::shared_ptr<Doc>& a, const std::
     return out;
 }
 
-std::shared_ptr<Doc> asDoc(const py::object& o, const std::optional<std::string>& rulesDir,
+std::shared_ptr<Doc> asDoc(const py::object& o, const std::optional<std::filesystem::path>& rulesDir,
                            const std::optional<int>& codepage) {
     if (py::isinstance<Doc>(o)) return o.cast<std::shared_ptr<Doc>>();
-    return openFile(py::module_::import("os").attr("fspath")(o).cast<std::string>(), rulesDir, codepage);
+    return openFile(o.cast<std::filesystem::path>(), rulesDir, codepage);
 }
 
 }  // namespace
@@ -742,7 +744,8 @@ PYBIND11_MODULE(vorn, m) {
           "(default 1252)");
     m.def(
         "diff",
-        [](const py::object& a, const py::object& b, std::optional<std::string> rulesDir, std::optional<int> codepage) {
+        [](const py::object& a, const py::object& b, std::optional<std::filesystem::path> rulesDir,
+           std::optional<int> codepage) {
             return differences(asDoc(a, rulesDir, codepage), asDoc(b, rulesDir, codepage));
         },
         py::arg("a"), py::arg("b"), py::arg("rules_dir") = py::none(), py::arg("codepage") = py::none(),
