@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cli/documents.h"
@@ -76,6 +76,10 @@ struct Doc {
     std::string rulesDir;
     std::string file;  // as the user named it; dumps show it so
     uint64_t generation = 0;
+    // The paths of the last record whose keys were asked for: the records of a section mostly have
+    // the same fields, and a loop over them then shares one tuple.
+    std::vector<std::string> lastPaths;
+    py::tuple lastKeys;
 
     edit::Document& document() { return opened.document(); }
     bool isSave() const { return opened.isSave(); }
@@ -172,14 +176,16 @@ struct Record {
     int32_t index = 0;
 
     std::vector<Field> fields;
-    std::unordered_map<std::string_view, const Field*> byPath;
+    std::vector<const Field*> leaves;
+    size_t next = 0;  // the leaf after the one read last: a loop over keys() finds each at once
     uint64_t walked = UINT64_MAX;
 
     std::string where() const { return tag + "[" + std::to_string(index) + "]"; }
 
     const std::vector<Field>& current() {
         if (walked == doc->generation) return fields;
-        byPath.clear();
+        leaves.clear();
+        next = 0;
         const auto count = doc->count(tag);
         if (!count || index < 0 || index >= *count)
             throw py::index_error(where() + " is no longer in " + platform::utf8Of(doc->document().path()));
@@ -193,19 +199,25 @@ struct Record {
             const SectionId id = *sectionIdOfTag(tag);
             fields = scenarioRecordFields(*doc->rulesFor(id), id, index);
         }
-        for (const Field* f : leafFields(fields)) byPath.emplace(f->name, f);
+        leaves = leafFields(std::as_const(fields));
         walked = doc->generation;
         return fields;
     }
 
-    const Field* find(const std::string& path) {
+    const Field* find(std::string_view path) {
         current();
-        if (auto it = byPath.find(path); it != byPath.end()) return it->second;
+        for (size_t k = 0; k < leaves.size(); ++k) {
+            const size_t at = (next + k) % leaves.size();
+            if (leaves[at]->name == path) {
+                next = at + 1;
+                return leaves[at];
+            }
+        }
         if (const Field* f = findField(fields, path)) return f;
         // A save's record takes the short name of a field of one of its parts ("Name" of a city).
         if (doc->isSave() && edit::isSaveRecordTag(tag)) {
             try {
-                const std::string full = doc->opened.save->fieldInfo({tag, index}, path).path;
+                const std::string full = doc->opened.save->fieldInfo({tag, index}, std::string(path)).path;
                 return findField(fields, full);
             } catch (const edit::EditRefused&) {
             }
@@ -244,9 +256,9 @@ struct Record {
         return py::none();
     }
 
-    py::object get(const std::string& path) {
+    py::object get(std::string_view path) {
         const Field* f = find(path);
-        if (!f) throw py::key_error(where() + " has no field " + path);
+        if (!f) throw py::key_error(where() + " has no field " + std::string(path));
         return valueOf(*f);
     }
 
@@ -267,9 +279,22 @@ struct Record {
 
     void set(const std::string& path, const py::object& value);
 
-    std::vector<std::string> keys() {
-        std::vector<std::string> out;
-        for (const Field* f : leafFields(current())) out.push_back(f->name);
+    py::tuple keys() {
+        current();
+        auto same = [&] {
+            if (doc->lastPaths.size() != leaves.size()) return false;
+            for (size_t i = 0; i < leaves.size(); ++i)
+                if (doc->lastPaths[i] != leaves[i]->name) return false;
+            return true;
+        };
+        if (same()) return doc->lastKeys;
+        py::tuple out(leaves.size());
+        doc->lastPaths.clear();
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            PyTuple_SET_ITEM(out.ptr(), Py_ssize_t(i), py::str(leaves[i]->name).release().ptr());
+            doc->lastPaths.push_back(leaves[i]->name);
+        }
+        doc->lastKeys = out;
         return out;
     }
 };
@@ -474,7 +499,13 @@ PYBIND11_MODULE(vorn, m) {
         .def_readonly("index", &Record::index, "its index in the section")
         .def_property_readonly("name", &Record::name, "what the record is called; \"\" when it has no name")
         .def_property_readonly("path", &Record::where, "TAG[index], as operations name it")
-        .def("__getitem__", &Record::get)
+        .def("__getitem__", [](Record& r, const py::str& path) {
+            // The key's UTF-8 as the str keeps it: no copy for each field read.
+            Py_ssize_t size = 0;
+            const char* text = PyUnicode_AsUTF8AndSize(path.ptr(), &size);
+            if (!text) throw py::error_already_set();
+            return r.get(std::string_view(text, size_t(size)));
+        })
         .def("__setitem__", &Record::set)
         .def("__contains__", [](Record& r, const std::string& path) { return r.find(path) != nullptr; })
         .def("get",
@@ -484,13 +515,17 @@ PYBIND11_MODULE(vorn, m) {
              },
              py::arg("path"), py::arg("default") = py::none())
         .def("keys", &Record::keys, "the paths of its fields, in file order")
-        .def("__iter__", [](Record& r) { return py::iter(py::cast(r.keys())); })
-        .def("__len__", [](Record& r) { return leafFields(r.current()).size(); })
+        .def("__iter__", [](Record& r) { return py::iter(r.keys()); })
+        .def("__len__", [](Record& r) {
+            r.current();
+            return r.leaves.size();
+        })
         .def(
             "to_dict",
             [](Record& r) {
                 py::dict d;
-                for (const Field* f : leafFields(r.current())) d[py::str(f->name)] = r.valueOf(*f);
+                r.current();
+                for (const Field* f : r.leaves) d[py::str(f->name)] = r.valueOf(*f);
                 return d;
             },
             "every field by its path")
