@@ -40,10 +40,12 @@ constexpr const char* kModuleDoc = R"(Scenarios (.bic, .bix, .biq) and saved gam
     import vorn
     doc = vorn.open("Conquests.biq")             # a Scenario or a Save; compressed files too
     doc.sections                                 # ["BLDG", "CTZN", ...]
-    for unit in doc["PRTO"]:                     # the records of a section
-        unit["ShieldCost"] = unit["ShieldCost"] * 2
+    for unit in doc["PRTO"]:                     # the records of a section, each a Record
+        unit["Cost"] = unit["Cost"] * 2          # the same as doc.set("PRTO[3].Cost", ...)
     doc.get("TECH[3].Cost"); doc.set("TECH[Bronze Working].Cost", 40)
-    doc["PRTO"][5]["UpgradeTo"].target.name      # a reference leads to its record
+    doc["PRTO"][5]["upgradeto"].target.name      # a reference leads to its record (None for -1)
+    save = vorn.open("game.sav", rules_dir="Conquests")  # the default rules, for saves without
+    save["UNIT"][0]["PrototypeID"].target.name; save.batch("OwnerID=3", "Damage=0")
     doc.undo(); doc.redo(); doc.dirty
     doc.check()                                  # findings of the integrity check
     doc.save("out.biq")                          # a file it replaces is kept as its backup
@@ -52,7 +54,11 @@ Paths name records as vorn-cli does: TAG[index] or TAG[name], then the field ("P
 "RACE[1].CityName[3]"). A saved game's players, cities and units are LEAD, CITY and UNIT; any other
 tag is a section of its rules. Texts are Python str, stored in the file's code page (codepage=,
 1252 unless given). A change the file cannot take raises EditRefused and changes nothing; a file
-that does not read raises FormatError. Messages are those vorn-cli prints.)";
+that does not read raises FormatError. Messages are those vorn-cli prints.
+doc.to_dict() is the document of vorn-cli dump --json; vorn.diff(a, b) the differences of vorn-cli
+diff; the operations of vorn-cli edit are methods of Scenario (copy, remove, swap, ...) and Save
+(add_unit, delete_unit, move_unit, delete_city, reveal_map, reset_fow, remove_huts, batch, import_map,
+export_map).)";
 
 py::exception<std::runtime_error>* formatErrorType = nullptr;
 py::exception<std::runtime_error>* editRefusedType = nullptr;
