@@ -166,6 +166,10 @@ def test_save_writes_through_a_backup_and_marks_the_document_clean(testdata, cop
     other = file.parent / "elsewhere.biq"
     doc.save(other)
     assert doc.path == other and other.read_bytes() == file.read_bytes()
+    doc.set("TECH[3].Cost", 56)
+    with pytest.raises(vorn.FormatError, match="no-such-folder"):
+        doc.save(file.parent / "no-such-folder" / "x.biq")
+    assert doc.dirty and doc.path == other
 
 
 def patched(copy_of, path, section, record, field, value):

@@ -1,5 +1,7 @@
 """The named operations of vorn-cli edit, run through the module: the same file as the command line
 writes, every one undone back to the original bytes."""
+import re
+
 import pytest
 
 import vorn
@@ -33,8 +35,14 @@ def test_scenario_operations_write_what_vorn_cli_writes(testdata, cli, tmp_path)
                         "--swap", "BLDG[1],BLDG[Temple]", "--remove", "TECH[5]")
     assert doc.bytes() == expected
     assert doc.check() == []
+    # A record taken out is no longer read through an old handle.
+    last = doc["TECH"][-1]
+    doc.remove(last)
+    with pytest.raises(IndexError, match=re.escape(last.path)):
+        last["Cost"]
     undo_all(doc)
     assert doc.bytes() == original and not doc.dirty
+    assert last["Cost"] == vorn.open(source)["TECH"][last.index]["Cost"]  # reads again once there
 
 
 def test_save_operations_write_what_vorn_cli_writes(testdata, cli, tmp_path):
