@@ -345,13 +345,16 @@ Record recordAt(const std::shared_ptr<Doc>& doc, const std::string& address, std
     if (!a) throw py::value_error(error);
     const auto count = doc->count(a->tag);
     if (!count) throw py::key_error("the file has no section " + a->tag);
+    // A record named by its name: the name as the file stores it.
+    const FieldText encoded = doc->cp.encode(a->key);
+    const std::string key = encoded.ok() ? encoded.bytes : a->key;
     std::optional<int32_t> index;
-    if (doc->isSave()) {
-        const FieldText key = doc->cp.encode(a->key);
-        index = doc->opened.save->findRecord(a->tag, key.ok() ? key.bytes : a->key);
+    if (doc->isSave() && edit::isSaveRecordTag(a->tag)) {
+        index = doc->opened.save->findRecord(a->tag, key);
     } else {
-        const FieldText key = doc->cp.encode(a->key);
-        index = findScenarioRecord(doc->scenario(), *sectionIdOfTag(a->tag), key.ok() ? key.bytes : a->key);
+        // A save's rules record may be one of the default rules it is played with.
+        const SectionId id = *sectionIdOfTag(a->tag);
+        index = findScenarioRecord(*doc->rulesFor(id), id, key);
     }
     if (!index) throw py::key_error(a->tag + " has no record " + a->key + " (" + std::to_string(*count) + " records)");
     return Record{doc, upper(a->tag), *index};

@@ -85,6 +85,13 @@ def test_paths_name_records_by_index_or_name(testdata):
         bronze["Nonsense"]
     with pytest.raises(ValueError, match="is not TAG"):
         doc.get("TECH3.Cost")
+    # A save without rules of its own names the records of the default rules.
+    save = vorn.open(testdata / "saves/unc-test.sav", rules_dir=testdata / "rules")
+    names = [unit.name for unit in save["PRTO"]]
+    assert save.record("PRTO[Warrior]") == save["PRTO"][names.index("Warrior")]
+    assert save.get("PRTO[Warrior].Cost") == vorn.open(testdata / "rules/conquests.biq").get("PRTO[Warrior].Cost")
+    with pytest.raises(vorn.EditRefused, match="PRTO"):  # they are no part of the save
+        save.set("PRTO[Warrior].Cost", 1)
 
 
 # (file, options, path, new value)
