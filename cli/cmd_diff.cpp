@@ -131,18 +131,7 @@ void runDiff(const std::string& a, const std::string& b, const std::string& rule
     std::vector<edit::Difference> diffs;
     bool identical = false;
     try {
-        if (da->isSave()) {
-            identical = da->save->bytes() == db->save->bytes();
-            if (!identical) diffs = compareSaves(da->save->model(), db->save->model(), cp);
-            // Every byte of a save is some field of its dump; should one not be, the files still differ.
-            if (!identical && diffs.empty())
-                diffs.push_back({edit::Difference::Kind::Changed, "file", -1, {}, "bytes",
-                                 std::to_string(da->save->bytes().size()) + " bytes",
-                                 std::to_string(db->save->bytes().size()) + " bytes", false});
-        } else {
-            identical = da->scenario->bytes() == db->scenario->bytes();
-            if (!identical) diffs = edit::compareScenarios(da->scenario->model(), db->scenario->model());
-        }
+        diffs = compareDocuments(*da, *db, cp, identical);
     } catch (const std::exception& e) {
         reportFailure(a, e.what());
         exitCode() = kExitBadInput;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/dump_json.h"
 #include "cli/field_json.h"
 #include "cli/json_fields.h"
 #include "cli/save_commands.h"
@@ -40,28 +41,6 @@ A scenario is dumped as the file lays it out, every byte in some field:
 Passwords of a saved game (the game's and each player's) are written as "********" unless
 --show-password is given; an empty password stays "".)";
 
-constexpr const char* kMaskedPassword = "********";
-
-// Every password field of the document, at any depth, that holds one: masked, so that a dump
-// passed around does not pass the password around with it.
-void maskPasswords(Json& j) {
-    if (j.is_array()) {
-        for (Json& e : j) maskPasswords(e);
-        return;
-    }
-    if (!j.is_object()) return;
-    if (j.contains("name") && j.contains("value") && j["name"].is_string()) {
-        const std::string& name = j["name"].get_ref<const std::string&>();
-        const size_t dot = name.rfind('.');
-        const bool empty = j["value"].is_string() && j["value"].get_ref<const std::string&>().empty();
-        // A password with bytes outside the code page is written as text and bytes: both go.
-        if (name.substr(dot == std::string::npos ? 0 : dot + 1) == "Password" && !empty)
-            j["value"] = kMaskedPassword;
-        return;
-    }
-    for (auto it = j.begin(); it != j.end(); ++it) maskPasswords(*it);
-}
-
 bool writeOutput(const std::string& text, const std::string& out) {
     if (out.empty()) {
         std::cout << text << '\n' << std::flush;
@@ -78,17 +57,6 @@ bool writeOutput(const std::string& text, const std::string& out) {
     return true;
 }
 
-// Texts in the dump's code page; a reference named by the record it points at.
-FieldJsonStyle dumpStyle(const BIC2& scenario) {
-    FieldJsonStyle style;
-    style.text = [](const std::string& stored) { return storedTextJson(stored); };
-    style.recordName = [&scenario](const std::string& tag, int64_t index) {
-        const auto id = sectionIdOfTag(tag);
-        return id && index <= INT32_MAX ? scenarioRecordName(scenario, *id, int32_t(index)) : std::string();
-    };
-    return style;
-}
-
 // The document of a file, or nothing with `error` set.
 std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDir, bool showPassword,
                              std::string& error) {
@@ -99,10 +67,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
         if (!bytes) return std::nullopt;
         auto save = session.parse(file, *bytes, error);
         if (!save) return std::nullopt;
-        Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
-        doc.update(saveLayoutJson(*save, dumpStyle(save->BICRules())));
-        if (!showPassword) maskPasswords(doc);
-        return doc;
+        return saveDumpJson(file, *save, compressed, showPassword);
     }
     bytes = readScenarioBytes(file, error);
     if (!bytes) return std::nullopt;
@@ -120,9 +85,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
         error = e.what();
         return std::nullopt;
     }
-    Json doc = {{"file", file}, {"kind", "scenario"}};
-    doc.update(scenarioLayoutJson(*scenario, 0, dumpStyle(*scenario)));
-    return doc;
+    return scenarioDumpJson(file, *scenario);
 }
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,

@@ -1,6 +1,7 @@
 #include "cli/documents.h"
 
 #include "cli/save_commands.h"
+#include "cli/save_edit.h"
 #include "cli/scenario_input.h"
 #include "core/binary_file.h"
 
@@ -36,6 +37,24 @@ std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, co
     opened.scenario = edit::ScenarioDocument::open(file, quiet, commandLineDecompressor(), error);
     if (!opened.scenario) return std::nullopt;
     return opened;
+}
+
+std::vector<edit::Difference> compareDocuments(OpenedDocument& a, OpenedDocument& b, const CodePage& cp,
+                                               bool& identical) {
+    std::vector<edit::Difference> diffs;
+    if (a.isSave()) {
+        identical = a.save->bytes() == b.save->bytes();
+        if (!identical) diffs = compareSaves(a.save->model(), b.save->model(), cp);
+        // Every byte of a save is some field of its dump; should one not be, the files still differ.
+        if (!identical && diffs.empty())
+            diffs.push_back({edit::Difference::Kind::Changed, "file", -1, {}, "bytes",
+                             std::to_string(a.save->bytes().size()) + " bytes",
+                             std::to_string(b.save->bytes().size()) + " bytes", false});
+    } else {
+        identical = a.scenario->bytes() == b.scenario->bytes();
+        if (!identical) diffs = edit::compareScenarios(a.scenario->model(), b.scenario->model());
+    }
+    return diffs;
 }
 
 std::optional<RecordAddress> parseRecordAddress(std::string_view text, std::string* field, std::string& error) {

@@ -8,6 +8,7 @@
 
 #include "cli/scenario_input.h"
 #include "core/code_page.h"
+#include "edit/compare.h"
 #include "edit/save_document.h"
 #include "edit/scenario_document.h"
 
@@ -35,6 +36,12 @@ struct OpenedDocument {
 // `rulesDir` is the folder of the default rules a saved game needs (empty: the game's folders).
 std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string& rulesDir,
                                            std::string& error);
+
+// What differs between two documents of one kind, field by field: nothing when their bytes are the
+// same (`identical` says so). Texts of a scenario's differences are in its code page, those of a
+// save's are UTF-8 already (decoded with `cp`). Throws what the comparison throws.
+std::vector<edit::Difference> compareDocuments(OpenedDocument& a, OpenedDocument& b, const CodePage& cp,
+                                               bool& identical);
 
 // A record as an operation names it: "TECH[12]", "PRTO[Warrior]".
 struct RecordAddress {

@@ -69,11 +69,14 @@ std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::pat
     return bytes;
 }
 
-void reportFailure(const std::filesystem::path& path, const std::string& reason) {
-    std::string text = reason;
+std::string failureText(const std::filesystem::path& path, const std::string& reason) {
     // FormatError texts begin with the file already.
-    if (text.rfind(platform::utf8Of(path), 0) != 0) text = platform::utf8Of(path) + ": " + text;
-    std::cerr << "vorn-cli: " << text << '\n';
+    if (reason.rfind(platform::utf8Of(path), 0) == 0) return reason;
+    return platform::utf8Of(path) + ": " + reason;
+}
+
+void reportFailure(const std::filesystem::path& path, const std::string& reason) {
+    std::cerr << "vorn-cli: " << failureText(path, reason) << '\n';
 }
 
 std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& path, std::string& error) {

@@ -25,5 +25,7 @@ std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& path, std::s
 
 // One line on stderr naming the command's file and the reason.
 void reportFailure(const std::filesystem::path& path, const std::string& reason);
+// The text of that line after the program's name: "FILE: reason".
+std::string failureText(const std::filesystem::path& path, const std::string& reason);
 
 }  // namespace vorn::cli
