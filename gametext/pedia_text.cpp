@@ -132,6 +132,15 @@ std::vector<TextLine> PediaText::body(std::string_view key) const {
     return {lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
+void PediaText::putEntryLines(std::string_view key, std::vector<TextLine> lines) {
+    const Entry e = require(key);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(e.header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(e.end));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(e.header), std::make_move_iterator(lines.begin()),
+                  std::make_move_iterator(lines.end()));
+    index();
+}
+
 void PediaText::replaceBody(std::string_view key, std::vector<TextLine> body) {
     const auto [first, last] = bodyRange(key);
     for (const auto& line : body) {

@@ -64,6 +64,9 @@ public:
     // ended without one still does. Refused, changing nothing, for lines holding a "\n" or starting
     // with "#" (they would start entries of their own); a lone CR is text, as when read.
     void replaceBody(std::string_view key, std::vector<TextLine> body);
+    // Lines taken by entryLines put back as they were, ends included: replaceBody may change the ends
+    // around a body at the end of the file, so an edit is undone through these to the very bytes.
+    void putEntryLines(std::string_view key, std::vector<TextLine> lines);
 
     // Copies a civilopedia article: #K to #K2 and its history page #DESC_K to #DESC_K2 when there is
     // one, each copy after its source. Refused when #K is missing or a new key is taken. Returns the

@@ -43,19 +43,29 @@ void refuseEntryStarts(const std::vector<TextLine>& lines) {
 
 }  // namespace
 
-void PediaDocument::replaceBody(File file, std::string label, std::string entry, std::vector<TextLine> old,
-                                std::vector<TextLine> now) {
+void PediaDocument::replaceBody(File file, std::string label, std::string entry, std::vector<TextLine> now) {
     const auto text = [this, file]() -> PediaText& {
         return file == File::Icons ? book_.iconsText() : book_.civilopediaText();
     };
+    // The entry's whole lines before and after, ends included: at the end of a file without a last
+    // line end the header's own end moves, and undo must give back the very bytes.
+    PediaText& t = text();
+    const std::vector<TextLine> before = t.entryLines(entry);
+    try {
+        t.replaceBody(entry, std::move(now));  // refuses before it changes anything
+    } catch (const GameTextRefused& e) {
+        throw edit::EditRefused(e.what());
+    }
+    const std::vector<TextLine> after = t.entryLines(entry);
+    t.putEntryLines(entry, before);
     apply(edit::makeCommand(
         std::move(label),
-        [this, text, entry, now] {
-            text().replaceBody(entry, now);
+        [this, text, entry, after] {
+            text().putEntryLines(entry, after);
             book_.refresh();
         },
-        [this, text, entry, old] {
-            text().replaceBody(entry, old);
+        [this, text, entry, before] {
+            text().putEntryLines(entry, before);
             book_.refresh();
         }));
 }
@@ -163,7 +173,7 @@ void PediaDocument::setPart(std::string_view key, ArticlePart part, std::string_
     if (old.size() > shown.size()) now.insert(now.begin(), old.front());
     refuseEntryStarts(now);
     if (now == old) return;
-    replaceBody(File::Civilopedia, "Edit " + entry, entry, old, std::move(now));
+    replaceBody(File::Civilopedia, "Edit " + entry, entry, std::move(now));
 }
 
 void PediaDocument::setTitle(std::string_view key, std::string_view title) {
@@ -183,7 +193,7 @@ void PediaDocument::setTitle(std::string_view key, std::string_view title) {
     } else {
         now.insert(now.begin(), TextLine{t, {}});
     }
-    replaceBody(File::Civilopedia, "Edit title of " + entry, entry, old, std::move(now));
+    replaceBody(File::Civilopedia, "Edit title of " + entry, entry, std::move(now));
 }
 
 void PediaDocument::setIconLines(std::string_view iconKey, std::string_view edited) {
@@ -205,7 +215,7 @@ void PediaDocument::setIconLines(std::string_view iconKey, std::string_view edit
     const std::vector<TextLine> now = keepEnds(old, lines);
     refuseEntryStarts(now);
     if (now == old) return;
-    replaceBody(File::Icons, "Edit " + entry, entry, old, now);
+    replaceBody(File::Icons, "Edit " + entry, entry, now);
 }
 
 namespace {
@@ -270,9 +280,21 @@ std::string PediaDocument::addGameConcept(std::string_view nameIn) {
     const auto* list = book_.civilopedia().find("GAME_CONCEPTS_KEYS");
     if (!list) throw edit::EditRefused("the civilopedia has no \"#GAME_CONCEPTS_KEYS\" list to add the key to");
     const std::string listKey = list->key;
-    const std::vector<TextLine> oldList = book_.civilopedia().body(listKey);
-    std::vector<TextLine> newList = oldList;
-    newList.push_back({key, {}});
+    // The key list's whole lines before and after, so that undo gives back the very bytes.
+    const std::vector<TextLine> oldList = book_.civilopedia().entryLines(listKey);
+    std::vector<TextLine> newList;
+    {
+        PediaText& t = book_.civilopediaText();
+        std::vector<TextLine> keys = t.body(listKey);
+        keys.push_back({key, {}});
+        try {
+            t.replaceBody(listKey, std::move(keys));
+        } catch (const GameTextRefused& e) {
+            throw edit::EditRefused(e.what());
+        }
+        newList = t.entryLines(listKey);
+        t.putEntryLines(listKey, oldList);
+    }
     std::string title = key.substr(5);
     for (char& c : title)
         if (c == '_') c = ' ';
@@ -284,8 +306,9 @@ std::string PediaDocument::addGameConcept(std::string_view nameIn) {
             auto& t = book_.civilopediaText();
             const PediaText before = t;
             try {
+                // The list first: newList was taken before the new entry stood after it.
+                t.putEntryLines(listKey, newList);
                 t.insertEntry(key, body, after);
-                t.replaceBody(listKey, newList);
             } catch (...) {
                 t = before;
                 throw;
@@ -295,7 +318,7 @@ std::string PediaDocument::addGameConcept(std::string_view nameIn) {
         [this, key, listKey, oldList] {
             auto& t = book_.civilopediaText();
             t.removeEntry(key);
-            t.replaceBody(listKey, oldList);
+            t.putEntryLines(listKey, oldList);
             book_.refresh();
         }));
     return key;

@@ -65,9 +65,8 @@ protected:
 
 private:
     enum class File { Civilopedia, Icons };
-    // The edit that gives entry `entry` of `file` the body `now` (`old` back on undo).
-    void replaceBody(File file, std::string label, std::string entry, std::vector<gametext::TextLine> old,
-                     std::vector<gametext::TextLine> now);
+    // The edit that gives entry `entry` of `file` the body `now`; undo gives back the entry's very lines.
+    void replaceBody(File file, std::string label, std::string entry, std::vector<gametext::TextLine> now);
     bool writeOne(const std::filesystem::path& target, const std::string& bytes);
     void markCleanIfSaved();
 

@@ -234,6 +234,31 @@ TEST(PediaBook, EditsChangeOnlyTheirLinesAndUndoExactly) {
     EXPECT_EQ(f.text(), kSmall);
 }
 
+// An article at the very end of a file that ends without a line end, its header ending otherwise than
+// the file's other lines: each edit, undone, gives back the very bytes.
+TEST(PediaBook, EditsAtTheEndOfAFileUndoToTheVeryBytes) {
+    const std::string head = "#GAME_CONCEPTS_KEYS\r\nGCON_A\r\n\r\n#GAME_CONCEPTS\r\n\r\n#GCON_A\r\nA\r\n^Text\r\n\r\n";
+    const std::vector<std::string> tails = {"#DESC_GCON_A\nold", "#DESC_GCON_A\n^old\r\nmore", "#DESC_GCON_A",
+                                            "#GAME_CONCEPTS_KEYS2\nx"};
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(tail);
+        SmallFiles f(head + tail);
+        PediaDocument& d = *f.doc;
+        d.setPart("GCON_A", ArticlePart::Description, "");
+        d.setPart("GCON_A", ArticlePart::Description, "^new one\n^and two");
+        d.setPart("GCON_A", ArticlePart::Description, "");
+        d.setPart("GCON_A", ArticlePart::Text, "^changed");
+        d.addGameConcept("B");
+        while (d.undoStack().canUndo()) d.undo();
+        EXPECT_EQ(f.text(), head + tail);
+        while (d.undoStack().canRedo()) d.redo();
+        const std::string redone = f.text();
+        while (d.undoStack().canUndo()) d.undo();
+        EXPECT_EQ(f.text(), head + tail);
+        EXPECT_NE(redone, head + tail);
+    }
+}
+
 TEST(PediaBook, TypedLinesAreWrappedAtTheGamesWidthAndOldOnesAreNot) {
     std::string para = "^";
     while (para.size() < 300) para += "word" + std::to_string(para.size()) + " ";
