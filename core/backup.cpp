@@ -130,7 +130,8 @@ WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t>
 }
 
 WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t> bytes, BackupRule rule,
-                                bool dateMarkBAKs, Diagnostics& diag, std::string& error, AtomicWriteSteps& steps) {
+                                bool dateMarkBAKs, Diagnostics& diag, std::string& error,
+                                AtomicWriteSteps& steps) {
     error.clear();
     try {
         if (!fileExists(target)) {

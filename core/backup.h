@@ -36,8 +36,10 @@ enum class WriteResult { Written, WriteFailed, BackupFailed };
 // backup has been told to the user already, a failed write is left to the caller to report.
 WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes, BackupRule rule,
                          bool dateMarkBAKs, Diagnostics& diag, std::string& error);
-// The same with the writer's steps, the rename into place included, given by the caller (tests make one fail).
-WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes, BackupRule rule,
-                                bool dateMarkBAKs, Diagnostics& diag, std::string& error, AtomicWriteSteps& steps);
+// The same with the writer's steps, the rename into place included, given by the caller (tests make one
+// fail).
+WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                                BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error,
+                                AtomicWriteSteps& steps);
 
 }  // namespace vorn

@@ -42,7 +42,8 @@ fs::path existingFolder(fs::path path) {
     std::error_code ec;
     while (!path.empty() && !fs::exists(path, ec)) path = path.parent_path();
     if (path.empty()) path = fs::current_path();
-    if (!fs::is_directory(path, ec)) throw std::runtime_error(path.string() + " is a file where a folder must be");
+    if (!fs::is_directory(path, ec))
+        throw std::runtime_error(path.string() + " is a file where a folder must be");
     return path;
 }
 
@@ -59,7 +60,8 @@ void FileTransaction::requireWritable(const fs::path& target) {
     {
         std::ofstream out(probe, std::ios::binary);
         if (!out)
-            throw std::runtime_error(target.string() + " cannot be written: " + folder.string() + " takes no files");
+            throw std::runtime_error(target.string() + " cannot be written: " + folder.string() +
+                                     " takes no files");
     }
     fs::remove(probe, ec);
 }
@@ -89,10 +91,12 @@ void FileTransaction::write(const fs::path& target, std::span<const uint8_t> byt
     before(target);
     std::string error;
     const WriteResult r =
-        steps_ ? writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs_, diag_, error, *steps_)
-               : writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs_, diag_, error);
+        steps_
+            ? writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs_, diag_, error, *steps_)
+            : writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs_, diag_, error);
     if (r != WriteResult::Written)
-        throw std::runtime_error(error.empty() ? "the backup of " + target.string() + " could not be made" : error);
+        throw std::runtime_error(error.empty() ? "the backup of " + target.string() + " could not be made"
+                                               : error);
     writtenPaths_.push_back(target);
     ++changes_;
 }
@@ -128,14 +132,17 @@ std::string FileTransaction::rollBack() {
             continue;
         }
         if (it->kind == Kind::RemovedFolder) {
-            if (!fs::create_directory(b.path, ec) && ec) tell(b.path.string() + ": the folder cannot be made again");
+            if (!fs::create_directory(b.path, ec) && ec)
+                tell(b.path.string() + ": the folder cannot be made again");
             continue;
         }
         try {
             // A write that failed before its rename left the file as it was: it keeps its own bytes.
             if (b.bytes) {
-                if (readWhole(b.path) != b.bytes) writeFileAtomically(b.path, std::span<const uint8_t>(
-                        reinterpret_cast<const uint8_t*>(b.bytes->data()), b.bytes->size()));
+                if (readWhole(b.path) != b.bytes)
+                    writeFileAtomically(
+                        b.path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.bytes->data()),
+                                                         b.bytes->size()));
             } else if (fs::is_regular_file(b.path, ec)) {
                 if (!fs::remove(b.path, ec) || ec) tell(b.path.string() + ": cannot be removed");
             }
@@ -152,8 +159,9 @@ std::string FileTransaction::rollBack() {
                 if (!fs::remove(p, ec) || ec) tell(p.string() + ": cannot be removed");
             const fs::path bak = withSuffix(b.path, ".BAK");
             if (b.backup && readWhole(bak) != b.backup)
-                writeFileAtomically(bak, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.backup->data()),
-                                                                  b.backup->size()));
+                writeFileAtomically(
+                    bak, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.backup->data()),
+                                                  b.backup->size()));
         } catch (const std::exception& e) {
             tell(e.what());
         }

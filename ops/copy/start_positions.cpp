@@ -207,8 +207,8 @@ std::optional<CpfFile> readCpf(std::string_view text, Diagnostics& diag, std::st
     };
     // A block left open: the file was cut short or its @END lost, and what follows is not its own.
     auto unclosed = [&](const char* block, int32_t begun, const char* before) {
-        error = "line " + std::to_string(begun) + ": the " + block + " block begun here has no @END " + block +
-                " " + before;
+        error = "line " + std::to_string(begun) + ": the " + block + " block begun here has no @END " +
+                block + " " + before;
         return std::nullopt;
     };
     size_t at = 0;

@@ -187,8 +187,8 @@ TEST(MapCommand, CpfCutShortIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::writeFileBytes(tmp / "cut.cpf", std::vector<uint8_t>(c.text.begin(), c.text.end()));
-        const CliResult r =
-            vornCli("map read-cpf " + quote(file) + " " + quote(tmp / "cut.cpf") + " --out " + quote(file), tmp);
+        const CliResult r = vornCli(
+            "map read-cpf " + quote(file) + " " + quote(tmp / "cut.cpf") + " --out " + quote(file), tmp);
         EXPECT_EQ(r.exit, 2) << r.out << r.err;
         EXPECT_NE(r.err.find("cut.cpf"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -199,8 +199,9 @@ TEST(MapCommand, CpfCutShortIsRefused) {
         EXPECT_EQ(names, (std::set<std::string>{"cut.cpf", "europe.biq", "starts.cpf", "stderr", "stdout"}));
     }
     // The whole file reads, into the scenario as it is.
-    const CliResult back =
-        vornCli("map read-cpf " + quote(file) + " " + quote(tmp / "starts.cpf") + " --out " + quote(tmp / "same.biq"), tmp);
+    const CliResult back = vornCli(
+        "map read-cpf " + quote(file) + " " + quote(tmp / "starts.cpf") + " --out " + quote(tmp / "same.biq"),
+        tmp);
     ASSERT_EQ(back.exit, 0) << back.err;
     EXPECT_EQ(test::readFileBytes(tmp / "same.biq"), test::readFileBytes(original));
 }

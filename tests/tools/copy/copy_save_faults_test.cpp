@@ -45,7 +45,8 @@ public:
         ++started_;
         return AtomicWriteSteps::create(p, permissions);
     }
-    int64_t writeSome(platform::NativeFile f, int64_t pos, const void* src, int64_t n, std::error_code& ec) override {
+    int64_t writeSome(platform::NativeFile f, int64_t pos, const void* src, int64_t n,
+                      std::error_code& ec) override {
         if (step_ == Step::Write && started_ - 1 == failAt_) {
             fired = true;
             ec = std::make_error_code(std::errc::no_space_on_device);
@@ -136,7 +137,8 @@ protected:
         const char* name;
         const char* key;
     };
-    std::unique_ptr<copytool::CopyDocument> copied(const Place& p, const Request& r, size_t* files = nullptr) const {
+    std::unique_ptr<copytool::CopyDocument> copied(const Place& p, const Request& r,
+                                                   size_t* files = nullptr) const {
         const fs::path scenario = testdata_ / "expanded" / "James's Mod.biq";
         SilentDiagnostics quiet;
         StreamBuffer s;
