@@ -30,6 +30,8 @@ GOOD, CTZN; the record by index or by name ('PRTO[Galley]', 'BLDG[12]').
                     brings into line: building icon rows, civilopedia and PediaIcons entries, unit
                     art folders. The scenario's own search folders below DIR come first. Every file
                     changed is written through a temporary file, the old one kept as its .BAK.
+                    OUT and the game's files are written as one: each is checked first, OUT goes
+                    last, and when a write fails every file written before it is put back.
 Without --game-dir only OUT is written, and the passes over the game's files are named as skipped.
 A copy of a civilization gives it the next unique colour and the source's bit in every unit's
 Availability; a file holds 32 civilizations at most.

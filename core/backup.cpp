@@ -89,7 +89,7 @@ namespace {
 
 // ReplaceWithBackup with the reason of a failure; empty when it worked.
 std::string replaceWithBackup(const fs::path& temporary, const fs::path& target, bool dateMarkBAKs,
-                              Diagnostics& diag, bool& backupFailed) {
+                              Diagnostics& diag, bool& backupFailed, AtomicWriteSteps& steps) {
     if (fileExists(target)) {
         try {
             if (dateMarkBAKs) {
@@ -107,7 +107,7 @@ std::string replaceWithBackup(const fs::path& temporary, const fs::path& target,
         }
     }
     try {
-        platform::replaceFile(temporary, target);
+        steps.replace(temporary, target);
     } catch (const std::system_error& e) {
         return e.what();
     }
@@ -119,18 +119,26 @@ std::string replaceWithBackup(const fs::path& temporary, const fs::path& target,
 
 bool ReplaceWithBackup(const fs::path& temporary, const fs::path& target, bool dateMarkBAKs, Diagnostics& diag) {
     bool backupFailed = false;
-    return replaceWithBackup(temporary, target, dateMarkBAKs, diag, backupFailed).empty();
+    AtomicWriteSteps steps;
+    return replaceWithBackup(temporary, target, dateMarkBAKs, diag, backupFailed, steps).empty();
 }
 
 WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t> bytes, BackupRule rule,
                                 bool dateMarkBAKs, Diagnostics& diag, std::string& error) {
+    AtomicWriteSteps steps;
+    return writeFileWithBackup(target, bytes, rule, dateMarkBAKs, diag, error, steps);
+}
+
+WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t> bytes, BackupRule rule,
+                                bool dateMarkBAKs, Diagnostics& diag, std::string& error,
+                                AtomicWriteSteps& steps) {
     error.clear();
     try {
         if (!fileExists(target)) {
-            writeFileAtomically(target, bytes);
+            writeFileAtomically(target, bytes, steps);
             return WriteResult::Written;
         }
-        PendingFile pending(target, bytes);
+        PendingFile pending(target, bytes, steps);
         try {
             if (rule == BackupRule::CopyFirst) BackupFile(target, dateMarkBAKs);
         } catch (const std::system_error& e) {
@@ -143,7 +151,7 @@ WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t>
             return WriteResult::Written;
         }
         bool backupFailed = false;
-        error = replaceWithBackup(pending.temporary(), target, dateMarkBAKs, diag, backupFailed);
+        error = replaceWithBackup(pending.temporary(), target, dateMarkBAKs, diag, backupFailed, steps);
         if (!error.empty()) return backupFailed ? WriteResult::BackupFailed : WriteResult::WriteFailed;
         pending.release();
         return WriteResult::Written;

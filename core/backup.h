@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+class AtomicWriteSteps;
+
 // Keeps the previous version of a file that is about to be overwritten. With `dateMarkBAKs` a new
 // copy "<path>.<date and time>.bak" is made every time; without, "<path>.bak" is made once and never
 // replaced. Returns the backup made, empty when none is due (no file, or the one backup exists
@@ -34,5 +36,10 @@ enum class WriteResult { Written, WriteFailed, BackupFailed };
 // backup has been told to the user already, a failed write is left to the caller to report.
 WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes, BackupRule rule,
                          bool dateMarkBAKs, Diagnostics& diag, std::string& error);
+// The same with the writer's steps, the rename into place included, given by the caller (tests make one
+// fail).
+WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                                BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error,
+                                AtomicWriteSteps& steps);
 
 }  // namespace vorn

@@ -491,12 +491,33 @@ CopyOutcome CopyDocument::copy(const CopyRequest& request, const GameTree& tree)
 }
 
 bool CopyDocument::write(const fs::path& target) {
-    if (!ScenarioDocument::write(target)) return false;
-    std::string error;
-    if (!files_.write(dateMark_, *writeDiag_, error)) {
-        setLastError(target.string() + " was written, but not the game's files: " + error);
+    std::vector<uint8_t> data;
+    try {
+        data = bytes();
+    } catch (const std::exception& e) {
+        setLastError(e.what());
         return false;
     }
+    // The scenario goes last: a copy whose game files could not be written is not saved as done.
+    FileTransaction transaction(dateMark_, *writeDiag_, writeSteps_);
+    try {
+        files_.checkWritable();
+        FileTransaction::requireWritable(target);
+        files_.write(transaction);
+        transaction.write(target, data);
+    } catch (const std::exception& e) {
+        const bool any = transaction.changedAny();
+        const std::string trouble = transaction.rollBack();
+        if (!trouble.empty())
+            setLastError(std::string(e.what()) + "; not every file written could be put back: " + trouble);
+        else if (any)
+            setLastError(std::string(e.what()) +
+                         "; the files and folders written before it were put back: nothing was changed");
+        else
+            setLastError(std::string(e.what()) + "; nothing was written");
+        return false;
+    }
+    files_.written();
     return true;
 }
 

@@ -86,8 +86,13 @@ public:
     // alone.
     CopyOutcome copy(const CopyRequest& request, const GameTree& tree);
 
+    // For tests: the writer's steps of every file a save writes (one of them made to fail).
+    void setWriteSteps(AtomicWriteSteps* steps) { writeSteps_ = steps; }
+
 protected:
-    // The scenario, then every changed game file, each written through a temporary file with a backup.
+    // Every changed game file, then the scenario, as one: each written through a temporary file with
+    // a backup, all of them checked before the first is written. When one fails, every file written
+    // before it, and the backups made of them, are put back and the folders made go again.
     bool write(const std::filesystem::path& target) override;
 
 private:
@@ -96,6 +101,7 @@ private:
     Diagnostics* writeDiag_;
     SilentDiagnostics quiet_;
     bool dateMark_ = false;
+    AtomicWriteSteps* writeSteps_ = nullptr;
 };
 
 }  // namespace vorn::copytool

@@ -143,48 +143,54 @@ std::vector<fs::path> GameFiles::foldersToCreate() const {
     return out;
 }
 
-bool GameFiles::write(bool dateMarkBAKs, Diagnostics& diag, std::string& error) {
+void GameFiles::checkWritable() const {
+    std::error_code ec;
+    for (const fs::path& f : folders_)
+        if (!fs::is_directory(f, ec)) FileTransaction::requireWritable(f / "x");
+    for (const auto& [path, e] : files_)
+        if (e.current != e.disk && e.current) FileTransaction::requireWritable(path);
+}
+
+void GameFiles::write(FileTransaction& transaction) {
+    writeMade_.clear();
+    writeRemoved_.clear();
     std::error_code ec;
     for (const fs::path& f : folders_) {
         if (fs::is_directory(f, ec)) continue;
-        if (!fs::create_directory(f, ec) || ec) {
-            error = f.string() + ": the folder cannot be created" + (ec ? ": " + ec.message() : std::string());
-            return false;
-        }
-        made_.insert(f);
+        transaction.makeFolder(f);
+        writeMade_.push_back(f);
     }
+    for (const auto& [path, e] : files_) {
+        if (e.current == e.disk) continue;
+        if (e.current)
+            transaction.write(path, *e.current);
+        else if (e.created)
+            transaction.remove(path);  // a file of this set that an undo took back: it was not there before
+        // else: a file on disk that this set never held: left alone
+    }
+    for (const fs::path& f : made_) {
+        if (folders_.count(f) || !fs::is_directory(f, ec) || !fs::is_empty(f, ec)) continue;
+        transaction.removeFolder(f);
+        if (!fs::exists(f, ec)) writeRemoved_.push_back(f);
+    }
+}
+
+void GameFiles::written() {
     for (auto& [path, e] : files_) {
         if (e.current == e.disk) continue;
         if (e.current) {
-            const auto* data = reinterpret_cast<const uint8_t*>(e.current->data());
-            const WriteResult r = writeFileWithBackup(path, std::span<const uint8_t>(data, e.current->size()),
-                                                      BackupRule::MoveAside, dateMarkBAKs, diag, error);
-            if (r != WriteResult::Written) {
-                if (error.empty()) error = "the backup of " + path.string() + " could not be made";
-                return false;
-            }
             if (!e.disk) e.created = true;
         } else if (e.created) {
-            // A file of this set that an undo took back: it was not there before.
-            fs::remove(path, ec);
-            if (ec) {
-                error = path.string() + ": cannot be removed: " + ec.message();
-                return false;
-            }
             e.created = false;
         } else {
-            continue;  // a file on disk that this set never held: left alone
+            continue;
         }
         e.disk = e.current;
     }
-    for (auto it = made_.begin(); it != made_.end();) {
-        if (folders_.count(*it) == 0 && fs::is_empty(*it, ec) && fs::remove(*it, ec)) {
-            it = made_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return true;
+    made_.insert(writeMade_.begin(), writeMade_.end());
+    for (const fs::path& f : writeRemoved_) made_.erase(f);
+    writeMade_.clear();
+    writeRemoved_.clear();
 }
 
 }  // namespace vorn::copytool

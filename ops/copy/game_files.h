@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "ops/copy/file_transaction.h"
 #include "scenario/bic2.h"
 
 namespace vorn::gamepaths {
@@ -61,11 +62,16 @@ public:
     std::vector<std::filesystem::path> foldersToCreate() const;
     bool hasChanges() const { return !changedFiles().empty() || !foldersToCreate().empty(); }
 
-    // Writes every change: folders first, then each changed file through a temporary file beside it,
-    // the file it replaces kept as its backup. A file this set created and no longer holds is removed
-    // again, and so is a folder it created that is no longer wanted and is empty. False with `error`
-    // naming the file at the first failure; what was written before stays written.
-    bool write(bool dateMarkBAKs, Diagnostics& diag, std::string& error);
+    // Before anything is written: every file to write and folder to make can be. Throws
+    // std::runtime_error naming the first that cannot.
+    void checkWritable() const;
+    // Writes every change through `transaction`: folders first, then each changed file. A file this
+    // set created and no longer holds is removed again, and so is a folder it created that is no
+    // longer wanted and is empty. Throws std::runtime_error at the first failure, and leaves putting
+    // back to the transaction: what this set takes for the disk changes only with written().
+    void write(FileTransaction& transaction);
+    // The write, and everything written with it, went through: the disk is as this set holds it.
+    void written();
 
 private:
     struct Entry {
@@ -76,6 +82,9 @@ private:
     std::map<std::filesystem::path, Entry> files_;
     std::set<std::filesystem::path> folders_;
     std::set<std::filesystem::path> made_;  // folders this set created on disk
+    // What the last write did, for written().
+    std::vector<std::filesystem::path> writeMade_;
+    std::vector<std::filesystem::path> writeRemoved_;
 };
 
 }  // namespace vorn::copytool

@@ -199,8 +199,16 @@ std::optional<CpfFile> readCpf(std::string_view text, Diagnostics& diag, std::st
     bool inFog = false;
     CpfFog fog;
     int32_t lineNumber = 0;
+    int32_t civBegun = 0;  // the line of the open CIV block's @BEGIN
+    int32_t fogBegun = 0;
     auto fail = [&](std::string why) {
         error = "line " + std::to_string(lineNumber) + ": " + std::move(why);
+        return std::nullopt;
+    };
+    // A block left open: the file was cut short or its @END lost, and what follows is not its own.
+    auto unclosed = [&](const char* block, int32_t begun, const char* before) {
+        error = "line " + std::to_string(begun) + ": the " + block + " block begun here has no @END " +
+                block + " " + before;
         return std::nullopt;
     };
     size_t at = 0;
@@ -221,10 +229,14 @@ std::optional<CpfFile> readCpf(std::string_view text, Diagnostics& diag, std::st
                 upper(blank == std::string_view::npos ? std::string() : trim(line.substr(blank)));
             if (word == "BEGIN" || word == "START") {
                 if (argument == "CIV") {
+                    if (inFog) return unclosed(fog.block.c_str(), fogBegun, "before the next CIV block");
+                    if (inCiv) return unclosed("CIV", civBegun, "before the next one begins");
                     file.civs.emplace_back();
                     inCiv = true;
-                    inFog = false;
+                    civBegun = lineNumber;
                 } else if (isFogBlock(argument)) {
+                    if (inFog) return unclosed(fog.block.c_str(), fogBegun, "before the next one begins");
+                    fogBegun = lineNumber;
                     fog = CpfFog{};
                     fog.block = argument;
                     inFog = true;
@@ -235,6 +247,7 @@ std::optional<CpfFile> readCpf(std::string_view text, Diagnostics& diag, std::st
                         diag.popup(popup::kCpfCivEnd, {});
                         return fail("a CIV block ends that was not begun");
                     }
+                    if (inFog) return unclosed(fog.block.c_str(), fogBegun, "before its CIV block ends");
                     inCiv = false;
                 } else if (isFogBlock(argument)) {
                     if (!inFog) {
@@ -285,6 +298,15 @@ std::optional<CpfFile> readCpf(std::string_view text, Diagnostics& diag, std::st
         } else if (key == "NAME") {
             civ.name = trim(value);
         }
+    }
+    // A file cut short would otherwise read as one without starts, and take every start away.
+    if (inFog) return unclosed(fog.block.c_str(), fogBegun, "before the file ends");
+    if (inCiv) return unclosed("CIV", civBegun, "before the file ends");
+    if (file.civs.empty()) {
+        error = text.find_first_not_of(" \t\r\n") == std::string_view::npos
+                    ? "the file is empty: it has no @BEGIN CIV ... @END CIV block"
+                    : "the file has no @BEGIN CIV ... @END CIV block";
+        return std::nullopt;
     }
     return file;
 }

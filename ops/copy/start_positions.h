@@ -62,8 +62,9 @@ struct CpfFile {
 
 // Reads a starting-position file. A damaged block structure is told through popup message 31 (a CIV
 // block ended that was not begun), 32 (a fog-of-war block ended that was not begun) or 33 (two centre
-// cells in one block); then, as for an ID or CORDS that is no number, nothing comes back and `error`
-// says why with the line number.
+// cells in one block); then, as for an ID or CORDS that is no number, a block that is never ended or
+// a file without a whole CIV block (empty, cut short), nothing comes back and `error` says why with
+// the line number.
 std::optional<CpfFile> readCpf(std::string_view text, Diagnostics& diag, std::string& error);
 
 // Makes the starting locations of the scenario's map those of the file's CIV blocks with CORDS: the

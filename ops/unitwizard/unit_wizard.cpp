@@ -12,6 +12,7 @@
 #include "gamepaths/safe_name.h"
 #include "gametext/pedia_text.h"
 #include "scenario/bic2.h"
+#include "ops/copy/file_transaction.h"
 #include "ops/pedia/pedia_document.h"
 
 namespace vorn::unitwizard {
@@ -385,27 +386,13 @@ struct File {
     std::string bytes;
 };
 
-// The nearest folder of `path` that is on disk; a file in its place is refused.
-fs::path existingFolder(fs::path path) {
-    std::error_code ec;
-    while (!path.empty() && !fs::exists(path, ec)) path = path.parent_path();
-    if (path.empty()) path = fs::current_path();
-    if (!fs::is_directory(path, ec)) throw EditRefused(path.string() + " is a file where a folder must be");
-    return path;
-}
-
-// Whether a file can be made in the folder that will hold `target`: tried with a file that is
-// removed at once.
+// Whether a file can be made where `target` goes, before anything is written.
 void requireWritable(const fs::path& target) {
-    const fs::path folder = existingFolder(target.parent_path());
-    const fs::path probe = folder / ".vorn-write-check";
-    {
-        std::ofstream out(probe, std::ios::binary);
-        if (!out)
-            throw EditRefused(target.string() + " cannot be written: " + folder.string() + " takes no files");
+    try {
+        FileTransaction::requireWritable(target);
+    } catch (const std::runtime_error& e) {
+        throw EditRefused(e.what());
     }
-    std::error_code ec;
-    fs::remove(probe, ec);
 }
 
 std::optional<std::string> readWhole(const fs::path& p) {
@@ -415,80 +402,6 @@ std::optional<std::string> readWhole(const fs::path& p) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.is_open() || (!in.good() && !in.eof())) throw EditRefused(p.string() + ": cannot be read");
     return bytes;
-}
-
-// What a finish changed on disk, to be taken back when a later step fails: the old bytes of the
-// files it replaced, the files and folders it made (backups too).
-class Undoer {
-public:
-    // Before `target` is written: its old bytes, and the names beside it, to tell its new backup.
-    void before(const fs::path& target) {
-        Written w{target, readWhole(target), {}};
-        std::error_code ec;
-        for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec))
-            w.beside.insert(it->path().filename().string());
-        written_.push_back(std::move(w));
-    }
-    void madeFolder(const fs::path& folder) { folders_.push_back(folder); }
-
-    // Everything back as it was, as far as the disk lets it; what could not be put back is told.
-    std::string rollBack() {
-        std::string trouble;
-        std::error_code ec;
-        for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
-            try {
-                if (it->old) {
-                    const auto* data = reinterpret_cast<const uint8_t*>(it->old->data());
-                    writeFileAtomically(it->path, std::span<const uint8_t>(data, it->old->size()));
-                } else if (fs::is_regular_file(it->path, ec)) {
-                    fs::remove(it->path, ec);
-                }
-            } catch (const std::exception& e) {
-                trouble += std::string(" ") + e.what() + ";";
-            }
-            // The backups this finish made of it.
-            const std::string name = it->path.filename().string();
-            for (fs::directory_iterator d(it->path.parent_path(), ec), end; !ec && d != end;
-                 d.increment(ec)) {
-                const std::string other = d->path().filename().string();
-                if (other != name && other.starts_with(name) && !it->beside.count(other))
-                    fs::remove(d->path(), ec);
-            }
-        }
-        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
-            fs::remove(*it, ec);  // empty ones only
-        return trouble;
-    }
-
-private:
-    struct Written {
-        fs::path path;
-        std::optional<std::string> old;
-        std::set<std::string> beside;
-    };
-    std::vector<Written> written_;
-    std::vector<fs::path> folders_;
-};
-
-// Makes the folder and those above it that are missing, each told to the undoer.
-void makeFolders(const fs::path& folder, Undoer& undoer) {
-    std::vector<fs::path> missing;
-    std::error_code ec;
-    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!fs::create_directory(*it, ec) && ec)
-            throw std::runtime_error(it->string() + ": the folder cannot be created: " + ec.message());
-        undoer.madeFolder(*it);
-    }
-}
-
-void writeOne(const fs::path& target, const std::string& bytes, bool dateMarkBAKs, Diagnostics& diag) {
-    std::string error;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (writeFileWithBackup(target, std::span<const uint8_t>(data, bytes.size()), BackupRule::MoveAside,
-                            dateMarkBAKs, diag, error) != WriteResult::Written)
-        throw std::runtime_error(target.string() + ": " +
-                                 (error.empty() ? "the backup could not be made" : error));
 }
 
 gametext::PediaText readText(const fs::path& p) {
@@ -659,24 +572,23 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
 
     doc.apply(std::move(command));
     outcome.unit = *where;
-    Undoer undoer;
+    FileTransaction transaction(place.dateMarkBAKs, diag);
     const int total = int(files.size()) + 1;
     try {
-        for (const fs::path& f : folders) makeFolders(f, undoer);
+        for (const fs::path& f : folders) transaction.makeFolder(f);
         for (const File& f : files) {
             if (place.writing) place.writing(f.path, int(outcome.written.size()), total);
-            makeFolders(f.path.parent_path(), undoer);
-            undoer.before(f.path);
-            writeOne(f.path, f.bytes, place.dateMarkBAKs, diag);
+            transaction.makeFolder(f.path.parent_path());
+            transaction.write(f.path, f.bytes);
             outcome.written.push_back(f.path);
         }
         if (place.writing) place.writing(scenarioPath, int(outcome.written.size()), total);
-        undoer.before(scenarioPath);
+        transaction.before(scenarioPath);
         doc.setDateMarkBAKs(place.dateMarkBAKs);
         if (!doc.save(place.target)) throw std::runtime_error(doc.lastError());
     } catch (const std::exception& e) {
         doc.undo();
-        const std::string trouble = undoer.rollBack();
+        const std::string trouble = transaction.rollBack();
         throw WriteFailed(std::string(e.what()) +
                           (trouble.empty() ? " (nothing was changed)"
                                            : " (not every file could be put back:" + trouble + ")"));

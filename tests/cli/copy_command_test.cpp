@@ -85,6 +85,34 @@ TEST(CopyCommand, RefusedCopyWritesNothing) {
     EXPECT_FALSE(fs::exists(game / "Art" / "Units" / "Sap"));
 }
 
+// An OUT that cannot be written stops the copy before the game's files are touched, and says so;
+// the same copy to a good OUT then goes through.
+TEST(CopyCommand, OutThatCannotBeWrittenLeavesTheGameFilesAlone) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path game = tmp / "game";
+    fs::create_directories(game / "Art");
+    fs::copy(testdata / "mods" / "jamesmod" / "Text", game / "Text", fs::copy_options::recursive);
+    fs::copy(testdata / "mods" / "jamesmod" / "Art" / "City Screen", game / "Art" / "City Screen",
+             fs::copy_options::recursive);
+    const std::string pedia = text(game / "Text" / "Civilopedia.txt");
+    test::writeFileBytes(tmp / "a file", {'x'});
+    const std::string copy = "copy " + quote(testdata / "scenarios" / "James's Mod.biq") +
+                             " --record 'BLDG[Temple]' --pedia-key BLDG_Shrine --game-dir " + quote(game) +
+                             " --out ";
+
+    const CliResult r = vornCli(copy + quote(tmp / "a file" / "out.biq"), tmp);
+    EXPECT_EQ(r.exit, 1) << r.out;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(text(game / "Text" / "Civilopedia.txt"), pedia);
+    EXPECT_FALSE(fs::exists(game / "Text" / "Civilopedia.txt.BAK"));
+
+    const CliResult again = vornCli(copy + quote(tmp / "out.biq"), tmp);
+    ASSERT_EQ(again.exit, 0) << again.err;
+    EXPECT_NE(text(game / "Text" / "Civilopedia.txt").find("\n#BLDG_Shrine"), std::string::npos);
+    EXPECT_EQ(text(game / "Text" / "Civilopedia.txt.BAK"), pedia);
+}
+
 }  // namespace
 }  // namespace vorn
 

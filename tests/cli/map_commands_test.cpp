@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -131,8 +132,9 @@ TEST(MapCommand, CpfWrittenAndReadBack) {
     const auto text = test::readFileBytes(tmp / "starts.cpf");
     EXPECT_EQ(std::count(text.begin(), text.end(), '@'), 4 * readScenarioFile(file)->SLOCS().Count());
 
-    // A file with no blocks takes every start away; the written one puts them back.
-    test::writeFileBytes(tmp / "none.cpf", {';', '\r', '\n'});
+    // A CIV block without CORDS takes every start away; the written file puts them back.
+    const std::string none = "@BEGIN CIV\r\nID=-1\r\n@END CIV\r\n";
+    test::writeFileBytes(tmp / "none.cpf", std::vector<uint8_t>(none.begin(), none.end()));
     ASSERT_EQ(vornCli("map read-cpf " + quote(file) + " " + quote(tmp / "none.cpf") + " --out " +
                           quote(tmp / "bare.biq"),
                       tmp)
@@ -153,6 +155,55 @@ TEST(MapCommand, CpfWrittenAndReadBack) {
     EXPECT_EQ(bad.exit, 2);
     EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(tmp / "no.biq"));
+}
+
+// A starting-position file cut short or never ended is refused before any start is taken away: the
+// scenario, read into itself, keeps its bytes and gets no backup.
+TEST(MapCommand, CpfCutShortIsRefused) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path original = testdata / "scenarios" / "MEM Europe (Small).biq";
+    const fs::path file = tmp / "europe.biq";
+    fs::copy_file(original, file);
+    ASSERT_EQ(vornCli("map cpf " + quote(file) + " " + quote(tmp / "starts.cpf"), tmp).exit, 0);
+    const auto written = test::readFileBytes(tmp / "starts.cpf");
+    const std::string whole(written.begin(), written.end());
+    const size_t firstCiv = whole.find("@BEGIN CIV");
+    const size_t lastEnd = whole.rfind("@END CIV");
+    ASSERT_NE(lastEnd, std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"empty", "", "the file is empty"},
+        {"NULs", std::string(4096, '\0'), "no @BEGIN CIV"},
+        {"only the header", whole.substr(0, firstCiv), "no @BEGIN CIV"},
+        {"cut inside the first CIV block", whole.substr(0, firstCiv + 30), "has no @END CIV"},
+        {"the last block never ended", whole.substr(0, lastEnd), "has no @END CIV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFileBytes(tmp / "cut.cpf", std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        const CliResult r = vornCli(
+            "map read-cpf " + quote(file) + " " + quote(tmp / "cut.cpf") + " --out " + quote(file), tmp);
+        EXPECT_EQ(r.exit, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find("cut.cpf"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(test::readFileBytes(file) == test::readFileBytes(original)) << "the scenario changed";
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp.path())) names.insert(e.path().filename().string());
+        // No backup, no temporary file.
+        EXPECT_EQ(names, (std::set<std::string>{"cut.cpf", "europe.biq", "starts.cpf", "stderr", "stdout"}));
+    }
+    // The whole file reads, into the scenario as it is.
+    const CliResult back = vornCli(
+        "map read-cpf " + quote(file) + " " + quote(tmp / "starts.cpf") + " --out " + quote(tmp / "same.biq"),
+        tmp);
+    ASSERT_EQ(back.exit, 0) << back.err;
+    EXPECT_EQ(test::readFileBytes(tmp / "same.biq"), test::readFileBytes(original));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(StartPositions, NarrowMapsAndStartsOffTheMapAreRefused) {
 // Damaged files: each refused with its message and the line; nothing read from them.
 TEST(ReadCpf, DamagedFilesAreRefusedWithTheirMessage) {
     struct Case {
-        const char* text;
+        std::string_view text;
         int popupNumber;  // 0: no message box
         const char* error;
     };
@@ -180,6 +180,19 @@ TEST(ReadCpf, DamagedFilesAreRefusedWithTheirMessage) {
          "line 5: a fog-of-war block has two centre cells"},
         {"@BEGIN CIV\r\nID=three\r\n", 0, "line 2: ID \"three\" is not a number"},
         {"@BEGIN CIV\r\nCORDS=4\r\n", 0, "line 2: CORDS \"4\" are not two numbers"},
+        // Cut short or never ended: read, they would take every start away.
+        {"", 0, "the file is empty"},
+        {"\r\n  \r\n", 0, "the file is empty"},
+        {";Generated\r\n;for Isle\r\n", 0, "the file has no @BEGIN CIV"},
+        {std::string_view("\0\0\0\0\0\0\0\0", 8), 0, "the file has no @BEGIN CIV"},
+        {"@BEGIN CIV\r\nID=-1\r\nCORDS=2,4", 0,
+         "line 1: the CIV block begun here has no @END CIV before the file"},
+        {"@BEGIN CIV\r\nCORDS=2,2\r\n@BEGIN CIV\r\nCORDS=4,4\r\n@END CIV\r\n", 0,
+         "line 1: the CIV block begun here has no @END CIV before the next"},
+        {"@BEGIN CIV\r\nCORDS=2,2\r\n@END CIV\r\n@BEGIN CIV\r\n@BEGIN FOW\r\nxox\r\n", 0,
+         "line 5: the FOW block begun here has no @END FOW before the file"},
+        {"@BEGIN CIV\r\n@BEGIN FOW1\r\nxox\r\n@END CIV\r\n", 0,
+         "line 2: the FOW1 block begun here has no @END FOW1 before its CIV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -273,7 +273,9 @@ TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
     EXPECT_EQ(requests.back().proposedName, "Custom Rules and Map.CPF");
     std::string error;
     const auto text = readFileBytes(toPath(path("starts.cpf")));
-    EXPECT_TRUE(readCpf(std::string(text.begin(), text.end()), diag, error)) << error;
+    const auto expected = cpfText(model, error);
+    ASSERT_TRUE(expected) << error;
+    EXPECT_EQ(std::string(text.begin(), text.end()), *expected);
 
     // Map options: a flag set through the window's dialog is one edit, not yet written.
     QTimer::singleShot(0, [&] {

@@ -1075,6 +1075,13 @@ TEST_F(SaveEditorWindowTest, AStartingPositionFilesStartsAreLoadedOntoTheMap) {
     answers = {file};
     child<QAction>(w.get(), "mnuLoadCPF")->trigger();
     EXPECT_TRUE(diag.findPopup(popup::kCpfCivEnd));
+    // Cut short: refused, not read as a file without starts that takes every start away.
+    const std::string cut = "@BEGIN CIV\nID=1\nCORDS=10,10\n";
+    writeFileBytes(toPath(file), std::vector<uint8_t>(cut.begin(), cut.end()));
+    answers = {file};
+    child<QAction>(w.get(), "mnuLoadCPF")->trigger();
+    ASSERT_FALSE(diag.entries.empty());
+    EXPECT_NE(diag.entries.back().text.find("has no @END CIV"), std::string::npos) << diag.entries.back().text;
     EXPECT_TRUE(doc.bytes() == before);
     EXPECT_EQ(doc.undoStack().index(), 0u);
 }
