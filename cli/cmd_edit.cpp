@@ -204,8 +204,9 @@ void setupEdit(CLI::App& app) {
                          ->description("saved games: what every player sees, marked anew from its units");
     auto* removeHuts = cmd->add_flag(std::string("--remove-huts"))
                            ->description("saved games: every goody hut taken off the map");
-    auto* recalculateSight = cmd->add_flag(std::string("--recalculate-sight"))
-                                 ->description("saved games: what the units see, marked anew from where they stand");
+    auto* recalculateSight =
+        cmd->add_flag(std::string("--recalculate-sight"))
+            ->description("saved games: what the units see, marked anew from where they stand");
     cmd->add_flag("--with-rules", *withRules, "with --import-map: the save takes the scenario's rules too");
     for (CLI::Option* o : {set, remove, swap, copy, name, addUnit, deleteUnit, deleteCity, batch, import})
         o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -246,9 +247,11 @@ void setupEdit(CLI::App& app) {
             }
         }
         if (ops.empty()) {
-            reportFailure(*file, "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
-                                 "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
-                                 "--recalculate-sight, --batch, --import-map)");
+            reportFailure(
+                *file,
+                "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
+                "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+                "--recalculate-sight, --batch, --import-map)");
             exitCode() = kExitBadInput;
             return;
         }

@@ -102,7 +102,8 @@ void removeHuts(edit::SaveDocument& doc) {
 
 void recalculateSight(edit::SaveDocument& doc) {
     const int32_t changed = saveeditor::recalculateUnitSight(doc);
-    std::cout << "unit sight recalculated: " << changed << (changed == 1 ? " tile" : " tiles") << " changed\n";
+    std::cout << "unit sight recalculated: " << changed << (changed == 1 ? " tile" : " tiles")
+              << " changed\n";
 }
 
 }  // namespace
@@ -127,11 +128,12 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
         saveeditor::batchChange(doc, saveeditor::parseUnitFilter(text), change);
         return;
     }
-    throw std::runtime_error("--" + kind +
-                             " is not available for saved games: they take --set on the fields of their players (LEAD), "
-                             "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
-                             "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
-                             "--recalculate-sight, --batch and --import-map");
+    throw std::runtime_error(
+        "--" + kind +
+        " is not available for saved games: they take --set on the fields of their players (LEAD), "
+        "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
+        "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+        "--recalculate-sight, --batch and --import-map");
 }
 
 }  // namespace vorn::cli

@@ -223,7 +223,8 @@ std::vector<uint8_t> SaveDocument::recountedBytes() {
         model->Tail().playerRecords() = p;
     };
     apply(makeCommand(
-        "Recount the counters", [put, recountedGame, recountedPlayers] { put(recountedGame, recountedPlayers); },
+        "Recount the counters",
+        [put, recountedGame, recountedPlayers] { put(recountedGame, recountedPlayers); },
         [put, game, players] { put(game, players); }));
     return after;
 }

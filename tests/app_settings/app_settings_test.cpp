@@ -84,8 +84,8 @@ TEST_F(SettingsTest, FirstStartAsksForTheLanguageAndWritesEveryValue) {
 TEST_F(SettingsTest, StoredValuesWinAndTheUpdateChoiceIsKept) {
     for (const char* name : {"SaveOnCopy", "ReturnToMainMenu", "CheckForUpdates"})
         reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, name, false);
-    for (const char* name :
-         {"ShowLoadProgress", "DateMarkBAKs", "DontCheckAssociation", "UntestedFeatures", "AutoCalculateSight"})
+    for (const char* name : {"ShowLoadProgress", "DateMarkBAKs", "DontCheckAssociation", "UntestedFeatures",
+                             "AutoCalculateSight"})
         reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, name, true);
     reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "LanguageFile", QString("VORN.TXT"));
     EXPECT_FALSE(ReadCheckForUpdates(reg));

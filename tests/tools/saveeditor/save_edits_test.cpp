@@ -258,7 +258,8 @@ TEST_F(RealSave, RemovingHutsTakesOffTheHutBitAndNothingElse) {
         int32_t huts;        // tiles with overlay value 32 in the Conquests overlays
         int32_t remembered;  // players' memories of a hut that is gone
     };
-    for (const Case& c : {Case{"COTM162.SAV", 0, 3}, Case{"unc-test.sav", 0, 0}, Case{"20111102-005808.SAV", 14, 0}}) {
+    for (const Case& c :
+         {Case{"COTM162.SAV", 0, 3}, Case{"unc-test.sav", 0, 0}, Case{"20111102-005808.SAV", 14, 0}}) {
         SCOPED_TRACE(c.save);
         auto doc = open(c.save);
         ASSERT_NE(doc, nullptr);
@@ -286,7 +287,8 @@ TEST_F(RealSave, RemovingHutsTakesOffTheHutBitAndNothingElse) {
                 ASSERT_EQ(now.Part4.BonusesKnown[slot], was.Part4.BonusesKnown[slot] & ~32) << "tile " << i;
         }
         for (const std::string& change : changedFields(*before, *after))
-            EXPECT_TRUE(change.starts_with("TILE.Part2.Overlays") || change.starts_with("TILE.Part4.BonusesKnown"))
+            EXPECT_TRUE(change.starts_with("TILE.Part2.Overlays") ||
+                        change.starts_with("TILE.Part4.BonusesKnown"))
                 << change;
         EXPECT_EQ(findings(*after), findings(*before));
         while (doc->undoStack().canUndo()) doc->undo();
@@ -349,7 +351,8 @@ TEST_F(RealSave, SavingARenamedCityChangesOnlyItsNameNotWhatUnitsSee) {
             if (written[i] != original[i]) first = std::min(first, i), last = i;
         ASSERT_LT(first, written.size());
         EXPECT_LT(last - first, 24u);
-        EXPECT_EQ(changedFields(*readBack(original), *readBack(written)), std::vector<std::string>{"CITY.CITY5.Name"});
+        EXPECT_EQ(changedFields(*readBack(original), *readBack(written)),
+                  std::vector<std::string>{"CITY.CITY5.Name"});
     }
 }
 

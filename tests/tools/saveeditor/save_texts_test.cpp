@@ -159,7 +159,8 @@ TEST_F(RealSave, SavingRecountsRecalculatesSightOnlyWhenAskedAndKeepsABackup) {
         const auto written = readBack(vorn::test::readFileBytes(target));
         ASSERT_NE(written, nullptr);
         EXPECT_EQ(findings(*written), std::vector<std::string>{});
-        EXPECT_EQ(bool(written->Map().getTileAt(x, y)->Part4.SeenByUnitsMask & (1 << other)), c.recalculateSight);
+        EXPECT_EQ(bool(written->Map().getTileAt(x, y)->Part4.SeenByUnitsMask & (1 << other)),
+                  c.recalculateSight);
         // The revealed map stays revealed either way: the save undoes no edit.
         for (const SAVE_Map_Tile& t : written->Map().Tiles) {
             ASSERT_EQ(t.Part4.SeenByRecconMask, -1);

@@ -913,7 +913,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              return std::all_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
                                 [](const SAVE_Map_Tile& t) { return t.KnownByMask() == -1; });
          }},
-        {"huts removed", SaveEditorWindow::MapPage, [&] { click("cmdRemoveHuts"); }, [&] { return !anyHut(); }},
+        {"huts removed", SaveEditorWindow::MapPage, [&] { click("cmdRemoveHuts"); },
+         [&] { return !anyHut(); }},
         {"unit sight recalculated", SaveEditorWindow::MapPage,
          [&] { child<QAction>(win, "mnuRecalculateSight")->trigger(); },
          [&] {
