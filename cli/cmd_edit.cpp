@@ -32,7 +32,11 @@ file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
   --delete-unit N, --delete-city N   by index; a deleted city's tile, wonders and capital name no city
   --reveal-map                    every tile known and seen by every player
   --reset-fow                     what every player sees cleared, then marked again around its units
-  --remove-huts                   every goody hut taken off the map
+  --remove-huts                   every goody hut taken off the map (and off the players' maps);
+                                  prints how many, or that the map has none
+  --recalculate-sight             what every player's units see marked anew from where they stand
+                                  (only when asked: the game's own marks keep what units saw on
+                                  their way, which no recount gives back)
   --batch FILTER SETTINGS         every unit FILTER selects gets SETTINGS; both are FIELD=VALUE lists
                                   over OwnerID, RaceID, PrototypeID, ExperienceID, Damage, X, Y,
                                   LoadedOnUnit and Flags1.N (a bit, 0 or 1); FILTER takes movesused and
@@ -110,6 +114,9 @@ void setupEdit(CLI::App& app) {
                          ->description("saved games: what every player sees, marked anew from its units");
     auto* removeHuts = cmd->add_flag(std::string("--remove-huts"))
                            ->description("saved games: every goody hut taken off the map");
+    auto* recalculateSight =
+        cmd->add_flag(std::string("--recalculate-sight"))
+            ->description("saved games: what the units see, marked anew from where they stand");
     cmd->add_flag("--with-rules", *withRules, "with --import-map: the save takes the scenario's rules too");
     for (CLI::Option* o : {set, remove, swap, copy, name, addUnit, deleteUnit, deleteCity, batch, import})
         o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -125,7 +132,7 @@ void setupEdit(CLI::App& app) {
             {deleteUnit, deleteUnits.get()}, {deleteCity, deleteCities.get()}, {batch, batches.get()},
             {import, imports.get()}};
         for (CLI::Option* o : cmd->parse_order()) {
-            for (CLI::Option* flag : {revealMap, resetFow, removeHuts})
+            for (CLI::Option* flag : {revealMap, resetFow, removeHuts, recalculateSight})
                 if (o == flag) ops.push_back({o->get_name().substr(2), {}, {}});
             for (size_t k = 0; k < kKinds; ++k) {
                 if (kinds[k].first != o) continue;
@@ -150,9 +157,11 @@ void setupEdit(CLI::App& app) {
             }
         }
         if (ops.empty()) {
-            reportFailure(*file, "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
-                                 "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, --batch, "
-                                 "--import-map)");
+            reportFailure(
+                *file,
+                "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
+                "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+                "--recalculate-sight, --batch, --import-map)");
             exitCode() = kExitBadInput;
             return;
         }

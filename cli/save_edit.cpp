@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <iostream>
 #include <stdexcept>
 
 #include "cli/documents.h"
@@ -87,6 +88,24 @@ void importMap(edit::SaveDocument& doc, const std::string& path, bool withRules)
     saveeditor::importMap(doc, *scenario, {.withRules = withRules});
 }
 
+// Says what it took away: "no goody huts on the map" rather than a success that changed nothing.
+void removeHuts(edit::SaveDocument& doc) {
+    const saveeditor::HutsRemoved removed = saveeditor::removeHuts(doc);
+    if (removed.onMap == 0)
+        std::cout << "no goody huts on the map";
+    else
+        std::cout << "removed " << removed.onMap << (removed.onMap == 1 ? " goody hut" : " goody huts");
+    if (removed.remembered > 0)
+        std::cout << "; " << removed.remembered << " that players still saw on their maps cleared too";
+    std::cout << '\n';
+}
+
+void recalculateSight(edit::SaveDocument& doc) {
+    const int32_t changed = saveeditor::recalculateUnitSight(doc);
+    std::cout << "unit sight recalculated: " << changed << (changed == 1 ? " tile" : " tiles")
+              << " changed\n";
+}
+
 }  // namespace
 
 void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp,
@@ -100,7 +119,8 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
     if (kind == "delete-city") return saveeditor::deleteCity(doc, wholeNumber("--delete-city", text));
     if (kind == "reveal-map") return saveeditor::revealMap(doc);
     if (kind == "reset-fow") return saveeditor::resetFogOfWar(doc, false);
-    if (kind == "remove-huts") return saveeditor::removeHuts(doc);
+    if (kind == "remove-huts") return removeHuts(doc);
+    if (kind == "recalculate-sight") return recalculateSight(doc);
     if (kind == "import-map") return importMap(doc, text, extra == "with-rules");
     if (kind == "batch") {
         const saveeditor::BatchChange change = saveeditor::parseBatchChange(extra);
@@ -108,11 +128,12 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
         saveeditor::batchChange(doc, saveeditor::parseUnitFilter(text), change);
         return;
     }
-    throw std::runtime_error("--" + kind +
-                             " is not available for saved games: they take --set on the fields of their players (LEAD), "
-                             "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
-                             "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
-                             "--batch and --import-map");
+    throw std::runtime_error(
+        "--" + kind +
+        " is not available for saved games: they take --set on the fields of their players (LEAD), "
+        "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
+        "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+        "--recalculate-sight, --batch and --import-map");
 }
 
 }  // namespace vorn::cli

@@ -197,10 +197,43 @@ std::unique_ptr<SaveDocument> SaveDocument::open(const std::filesystem::path& pa
 
 std::vector<uint8_t> SaveDocument::bytes() const { return model_->bytes(); }
 
+std::vector<uint8_t> SaveDocument::recountedBytes() {
+    SaveFile& save = *model_;
+    const SAVE_GAME game = save.Game();
+    const std::vector<SAVE_Player> players = save.Tail().playerRecords();
+    const std::vector<uint8_t> before = save.bytes();
+    std::vector<uint8_t> after;
+    try {
+        save.UpdateCounters();
+        after = save.bytes();
+    } catch (...) {
+        save.Game() = game;
+        save.Tail().playerRecords() = players;
+        throw;
+    }
+    if (after == before) return after;
+    // The recount is a command of its own, so undo gives back the counters the edits left.
+    const SAVE_GAME recountedGame = save.Game();
+    const std::vector<SAVE_Player> recountedPlayers = save.Tail().playerRecords();
+    save.Game() = game;
+    save.Tail().playerRecords() = players;
+    SaveFile* model = model_.get();
+    auto put = [model](const SAVE_GAME& g, const std::vector<SAVE_Player>& p) {
+        model->Game() = g;
+        model->Tail().playerRecords() = p;
+    };
+    apply(makeCommand(
+        "Recount the counters",
+        [put, recountedGame, recountedPlayers] { put(recountedGame, recountedPlayers); },
+        [put, game, players] { put(game, players); }));
+    return after;
+}
+
 bool SaveDocument::write(const std::filesystem::path& target) {
     std::vector<uint8_t> data;
     try {
-        data = bytes();
+        // No written save disagrees with its own lists, whatever edit came before.
+        data = recountedBytes();
     } catch (const std::exception& e) {
         setLastError(e.what());
         return false;

@@ -70,9 +70,14 @@ public:
     void setField(const SaveRecordRef& record, const std::string& field, std::string_view value);
 
 protected:
+    // Writes with the counters recounted from the lists (units and prototypes per player, cities per
+    // continent, the game block's counts); an unchanged save keeps every byte.
     bool write(const std::filesystem::path& target) override;
 
 private:
+    // The bytes to write after the recount; the recount goes on the undo stack when it changes any.
+    std::vector<uint8_t> recountedBytes();
+
     std::unique_ptr<SaveFile> model_;
     bool compressed_ = false;
     bool dateMarkBAKs_ = false;

@@ -87,6 +87,10 @@ public:
                                      const std::vector<int32_t>& resourceOccurence) const;
 };
 
+// Overlay bits of a tile. The old one-byte Overlay (Part1; all a save before Conquests has) is the
+// low byte of the Conquests Overlays (Part2).
+inline constexpr int32_t kOverlayGoodyHut = 1 << 5;
+
 struct SAVE_Map_Tile_Part1 {
     static constexpr const char* kTag = "TILE";
     uint8_t RiverCrossings = 0;
@@ -172,6 +176,8 @@ struct SAVE_Map_Tile_Part4 {
     int32_t Unknown1 = 0;
     int16_t CityWorkOnTile = 0;
     std::array<int16_t, 32> TradeRoutes{};
+    // Per slot: the low byte of the overlays as that slot last saw them (a hut it saw stays here
+    // after someone else took it).
     std::array<uint8_t, 32> BonusesKnown{};
     SectionExtra Extra;  // the rest of the section (Unknown2)
 
@@ -206,6 +212,9 @@ public:
     int16_t CityWorkOnTile() const { return Part4.CityWorkOnTile; }
     int16_t TradeRoutes(int32_t slot) const { return Part4.TradeRoutes.at(size_t(slot)); }
     uint8_t BonusesKnown(int32_t slot) const { return Part4.BonusesKnown.at(size_t(slot)); }
+
+    // Conquests saves keep the hut in Part2's overlays; older ones in Part1's byte.
+    bool hasGoodyHut() const { return ((Part2.Overlays | Part1.Overlay) & kOverlayGoodyHut) != 0; }
 
     // Reading: false, with the cursor at the part that did not match, when a part is missing.
     template <class IO>

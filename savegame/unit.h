@@ -108,9 +108,10 @@ public:
     static int32_t NewLength(SaveVersion v, int32_t nameSize = 0);
 
     // Marks the unit's tile and the tiles within its sight as seen by a unit of its owner and known
-    // to it. A unit sees the eight tiles around its own; on hills or mountains (real terrain 5 or 6,
-    // the high four bits of the tile's terrain) it sees one ring farther, the 24 tiles around it.
-    // From major 24 on the tile's Conquests terrain decides, where a volcano (10) counts as well.
+    // to it. A unit sees the eight tiles around its own; on a mountain (real terrain 6, the high four
+    // bits of the tile's terrain) the 24 tiles around it; sea and ocean of the second ring from
+    // anywhere. From major 24 on the Conquests terrain decides, where a volcano (10) counts as a
+    // mountain. Never more than the game marks, but less: the game keeps what units saw on the way.
     void SetFOW(SAVE_Map& map, SaveVersion v) const;
 
     SaveUnitInfo info() const { return {ID, X, Y, OwnerID, PrototypeID, ExperienceID}; }

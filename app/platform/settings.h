@@ -20,7 +20,7 @@ struct Settings {
     bool DateMarkBAKs = false;
     bool ReturnToMainMenu = true;
     bool DontCheckAssociation = false;
-    bool AutoCalculateSight = true;
+    bool AutoCalculateSight = false;  // recalculating changes what the game stored: only when asked
     bool UntestedFeatures = false;
     // The code page the game's texts are shown and typed in: that of the Windows the game ran on.
     int32_t TextCodePage = CodePage::kDefault;

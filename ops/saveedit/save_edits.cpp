@@ -213,10 +213,49 @@ void resetFogOfWar(edit::SaveDocument& doc, bool alsoKnown) {
     });
 }
 
-void removeHuts(edit::SaveDocument& doc) {
+int32_t countHuts(const SaveFile& save) {
+    int32_t huts = 0;
+    for (const SAVE_Map_Tile& t : save.Map().Tiles) huts += t.hasGoodyHut();
+    return huts;
+}
+
+HutsRemoved removeHuts(edit::SaveDocument& doc) {
+    HutsRemoved removed;
+    removed.onMap = countHuts(doc.model());
+    for (const SAVE_Map_Tile& t : doc.model().Map().Tiles)
+        for (uint8_t seen : t.Part4.BonusesKnown) removed.remembered += (seen & kOverlayGoodyHut) != 0;
+    // A player's map showing a hut that is gone would send its units to nothing: the memories go
+    // too, even where the map itself has none left.
+    if (!removed.any()) return removed;
     applyEdit(doc, "Remove huts", kPartMap, [](SaveFile& s) {
-        for (SAVE_Map_Tile& t : s.Map().Tiles) t.Part1.Overlay &= 191;
+        for (SAVE_Map_Tile& t : s.Map().Tiles) {
+            t.Part1.Overlay &= uint8_t(~kOverlayGoodyHut);
+            t.Part2.Overlays &= ~kOverlayGoodyHut;
+            for (uint8_t& seen : t.Part4.BonusesKnown) seen &= uint8_t(~kOverlayGoodyHut);
+        }
     });
+    return removed;
+}
+
+int32_t recalculateUnitSight(edit::SaveDocument& doc) {
+    requireObjects(doc.model(), "the unit sight");
+    SAVE_Map recounted = doc.model().Map();
+    for (SAVE_Map_Tile& t : recounted.Tiles) t.Part4.SeenByUnitsMask = 0;
+    doc.model().Rest().ResetFOW(recounted, doc.model().version());
+    int32_t changed = 0;
+    const auto& tiles = doc.model().Map().Tiles;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        changed += recounted.Tiles[i].Part4.SeenByUnitsMask != tiles[i].Part4.SeenByUnitsMask ||
+                   recounted.Tiles[i].Part4.KnownByMask != tiles[i].Part4.KnownByMask;
+    if (changed == 0) return 0;
+    applyEdit(doc, "Recalculate unit sight", kPartMap, [recounted](SaveFile& s) {
+        for (size_t i = 0; i < s.Map().Tiles.size(); ++i) {
+            SAVE_Map_Tile_Part4& p = s.Map().Tiles[i].Part4;
+            p.SeenByUnitsMask = recounted.Tiles[i].Part4.SeenByUnitsMask;
+            p.KnownByMask = recounted.Tiles[i].Part4.KnownByMask;
+        }
+    });
+    return changed;
 }
 
 void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB) {
@@ -249,19 +288,8 @@ std::string playerLabel(const SaveFile& save, int32_t slot) {
 bool saveGame(edit::SaveDocument& doc, const std::filesystem::path& target, const SaveOptions& options,
               std::string& error) {
     doc.setDateMarkBAKs(options.dateMarkBAKs);
-    SaveFile& save = doc.model();
     try {
-        if (options.recalculateSight && save.Tail().restRead()) resetFogOfWar(doc, options.alsoKnown);
-        // The recount is a command of its own only when it changes something.
-        const SAVE_GAME game = save.Game();
-        const std::vector<SAVE_Player> players = save.Tail().playerRecords();
-        const std::vector<uint8_t> before = save.bytes();
-        save.UpdateCounters();
-        if (save.bytes() != before) {
-            save.Game() = game;
-            save.Tail().playerRecords() = players;
-            applyEdit(doc, "Recount the counters", 0, [](SaveFile&) {});
-        }
+        if (options.recalculateSight && doc.model().Tail().restRead()) recalculateUnitSight(doc);
     } catch (const std::exception& e) {
         error = e.what();
         return false;

@@ -58,8 +58,21 @@ void revealMap(edit::SaveDocument& doc);
 // Clears what every slot sees of every tile (with `alsoKnown`, what it knows too), then lets every
 // unit mark what it sees.
 void resetFogOfWar(edit::SaveDocument& doc, bool alsoKnown);
-// Every goody hut taken off the map.
-void removeHuts(edit::SaveDocument& doc);
+// Every goody hut taken off the map, and off what each player remembers of the tiles. One command
+// when there was any; none, and the document untouched, when the map holds no hut at all.
+struct HutsRemoved {
+    int32_t onMap = 0;       // tiles that had a hut
+    int32_t remembered = 0;  // (tile, player) pairs whose memory showed a hut, stale ones included
+    bool any() const { return onMap > 0 || remembered > 0; }
+};
+HutsRemoved removeHuts(edit::SaveDocument& doc);
+// The goody huts standing on the map.
+int32_t countHuts(const SaveFile& save);
+// What the players' units see (SeenByUnitsMask) marked anew from where the units stand; the tiles
+// they see become known. Reconnaissance and cities keep what they see. One command, none when
+// nothing changes; returns the number of tiles whose mask changed. It does not give back every bit
+// the game stores (the game keeps what units saw on their way), so it runs only when asked for.
+int32_t recalculateUnitSight(edit::SaveDocument& doc);
 // Map knowledge shared between two slots; with a slot of -1 every known tile becomes known to all.
 void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB);
 
@@ -70,15 +83,14 @@ std::string playerLabel(const SaveFile& save, int32_t slot);
 
 // How a save is written.
 struct SaveOptions {
-    // "Always recalculate unit sight on save": the fog of war is reset before writing.
-    bool recalculateSight = true;
-    // With recalculateSight: the known masks are cleared too (asked for by the user).
-    bool alsoKnown = false;
+    // "Always recalculate unit sight on save": recalculateUnitSight before writing. Off unless the
+    // user turned it on: it changes what the game stored.
+    bool recalculateSight = false;
     bool dateMarkBAKs = false;
 };
-// Writes the save to `target` (the document's own file when empty) atomically, a file it replaces
-// kept as its backup, the counters recounted first. False with `error` when nothing was written; the
-// fog reset and the recount stay on the undo stack either way (each one command).
+// Writes the save to `target` (the document's own file when empty) through the document's own
+// write, which recounts the counters. False with `error` when nothing was written; the sight and
+// the recount stay on the undo stack either way (each one command).
 bool saveGame(edit::SaveDocument& doc, const std::filesystem::path& target, const SaveOptions& options,
               std::string& error);
 

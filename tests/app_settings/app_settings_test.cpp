@@ -40,8 +40,9 @@ TEST_F(SettingsTest, FirstStartAsksForTheLanguageAndWritesEveryValue) {
     EXPECT_EQ(waited, 1);
     EXPECT_EQ(loaded, QStringList{"Deutsch.txt"});
     EXPECT_EQ(s.LanguageFile, "Deutsch.txt");
-    EXPECT_TRUE(s.CheckForUpdates && s.SaveOnCopy && s.ReturnToMainMenu && s.AutoCalculateSight);
-    EXPECT_FALSE(s.ShowLoadProgress || s.DateMarkBAKs || s.DontCheckAssociation || s.UntestedFeatures);
+    EXPECT_TRUE(s.CheckForUpdates && s.SaveOnCopy && s.ReturnToMainMenu);
+    EXPECT_FALSE(s.ShowLoadProgress || s.DateMarkBAKs || s.DontCheckAssociation || s.UntestedFeatures ||
+                 s.AutoCalculateSight);
 
     QSettings user(file(RegRoot::CurrentUser), QSettings::IniFormat);
     QStringList keys = user.childKeys();
@@ -81,17 +82,19 @@ TEST_F(SettingsTest, FirstStartAsksForTheLanguageAndWritesEveryValue) {
 }
 
 TEST_F(SettingsTest, StoredValuesWinAndTheUpdateChoiceIsKept) {
-    for (const char* name : {"SaveOnCopy", "ReturnToMainMenu", "AutoCalculateSight", "CheckForUpdates"})
+    for (const char* name : {"SaveOnCopy", "ReturnToMainMenu", "CheckForUpdates"})
         reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, name, false);
-    for (const char* name : {"ShowLoadProgress", "DateMarkBAKs", "DontCheckAssociation", "UntestedFeatures"})
+    for (const char* name : {"ShowLoadProgress", "DateMarkBAKs", "DontCheckAssociation", "UntestedFeatures",
+                             "AutoCalculateSight"})
         reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, name, true);
     reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "LanguageFile", QString("VORN.TXT"));
     EXPECT_FALSE(ReadCheckForUpdates(reg));
 
     Settings s;
     load(s);
-    EXPECT_FALSE(s.SaveOnCopy || s.ReturnToMainMenu || s.AutoCalculateSight || s.CheckForUpdates);
-    EXPECT_TRUE(s.ShowLoadProgress && s.DateMarkBAKs && s.DontCheckAssociation && s.UntestedFeatures);
+    EXPECT_FALSE(s.SaveOnCopy || s.ReturnToMainMenu || s.CheckForUpdates);
+    EXPECT_TRUE(s.ShowLoadProgress && s.DateMarkBAKs && s.DontCheckAssociation && s.UntestedFeatures &&
+                s.AutoCalculateSight);
     // Saving at the end of loading must not turn the update check back on.
     EXPECT_FALSE(ReadCheckForUpdates(reg));
     EXPECT_FALSE(diag.logged("SETTINGS: Asking user for language."));

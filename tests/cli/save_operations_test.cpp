@@ -1,6 +1,7 @@
 // vorn-cli edit's operations on saved games beyond --set, run as a user runs them: units added,
 // deleted and changed in batch, cities deleted, the map revealed, its fog reset, its huts removed,
-// a scenario's map imported; each result checks clean, a refused operation writes nothing.
+// unit sight recalculated, a scenario's map imported; each result checks clean, a refused operation
+// writes nothing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -93,9 +94,16 @@ TEST_F(SaveOperations, EachOperationWritesASaveThatChecksClean) {
          [](const SaveFile& s) {
              for (const SAVE_Map_Tile& t : s.Map().Tiles) ASSERT_EQ(t.Part4.SeenByRecconMask, 0);
          }},
-        {"remove huts", "--remove-huts",
+        {"unit given to another player", "--set 'UNIT[0].OwnerID=2'",
+         [&](const SaveFile& s) {
+             EXPECT_EQ(s.Rest().Units[0].OwnerID, 2);
+             // The counters follow the list the check recounts.
+             EXPECT_EQ(s.Player(2)->NumUnits, original->Player(2)->NumUnits + (units[0].OwnerID != 2));
+         }},
+        {"recalculate sight", "--recalculate-sight",
          [](const SaveFile& s) {
-             for (const SAVE_Map_Tile& t : s.Map().Tiles) ASSERT_EQ(t.Part1.Overlay & 64, 0);
+             for (const SAVE_Unit& u : s.Rest().Units)
+                 ASSERT_TRUE((s.Map().getTileAt(u.X, u.Y)->SeenByUnitsMask() >> u.OwnerID) & 1) << u.ID;
          }},
         {"batch", "--batch 'OwnerID=1,Damage=0|1' 'Damage=2,Flags1.3=1' --batch '' 'ExperienceID=2'",
          [&](const SaveFile& s) {
@@ -119,6 +127,41 @@ TEST_F(SaveOperations, EachOperationWritesASaveThatChecksClean) {
         const CliResult check = vornCli("check " + quote(out) + rulesDir, tmp);
         EXPECT_EQ(check.exit, 0) << check.out << check.err;
     }
+}
+
+TEST_F(SaveOperations, RemovingHutsSaysHowManyAndNeverClaimsWhatItDidNotDo) {
+    struct Case {
+        const char* save;
+        const char* says;
+        bool changes;
+    };
+    // The Chinese edition's save, at its first turn, has 14; unc-test none, on the map or remembered.
+    for (const Case& c : {Case{"20111102-005808.SAV", "removed 14 goody huts\n", true},
+                          Case{"unc-test.sav", "no goody huts on the map\n", false}}) {
+        SCOPED_TRACE(c.save);
+        save = save.parent_path() / c.save;
+        const fs::path out = tmp / "huts.sav";
+        const CliResult r = edit("--remove-huts", out);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with(c.says)) << r.out;
+        const auto written = read(out);
+        for (const SAVE_Map_Tile& t : written->Map().Tiles) ASSERT_FALSE(t.hasGoodyHut());
+        const CliResult diff = vornCli("diff " + quote(save) + " " + quote(out) + rulesDir, tmp);
+        EXPECT_EQ(diff.out == "identical\n", !c.changes) << diff.out;
+        EXPECT_EQ(vornCli("check " + quote(out) + rulesDir, tmp).exit, 0);
+    }
+}
+
+TEST_F(SaveOperations, OnlyAnExplicitRecalculationChangesWhatUnitsSee) {
+    const auto original = read(save);
+    const fs::path out = tmp / "set.sav";
+    ASSERT_EQ(edit("--set 'UNIT[0].OwnerID=2'", out).exit, 0);
+    const auto written = read(out);
+    for (size_t i = 0; i < written->Map().Tiles.size(); ++i)
+        ASSERT_EQ(written->Map().Tiles[i].Part4, original->Map().Tiles[i].Part4) << "tile " << i;
+    const CliResult r = edit("--recalculate-sight", tmp / "sight.sav");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(test::matches(r.out, "^unit sight recalculated: [1-9][0-9]* tiles changed\n")) << r.out;
 }
 
 TEST_F(SaveOperations, OperationsRunInTheOrderGiven) {

@@ -516,14 +516,17 @@ TEST_F(Objects, UnitSightDependsOnTheTerrainItStandsOn) {
         int32_t major;
         uint8_t part1Terrain, part2Terrain;
         int marked;
+        bool seaBeyond = false;  // (14, 10), two tiles east, is sea
     };
     const Case cases[] = {
-        {20, 0x22, 0x00, 9},   // grassland: the tile and the eight around it
-        {20, 0x62, 0x00, 25},  // mountains: one ring farther
-        {20, 0x52, 0x00, 25},  // hills
-        {24, 0x62, 0x22, 9},   // Conquests goes by its own terrain
-        {24, 0x22, 0xA2, 25},  // a volcano
-        {20, 0xA2, 0x00, 9},   // 10 is sea before Conquests
+        {20, 0x22, 0x00, 9},          // grassland: the tile and the eight around it
+        {20, 0x62, 0x00, 25},         // mountains: one ring farther
+        {20, 0x52, 0x00, 9},          // hills: no farther, as the real saves show
+        {24, 0x62, 0x22, 9},          // Conquests goes by its own terrain
+        {24, 0x22, 0xA2, 25},         // a volcano
+        {20, 0xA2, 0x00, 9},          // 10 is sea before Conquests
+        {20, 0x22, 0x00, 10, true},   // sea two tiles off is seen
+        {24, 0x22, 0x22, 10, true},   // Conquests' sea is 12
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part1Terrain);
@@ -538,6 +541,13 @@ TEST_F(Objects, UnitSightDependsOnTheTerrainItStandsOn) {
         u.OwnerID = 3;
         map.getTileAt(10, 10)->Part1.Terrain = c.part1Terrain;
         map.getTileAt(10, 10)->Part2.Terrain = c.part2Terrain;
+        if (c.seaBeyond) {
+            SAVE_Map_Tile& sea = *map.getTileAt(14, 10);
+            if (c.major >= 24)
+                sea.Part2.Terrain = 0xCC;
+            else
+                sea.Part1.Terrain = 0xAA;
+        }
         u.SetFOW(map, save->version());
         int marked = 0;
         for (const SAVE_Map_Tile& t : map.Tiles) {
@@ -546,7 +556,7 @@ TEST_F(Objects, UnitSightDependsOnTheTerrainItStandsOn) {
         }
         EXPECT_EQ(marked, c.marked);
         EXPECT_EQ(map.getTileAt(12, 10)->Part4.SeenByUnitsMask, 8);
-        EXPECT_EQ(map.getTileAt(14, 10)->Part4.SeenByUnitsMask, c.marked == 25 ? 8 : 0);
+        EXPECT_EQ(map.getTileAt(14, 10)->Part4.SeenByUnitsMask, c.marked == 25 || c.seaBeyond ? 8 : 0);
     }
 }
 

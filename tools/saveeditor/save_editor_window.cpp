@@ -80,6 +80,8 @@ constexpr int kCitizenText = 20;
 constexpr int kRuleBitText = 21;
 constexpr int kEveryPlayerText = 22;
 constexpr int kOnNoUnitText = 23;
+constexpr int kRecalculateSightText = 24;
+constexpr int kNoHutsText = 25;
 
 // The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
 constexpr int kOpenCpfTitle = 21;
@@ -326,6 +328,8 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
                      i.category = LogCategory::Sge;
                      // Texts the window writes itself.
                      i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn"};
+                     // Its text comes from the window's own strings (after the list of menus was set).
+                     i.excludedControls << "mnuRecalculateSight";
                      // The Flags1 boxes are bit numbers.
                      for (const char* prefix : {"chkFilterFlag", "chkBatchFlag"}) {
                          i.excludedControls << QStringLiteral("%1s").arg(QLatin1String(prefix));
@@ -1201,6 +1205,8 @@ void SaveEditorWindow::buildMenus() {
     QMenu* mapMenu = menuBar()->addMenu("&Map");
     mapMenu->setObjectName("mnuMap");
     QAction* drawMap = menuAction(mapMenu, "mnuDrawMap", "&Draw map", QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* recalculateSight =
+        menuAction(mapMenu, "mnuRecalculateSight", sgeText(kRecalculateSightText, "Recalculate unit &sight"));
     QAction* help = menuBar()->addAction("&About...");
     help->setObjectName("mnuAbout");
     help->setVisible(bool(context().shell.showAbout));
@@ -1224,6 +1230,8 @@ void SaveEditorWindow::buildMenus() {
         showPage(UnitsPage);
         setBatchMode(true);
     });
+    connect(recalculateSight, &QAction::triggered, this,
+            [this] { run([](edit::SaveDocument& d) { saveeditor::recalculateUnitSight(d); }); });
     connect(drawMap, &QAction::triggered, this, [this] {
         showPage(MapPage);
         showMap();
@@ -1595,7 +1603,11 @@ void SaveEditorWindow::revealMap() {
 }
 
 void SaveEditorWindow::removeHuts() {
-    run([](edit::SaveDocument& d) { saveeditor::removeHuts(d); });
+    saveeditor::HutsRemoved removed;
+    run([&](edit::SaveDocument& d) { removed = saveeditor::removeHuts(d); });
+    // Nothing changed: say so rather than seem to have done it.
+    if (saveDocument() && !removed.any())
+        context().diagnostics.message(sgeText(kNoHutsText, "No goody huts on the map.").toStdString());
 }
 
 void SaveEditorWindow::combineMaps() {

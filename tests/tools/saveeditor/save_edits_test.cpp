@@ -173,14 +173,6 @@ std::vector<EditCase> editCases() {
              }
          },
          {"TILE.Part4.KnownByMask", "TILE.Part4.SeenByRecconMask"}},
-        {"huts removed",
-         [](edit::SaveDocument& d) { removeHuts(d); },
-         [](const SaveFile& b, const SaveFile& a) {
-             for (size_t i = 0; i < a.Map().Tiles.size(); ++i)
-                 ASSERT_EQ(a.Map().Tiles[i].Part1.Overlay, b.Map().Tiles[i].Part1.Overlay & 191)
-                     << "tile " << i;
-         },
-         {"TILE.Part1.Overlay"}},
         {"fog reset",
          [](edit::SaveDocument& d) { resetFogOfWar(d, true); },
          [](const SaveFile&, const SaveFile& a) {
@@ -254,6 +246,140 @@ TEST_F(RealSave, AllEditsUndoneGiveBackTheOriginalBytes) {
         ASSERT_EQ(findings(*readBack(doc->bytes())), findings(*readBack(original)));
         while (doc->undoStack().canUndo()) doc->undo();
         EXPECT_TRUE(doc->bytes() == original);
+    }
+}
+
+// Every real save: the saves a game wrote, and the Chinese edition's (its own rules, its huts).
+const char* const kAllSaves[] = {"COTM162.SAV", "unc-test.sav", "20111102-005808.SAV"};
+
+TEST_F(RealSave, RemovingHutsTakesOffTheHutBitAndNothingElse) {
+    struct Case {
+        const char* save;
+        int32_t huts;        // tiles with overlay value 32 in the Conquests overlays
+        int32_t remembered;  // players' memories of a hut that is gone
+    };
+    for (const Case& c :
+         {Case{"COTM162.SAV", 0, 3}, Case{"unc-test.sav", 0, 0}, Case{"20111102-005808.SAV", 14, 0}}) {
+        SCOPED_TRACE(c.save);
+        auto doc = open(c.save);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<uint8_t> original = doc->bytes();
+        const auto before = readBack(original);
+        ASSERT_NE(before, nullptr);
+        int32_t huts = 0;
+        for (const SAVE_Map_Tile& t : before->Map().Tiles) huts += (t.Part2.Overlays & 32) != 0;
+        EXPECT_EQ(huts, c.huts);
+        EXPECT_EQ(countHuts(doc->model()), c.huts);
+
+        const HutsRemoved removed = removeHuts(*doc);
+        EXPECT_EQ(removed.onMap, c.huts);
+        EXPECT_EQ(removed.remembered, c.remembered);
+        // Nothing to take: no command, not a byte changed.
+        EXPECT_EQ(doc->isDirty(), removed.any());
+        const auto after = readBack(doc->bytes());
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(countHuts(*after), 0);
+        for (size_t i = 0; i < after->Map().Tiles.size(); ++i) {
+            const SAVE_Map_Tile &was = before->Map().Tiles[i], &now = after->Map().Tiles[i];
+            ASSERT_EQ(now.Part2.Overlays, was.Part2.Overlays & ~32) << "tile " << i;
+            ASSERT_EQ(now.Part1.Overlay, was.Part1.Overlay & ~32) << "tile " << i;
+            for (size_t slot = 0; slot < 32; ++slot)
+                ASSERT_EQ(now.Part4.BonusesKnown[slot], was.Part4.BonusesKnown[slot] & ~32) << "tile " << i;
+        }
+        for (const std::string& change : changedFields(*before, *after))
+            EXPECT_TRUE(change.starts_with("TILE.Part2.Overlays") ||
+                        change.starts_with("TILE.Part4.BonusesKnown"))
+                << change;
+        EXPECT_EQ(findings(*after), findings(*before));
+        while (doc->undoStack().canUndo()) doc->undo();
+        EXPECT_TRUE(doc->bytes() == original);
+    }
+}
+
+// The game's own writer, for a test: a save written through the document.
+std::vector<uint8_t> writtenThroughDocument(edit::SaveDocument& doc, const fs::path& target) {
+    EXPECT_TRUE(doc.save(target)) << doc.lastError();
+    return vorn::test::readFileBytes(target);
+}
+
+TEST_F(RealSave, TheDocumentsWriteRecountsAndKeepsAnUnchangedSaveByteForByte) {
+    vorn::test::TempDir tmp;
+    for (const char* name : kAllSaves) {
+        SCOPED_TRACE(name);
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<uint8_t> original = doc->bytes();
+        const auto was = readBack(original);
+        ASSERT_NE(was, nullptr);
+        EXPECT_TRUE(writtenThroughDocument(*doc, tmp / "same.sav") == original);
+        EXPECT_EQ(doc->undoStack().count(), 0u) << "the recount of an unchanged save is no edit";
+
+        // A unit given to another player by hand: both players' unit and prototype counts follow.
+        const SAVE_Unit& u = doc->model().Unit(0);
+        const int32_t from = u.OwnerID, prototype = u.PrototypeID;
+        int32_t to = 1;
+        while (to == from || !doc->model().Player(to)->used()) ++to;
+        doc->setField({"UNIT", 0}, "OwnerID", std::to_string(to));
+        const auto written = readBack(writtenThroughDocument(*doc, tmp / "given.sav"));
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(findings(*written), findings(*was));
+        EXPECT_EQ(written->Player(to)->NumUnits, was->Player(to)->NumUnits + 1);
+        EXPECT_EQ(written->Player(from)->NumUnits, was->Player(from)->NumUnits - 1);
+        EXPECT_EQ(written->Player(from)->PrototypeCount[size_t(prototype)],
+                  was->Player(from)->PrototypeCount[size_t(prototype)] - 1);
+        // Undo takes back the recount with the edit.
+        while (doc->undoStack().canUndo()) doc->undo();
+        EXPECT_TRUE(doc->bytes() == original);
+    }
+}
+
+TEST_F(RealSave, SavingARenamedCityChangesOnlyItsNameNotWhatUnitsSee) {
+    vorn::test::TempDir tmp;
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<uint8_t> original = doc->bytes();
+        renameCity(*doc, 0, "Vornhold");
+        std::string error;
+        ASSERT_TRUE(saveGame(*doc, tmp / "renamed.sav", SaveOptions{}, error)) << error;
+        const std::vector<uint8_t> written = vorn::test::readFileBytes(tmp / "renamed.sav");
+        ASSERT_EQ(written.size(), original.size());
+        // The changed bytes lie within one name field.
+        size_t first = written.size(), last = 0;
+        for (size_t i = 0; i < written.size(); ++i)
+            if (written[i] != original[i]) first = std::min(first, i), last = i;
+        ASSERT_LT(first, written.size());
+        EXPECT_LT(last - first, 24u);
+        EXPECT_EQ(changedFields(*readBack(original), *readBack(written)),
+                  std::vector<std::string>{"CITY.CITY5.Name"});
+    }
+}
+
+TEST_F(RealSave, RecalculatedSightNeverSeesWhatTheGameDidNot) {
+    // The game keeps what units saw on their way, so the recalculation gives back less than it
+    // stored; it must never give a player sight of a tile the game hid.
+    for (const char* name : kAllSaves) {
+        SCOPED_TRACE(name);
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        std::vector<int32_t> stored;
+        for (const SAVE_Map_Tile& t : doc->model().Map().Tiles) stored.push_back(t.Part4.SeenByUnitsMask);
+        const int32_t changed = recalculateUnitSight(*doc);
+        EXPECT_EQ(doc->isDirty(), changed > 0);
+        const auto& tiles = doc->model().Map().Tiles;
+        int32_t lost = 0;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const uint32_t now = uint32_t(tiles[i].Part4.SeenByUnitsMask);
+            ASSERT_EQ(now & ~uint32_t(stored[i]), 0u) << "tile " << i;
+            lost += now != uint32_t(stored[i]);
+        }
+        EXPECT_EQ(lost, changed);
+        for (const SAVE_Unit& u : doc->model().Rest().Units) {
+            const SAVE_Map_Tile* t = doc->model().Map().getTileAt(u.X, u.Y);
+            ASSERT_NE(t, nullptr);
+            ASSERT_TRUE(uint32_t(t->Part4.SeenByUnitsMask) & (1u << u.OwnerID)) << "unit " << u.ID;
+        }
     }
 }
 

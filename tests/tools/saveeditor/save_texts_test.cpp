@@ -129,7 +129,7 @@ TEST_F(RealSave, ListLabelsNameUnnamedCitiesAndMarkDeadAndAIPlayers) {
     }
 }
 
-TEST_F(RealSave, SavingRecountsResetsTheFogWhenAskedAndKeepsABackup) {
+TEST_F(RealSave, SavingRecountsRecalculatesSightOnlyWhenAskedAndKeepsABackup) {
     vorn::test::TempDir tmp;
     const fs::path target = tmp / "game.SAV";
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
@@ -145,9 +145,12 @@ TEST_F(RealSave, SavingRecountsResetsTheFogWhenAskedAndKeepsABackup) {
         revealMap(*doc);
         // A field set by hand leaves the owners' unit counts behind.
         const SAVE_Unit& u = doc->model().Unit(0);
+        const int32_t x = u.X, y = u.Y;
         int32_t other = 0;
         while (other == u.OwnerID || !doc->model().Player(other)->used()) ++other;
         doc->setField({"UNIT", 0}, "OwnerID", std::to_string(other));
+        // What the unit's new owner sees of its tile, forgotten: only the recalculation marks it.
+        doc->model().Map().getTileAt(x, y)->Part4.SeenByUnitsMask &= ~(1 << other);
         std::string error;
         ASSERT_TRUE(saveGame(*doc, target, {.recalculateSight = c.recalculateSight}, error)) << error;
         EXPECT_FALSE(doc->isDirty());
@@ -156,12 +159,13 @@ TEST_F(RealSave, SavingRecountsResetsTheFogWhenAskedAndKeepsABackup) {
         const auto written = readBack(vorn::test::readFileBytes(target));
         ASSERT_NE(written, nullptr);
         EXPECT_EQ(findings(*written), std::vector<std::string>{});
-        int64_t reconSeen = 0;
-        for (const SAVE_Map_Tile& t : written->Map().Tiles) reconSeen += t.Part4.SeenByRecconMask != 0;
-        if (c.recalculateSight)
-            EXPECT_EQ(reconSeen, 0);
-        else
-            EXPECT_EQ(reconSeen, int64_t(written->Map().Tiles.size()));
+        EXPECT_EQ(bool(written->Map().getTileAt(x, y)->Part4.SeenByUnitsMask & (1 << other)),
+                  c.recalculateSight);
+        // The revealed map stays revealed either way: the save undoes no edit.
+        for (const SAVE_Map_Tile& t : written->Map().Tiles) {
+            ASSERT_EQ(t.Part4.SeenByRecconMask, -1);
+            ASSERT_EQ(t.Part4.KnownByMask, -1);
+        }
     }
     // Nothing to recount, no fog reset: saving adds no command.
     auto doc = open("unc-test.sav");

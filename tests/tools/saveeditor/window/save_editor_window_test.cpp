@@ -803,8 +803,14 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         std::function<bool()> done;
         bool changes = true;  // the save's bytes change
     };
-    const bool huts = std::any_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
-                                  [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
+    // No hut stands on this map, but players still see three on theirs.
+    const auto anyHut = [&save] {
+        return std::any_of(save.Map().Tiles.begin(), save.Map().Tiles.end(), [](const SAVE_Map_Tile& t) {
+            return t.hasGoodyHut() || std::any_of(t.Part4.BonusesKnown.begin(), t.Part4.BonusesKnown.end(),
+                                                  [](uint8_t b) { return b & kOverlayGoodyHut; });
+        });
+    };
+    ASSERT_TRUE(anyHut());
     const Edit edits[] = {
         {"unit added", SaveEditorWindow::UnitsPage, [&] { click("cmdAdd"); },
          [&] { return save.Rest().Units.size() == units + 1 && w->selectedUnit() == int(units); }},
@@ -908,11 +914,14 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
                                 [](const SAVE_Map_Tile& t) { return t.KnownByMask() == -1; });
          }},
         {"huts removed", SaveEditorWindow::MapPage, [&] { click("cmdRemoveHuts"); },
+         [&] { return !anyHut(); }},
+        {"unit sight recalculated", SaveEditorWindow::MapPage,
+         [&] { child<QAction>(win, "mnuRecalculateSight")->trigger(); },
          [&] {
-             return std::none_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
-                                 [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
-         },
-         huts},
+             return std::all_of(save.Rest().Units.begin(), save.Rest().Units.end(), [&](const SAVE_Unit& u) {
+                 return (save.Map().getTileAt(u.X, u.Y)->SeenByUnitsMask() >> u.OwnerID) & 1;
+             });
+         }},
         {"fog of war reset", SaveEditorWindow::MapPage,
          [&] {
              diag.answers = {Answer::No};
@@ -1038,6 +1047,16 @@ TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsAB
         for (const auto& e : fs::directory_iterator(toPath(path(""))))
             if (e.path().filename().string().starts_with("unc-test")) fs::remove(e.path());
     }
+}
+
+TEST_F(SaveEditorWindowTest, RemovingHutsFromAMapWithoutAnySaysSoAndChangesNothing) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    w->showPage(SaveEditorWindow::MapPage);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdRemoveHuts"), Qt::LeftButton);
+    EXPECT_FALSE(w->saveDocument()->isDirty());
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_EQ(diag.entries.back().text, "No goody huts on the map.");
 }
 
 TEST_F(SaveEditorWindowTest, AStartingPositionFilesStartsAreLoadedOntoTheMap) {
