@@ -7,6 +7,7 @@
 #include "cli/json_fields.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
+#include "core/platform.h"
 #include "cli/text_options.h"
 #include "core/format_error.h"
 #include "scenario/scenario_fields.h"
@@ -97,7 +98,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
     auto bytes = session.readSave(file, error, isSave, compressed);
     if (isSave) {
         if (!bytes) return std::nullopt;
-        auto save = session.parse(file, *bytes, error);
+        auto save = session.parse(file, std::move(*bytes), error);
         if (!save) return std::nullopt;
         Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
         doc.update(saveLayoutJson(*save, dumpStyle(save->BICRules())));
@@ -127,6 +128,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
              bool showPassword, const CodePage& cp) {
+    if (refusedInput(platform::pathFromUtf8(file))) return;
     std::string error;
     std::string text;
     try {

@@ -14,6 +14,7 @@
 #include "cli/text_options.h"
 #include "cli/text_table.h"
 #include "core/format_error.h"
+#include "core/input_file.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/save_handler.h"
 #include "scenario/govt.h"
@@ -37,7 +38,7 @@ std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem:
     compressed = false;
     std::vector<uint8_t> head(4, 0);
     try {
-        BinaryFile f(path, BinaryFile::Mode::Read);
+        BinaryFile f = openInput(path, kScenarioOrSaveLimit);
         if (f.readAt(0, head.data(), 4) != 4 ||
             isScenarioHeader(std::string_view(reinterpret_cast<const char*>(head.data()), 4)))
             return std::nullopt;
@@ -64,11 +65,11 @@ std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem:
 }
 
 std::unique_ptr<SaveFile> SaveSession::parse(const std::filesystem::path& path,
-                                             const std::vector<uint8_t>& bytes, std::string& error) {
+                                             std::vector<uint8_t> bytes, std::string& error) {
     auto save = std::make_unique<SaveFile>(diag, rules.get());
     StreamBuffer s;
     s.context.file = platform::utf8Of(path);
-    s.setBuffer(bytes);
+    s.setBuffer(std::move(bytes));
     try {
         if (save->deserialize(s)) return save;
         error = save->lastError;
@@ -192,7 +193,7 @@ bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, con
         exitCode() = 1;
         return true;
     }
-    auto save = session.parse(path, *bytes, error);
+    auto save = session.parse(path, std::move(*bytes), error);
     if (!save) {
         reportFailure(path, error);
         exitCode() = 1;

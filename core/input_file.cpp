@@ -63,7 +63,7 @@ BinaryFile openInput(const fs::path& path, InputLimit limit) {
     try {
         file = BinaryFile(path, BinaryFile::Mode::Read);
     } catch (const std::system_error& e) {
-        throw InputError(e.code(), e.what());  // "cannot open <file>: <the system's reason>"
+        throw InputError(e.code(), platform::utf8Of(path) + ": the file cannot be opened: " + e.code().message());
     }
     // A folder or pipe put in the file's place after the look above.
     if (!platform::isPlainFile(file.native()))

@@ -24,9 +24,12 @@ struct InputLimit {
     const char* kind;
 };
 inline constexpr InputLimit kScenarioOrSaveLimit{256 * kMegabyte, "a scenario or saved game"};
-// Civilopedia.txt, PediaIcons.txt, unit INI files, .cdd and .cpf files, the predecessor's Rules.txt.
+// Civilopedia.txt, PediaIcons.txt, unit INI and description files, .cpf files, the predecessor's
+// Rules.txt.
 inline constexpr InputLimit kTextLimit{64 * kMegabyte, "a text file"};
 inline constexpr InputLimit kPictureLimit{64 * kMegabyte, "a picture"};
+// The other files of a game or mod folder: .cdd files, the art and texts a record copy changes.
+inline constexpr InputLimit kGameFileLimit{64 * kMegabyte, "a file of the game"};
 
 // Why an input was refused. what() names the file; code() is is_a_directory, file_too_large,
 // invalid_argument (no plain file), or what the system said.

@@ -8,6 +8,7 @@
 
 #include "core/backup.h"
 #include "core/binary_file.h"
+#include "core/input_file.h"
 #include "gamepaths/resolve.h"
 #include "gamepaths/safe_name.h"
 #include "gametext/pedia_text.h"
@@ -408,13 +409,16 @@ void requireWritable(const fs::path& target) {
     fs::remove(probe, ec);
 }
 
-std::optional<std::string> readWhole(const fs::path& p) {
+// The file's bytes; nothing when there is no file. A folder or pipe in its place is refused, not
+// taken for "none": what is written there later would fail or land somewhere unmeant.
+std::optional<std::string> readWhole(const fs::path& p, InputLimit limit = kTextLimit) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || (!in.good() && !in.eof())) throw EditRefused(p.string() + ": cannot be read");
-    return bytes;
+    if (!fs::exists(p, ec)) return std::nullopt;
+    try {
+        return readInputText(p, limit);
+    } catch (const InputError& e) {
+        throw EditRefused(e.what());
+    }
 }
 
 // What a finish changed on disk, to be taken back when a later step fails: the old bytes of the
@@ -422,8 +426,8 @@ std::optional<std::string> readWhole(const fs::path& p) {
 class Undoer {
 public:
     // Before `target` is written: its old bytes, and the names beside it, to tell its new backup.
-    void before(const fs::path& target) {
-        Written w{target, readWhole(target), {}};
+    void before(const fs::path& target, InputLimit limit = kTextLimit) {
+        Written w{target, readWhole(target, limit), {}};
         std::error_code ec;
         for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec))
             w.beside.insert(it->path().filename().string());
@@ -671,7 +675,7 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
             outcome.written.push_back(f.path);
         }
         if (place.writing) place.writing(scenarioPath, int(outcome.written.size()), total);
-        undoer.before(scenarioPath);
+        undoer.before(scenarioPath, kScenarioOrSaveLimit);
         doc.setDateMarkBAKs(place.dateMarkBAKs);
         if (!doc.save(place.target)) throw std::runtime_error(doc.lastError());
     } catch (const std::exception& e) {
