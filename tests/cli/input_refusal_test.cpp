@@ -69,8 +69,8 @@ TEST(InputRefusal, AFolderInPlaceOfAnInputIsNamedAndRefused) {
     }
 }
 
-// A game folder whose Text\Civilopedia.txt or Text\PediaIcons.txt is a folder: the copy's passes
-// over the texts, the lookup of a unit's ANIMNAME and the civilopedia check all refuse it.
+// A game folder whose Text\Civilopedia.txt or Text\PediaIcons.txt is a folder: the unit wizard, the
+// copy's passes over the texts, its lookup of a unit's ANIMNAME and the civilopedia check all refuse it.
 TEST(InputRefusal, AGameFolderWhoseTextFileIsAFolderIsRefused) {
     VORN_REQUIRE_TESTDATA(testdata);
     const fs::path scenario = testdata / "scenarios" / "James's Mod.biq";
@@ -87,7 +87,12 @@ TEST(InputRefusal, AGameFolderWhoseTextFileIsAFolderIsRefused) {
         fs::create_directory(folder);
         const std::string other = name == std::string("Civilopedia.txt") ? "PediaIcons.txt" : "Civilopedia.txt";
         const std::string before = test::readFileText(game / "Text" / other);
+        const fs::path unit = tmp / "kong.txt";
+        const std::string design = "name=Kong\nai-strategies=0\nanimation=same Warrior\npedia=add\n";
+        test::writeFileBytes(unit, std::vector<uint8_t>(design.begin(), design.end()));
         for (const std::string& args : std::vector<std::string>{
+                 "add-unit " + quote(testdata / "rules" / "conquests.biq") + " --out " + quote(out / "o.biq") +
+                     " --unit " + quote(unit) + " --game-dir " + quote(game),
                  "copy " + quote(scenario) + " --out " + quote(out / "o.biq") +
                      " --record 'PRTO[Engineer]' --name Kong --pedia-key PRTO_Kong --game-dir " + quote(game),
                  "copy " + quote(scenario) + " --out " + quote(out / "o.biq") +
