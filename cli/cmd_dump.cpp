@@ -7,9 +7,9 @@
 #include "cli/json_fields.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
-#include "core/platform.h"
 #include "cli/text_options.h"
 #include "core/format_error.h"
+#include "core/platform.h"
 #include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
 

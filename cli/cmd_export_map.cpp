@@ -6,8 +6,8 @@
 #include "cli/command.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
-#include "core/platform.h"
 #include "core/format_error.h"
+#include "core/platform.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn::cli {

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "core/input_file.h"
-
 #include "ops/mapconvert/civ2_map.h"
 
 namespace vorn::mapconvert {
