@@ -16,13 +16,15 @@ namespace fs = std::filesystem;
 void refuseNoFile(const fs::path& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::directory) refuse(std::errc::is_a_directory, path, " is a folder, not a file");
+    if (st.type() == fs::file_type::directory)
+        refuse(std::errc::is_a_directory, path, " is a folder, not a file");
     if (fs::exists(st) && st.type() != fs::file_type::regular)
         refuse(std::errc::invalid_argument, path, " is not a plain file (a device, pipe or socket)");
 }
 
 std::string megabytes(int64_t bytes) {
-    return bytes % kMegabyte == 0 ? std::to_string(bytes / kMegabyte) + " MB" : std::to_string(bytes) + " bytes";
+    return bytes % kMegabyte == 0 ? std::to_string(bytes / kMegabyte) + " MB"
+                                  : std::to_string(bytes) + " bytes";
 }
 
 template <typename Buffer>
@@ -38,8 +40,9 @@ Buffer readWhole(const fs::path& path, InputLimit limit) {
     }
     // A file cut short while it was read is not the file that was looked at.
     if (done != size)
-        refuse(std::errc::io_error, path, " became shorter while it was read (" + std::to_string(done) + " of " +
-                                              std::to_string(size) + " bytes)");
+        refuse(std::errc::io_error, path,
+               " became shorter while it was read (" + std::to_string(done) + " of " + std::to_string(size) +
+                   " bytes)");
     return bytes;
 }
 
@@ -63,7 +66,8 @@ BinaryFile openInput(const fs::path& path, InputLimit limit) {
     try {
         file = BinaryFile(path, BinaryFile::Mode::Read);
     } catch (const std::system_error& e) {
-        throw InputError(e.code(), platform::utf8Of(path) + ": the file cannot be opened: " + e.code().message());
+        throw InputError(e.code(),
+                         platform::utf8Of(path) + ": the file cannot be opened: " + e.code().message());
     }
     // A folder or pipe put in the file's place after the look above.
     if (!platform::isPlainFile(file.native()))
@@ -80,7 +84,9 @@ std::vector<uint8_t> readInput(const fs::path& path, InputLimit limit) {
     return readWhole<std::vector<uint8_t>>(path, limit);
 }
 
-std::string readInputText(const fs::path& path, InputLimit limit) { return readWhole<std::string>(path, limit); }
+std::string readInputText(const fs::path& path, InputLimit limit) {
+    return readWhole<std::string>(path, limit);
+}
 
 std::optional<std::vector<uint8_t>> tryReadInput(const fs::path& path, InputLimit limit, std::string& error) {
     return tryReadWhole<std::vector<uint8_t>>(path, limit, error);

@@ -23,7 +23,9 @@ using test::quote;
 using test::vornCli;
 
 // Every file written by a run lands in `out`: it must stay empty.
-bool nothingIn(const fs::path& out) { return fs::is_empty(out); }
+bool nothingIn(const fs::path& out) {
+    return fs::is_empty(out);
+}
 
 TEST(InputRefusal, AFolderInPlaceOfAnInputIsNamedAndRefused) {
     VORN_REQUIRE_TESTDATA(testdata);
@@ -85,14 +87,15 @@ TEST(InputRefusal, AGameFolderWhoseTextFileIsAFolderIsRefused) {
         const fs::path folder = game / "Text" / name;
         fs::remove(folder);
         fs::create_directory(folder);
-        const std::string other = name == std::string("Civilopedia.txt") ? "PediaIcons.txt" : "Civilopedia.txt";
+        const std::string other =
+            name == std::string("Civilopedia.txt") ? "PediaIcons.txt" : "Civilopedia.txt";
         const std::string before = test::readFileText(game / "Text" / other);
         const fs::path unit = tmp / "kong.txt";
         const std::string design = "name=Kong\nai-strategies=0\nanimation=same Warrior\npedia=add\n";
         test::writeFileBytes(unit, std::vector<uint8_t>(design.begin(), design.end()));
         for (const std::string& args : std::vector<std::string>{
-                 "add-unit " + quote(testdata / "rules" / "conquests.biq") + " --out " + quote(out / "o.biq") +
-                     " --unit " + quote(unit) + " --game-dir " + quote(game),
+                 "add-unit " + quote(testdata / "rules" / "conquests.biq") + " --out " +
+                     quote(out / "o.biq") + " --unit " + quote(unit) + " --game-dir " + quote(game),
                  "copy " + quote(scenario) + " --out " + quote(out / "o.biq") +
                      " --record 'PRTO[Engineer]' --name Kong --pedia-key PRTO_Kong --game-dir " + quote(game),
                  "copy " + quote(scenario) + " --out " + quote(out / "o.biq") +
@@ -144,7 +147,8 @@ TEST(InputRefusal, InputsOverTheSizeCapAreRefusedBeforeTheyAreRead) {
              {"edit " + quote(biq) + " --out " + o + " --set 'TECH[0].Cost=9'", biq, "at most 256 MB"},
              {"pedia roundtrip " + quote(pedia), pedia, "at most 64 MB"},
              {"add-unit " + rules + " --out " + o + " --unit " + quote(unit), unit, "at most 64 MB"},
-             {"convert-civ2 " + quote(testdata / "civ2" / "maps" / "NOVA_SMALL.MP") + " " + quote(civ2Rules) + " " + o,
+             {"convert-civ2 " + quote(testdata / "civ2" / "maps" / "NOVA_SMALL.MP") + " " + quote(civ2Rules) +
+                  " " + o,
               civ2Rules, "at most 64 MB"},
              {"decompress " + quote(save) + " " + o, save, "too large"},
          }) {
@@ -168,12 +172,13 @@ TEST(InputRefusal, ZerosAfterTheContentAreRefusedOrNamed) {
     const size_t textSize = rules.size();
     rules.insert(rules.end(), zeros.begin(), zeros.end());
     test::writeFileBytes(tmp / "Rules.txt", rules);
-    const CliResult refused = vornCli("convert-civ2 " + quote(testdata / "civ2" / "maps" / "NOVA_SMALL.MP") + " " +
-                                          quote(tmp / "Rules.txt") + " " + quote(tmp / "o.biq") + " --rules " +
-                                          quote(testdata / "rules" / "conquests.biq"),
+    const CliResult refused = vornCli("convert-civ2 " + quote(testdata / "civ2" / "maps" / "NOVA_SMALL.MP") +
+                                          " " + quote(tmp / "Rules.txt") + " " + quote(tmp / "o.biq") +
+                                          " --rules " + quote(testdata / "rules" / "conquests.biq"),
                                       tmp);
     EXPECT_EQ(refused.exit, 2) << refused.out;
-    EXPECT_NE(refused.err.find((tmp / "Rules.txt").string() + ": a zero byte at offset " + std::to_string(textSize)),
+    EXPECT_NE(refused.err.find((tmp / "Rules.txt").string() + ": a zero byte at offset " +
+                               std::to_string(textSize)),
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(tmp / "o.biq"));
@@ -185,13 +190,16 @@ TEST(InputRefusal, ZerosAfterTheContentAreRefusedOrNamed) {
     auto padded = test::readFileBytes(save);
     padded.insert(padded.end(), zeros.begin(), zeros.end());
     test::writeFileBytes(tmp / "padded.sav", padded);
-    const CliResult warned = vornCli("decompress " + quote(tmp / "padded.sav") + " " + quote(tmp / "out.sav"), tmp);
+    const CliResult warned =
+        vornCli("decompress " + quote(tmp / "padded.sav") + " " + quote(tmp / "out.sav"), tmp);
     ASSERT_EQ(warned.exit, 0) << warned.err;
-    EXPECT_NE(warned.err.find("warning: " + (tmp / "padded.sav").string() + ": 1048576 bytes after the end of the "
+    EXPECT_NE(warned.err.find("warning: " + (tmp / "padded.sav").string() +
+                              ": 1048576 bytes after the end of the "
                               "compressed data are ignored"),
               std::string::npos)
         << warned.err;
-    EXPECT_EQ(test::readFileBytes(tmp / "out.sav"), test::readFileBytes(testdata / "expanded" / "COTM162.SAV"));
+    EXPECT_EQ(test::readFileBytes(tmp / "out.sav"),
+              test::readFileBytes(testdata / "expanded" / "COTM162.SAV"));
 }
 
 }  // namespace

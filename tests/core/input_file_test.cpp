@@ -40,7 +40,9 @@ TEST(InputFile, AFileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
         FAIL() << "a file over the limit was read";
     } catch (const InputError& e) {
         EXPECT_EQ(e.code(), std::errc::file_too_large);
-        EXPECT_EQ(std::string(e.what()), p.string() + " is too large for a text file: 11 bytes, and a text file is at most 10 bytes");
+        EXPECT_EQ(
+            std::string(e.what()),
+            p.string() + " is too large for a text file: 11 bytes, and a text file is at most 10 bytes");
     }
 }
 
@@ -52,7 +54,8 @@ TEST(InputFile, AHugeSparseFileIsRefusedBeforeItIsRead) {
     fs::resize_file(p, uint64_t(kScenarioOrSaveLimit.bytes) + 1);
     std::string error;
     EXPECT_FALSE(tryReadInput(p, kScenarioOrSaveLimit, error));
-    EXPECT_NE(error.find(p.string() + " is too large for a scenario or saved game: 268435457 bytes"), std::string::npos)
+    EXPECT_NE(error.find(p.string() + " is too large for a scenario or saved game: 268435457 bytes"),
+              std::string::npos)
         << error;
     EXPECT_NE(error.find("at most 256 MB"), std::string::npos) << error;
     EXPECT_THROW(openInput(p, kScenarioOrSaveLimit), InputError);
