@@ -1,6 +1,5 @@
 // vorn-cli add-unit FILE --out OUT --unit DESCRIPTION: the unit wizard's Finish from a small text file
 // of key=value lines.
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -10,6 +9,8 @@
 #include "cli/documents.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
+#include "core/input_file.h"
+#include "core/platform.h"
 #include "gametext/text_lines.h"
 #include "scenario/scenario_fields.h"
 #include "ops/copy/game_files.h"
@@ -243,18 +244,17 @@ void runAddUnit(const AddUnitOptions& o, const CodePage& cp) {
         exitCode() = kExitBadInput;
         return;
     }
-    std::ifstream in(o.unit, std::ios::binary);
-    if (!in) {
-        reportFailure(o.unit, "cannot be read");
+    const auto text = tryReadInputText(platform::pathFromUtf8(o.unit), kTextLimit, error);
+    if (!text) {
+        reportFailure(o.unit, error);
         exitCode() = kExitBadInput;
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unitwizard::FinishPlace place;
     place.target = o.out;
     UnitDesign design;
     try {
-        design = readDesign(text, doc->model(), cp);
+        design = readDesign(*text, doc->model(), cp);
         if (!o.gameDir.empty()) {
             std::error_code ec;
             if (!fs::is_directory(o.gameDir, ec)) throw std::runtime_error(o.gameDir + " is no folder");

@@ -38,7 +38,7 @@ std::optional<std::vector<Finding>> findingsOf(const std::string& file, const st
     auto bytes = session.readSave(file, error, isSave, compressed);
     if (isSave) {
         kind = "save";
-        auto save = bytes ? session.parse(file, *bytes, error) : nullptr;
+        auto save = bytes ? session.parse(file, std::move(*bytes), error) : nullptr;
         if (!save) return std::nullopt;
         return checkSave(*save);
     }
@@ -48,7 +48,7 @@ std::optional<std::vector<Finding>> findingsOf(const std::string& file, const st
     if (!bytes) return std::nullopt;
     StreamBuffer in;
     in.context.file = file;
-    in.setBuffer(*bytes);
+    in.setBuffer(std::move(*bytes));
     SilentDiagnostics quiet;
     BIC2 scenario;
     try {

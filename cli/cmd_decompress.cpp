@@ -4,6 +4,9 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/documents.h"
+#include "core/input_file.h"
+#include "core/platform.h"
 #include "core/vorn/explode.h"
 #include "core/vorn/file_io.h"
 
@@ -13,26 +16,35 @@ namespace {
 using namespace vorn::companion;
 
 int run(const std::string& in, const std::string& out) {
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(in, bytes)) {
-        std::cerr << "vorn-cli decompress: " << in << ": cannot read the file\n";
-        return 1;
+    // No stream larger than this expands within the decoder's bound: a larger file is refused
+    // before it is read.
+    const InputLimit limit{int64_t(maxCompressedSize()), "a compressed save or scenario"};
+    std::string error;
+    const auto bytes = tryReadInput(platform::pathFromUtf8(in), limit, error);
+    if (!bytes) {
+        std::cerr << "vorn-cli decompress: " << error << "\n";
+        return kExitBadInput;
     }
     std::vector<uint8_t> expanded;
-    const DecompressResult r = explode(bytes, expanded);
+    size_t used = 0;
+    const DecompressResult r = explode(*bytes, expanded, {}, &used);
     if (r != DecompressResult::Ok) {
         std::string reason = describe(r);
-        const std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 4));
+        const std::string head(bytes->begin(), bytes->begin() + std::min<size_t>(bytes->size(), 4));
         if (head == "CIV3" || head.starts_with("BIC"))
             reason = "not compressed (begins with \"" + head + "\")";
         std::cerr << "vorn-cli decompress: " << in << ": " << reason << "\n";
         return 1;
     }
+    // The stream ends at its end code; what follows is no part of the save and is not written.
+    if (used < bytes->size())
+        std::cerr << "vorn-cli decompress: warning: " << in << ": " << bytes->size() - used
+                  << " bytes after the end of the compressed data are ignored (is the file damaged?)\n";
     if (!writeFileReplacing(out, expanded)) {
         std::cerr << "vorn-cli decompress: " << out << ": cannot write the file\n";
         return 1;
     }
-    std::cout << in << ": " << bytes.size() << " bytes -> " << out << ": " << expanded.size() << " bytes\n";
+    std::cout << in << ": " << bytes->size() << " bytes -> " << out << ": " << expanded.size() << " bytes\n";
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
 #include "core/format_error.h"
+#include "core/platform.h"
 #include "scenario/scenario_fields.h"
 #include "scenario/scenario_files.h"
 
@@ -65,7 +66,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
     auto bytes = session.readSave(file, error, isSave, compressed);
     if (isSave) {
         if (!bytes) return std::nullopt;
-        auto save = session.parse(file, *bytes, error);
+        auto save = session.parse(file, std::move(*bytes), error);
         if (!save) return std::nullopt;
         return saveDumpJson(file, *save, compressed, showPassword);
     }
@@ -90,6 +91,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
              bool showPassword, const CodePage& cp) {
+    if (refusedInput(platform::pathFromUtf8(file))) return;
     std::string error;
     std::string text;
     try {

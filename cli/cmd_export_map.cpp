@@ -7,6 +7,7 @@
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
+#include "core/platform.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn::cli {
@@ -40,6 +41,7 @@ bool applyPart(MapExportOptions& o, const std::string& part) {
 }
 
 void runExportMap(const ExportArgs& a) {
+    if (refusedInput(platform::pathFromUtf8(a.save))) return;
     MapExportOptions o;
     o.withRules = a.withRules;
     o.overlayMask = int32_t(a.overlayMask);
@@ -56,7 +58,7 @@ void runExportMap(const ExportArgs& a) {
     bool isSave = false, compressed = false;
     auto bytes = session.readSave(a.save, error, isSave, compressed);
     if (!isSave && error.empty()) error = "not a saved game";
-    auto save = bytes ? session.parse(a.save, *bytes, error) : nullptr;
+    auto save = bytes ? session.parse(a.save, std::move(*bytes), error) : nullptr;
     if (!save) {
         reportFailure(a.save, error);
         exitCode() = 1;

@@ -11,6 +11,8 @@
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
 #include "core/binary_file.h"
+#include "core/input_file.h"
+#include "core/platform.h"
 #include "scenario/cont.h"
 #include "scenario/tile.h"
 #include "scenario/wmap.h"
@@ -50,16 +52,25 @@ void fail(const fs::path& file, const std::string& why, int code) {
     exitCode() = code;
 }
 
-// A palette image saved by the palette editor; nothing (reported) when it is none.
-std::optional<PcxImage> readPaletteImage(const std::string& file) {
+// A PCX image; nothing (reported) when it does not read or decode.
+std::optional<PcxImage> readImage(const std::string& file) {
+    std::string error;
+    const auto bytes = tryReadInput(platform::pathFromUtf8(file), kPictureLimit, error);
+    if (!bytes) {
+        fail(file, error, kExitBadInput);
+        return std::nullopt;
+    }
     PcxImage image;
-    const companion::PcxResult r = PcxImage::read(file, image);
+    const companion::PcxResult r = PcxImage::decode(*bytes, image);
     if (r != companion::PcxResult::Ok) {
         fail(file, companion::describe(r), kExitBadInput);
         return std::nullopt;
     }
     return image;
 }
+
+// A palette image saved by the palette editor; nothing (reported) when it is none.
+std::optional<PcxImage> readPaletteImage(const std::string& file) { return readImage(file); }
 
 std::unique_ptr<BIC2> defaultRulesOf(Edition edition, const std::string& rulesDir, std::string& error) {
     SaveSession session(rulesDir);
@@ -73,9 +84,9 @@ std::unique_ptr<BIC2> defaultRulesOf(Edition edition, const std::string& rulesDi
 }
 
 void runImageToMap(const Args& a, const CodePage& cp) {
-    PcxImage image;
-    if (const auto r = PcxImage::read(a.input, image); r != companion::PcxResult::Ok)
-        return fail(a.input, companion::describe(r), kExitBadInput);
+    const std::optional<PcxImage> read = readImage(a.input);
+    if (!read) return;
+    const PcxImage& image = *read;
     std::optional<PcxImage> paletteFile;
     if (!a.palette.empty() && !(paletteFile = readPaletteImage(a.palette))) return;
 

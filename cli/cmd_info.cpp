@@ -42,6 +42,7 @@ void printScenario(const BIC2& scenario, const CodePage& cp) {
 
 void runInfo(const std::string& file, const std::string& rulesDir, const CodePage& cp) {
     const std::filesystem::path path = platform::pathFromUtf8(file);
+    if (refusedInput(path)) return;
     if (runSaveInfoIfSave(file, rulesDir, cp)) return;
     std::string error;
     auto bytes = readScenarioBytes(path, error);

@@ -1,7 +1,5 @@
 // vorn-cli map ...: the copy tool's map operations on a scenario file, written to a new file.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +7,8 @@
 #include "cli/command.h"
 #include "cli/documents.h"
 #include "cli/text_options.h"
+#include "core/input_file.h"
+#include "core/platform.h"
 #include "ops/copy/map_operations.h"
 #include "ops/copy/map_statistics.h"
 #include "ops/copy/start_positions.h"
@@ -189,16 +189,15 @@ void runCpf(const std::string& file, const std::string& out) {
 void runReadCpf(const std::string& file, const std::string& cpfPath, const std::string& out) {
     auto doc = openScenario(file);
     if (!doc) return;
-    std::ifstream in(cpfPath, std::ios::binary);
-    if (!in) {
-        reportFailure(cpfPath, "cannot be opened");
+    std::string error;
+    const auto text = tryReadInputText(platform::pathFromUtf8(cpfPath), kTextLimit, error);
+    if (!text) {
+        reportFailure(cpfPath, error);
         exitCode() = kExitBadInput;
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static SilentDiagnostics quiet;
-    std::string error;
-    const auto cpf = readCpf(text, quiet, error);
+    const auto cpf = readCpf(*text, quiet, error);
     if (!cpf) {
         reportFailure(cpfPath, error);
         exitCode() = kExitBadInput;

@@ -8,6 +8,7 @@
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
+#include "core/platform.h"
 #include "mapimage/map_picture.h"
 #include "mapimage/png_file.h"
 #include "scenario/bic2.h"
@@ -34,7 +35,7 @@ std::optional<mapimage::MapSource> readMap(const MapPngArgs& a, SaveSession& ses
     bool isSave = false, compressed = false;
     auto bytes = session.readSave(a.file, error, isSave, compressed);
     if (isSave) {
-        auto save = bytes ? session.parse(a.file, *bytes, error) : nullptr;
+        auto save = bytes ? session.parse(a.file, std::move(*bytes), error) : nullptr;
         if (!save) return std::nullopt;
         return mapimage::MapSource::fromSave(*save, a.player);
     }
@@ -58,6 +59,7 @@ std::optional<mapimage::MapSource> readMap(const MapPngArgs& a, SaveSession& ses
 }
 
 void runMapPng(const MapPngArgs& a) {
+    if (refusedInput(platform::pathFromUtf8(a.file))) return;
     std::string error;
     const auto overlays = mapimage::parseOverlays(a.overlays, error);
     if (!overlays) {

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/documents.h"
+#include "core/input_file.h"
+#include "core/platform.h"
 #include "core/vorn/pcx.h"
 
 namespace vorn::cli {
@@ -27,8 +30,14 @@ std::string hexColor(const PcxImage& img, int i) {
 }
 
 int run(const Options& o) {
+    std::string error;
+    const auto bytes = tryReadInput(platform::pathFromUtf8(o.file), kPictureLimit, error);
+    if (!bytes) {
+        std::cerr << "vorn-cli pcx: " << error << "\n";
+        return kExitBadInput;
+    }
     PcxImage img;
-    const PcxResult r = PcxImage::read(o.file, img);
+    const PcxResult r = PcxImage::decode(*bytes, img);
     if (r != PcxResult::Ok) {
         std::cerr << "vorn-cli pcx: " << o.file << ": " << describe(r) << "\n";
         return 1;

@@ -39,7 +39,7 @@ std::unique_ptr<BIC2> readRules(const fs::path& file, std::string& error) {
     if (!bytes) return nullptr;
     StreamBuffer in;
     in.context.file = file.string();
-    in.setBuffer(*bytes);
+    in.setBuffer(std::move(*bytes));
     SilentDiagnostics quiet;
     auto scenario = std::make_unique<BIC2>();
     try {

@@ -29,6 +29,7 @@ std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset)
 
 void runRoundtrip(const std::string& file, const std::string& out, const std::string& rulesDir) {
     const std::filesystem::path path = platform::pathFromUtf8(file);
+    if (refusedInput(path)) return;
     if (runSaveRoundtripIfSave(file, out, rulesDir)) return;
     std::string error;
     auto bytes = readScenarioBytes(path, error);

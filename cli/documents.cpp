@@ -4,6 +4,7 @@
 #include "cli/save_edit.h"
 #include "cli/scenario_input.h"
 #include "core/binary_file.h"
+#include "core/input_file.h"
 
 namespace vorn::cli {
 
@@ -16,7 +17,7 @@ std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, co
     const bool scenario = [&] {
         uint8_t head[4] = {};
         try {
-            BinaryFile f(file, BinaryFile::Mode::Read);
+            BinaryFile f = openInput(file, kScenarioOrSaveLimit);
             return f.readAt(0, head, 4) == 4 && isScenarioHeader(std::string_view(reinterpret_cast<char*>(head), 4));
         } catch (const std::exception&) {
             return false;  // the readers say why
@@ -27,7 +28,7 @@ std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, co
     auto bytes = session ? session->readSave(file, error, isSave, compressed) : std::nullopt;
     if (isSave) {
         if (!bytes) return std::nullopt;
-        auto save = session->parse(file, *bytes, error);
+        auto save = session->parse(file, std::move(*bytes), error);
         if (!save) return std::nullopt;
         opened.save = std::make_unique<edit::SaveDocument>(std::move(save), file, compressed);
         opened.session = std::move(session);

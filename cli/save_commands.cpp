@@ -13,6 +13,7 @@
 #include "cli/text_options.h"
 #include "cli/text_table.h"
 #include "core/format_error.h"
+#include "core/input_file.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/save_handler.h"
 #include "scenario/govt.h"
@@ -123,7 +124,7 @@ bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, con
         exitCode() = 1;
         return true;
     }
-    auto save = session.parse(path, *bytes, error);
+    auto save = session.parse(path, std::move(*bytes), error);
     if (!save) {
         reportFailure(path, error);
         exitCode() = 1;

@@ -34,7 +34,7 @@ struct SaveSession {
     std::optional<std::vector<uint8_t>> readSave(const std::filesystem::path& path, std::string& error,
                                                  bool& isSave, bool& compressed);
     // Reads a whole save from memory; nothing, with `error` set, when it does not read.
-    std::unique_ptr<SaveFile> parse(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+    std::unique_ptr<SaveFile> parse(const std::filesystem::path& path, std::vector<uint8_t> bytes,
                                     std::string& error);
 
     StderrDiagnostics diag;

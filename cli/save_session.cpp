@@ -5,6 +5,7 @@
 #include "cli/field_locator.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
+#include "core/input_file.h"
 #include "core/platform.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/save_handler.h"
@@ -27,7 +28,7 @@ std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem:
     compressed = false;
     std::vector<uint8_t> head(4, 0);
     try {
-        BinaryFile f(path, BinaryFile::Mode::Read);
+        BinaryFile f = openInput(path, kScenarioOrSaveLimit);
         if (f.readAt(0, head.data(), 4) != 4 ||
             isScenarioHeader(std::string_view(reinterpret_cast<const char*>(head.data()), 4)))
             return std::nullopt;
@@ -54,11 +55,11 @@ std::optional<std::vector<uint8_t>> SaveSession::readSave(const std::filesystem:
 }
 
 std::unique_ptr<SaveFile> SaveSession::parse(const std::filesystem::path& path,
-                                             const std::vector<uint8_t>& bytes, std::string& error) {
+                                             std::vector<uint8_t> bytes, std::string& error) {
     auto save = std::make_unique<SaveFile>(diag, rules.get());
     StreamBuffer s;
     s.context.file = platform::utf8Of(path);
-    s.setBuffer(bytes);
+    s.setBuffer(std::move(bytes));
     try {
         if (save->deserialize(s)) return save;
         error = save->lastError;

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/command.h"
+#include "cli/documents.h"
 #include "core/format_error.h"
+#include "core/input_file.h"
 
 #if defined(VORN_HAVE_COMPANION)
 #include "core/vorn/decompress_file.h"
@@ -30,7 +33,7 @@ namespace {
 std::string neitherScenarioNorSave(const std::filesystem::path& path) {
     char head[4];
     try {
-        BinaryFile f(path, BinaryFile::Mode::Read);
+        BinaryFile f = openInput(path, kScenarioOrSaveLimit);
         if (f.readAt(0, head, 4) != 4) return {};
     } catch (const std::exception&) {
         return {};
@@ -77,6 +80,20 @@ std::string failureText(const std::filesystem::path& path, const std::string& re
 
 void reportFailure(const std::filesystem::path& path, const std::string& reason) {
     std::cerr << "vorn-cli: " << failureText(path, reason) << '\n';
+}
+
+bool refusedInput(const std::filesystem::path& path, InputLimit limit) {
+    try {
+        openInput(path, limit);
+    } catch (const InputError& e) {
+        if (e.code() != std::errc::is_a_directory && e.code() != std::errc::invalid_argument &&
+            e.code() != std::errc::file_too_large)
+            return false;
+        reportFailure(path, e.what());
+        exitCode() = kExitBadInput;
+        return true;
+    }
+    return false;
 }
 
 std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& path, std::string& error) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/input_file.h"
 #include "scenario/bic2.h"
 #include "scenario/scenario_files.h"
 
@@ -27,5 +28,10 @@ std::unique_ptr<BIC2> readScenarioFile(const std::filesystem::path& path, std::s
 void reportFailure(const std::filesystem::path& path, const std::string& reason);
 // The text of that line after the program's name: "FILE: reason".
 std::string failureText(const std::filesystem::path& path, const std::string& reason);
+
+// For the commands that look before they read: true, with the reason on stderr and exit status 2,
+// when `path` is a folder, no plain file, or larger than `limit`. A file that is not there is left
+// to the reader, which says so in its own words.
+bool refusedInput(const std::filesystem::path& path, InputLimit limit = kScenarioOrSaveLimit);
 
 }  // namespace vorn::cli

@@ -26,6 +26,7 @@ public:
 
     bool isOpen() const { return fd_ != platform::kNoFile; }
     const std::filesystem::path& path() const { return path_; }
+    platform::NativeFile native() const { return fd_; }
     void close();
 
     int64_t size() const;

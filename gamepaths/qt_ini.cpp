@@ -1,9 +1,7 @@
 #include "gamepaths/qt_ini.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/ansi.h"
+#include "core/input_file.h"
 
 namespace vorn::gamepaths {
 
@@ -145,14 +143,9 @@ QtIniFile QtIniFile::parse(std::string_view text) {
 }
 
 QtIniFile QtIniFile::load(const std::filesystem::path& file) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxFile) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return parse(s.str());
+    std::string error;
+    const auto text = tryReadInputText(file, InputLimit{int64_t(kMaxFile), "a settings file"}, error);
+    return text ? parse(*text) : QtIniFile{};
 }
 
 std::optional<std::string> QtIniFile::value(const std::string& key) const {

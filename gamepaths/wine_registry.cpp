@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/ansi.h"
+#include "core/input_file.h"
 
 namespace vorn::gamepaths {
 
@@ -368,6 +369,8 @@ RegFile RegFile::parse(std::string_view text, const std::vector<std::string>& wa
 
 RegFile RegFile::load(const std::filesystem::path& file, const std::vector<std::string>& wanted) {
     RegFile f;
+    // Read in pieces below, so any size will do; but a pipe would block the search for the game.
+    if (isThereButNoFile(file)) return f;
     std::ifstream in(file, std::ios::binary);
     if (!in) return f;
     Parser p(f, wanted);

@@ -4,6 +4,7 @@
 
 #include "core/code_page.h"
 #include "core/format_error.h"
+#include "core/input_file.h"
 #ifdef VORN_SAVEGAME_WITH_COMPANION
 #include "core/vorn/decompress_file.h"
 #include "core/platform.h"
@@ -63,7 +64,7 @@ std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int m
     OpenedSave opened;
     opened.source = path;
     try {
-        opened.file = BinaryFile(path, BinaryFile::Mode::Read);
+        opened.file = openInput(path, kScenarioOrSaveLimit);
     } catch (const std::system_error& e) {
         lastError = e.what();
         return std::nullopt;
@@ -90,7 +91,7 @@ std::optional<OpenedSave> SaveHandler::OpenSavedGame(const fs::path& path, int m
                 }
 #endif
             }
-            if (expanded) opened.file = BinaryFile(opened.temporary, BinaryFile::Mode::Read);
+            if (expanded) opened.file = openInput(opened.temporary, kScenarioOrSaveLimit);
             reason = "it does not expand to one";
         } catch (const std::exception& e) {
             expanded = false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/format_error.h"
+#include "core/input_file.h"
 #include "core/platform.h"
 
 namespace vorn {
@@ -50,7 +51,7 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
     OpenedScenario opened;
     opened.source = path;
     try {
-        opened.file = BinaryFile(path, BinaryFile::Mode::Read);
+        opened.file = openInput(path, kScenarioOrSaveLimit);
     } catch (const std::system_error& e) {
         lastError = e.what();
         diag_.popup(messageIndex, {platform::utf8Of(path)});
@@ -71,7 +72,7 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
                 opened.temporaryFolder = TempFile::create("VORNtmp.bic");
                 opened.temporary = opened.temporaryFolder->path();
                 expanded = decompress_(path, opened.temporary);
-                if (expanded) opened.file = BinaryFile(opened.temporary, BinaryFile::Mode::Read);
+                if (expanded) opened.file = openInput(opened.temporary, kScenarioOrSaveLimit);
             } catch (const std::exception& e) {
                 expanded = false;
             }

@@ -98,7 +98,7 @@ bool looksImploded(std::span<const uint8_t> head) {
 namespace {
 
 DecompressResult decode(std::span<const uint8_t> input, std::vector<uint8_t>& out,
-                        const ExplodeOptions& options) {
+                        const ExplodeOptions& options, size_t* used) {
     if (input.empty()) return DecompressResult::TruncatedInput;
     if (input[0] > 1) return DecompressResult::BadLiteralMode;
     if (input.size() < 2) return DecompressResult::TruncatedInput;
@@ -173,6 +173,10 @@ DecompressResult decode(std::span<const uint8_t> input, std::vector<uint8_t>& ou
         consume(extra);
         if (len == kEndLength) {
             if (bitcnt < phantom) return DecompressResult::TruncatedInput;
+            if (used) {
+                const size_t bits = size_t(in - (input.data() + 2)) * 8 - (bitcnt - phantom);
+                *used = 2 + (bits + 7) / 8;
+            }
             break;
         }
         const uint16_t de = kTables.distance[bitbuf & ((1u << kMaxDistanceBits) - 1)];
@@ -209,9 +213,9 @@ DecompressResult decode(std::span<const uint8_t> input, std::vector<uint8_t>& ou
 }  // namespace
 
 DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& out,
-                         const ExplodeOptions& options) {
+                         const ExplodeOptions& options, size_t* used) {
     out.clear();
-    const DecompressResult r = decode(input, out, options);
+    const DecompressResult r = decode(input, out, options, used);
     if (r != DecompressResult::Ok) out.clear();
     return r;
 }
@@ -219,7 +223,7 @@ DecompressResult explode(std::span<const uint8_t> input, std::vector<uint8_t>& o
 DecompressResult explodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                              const ExplodeOptions& options) {
     // Raw literals take 9 bits a byte: a stream longer than this cannot stay within the limit.
-    const uint64_t maxSource = uint64_t(options.maxOutput) / 8 * 9 + 64;
+    const uint64_t maxSource = maxCompressedSize(options);
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(source, ec);
     if (!ec && size > maxSource) return DecompressResult::OutputTooLarge;

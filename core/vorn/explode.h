@@ -41,10 +41,17 @@ struct ExplodeOptions {
     size_t maxOutput = kMaxExpandedSize;
 };
 
-// Decodes a whole stream. On success `out` holds exactly the decompressed bytes; on failure it is
-// empty. Never reads or writes out of bounds.
+// Decodes a whole stream. On success `out` holds exactly the decompressed bytes and `used` (when
+// given) the bytes of `in` up to the end code; on failure `out` is empty. Never reads or writes out
+// of bounds.
 DecompressResult explode(std::span<const uint8_t> in, std::vector<uint8_t>& out,
-                         const ExplodeOptions& options = {});
+                         const ExplodeOptions& options = {}, size_t* used = nullptr);
+
+// The most a compressed file can hold and still expand within `options.maxOutput`: raw literals
+// take 9 bits a byte.
+inline uint64_t maxCompressedSize(const ExplodeOptions& options = {}) {
+    return uint64_t(options.maxOutput) / 8 * 9 + 64;
+}
 
 // Whether the bytes begin like an implode stream (a valid literal mode and dictionary byte).
 bool looksImploded(std::span<const uint8_t> head);

@@ -2,30 +2,22 @@
 
 #include <system_error>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/binary_file.h"
+#include "core/input_file.h"
 #include "core/platform.h"
 
 namespace vorn::companion {
 
 bool readWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize) {
     out.clear();
-    platform::NativeFile file = platform::kNoFile;
-    try {
-        file = platform::openFile(path, platform::Access::Read);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    std::error_code ec;
-    const int64_t size = platform::fileSize(file, ec);
-    if (ec || !platform::isPlainFile(file) || uint64_t(size) > maxSize) {
-        platform::closeFile(file);
-        return false;
-    }
-    out.resize(size_t(size));
-    const int64_t done = platform::readAt(file, 0, out.data(), size, ec);
-    platform::closeFile(file);
-    // A file that shrank while being read is taken as it was found.
-    out.resize(size_t(done));
+    std::string error;
+    const InputLimit limit{int64_t(std::min<uint64_t>(maxSize, uint64_t(INT64_MAX))), "this file"};
+    auto bytes = tryReadInput(path, limit, error);
+    if (!bytes) return false;
+    out = std::move(*bytes);
     return true;
 }
 

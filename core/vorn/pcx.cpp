@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/format_error.h"
+#include "core/input_file.h"
 #include "core/vorn/file_io.h"
 #include "core/platform.h"
 
@@ -141,7 +142,7 @@ PcxResult PcxImage::decode(std::span<const uint8_t> file, PcxImage& out) {
 
 PcxResult PcxImage::read(const std::filesystem::path& path, PcxImage& out) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) return PcxResult::CannotRead;
+    if (!readWholeFile(path, bytes, uint64_t(kPictureLimit.bytes))) return PcxResult::CannotRead;
     return decode(bytes, out);
 }
 

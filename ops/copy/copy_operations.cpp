@@ -176,6 +176,10 @@ public:
                 continue;
             }
             const std::optional<std::string> bytes = current(p);
+            if (!bytes) {
+                out_.notes.push_back(p.string() + " is not there: no icon rows copied");
+                continue;
+            }
             companion::PcxImage image;
             const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
             const companion::PcxResult r = companion::PcxImage::decode(std::span(data, bytes->size()), image);
@@ -212,7 +216,12 @@ public:
                 out_.notes.push_back(std::string(gamePath) + " not found: no entries copied to " + to);
                 continue;
             }
-            gametext::PediaText text = gametext::PediaText::parse(*current(p));
+            const std::optional<std::string> bytes = current(p);
+            if (!bytes) {
+                out_.notes.push_back(p.string() + " is not there: no entries copied to " + to);
+                continue;
+            }
+            gametext::PediaText text = gametext::PediaText::parse(*bytes);
             std::vector<std::string> made;
             try {
                 made = text.copyAllEntriesOf(from, to);
@@ -257,6 +266,10 @@ public:
                 continue;
             }
             const std::optional<std::string> iniBytes = current(ini);
+            if (!iniBytes) {
+                out_.notes.push_back(ini.string() + " is not there: no art folder made for " + newFolderName);
+                continue;
+            }
             // The folder names as the INI spells paths: in the files' code page.
             const FieldText a = cp.encode(source.filename().string());
             const FieldText b = cp.encode(newFolderName);
@@ -278,7 +291,9 @@ public:
     std::string pediaIconsLine(const std::string& key) {
         const fs::path p = find(kTextFiles[1]);
         if (p.empty()) return {};
-        const gametext::PediaText text = gametext::PediaText::parse(*current(p));
+        const std::optional<std::string> bytes = current(p);
+        if (!bytes) return {};
+        const gametext::PediaText text = gametext::PediaText::parse(*bytes);
         if (!text.contains(key)) return {};
         const std::vector<gametext::TextLine> lines = text.entryLines(key);
         for (size_t i = 1; i < lines.size(); ++i) {

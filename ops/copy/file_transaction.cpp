@@ -1,11 +1,10 @@
 #include "ops/copy/file_transaction.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/backup.h"
+#include "core/input_file.h"
 
 namespace vorn {
 
@@ -16,10 +15,8 @@ namespace {
 std::optional<std::string> readWhole(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || (!in.good() && !in.eof())) throw std::runtime_error(p.string() + ": cannot be read");
-    return bytes;
+    // The old bytes of a file about to be replaced: a scenario at the most.
+    return readInputText(p, kScenarioOrSaveLimit);
 }
 
 fs::path withSuffix(const fs::path& p, const char* suffix) {

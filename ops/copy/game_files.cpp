@@ -3,12 +3,11 @@
 #include "gamepaths/game_paths.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/backup.h"
+#include "core/input_file.h"
 #include "gamepaths/resolve.h"
 
 namespace vorn::copytool {
@@ -105,12 +104,10 @@ std::optional<std::string> GameFiles::read(const fs::path& path) {
     if (it != files_.end()) return it->second.current;
     Entry e;
     std::error_code ec;
-    if (fs::is_regular_file(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) throw std::runtime_error(path.string() + ": cannot be read");
-        if (!in.is_open()) throw std::runtime_error(path.string() + ": cannot be opened");
-        e.disk = std::move(bytes);
+    // A folder or pipe under the file's name is refused, not taken for "no file": the copy would
+    // then write over it.
+    if (fs::exists(path, ec)) {
+        e.disk = readInputText(path, kGameFileLimit);
         e.current = e.disk;
     }
     files_.emplace(path, e);

@@ -46,7 +46,8 @@ std::filesystem::path findScenarioFile(const std::vector<std::filesystem::path>&
 class GameFiles {
 public:
     // The file's bytes: as changed in memory, else as on disk (read once); nothing when there is no
-    // such file. A file that cannot be read throws std::runtime_error naming it.
+    // such file. A file that cannot be read, a folder or pipe under its name and a file larger than
+    // kGameFileLimit throw std::runtime_error naming it.
     std::optional<std::string> read(const std::filesystem::path& path);
     // Sets what the file is to hold (nothing: it is not to be there). The file must have been read.
     void put(const std::filesystem::path& path, std::optional<std::string> bytes);

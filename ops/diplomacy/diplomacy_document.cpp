@@ -1,12 +1,11 @@
 #include "ops/diplomacy/diplomacy_document.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "core/popup_numbers.h"
 #include "core/backup.h"
+#include "core/input_file.h"
 #include "edit/command.h"
 
 namespace vorn::diplomacy {
@@ -45,16 +44,14 @@ std::string partyText(const Party& p) {
 
 std::unique_ptr<DiplomacyDocument> DiplomacyDocument::open(const std::filesystem::path& path,
                                                            Diagnostics& diag, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be opened";
+    const auto bytes = tryReadInput(path, kGameFileLimit, error);
+    if (!bytes) {
         diag.popup(popup::kNotDiplomacyFile, {path.string()});
         return nullptr;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     DiplomacyData data;
     CddError why;
-    if (!readCdd(bytes, data, why, diag)) {
+    if (!readCdd(*bytes, data, why, diag)) {
         error = why.detail;
         diag.sessionLog(LogCategory::IO, path.string() + " refused: " + why.detail);
         diag.popup(why.popup, {path.string()});

@@ -1,7 +1,6 @@
 #include "ops/mapconvert/civ2_map.h"
 
-#include <fstream>
-#include <iterator>
+#include "core/input_file.h"
 
 namespace vorn::mapconvert {
 namespace {
@@ -47,20 +46,15 @@ Civ2Map readCiv2Map(std::span<const uint8_t> bytes, const std::string& fileName)
 }
 
 Civ2Map readCiv2MapFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw MapFileError(path.string() + ": cannot be opened");
     // No map of the game is larger than this; a larger file is refused before it is read whole.
-    constexpr int64_t kMaxFile = kHeaderBytes + kTileBytes * (kLargestSide / 2) * kLargestSide;
-    in.seekg(0, std::ios::end);
-    const int64_t length = in.tellg();
-    in.seekg(0);
-    if (length < 0) throw MapFileError(path.string() + ": cannot be read");
-    if (length > kMaxFile)
-        throw MapFileError(path.string() + ": holds " + std::to_string(length) +
-                           " bytes, more than a map of the largest size");
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length)))
-        throw MapFileError(path.string() + ": cannot be read");
+    constexpr InputLimit kMaxFile{kHeaderBytes + kTileBytes * (kLargestSide / 2) * kLargestSide,
+                                  "a map of the predecessor game"};
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = readInput(path, kMaxFile);
+    } catch (const InputError& e) {
+        throw MapFileError(e.what());
+    }
     return readCiv2Map(bytes, path.filename().string());
 }
 

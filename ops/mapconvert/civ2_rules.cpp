@@ -1,10 +1,9 @@
 #include "ops/mapconvert/civ2_rules.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/input_file.h"
 #include "ops/mapconvert/civ2_map.h"
 
 namespace vorn::mapconvert {
@@ -79,11 +78,14 @@ Civ2Rules readCiv2Rules(std::string_view text, const std::string& fileName) {
 }
 
 Civ2Rules readCiv2RulesFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path.string() + ": cannot be opened");
-    std::ostringstream all;
-    all << in.rdbuf();
-    return readCiv2Rules(all.str(), path.filename().string());
+    const std::string text = readInputText(path, kTextLimit);
+    Civ2Rules rules = readCiv2Rules(text, path.filename().string());
+    // The game writes its rules as plain text: zero bytes (a file padded or overwritten with zeros)
+    // mean it is not the file that was meant.
+    if (const size_t zero = text.find('\0'); zero != std::string::npos)
+        throw std::runtime_error(path.string() + ": a zero byte at offset " + std::to_string(zero) + " of " +
+                                 std::to_string(text.size()) + ": a Rules.txt is plain text (is the file damaged?)");
+    return rules;
 }
 
 }  // namespace vorn::mapconvert

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 
 #include "core/format_error.h"
+#include "core/input_file.h"
 #include "core/stream_buffer.h"
 #include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
@@ -29,11 +29,7 @@ bool sameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path.string() + ": cannot be opened");
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> fileBytes(const std::filesystem::path& path) { return readInput(path, kScenarioOrSaveLimit); }
 
 std::unique_ptr<BIC2> parseRules(std::span<const uint8_t> bytes, const std::filesystem::path& path) {
     const std::string name = path.filename().string();

@@ -1,12 +1,10 @@
 #include "ops/pedia/pedia_document.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <span>
-#include <sstream>
 
 #include "core/backup.h"
+#include "core/input_file.h"
 #include "edit/command.h"
 
 namespace vorn::pedia {
@@ -71,18 +69,7 @@ void PediaDocument::replaceBody(File file, std::string label, std::string entry,
 }
 
 std::optional<std::string> readTextFile(const fs::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": the file cannot be opened";
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = path.string() + ": the file cannot be read";
-        return std::nullopt;
-    }
-    return s.str();
+    return tryReadInputText(path, kTextLimit, error);
 }
 
 std::string linkMarkup(std::string_view text, std::string_view key) {

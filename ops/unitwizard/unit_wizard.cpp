@@ -8,6 +8,7 @@
 
 #include "core/backup.h"
 #include "core/binary_file.h"
+#include "core/input_file.h"
 #include "gamepaths/resolve.h"
 #include "gamepaths/safe_name.h"
 #include "gametext/pedia_text.h"
@@ -395,13 +396,16 @@ void requireWritable(const fs::path& target) {
     }
 }
 
-std::optional<std::string> readWhole(const fs::path& p) {
+// The file's bytes; nothing when there is no file. A folder or pipe in its place is refused, not
+// taken for "none": what is written there later would fail or land somewhere unmeant.
+std::optional<std::string> readWhole(const fs::path& p, InputLimit limit = kTextLimit) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || (!in.good() && !in.eof())) throw EditRefused(p.string() + ": cannot be read");
-    return bytes;
+    if (!fs::exists(p, ec)) return std::nullopt;
+    try {
+        return readInputText(p, limit);
+    } catch (const InputError& e) {
+        throw EditRefused(e.what());
+    }
 }
 
 gametext::PediaText readText(const fs::path& p) {

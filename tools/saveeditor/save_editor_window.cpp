@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -37,6 +36,7 @@
 #include "app/widgets/record_models.h"
 #include "app/widgets/text_codec.h"
 #include "app/widgets/tool_files.h"
+#include "core/input_file.h"
 #include "core/vorn/decompress_file.h"
 #include "edit/command.h"
 #include "edit/save_document.h"
@@ -1709,15 +1709,13 @@ void SaveEditorWindow::loadCpf() {
     if (!doc) return;
     const auto path = openFileDialog(context(), this, kOpenCpfTitle, {{kCpfFilesText, "*.cpf"}});
     if (!path) return;
-    QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        context().diagnostics.message(path->toStdString() + ": " + f.errorString().toStdString());
+    std::string error;
+    const std::optional<std::string> text = tryReadInputText(filePath(*path), kTextLimit, error);
+    if (!text) {
+        context().diagnostics.message(error);
         return;
     }
-    const QByteArray text = f.readAll();
-    std::string error;
-    const std::optional<CpfFile> cpf = readCpf(std::string_view(text.constData(), size_t(text.size())),
-                                               context().diagnostics, error);
+    const std::optional<CpfFile> cpf = readCpf(*text, context().diagnostics, error);
     if (!cpf) {
         if (!error.empty()) context().diagnostics.message(path->toStdString() + ": " + error);
         return;
