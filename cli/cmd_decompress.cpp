@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/documents.h"
+#include "cli/output_file.h"
 #include "core/vorn/explode.h"
 #include "core/vorn/file_io.h"
 
@@ -13,10 +15,11 @@ namespace {
 using namespace vorn::companion;
 
 int run(const std::string& in, const std::string& out) {
+    if (!outputAllowed(out, {in})) return kExitBadInput;
     std::vector<uint8_t> bytes;
     if (!readWholeFile(in, bytes)) {
         std::cerr << "vorn-cli decompress: " << in << ": cannot read the file\n";
-        return 1;
+        return kExitBadInput;
     }
     std::vector<uint8_t> expanded;
     const DecompressResult r = explode(bytes, expanded);
@@ -26,12 +29,9 @@ int run(const std::string& in, const std::string& out) {
         if (head == "CIV3" || head.starts_with("BIC"))
             reason = "not compressed (begins with \"" + head + "\")";
         std::cerr << "vorn-cli decompress: " << in << ": " << reason << "\n";
-        return 1;
+        return kExitBadInput;
     }
-    if (!writeFileReplacing(out, expanded)) {
-        std::cerr << "vorn-cli decompress: " << out << ": cannot write the file\n";
-        return 1;
-    }
+    if (!writeOutput(out, expanded)) return kExitFinding;
     std::cout << in << ": " << bytes.size() << " bytes -> " << out << ": " << expanded.size() << " bytes\n";
     return 0;
 }

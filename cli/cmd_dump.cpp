@@ -5,6 +5,8 @@
 #include "cli/command.h"
 #include "cli/field_json.h"
 #include "cli/json_fields.h"
+#include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
@@ -62,20 +64,14 @@ void maskPasswords(Json& j) {
     for (auto it = j.begin(); it != j.end(); ++it) maskPasswords(*it);
 }
 
-bool writeOutput(const std::string& text, const std::string& out) {
+bool writeText(const std::string& text, const std::string& out) {
     if (out.empty()) {
         std::cout << text << '\n' << std::flush;
         return true;
     }
-    try {
-        std::vector<uint8_t> bytes(text.begin(), text.end());
-        bytes.push_back('\n');
-        writeFileAtomically(out, bytes);
-    } catch (const std::exception& e) {
-        reportFailure(out, e.what());
-        return false;
-    }
-    return true;
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back('\n');
+    return writeOutput(out, bytes);
 }
 
 // Texts in the dump's code page; a reference named by the record it points at.
@@ -127,6 +123,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
              bool showPassword, const CodePage& cp) {
+    if (!out.empty() && !outputAllowed(out, {file})) return;
     std::string error;
     std::string text;
     try {
@@ -139,10 +136,10 @@ void runDump(const std::string& file, const std::string& out, const std::string&
     }
     if (text.empty()) {
         reportFailure(file, error.empty() ? std::string("cannot be read") : error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return;
     }
-    if (!writeOutput(text, out)) exitCode() = 1;
+    writeText(text, out);
 }
 
 void setupDump(CLI::App& app) {

@@ -61,6 +61,12 @@ void PediaDocument::replaceBody(File file, std::string label, std::string entry,
 }
 
 std::optional<std::string> readTextFile(const fs::path& path, std::string& error) {
+    std::error_code ec;
+    // A folder opens as a stream and reads as nothing: it would pass for an empty book.
+    if (fs::is_directory(path, ec)) {
+        error = path.string() + ": is a folder, not a text file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path.string() + ": the file cannot be opened";
@@ -68,7 +74,9 @@ std::optional<std::string> readTextFile(const fs::path& path, std::string& error
     }
     std::ostringstream s;
     s << in.rdbuf();
-    if (in.bad()) {
+    // Nothing copied fails the stream for an empty file too; only a file with content did not read.
+    const auto size = fs::file_size(path, ec);
+    if (in.bad() || (s.fail() && (ec || size != 0))) {
         error = path.string() + ": the file cannot be read";
         return std::nullopt;
     }
