@@ -33,7 +33,8 @@ bool outputAllowed(const std::string& out, const std::vector<std::string>& input
     }
     for (const std::string& in : inputs) {
         if (in.empty() || !sameFile(outPath, platform::pathFromUtf8(in))) continue;
-        reportFailure(outPath, "OUT is the input " + in + "; writing it would destroy what is read. Nothing was written");
+        reportFailure(outPath, "OUT is the input " + in +
+                                   "; writing it would destroy what is read. Nothing was written");
         exitCode() = kExitBadInput;
         return false;
     }

@@ -33,7 +33,8 @@ fs::path scratchNameBeside(const fs::path& p) {
 
 // The content of `file` copied to the new file `scratch` through `steps`, with the permissions of
 // `file`. Throws naming `backup` (the name the copy is for); nothing is left of `scratch` then.
-void copyInto(const fs::path& file, const fs::path& scratch, const fs::path& backup, AtomicWriteSteps& steps) {
+void copyInto(const fs::path& file, const fs::path& scratch, const fs::path& backup,
+              AtomicWriteSteps& steps) {
     auto failed = [&](std::error_code ec) {
         return std::system_error(ec, "cannot make the backup " + platform::utf8Of(backup));
     };
@@ -117,7 +118,8 @@ fs::path keepBackup(const fs::path& file, bool dateMarkBAKs, bool link, AtomicWr
     }
     const std::string stem = name + "." + dateMark();
     for (int n = 1; n <= 1000; ++n) {
-        const fs::path dated = platform::pathFromUtf8(n == 1 ? stem + ".BAK" : stem + "-" + std::to_string(n) + ".BAK");
+        const fs::path dated =
+            platform::pathFromUtf8(n == 1 ? stem + ".BAK" : stem + "-" + std::to_string(n) + ".BAK");
         if (!nameTaken(dated) && makeBackupAt(file, dated, link, steps)) return dated;
     }
     throw std::system_error(std::make_error_code(std::errc::file_exists),
@@ -171,14 +173,16 @@ fs::path BackupFile(const fs::path& path, bool dateMarkBAKs) {
     return BackupFile(path, dateMarkBAKs, steps);
 }
 
-bool ReplaceWithBackup(const fs::path& temporary, const fs::path& target, bool dateMarkBAKs, Diagnostics& diag) {
+bool ReplaceWithBackup(const fs::path& temporary, const fs::path& target, bool dateMarkBAKs,
+                       Diagnostics& diag) {
     bool backupFailed = false;
     AtomicWriteSteps steps;
     return replaceWithBackup(temporary, target, dateMarkBAKs, diag, backupFailed, steps).empty();
 }
 
 WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t> bytes, BackupRule rule,
-                                bool dateMarkBAKs, Diagnostics& diag, std::string& error, AtomicWriteSteps& steps) {
+                                bool dateMarkBAKs, Diagnostics& diag, std::string& error,
+                                AtomicWriteSteps& steps) {
     error.clear();
     try {
         if (!fileExists(target)) {

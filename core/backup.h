@@ -20,7 +20,8 @@ namespace vorn {
 // file. Throws std::system_error (the file named, "No space left on device" for a full disk) when
 // the copy cannot be made; nothing is left of it then.
 std::filesystem::path BackupFile(const std::filesystem::path& path, bool dateMarkBAKs);
-std::filesystem::path BackupFile(const std::filesystem::path& path, bool dateMarkBAKs, AtomicWriteSteps& steps);
+std::filesystem::path BackupFile(const std::filesystem::path& path, bool dateMarkBAKs,
+                                 AtomicWriteSteps& steps);
 
 // Moves a freshly written `temporary` file to `target`, keeping the old target as its backup by the
 // rule above. The target is replaced in one step, so it is never missing. A backup that cannot be
@@ -38,10 +39,11 @@ enum class WriteResult { Written, WriteFailed, BackupFailed };
 // Writes `bytes` to `target` through a temporary file beside it, with the backup `rule` asks for
 // when the target exists. On failure `error` says why and the old file is untouched; a failed
 // backup has been told to the user already, a failed write is left to the caller to report.
-WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes, BackupRule rule,
-                                bool dateMarkBAKs, Diagnostics& diag, std::string& error);
+WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                                BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error);
 // The same through `steps`, for tests that make one of them fail.
-WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes, BackupRule rule,
-                                bool dateMarkBAKs, Diagnostics& diag, std::string& error, AtomicWriteSteps& steps);
+WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                                BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error,
+                                AtomicWriteSteps& steps);
 
 }  // namespace vorn

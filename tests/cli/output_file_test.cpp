@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 struct Writer {
     const char* name;
-    const char* input;  // under testdata; "" for the image map2image makes
-    std::string args;   // {IN}, {OUT}, {T} (testdata) and {TMP} replaced
+    const char* input;           // under testdata; "" for the image map2image makes
+    std::string args;            // {IN}, {OUT}, {T} (testdata) and {TMP} replaced
     bool writesWhenDone = true;  // roundtrip writes OUT only for a file that does not come back
 };
 
@@ -50,8 +50,10 @@ std::vector<Writer> writers() {
         {"map cpf", "scenarios/MEM Europe (Small).biq", "map cpf {IN} {OUT}"},
         {"cdd new", "scenarios/5 Mesoamerica.biq", "cdd new {IN} {OUT}"},
         {"convert-civ2", "civ2/maps/NOVA_SMALL.MP",
-         "convert-civ2 {IN} {T}/civ2/rules/RULES.TXT {OUT} --edition conquests --rules {T}/rules/conquests.biq"},
-        {"roundtrip --out", "damaged/writes-unreadable.sav", "roundtrip {IN} --out {OUT} --rules-dir {T}/rules", false},
+         "convert-civ2 {IN} {T}/civ2/rules/RULES.TXT {OUT} --edition conquests --rules "
+         "{T}/rules/conquests.biq"},
+        {"roundtrip --out", "damaged/writes-unreadable.sav",
+         "roundtrip {IN} --out {OUT} --rules-dir {T}/rules", false},
     };
 }
 
@@ -63,9 +65,10 @@ protected:
         testdata = *data;
         writeFileBytes(tmp / "unit.txt", bytes("name=Lancer\nai-strategies=0\nanimation=none\npedia=none\n"));
         // A terrain palette image of a real map, for the commands that read one.
-        const CliResult r = vornCli("map2image " + quote(testdata / "expanded/5 Mesoamerica.biq") + " " +
-                                        quote(tmp / "source.pcx") + " --rules-dir " + quote(testdata / "rules"),
-                                    tmp);
+        const CliResult r =
+            vornCli("map2image " + quote(testdata / "expanded/5 Mesoamerica.biq") + " " +
+                        quote(tmp / "source.pcx") + " --rules-dir " + quote(testdata / "rules"),
+                    tmp);
         ASSERT_EQ(r.exit, 0) << r.err;
     }
 
@@ -80,7 +83,9 @@ protected:
     }
 
     CliResult run(const Writer& w, const fs::path& in, const fs::path& out) {
-        return vornCli(filled(w.args, {{"{IN}", quote(in)}, {"{OUT}", quote(out)}, {"{TMP}", quote(tmp.path())},
+        return vornCli(filled(w.args, {{"{IN}", quote(in)},
+                                       {"{OUT}", quote(out)},
+                                       {"{TMP}", quote(tmp.path())},
                                        {"{T}", quote(testdata)}}),
                        tmp);
     }
@@ -131,7 +136,8 @@ TEST_F(OutputFile, AnOutThatExistsIsKeptFirstAsBakThenDated) {
         const auto written = readFileBytes(out);
         EXPECT_NE(written, bytes("the first OUT"));
         EXPECT_EQ(readFileBytes(work / "out.file.BAK"), bytes("the first OUT"));
-        EXPECT_NE(r.err.find("kept the previous " + out.string() + " as " + out.string() + ".BAK"), std::string::npos)
+        EXPECT_NE(r.err.find("kept the previous " + out.string() + " as " + out.string() + ".BAK"),
+                  std::string::npos)
             << r.err;
 
         // Again: the first backup stays, the OUT replaced now goes to a dated one.
@@ -142,7 +148,8 @@ TEST_F(OutputFile, AnOutThatExistsIsKeptFirstAsBakThenDated) {
         EXPECT_EQ(readFileBytes(work / "out.file.BAK"), bytes("the first OUT"));
         std::vector<fs::path> dated;
         for (const auto& e : fs::directory_iterator(work.path()))
-            if (std::regex_match(e.path().filename().string(), std::regex(R"(out\.file\.[0-9]{8}-[0-9]{6}\.BAK)")))
+            if (std::regex_match(e.path().filename().string(),
+                                 std::regex(R"(out\.file\.[0-9]{8}-[0-9]{6}\.BAK)")))
                 dated.push_back(e.path());
         ASSERT_EQ(dated.size(), 1u);
         EXPECT_EQ(readFileBytes(dated[0]), bytes("the second OUT"));
@@ -159,11 +166,12 @@ TEST_F(OutputFile, AnInputThatDoesNotReadIsExitTwoEverywhere) {
     for (const char* bad : {"nothing.sav", "junk.biq", "missing.biq"}) {
         const std::string in = quote(tmp / bad);
         for (const std::string& args :
-             {"info " + in, "dump " + in + " --json", "roundtrip " + in + rules, "check " + in, "diff " + in + " " + in,
-              "map-png " + in + " " + out + rules, "export-map " + in + " " + out + rules, "decompress " + in + " " + out,
-              "pcx " + in, "edit " + in + " --out " + out + " --set 'TECH[1].Cost=1'", "map export " + in + " " + out,
-              "map stats " + in, "map2image " + in + " " + out + rules, "cdd info " + in, "cdd new " + in + " " + out,
-              "copy " + in + " --out " + out + " --record 'PRTO[Warrior]'"}) {
+             {"info " + in, "dump " + in + " --json", "roundtrip " + in + rules, "check " + in,
+              "diff " + in + " " + in, "map-png " + in + " " + out + rules,
+              "export-map " + in + " " + out + rules, "decompress " + in + " " + out, "pcx " + in,
+              "edit " + in + " --out " + out + " --set 'TECH[1].Cost=1'", "map export " + in + " " + out,
+              "map stats " + in, "map2image " + in + " " + out + rules, "cdd info " + in,
+              "cdd new " + in + " " + out, "copy " + in + " --out " + out + " --record 'PRTO[Warrior]'"}) {
             SCOPED_TRACE(args);
             const CliResult r = vornCli(args, tmp);
             EXPECT_EQ(r.exit, 2) << r.out << r.err;
@@ -185,7 +193,8 @@ TEST_F(OutputFile, AnInputThatDoesNotReadIsExitTwoEverywhere) {
 
     // An empty saved game is called what it is, not a scenario.
     const CliResult r = vornCli("info " + quote(tmp / "nothing.sav"), tmp);
-    EXPECT_NE(r.err.find("nothing.sav: the file is empty, neither a scenario file nor a saved game"), std::string::npos)
+    EXPECT_NE(r.err.find("nothing.sav: the file is empty, neither a scenario file nor a saved game"),
+              std::string::npos)
         << r.err;
 }
 

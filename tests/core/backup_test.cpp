@@ -31,7 +31,8 @@ std::set<std::string> filesIn(const fs::path& dir) {
 
 // The dated backups of `name` in `dir`, by file name, with their content.
 std::map<std::string, std::string> datedBackups(const fs::path& dir, const std::string& name) {
-    const std::regex dated(std::regex_replace(name, std::regex("\\."), "\\.") + "\\.[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.BAK");
+    const std::regex dated(std::regex_replace(name, std::regex("\\."), "\\.") +
+                           "\\.[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.BAK");
     std::map<std::string, std::string> found;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string n = e.path().filename().string();
@@ -81,7 +82,8 @@ TEST(Backup, TheFirstBackupStaysAndEveryLaterOneIsDated) {
         std::set<std::string> told;
         for (const std::string& line : diag.logLines()) told.insert(line);
         for (const auto& [name, content] : dated)
-            EXPECT_TRUE(told.count("IO: Kept the previous " + target.string() + " as " + (dir / name).string()))
+            EXPECT_TRUE(
+                told.count("IO: Kept the previous " + target.string() + " as " + (dir / name).string()))
                 << name;
     }
 }
@@ -94,7 +96,8 @@ TEST(Backup, BackupFileAndReplaceWithBackupFollowTheSameRule) {
     EXPECT_EQ(BackupFile(p, false), dir / "game.sav.BAK");
     writeFileBytes(p, textBytes("second"));
     const fs::path dated = BackupFile(p, false);
-    EXPECT_TRUE(std::regex_match(dated.filename().string(), std::regex(R"(game\.sav\.[0-9]{8}-[0-9]{6}\.BAK)")))
+    EXPECT_TRUE(
+        std::regex_match(dated.filename().string(), std::regex(R"(game\.sav\.[0-9]{8}-[0-9]{6}\.BAK)")))
         << dated;
     EXPECT_EQ(readFileBytes(dir / "game.sav.BAK"), textBytes("first"));
     EXPECT_EQ(readFileBytes(dated), textBytes("second"));
@@ -117,7 +120,8 @@ TEST(Backup, BackupFileAndReplaceWithBackupFollowTheSameRule) {
     writeFileBytes(y, textBytes("old"));
     fs::create_directories(dir / "y.biq.BAK" / "inside");
     std::string error;
-    EXPECT_EQ(writeFileWithBackup(y, textBytes("new"), BackupRule::MoveAside, false, diag, error), WriteResult::Written);
+    EXPECT_EQ(writeFileWithBackup(y, textBytes("new"), BackupRule::MoveAside, false, diag, error),
+              WriteResult::Written);
     EXPECT_TRUE(fs::exists(dir / "y.biq.BAK" / "inside"));
     EXPECT_EQ(contents(datedBackups(dir.path(), "y.biq")), std::set<std::string>{"old"});
 }
@@ -174,7 +178,8 @@ TEST(Backup, AFullDiskDuringTheBackupSaysSo) {
         FullDiskForBackups steps;
         RecordingDiagnostics diag;
         std::string error;
-        EXPECT_EQ(writeFileWithBackup(target, textBytes("new"), BackupRule::CopyFirst, dateMark, diag, error, steps),
+        EXPECT_EQ(writeFileWithBackup(target, textBytes("new"), BackupRule::CopyFirst, dateMark, diag, error,
+                                      steps),
                   WriteResult::BackupFailed);
         EXPECT_FALSE(steps.backups.empty()) << "the backup was not copied through the steps";
         EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
