@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
 #include "core/input_file.h"
@@ -236,7 +237,8 @@ UnitDesign readDesign(const std::string& text, const BIC2& scenario, const CodeP
 }
 
 void runAddUnit(const AddUnitOptions& o, const CodePage& cp) {
-    static SilentDiagnostics quiet;
+    if (!outputAllowed(o.out, {o.file, o.unit})) return;
+    static QuietDiagnostics quiet;
     std::string error;
     auto doc = edit::ScenarioDocument::open(o.file, quiet, commandLineDecompressor(), error);
     if (!doc) {

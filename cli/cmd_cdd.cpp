@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/text_options.h"
 #include "scenario/game_date.h"
@@ -129,13 +130,14 @@ void runInfo(const CddOptions& o, const CodePage& cp) {
 }
 
 void runNew(const CddOptions& o, const CodePage& cp) {
+    if (!outputAllowed(o.out, {o.scenario})) return;
     const auto scenario = openScenario(o.scenario, o.rulesDir);
     if (!scenario) {
         exitCode() = kExitBadInput;
         return;
     }
     DiplomacyDocument doc;
-    SilentDiagnostics quiet;
+    QuietDiagnostics quiet;
     doc.setDiagnostics(quiet);
     if (!doc.save(o.out)) {
         reportFailure(o.out, doc.lastError());

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/map_summary_json.h"
 #include "cli/documents.h"
+#include "cli/output_file.h"
 #include "core/backup.h"
 #include "gamepaths/game_paths.h"
 #include "scenario/check.h"
@@ -48,6 +49,7 @@ void runConvert(const ConvertOptions& o) {
         reportFailure(file, why);
         exitCode() = kExitBadInput;
     };
+    if (!outputAllowed(o.out, {o.map, o.rules, o.targetRules})) return;
     Civ2Map map;
     Civ2Rules oldRules;
     TargetRules target;
@@ -94,13 +96,7 @@ void runConvert(const ConvertOptions& o) {
         result.scenario->serialize(s, quiet);
         bytes = s.takeBuffer();
     }
-    StderrDiagnostics diag;
-    std::string error;
-    if (writeFileWithBackup(o.out, bytes, BackupRule::MoveAside, false, diag, error) != WriteResult::Written) {
-        reportFailure(o.out, error);
-        exitCode() = kExitFinding;
-        return;
-    }
+    if (!writeOutput(o.out, bytes)) return;
 
     const MapSummary summary = summarizeMap(*result.scenario, target.rules.get());
     if (o.json) {

@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/text_options.h"
 #include "scenario/scenario_fields.h"
 #include "ops/copy/copy_operations.h"
@@ -53,7 +54,8 @@ struct CopyOptions {
 };
 
 void runCopy(const CopyOptions& o, const CodePage& cp) {
-    static SilentDiagnostics quiet;
+    if (!outputAllowed(o.out, {o.file})) return;
+    static QuietDiagnostics quiet;
     std::string error;
     auto doc = copytool::CopyDocument::open(o.file, quiet, commandLineDecompressor(), error);
     if (!doc) {

@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/output_file.h"
 #include "core/input_file.h"
 #include "core/platform.h"
 #include "core/vorn/explode.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace vorn::companion;
 
 int run(const std::string& in, const std::string& out) {
+    if (!outputAllowed(out, {in})) return kExitBadInput;
     // No stream larger than this expands within the decoder's bound: a larger file is refused
     // before it is read.
     const InputLimit limit{int64_t(maxCompressedSize()), "a compressed save or scenario"};
@@ -34,16 +36,13 @@ int run(const std::string& in, const std::string& out) {
         if (head == "CIV3" || head.starts_with("BIC"))
             reason = "not compressed (begins with \"" + head + "\")";
         std::cerr << "vorn-cli decompress: " << in << ": " << reason << "\n";
-        return 1;
+        return kExitBadInput;
     }
     // The stream ends at its end code; what follows is no part of the save and is not written.
     if (used < bytes->size())
         std::cerr << "vorn-cli decompress: warning: " << in << ": " << bytes->size() - used
                   << " bytes after the end of the compressed data are ignored (is the file damaged?)\n";
-    if (!writeFileReplacing(out, expanded)) {
-        std::cerr << "vorn-cli decompress: " << out << ": cannot write the file\n";
-        return 1;
-    }
+    if (!writeOutput(out, expanded)) return kExitFinding;
     std::cout << in << ": " << bytes->size() << " bytes -> " << out << ": " << expanded.size() << " bytes\n";
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "cli/dump_json.h"
 #include "cli/field_json.h"
 #include "cli/json_fields.h"
+#include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
@@ -42,20 +44,14 @@ A scenario is dumped as the file lays it out, every byte in some field:
 Passwords of a saved game (the game's and each player's) are written as "********" unless
 --show-password is given; an empty password stays "".)";
 
-bool writeOutput(const std::string& text, const std::string& out) {
+bool writeText(const std::string& text, const std::string& out) {
     if (out.empty()) {
         std::cout << text << '\n' << std::flush;
         return true;
     }
-    try {
-        std::vector<uint8_t> bytes(text.begin(), text.end());
-        bytes.push_back('\n');
-        writeFileAtomically(out, bytes);
-    } catch (const std::exception& e) {
-        reportFailure(out, e.what());
-        return false;
-    }
-    return true;
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back('\n');
+    return writeOutput(out, bytes);
 }
 
 // The document of a file, or nothing with `error` set.
@@ -91,6 +87,7 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
              bool showPassword, const CodePage& cp) {
+    if (!out.empty() && !outputAllowed(out, {file})) return;
     if (refusedInput(platform::pathFromUtf8(file))) return;
     std::string error;
     std::string text;
@@ -104,10 +101,10 @@ void runDump(const std::string& file, const std::string& out, const std::string&
     }
     if (text.empty()) {
         reportFailure(file, error.empty() ? std::string("cannot be read") : error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return;
     }
-    if (!writeOutput(text, out)) exitCode() = 1;
+    writeText(text, out);
 }
 
 void setupDump(CLI::App& app) {

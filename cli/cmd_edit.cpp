@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/documents.h"
 #include "cli/edit_operations.h"
+#include "cli/output_file.h"
 #include "cli/text_options.h"
 
 namespace vorn::cli {
@@ -13,8 +14,9 @@ namespace {
 
 constexpr const char* kEditHelp =
     R"(Operations run in the order given, on one copy of FILE in memory; OUT is written once, at the
-end, through a temporary file beside it (an OUT that exists is kept as OUT.BAK first). FILE itself
-is changed only when OUT names it. When any operation is refused nothing is written.
+end, through a temporary file beside it. An OUT that exists is kept as OUT.BAK, or where that is
+there already as OUT.YYYYMMDD-HHMMSS.BAK; a line says which. OUT may not be FILE (nor a file an
+operation reads): FILE is never changed. When any operation is refused nothing is written.
 
   --set 'TECH[12].Cost=40'        a field by name; records by index or by name:
   --set 'PRTO[Warrior].attack=2'  'PRTO[Warrior]' is the first prototype called Warrior
@@ -46,10 +48,15 @@ file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
   --with-rules                    the save takes the scenario's rules too
 Counters the save keeps of its units, cities and continents follow every save operation.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
-Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read or an operation is refused.)";
+Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read, OUT is refused or an
+operation is refused.)";
 
 void runEdit(const std::string& file, const std::string& out, const std::string& rulesDir,
              const std::vector<Operation>& ops, const CodePage& cp) {
+    std::vector<std::string> inputs{file};
+    for (const Operation& op : ops)
+        if (op.kind == "import-map") inputs.push_back(op.text);
+    if (!outputAllowed(out, inputs)) return;
     std::string error;
     auto opened = openDocument(file, rulesDir, error);
     if (!opened) {

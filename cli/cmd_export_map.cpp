@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "cli/command.h"
+#include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
@@ -41,6 +43,7 @@ bool applyPart(MapExportOptions& o, const std::string& part) {
 }
 
 void runExportMap(const ExportArgs& a) {
+    if (!outputAllowed(a.out, {a.save})) return;
     if (refusedInput(platform::pathFromUtf8(a.save))) return;
     MapExportOptions o;
     o.withRules = a.withRules;
@@ -61,7 +64,7 @@ void runExportMap(const ExportArgs& a) {
     auto save = bytes ? session.parse(a.save, std::move(*bytes), error) : nullptr;
     if (!save) {
         reportFailure(a.save, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return;
     }
     // A save whose players did not read as records (kept as bytes) has none to export; say so
@@ -81,15 +84,15 @@ void runExportMap(const ExportArgs& a) {
     missing(o.units, objects.units.has_value(), "units");
 
     std::unique_ptr<BIC2> scenario = save->Map().ExportBIC(o, objects);
+    StreamBuffer s;
     try {
-        StreamBuffer s;
         scenario->serialize(s, session.quiet);
-        writeFileAtomically(a.out, s.takeBuffer());
     } catch (const std::exception& e) {
         reportFailure(a.out, e.what());
-        exitCode() = 1;
+        exitCode() = kExitFinding;
         return;
     }
+    if (!writeOutput(a.out, s.data())) return;
     const BIC_WorldMapStructure& w = scenario->WMAPS().Item(0);
     std::cout << "wrote " << a.out << ": " << w.Width << " x " << w.Height << ", "
               << scenario->TILES().Count() << " tiles, " << scenario->conts().Count() << " continents, "

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/documents.h"
 #include "cli/map_summary_json.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
@@ -84,6 +85,7 @@ std::unique_ptr<BIC2> defaultRulesOf(Edition edition, const std::string& rulesDi
 }
 
 void runImageToMap(const Args& a, const CodePage& cp) {
+    if (!outputAllowed(a.out, {a.input, a.palette, a.rules})) return;
     const std::optional<PcxImage> read = readImage(a.input);
     if (!read) return;
     const PcxImage& image = *read;
@@ -113,14 +115,14 @@ void runImageToMap(const Args& a, const CodePage& cp) {
     imagemap::ImageToMapResult r =
         imagemap::imageToMap(image, std::move(rules), *palette, fs::path(a.input).filename().string(), {a.compact});
     if (!r.scenario) return fail(a.input, r.error, kExitBadInput);
+    StreamBuffer s;
     try {
         SilentDiagnostics quiet;
-        StreamBuffer s;
         r.scenario->serialize(s, quiet);
-        writeFileAtomically(a.out, s.takeBuffer());
     } catch (const std::exception& e) {
-        return fail(a.out, e.what(), 1);
+        return fail(a.out, e.what(), kExitFinding);
     }
+    if (!writeOutput(a.out, s.data())) return;
     nlohmann::json summary = mapSummaryJson(mapconvert::summarizeMap(*r.scenario, nullptr), cp);
     summary["out"] = a.out;
     summary["compact"] = r.compact;
@@ -139,6 +141,7 @@ void runImageToMap(const Args& a, const CodePage& cp) {
 }
 
 void runMapToImage(const Args& a, const CodePage& cp) {
+    if (!outputAllowed(a.out, {a.input, a.palette})) return;
     std::string error;
     auto sc = readScenarioFile(a.input, error);
     if (!sc) return fail(a.input, error, kExitBadInput);
@@ -158,11 +161,7 @@ void runMapToImage(const Args& a, const CodePage& cp) {
     }
     const imagemap::MapToImageResult r = imagemap::mapToImage(*sc, *palette, a.compact);
     if (r.refusal != imagemap::Refusal::None) return fail(a.input, r.error, kExitBadInput);
-    try {
-        writeFileAtomically(a.out, r.image.encode());
-    } catch (const std::exception& e) {
-        return fail(a.out, e.what(), 1);
-    }
+    if (!writeOutput(a.out, r.image.encode())) return;
     nlohmann::json summary = mapSummaryJson(mapconvert::summarizeMap(*sc, defaults.get()), cp);
     summary["out"] = a.out;
     summary["image"] = {{"width", r.image.width()}, {"height", r.image.height()}, {"compact", a.compact}};

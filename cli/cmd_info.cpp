@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/documents.h"
 #include "cli/file_texts.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
@@ -48,7 +49,7 @@ void runInfo(const std::string& file, const std::string& rulesDir, const CodePag
     auto bytes = readScenarioBytes(path, error);
     if (!bytes) {
         reportFailure(path, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return;
     }
     StreamBuffer s;
@@ -67,7 +68,7 @@ void runInfo(const std::string& file, const std::string& rulesDir, const CodePag
     std::cout << std::flush;
     if (!ok) {
         reportFailure(path, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
     }
 }
 

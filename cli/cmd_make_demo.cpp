@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/command.h"
+#include "cli/documents.h"
 #include "demo/demo_folder.h"
 
 namespace vorn::cli {
@@ -17,14 +18,15 @@ void runMakeDemo(const std::string& folder) {
                   << " (rules conquests.biq, scenario Scenarios/" << demo::kScenarioTitle
                   << ".biq, texts and art)\n";
     } catch (const std::invalid_argument& e) {
+        // A folder that is not new or empty: refused, nothing written.
         std::cerr << "vorn-cli: " << e.what() << '\n';
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
     } catch (const std::filesystem::filesystem_error& e) {
         std::cerr << "vorn-cli: " << e.what() << '\n';
-        exitCode() = 1;
+        exitCode() = kExitFinding;
     } catch (const std::system_error& e) {
         std::cerr << "vorn-cli: " << folder << ": " << e.what() << '\n';
-        exitCode() = 1;
+        exitCode() = kExitFinding;
     }
 }
 

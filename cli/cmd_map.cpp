@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/text_options.h"
 #include "core/input_file.h"
 #include "core/platform.h"
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMapHelp =
     R"(Every command reads FILE whole and writes only the file it names, through a temporary file beside
-it (a file it replaces is kept as its .BAK first). A refused input writes nothing.
+it (a file it replaces is kept as its .BAK, or a dated .BAK where that is there already). OUT may not
+be a file the command reads. A refused input writes nothing.
 
   map export FILE OUT              the map alone: FILE's VER# and its map sections, a file the import
                                    reads back
@@ -37,7 +39,7 @@ A FILE without rules of its own takes its resources from --rules (the game's rul
 Exit status: 0 done, 1 the output could not be written, 2 a file does not read or is refused.)";
 
 std::unique_ptr<edit::ScenarioDocument> openScenario(const std::string& file) {
-    static SilentDiagnostics quiet;
+    static QuietDiagnostics quiet;
     std::string error;
     auto doc = edit::ScenarioDocument::open(file, quiet, commandLineDecompressor(), error);
     if (!doc) {
@@ -62,25 +64,16 @@ bool save(edit::ScenarioDocument& doc, const std::string& out) {
     return false;
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return fs::equivalent(a, b, ec);
-}
-
 void runExport(const std::string& file, const std::string& out) {
+    if (!outputAllowed(out, {file})) return;
     auto doc = openScenario(file);
     if (!doc) return;
-    if (sameFile(file, out)) {
-        reportFailure(out, "is FILE itself: the map alone would take the place of the whole scenario");
-        exitCode() = kExitBadInput;
-        return;
-    }
     if (!doc->model().hasMap()) {
         reportFailure(file, "has no map to export");
         exitCode() = kExitBadInput;
         return;
     }
-    static SilentDiagnostics quiet;
+    static QuietDiagnostics quiet;
     std::string error;
     if (!exportMap(doc->model(), out, false, quiet, error)) {
         reportFailure(out, error);
@@ -92,6 +85,7 @@ void runExport(const std::string& file, const std::string& out) {
 
 void runImport(const std::string& file, const std::string& from, const std::string& out,
                const std::string& rules) {
+    if (!outputAllowed(out, {file, from, rules})) return;
     auto doc = openScenario(file);
     if (!doc) return;
     std::unique_ptr<edit::ScenarioDocument> defaults;
@@ -115,6 +109,7 @@ void runImport(const std::string& file, const std::string& from, const std::stri
 }
 
 void runRemove(const std::string& file, const std::string& out) {
+    if (!outputAllowed(out, {file})) return;
     auto doc = openScenario(file);
     if (!doc) return;
     try {
@@ -168,9 +163,10 @@ void runStats(const std::string& file, bool json, const std::string& rules, cons
 }
 
 void runCpf(const std::string& file, const std::string& out) {
+    if (!outputAllowed(out, {file})) return;
     auto doc = openScenario(file);
     if (!doc) return;
-    static SilentDiagnostics quiet;
+    static QuietDiagnostics quiet;
     std::string error;
     const auto text = cpfText(doc->model(), error);
     if (!text) {
@@ -187,6 +183,7 @@ void runCpf(const std::string& file, const std::string& out) {
 }
 
 void runReadCpf(const std::string& file, const std::string& cpfPath, const std::string& out) {
+    if (!outputAllowed(out, {file, cpfPath})) return;
     auto doc = openScenario(file);
     if (!doc) return;
     std::string error;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "cli/command.h"
+#include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
@@ -59,6 +61,7 @@ std::optional<mapimage::MapSource> readMap(const MapPngArgs& a, SaveSession& ses
 }
 
 void runMapPng(const MapPngArgs& a) {
+    if (!outputAllowed(a.out, {a.file})) return;
     if (refusedInput(platform::pathFromUtf8(a.file))) return;
     std::string error;
     const auto overlays = mapimage::parseOverlays(a.overlays, error);
@@ -72,22 +75,24 @@ void runMapPng(const MapPngArgs& a) {
         const auto map = readMap(a, session, error);
         if (!map) {
             reportFailure(a.file, error);
-            exitCode() = 1;
+            exitCode() = kExitBadInput;
             return;
         }
         const mapimage::MapPicture picture(*map, a.scale, *overlays);
         const mapimage::RgbaImage image = picture.render();
-        if (!mapimage::writePng(image, a.out, &error)) {
-            reportFailure(a.out, error);
-            exitCode() = 1;
+        const std::vector<uint8_t> png = mapimage::encodePng(image);
+        if (png.empty()) {
+            reportFailure(a.out, "PNG encoding failed");
+            exitCode() = kExitFinding;
             return;
         }
+        if (!writeOutput(a.out, png)) return;
         std::cout << "written " << a.out << ": " << image.width << " x " << image.height << " pixels, map "
                   << map->width() << " x " << map->height() << (map->wrapsX() ? ", wraps east-west" : "")
                   << (map->wrapsY() ? ", wraps north-south" : "") << '\n';
     } catch (const std::invalid_argument& e) {
         reportFailure(a.file, e.what());
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cli/documents.h"
 #include "core/input_file.h"
 #include "core/platform.h"
+#include "cli/output_file.h"
 #include "core/vorn/pcx.h"
 
 namespace vorn::cli {
@@ -30,6 +31,7 @@ std::string hexColor(const PcxImage& img, int i) {
 }
 
 int run(const Options& o) {
+    if (!o.png.empty() && !outputAllowed(o.png, {o.file})) return kExitBadInput;
     std::string error;
     const auto bytes = tryReadInput(platform::pathFromUtf8(o.file), kPictureLimit, error);
     if (!bytes) {
@@ -40,7 +42,7 @@ int run(const Options& o) {
     const PcxResult r = PcxImage::decode(*bytes, img);
     if (r != PcxResult::Ok) {
         std::cerr << "vorn-cli pcx: " << o.file << ": " << describe(r) << "\n";
-        return 1;
+        return kExitBadInput;
     }
     std::array<int64_t, 256> uses{};
     for (uint8_t v : img.pixels()) ++uses[v];
@@ -55,10 +57,12 @@ int run(const Options& o) {
             std::cout << "  " << i << " " << hexColor(img, i) << " " << uses[size_t(i)] << "\n";
     if (!o.png.empty()) {
         std::string error;
-        if (!writePng(img, o.png, &error)) {
+        const std::vector<uint8_t> png = pngBytes(img, &error);
+        if (png.empty()) {
             std::cerr << "vorn-cli pcx: " << o.png << ": " << error << "\n";
-            return 1;
+            return kExitFinding;
         }
+        if (!writeOutput(o.png, png)) return kExitFinding;
         std::cout << "written " << o.png << "\n";
     }
     return 0;

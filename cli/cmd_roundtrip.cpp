@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/documents.h"
 #include "cli/field_locator.h"
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/scenario_input.h"
 #include "core/format_error.h"
@@ -29,13 +31,14 @@ std::string describeOffset(const std::vector<uint8_t>& original, int64_t offset)
 
 void runRoundtrip(const std::string& file, const std::string& out, const std::string& rulesDir) {
     const std::filesystem::path path = platform::pathFromUtf8(file);
+    if (!out.empty() && !outputAllowed(out, {file})) return;
     if (refusedInput(path)) return;
     if (runSaveRoundtripIfSave(file, out, rulesDir)) return;
     std::string error;
     auto bytes = readScenarioBytes(path, error);
     if (!bytes) {
         reportFailure(path, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return;
     }
     StreamBuffer in;
@@ -46,12 +49,12 @@ void runRoundtrip(const std::string& file, const std::string& out, const std::st
     try {
         if (!scenario->deserialize(in, quiet)) {
             reportFailure(path, scenario->lastError);
-            exitCode() = 1;
+            exitCode() = kExitBadInput;
             return;
         }
     } catch (const FormatError& e) {
         reportFailure(path, e.what());
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return;
     }
     StreamBuffer written;
@@ -66,14 +69,8 @@ void runRoundtrip(const std::string& file, const std::string& out, const std::st
     while (diff < n && result[diff] == (*bytes)[diff]) ++diff;
     std::cout << "different at byte offset " << diff << " (" << describeOffset(*bytes, int64_t(diff))
               << "); read " << bytes->size() << " bytes, wrote " << result.size() << '\n';
-    if (!out.empty()) {
-        try {
-            writeFileAtomically(platform::pathFromUtf8(out), result);
-        } catch (const std::exception& e) {
-            reportFailure(platform::pathFromUtf8(out), e.what());
-        }
-    }
-    exitCode() = 1;
+    if (!out.empty()) writeOutput(out, result);
+    exitCode() = kExitFinding;
 }
 
 void setupRoundtrip(CLI::App& app) {

@@ -1,5 +1,6 @@
 #include "cli/documents.h"
 
+#include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/save_edit.h"
 #include "cli/scenario_input.h"
@@ -10,7 +11,7 @@ namespace vorn::cli {
 
 std::optional<OpenedDocument> openDocument(const std::filesystem::path& file, const std::string& rulesDir,
                                            std::string& error) {
-    static SilentDiagnostics quiet;
+    static QuietDiagnostics quiet;
     OpenedDocument opened;
     // A scenario needs no default rules: the session (which looks for the game's folders) is made
     // only for what may be a save.

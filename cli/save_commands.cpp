@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/documents.h"
+#include "cli/output_file.h"
 #include "cli/file_texts.h"
 #include "cli/scenario_input.h"
 #include "cli/text_options.h"
@@ -121,13 +123,13 @@ bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, con
     if (!isSave) return false;
     if (!bytes) {
         reportFailure(path, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return true;
     }
     auto save = session.parse(path, std::move(*bytes), error);
     if (!save) {
         reportFailure(path, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return true;
     }
     printSave(path, *save, compressed, texts);
@@ -144,7 +146,7 @@ bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, con
     auto save = bytes ? session.parse(path, *bytes, error) : nullptr;
     if (!save) {
         reportFailure(path, error);
-        exitCode() = 1;
+        exitCode() = kExitBadInput;
         return true;
     }
     std::vector<uint8_t> result;
@@ -152,7 +154,7 @@ bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, con
         result = save->bytes();
     } catch (const std::exception& e) {
         reportFailure(path, std::string("writing failed: ") + e.what());
-        exitCode() = 1;
+        exitCode() = kExitFinding;
         return true;
     }
     if (result == *bytes) {
@@ -165,14 +167,8 @@ bool runSaveRoundtripIfSave(const std::string& file, const std::string& out, con
     std::cout << "different at byte offset " << diff << " ("
               << describeSaveOffset(*bytes, int64_t(diff), session) << "); read " << bytes->size()
               << " bytes, wrote " << result.size() << '\n';
-    if (!out.empty()) {
-        try {
-            writeFileAtomically(platform::pathFromUtf8(out), result);
-        } catch (const std::exception& e) {
-            reportFailure(out, e.what());
-        }
-    }
-    exitCode() = 1;
+    if (!out.empty()) writeOutput(out, result);
+    exitCode() = kExitFinding;
     return true;
 }
 

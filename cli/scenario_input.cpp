@@ -29,12 +29,16 @@ Decompressor commandLineDecompressor() { return {}; }
 namespace {
 
 // "neither a scenario file nor a saved game: it begins with "LEAD" (4C 45 41 44)..." for a file
-// whose first four bytes are no header of either; empty for any other file.
+// whose first four bytes are no header of either, or that is too short to have one; empty for any
+// other file.
 std::string neitherScenarioNorSave(const std::filesystem::path& path) {
     char head[4];
     try {
         BinaryFile f = openInput(path, kScenarioOrSaveLimit);
-        if (f.readAt(0, head, 4) != 4) return {};
+        // Whatever its name says (an empty ".sav" is no saved game either).
+        if (const int64_t n = f.readAt(0, head, 4); n != 4)
+            return platform::utf8Of(path) + (n == 0 ? ": the file is empty" : ": only " + std::to_string(n) + " bytes") +
+                   ", neither a scenario file nor a saved game";
     } catch (const std::exception&) {
         return {};
     }

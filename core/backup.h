@@ -5,28 +5,33 @@
 #include <span>
 #include <string>
 
+#include "core/binary_file.h"
 #include "core/diagnostics.h"
 
 namespace vorn {
 
-class AtomicWriteSteps;
+// The one backup rule of every writer: a file about to be replaced is always kept. The first
+// backup is "<path>.BAK" and is never replaced; once it exists (or every time, with `dateMarkBAKs`)
+// the file is kept as "<path>.YYYYMMDD-HHMMSS.BAK", with "-2", "-3" ... when that name is taken, so
+// that two backups within one second do not meet. No question is asked. The backup kept is told to
+// `Diagnostics::backupKept` by the writers below.
 
-// Keeps the previous version of a file that is about to be overwritten. With `dateMarkBAKs` a new
-// copy "<path>.<date and time>.bak" is made every time; without, "<path>.bak" is made once and never
-// replaced. Returns the backup made, empty when none is due (no file, or the one backup exists
-// already). Throws std::system_error when the copy cannot be made.
+// Copies `path` to its backup by the rule above. Returns the backup made, empty when there is no
+// file. Throws std::system_error (the file named, "No space left on device" for a full disk) when
+// the copy cannot be made; nothing is left of it then.
 std::filesystem::path BackupFile(const std::filesystem::path& path, bool dateMarkBAKs);
+std::filesystem::path BackupFile(const std::filesystem::path& path, bool dateMarkBAKs,
+                                 AtomicWriteSteps& steps);
 
-// Moves a freshly written `temporary` file to `target`, keeping the old target as its backup: with
-// `dateMarkBAKs` a dated copy; without, "<target>.BAK" (an existing one is replaced only when the
-// user agrees to popup message 2; an old one is never lost to a failed replacement). The target is
-// replaced in one step, so it is never missing. A backup that cannot be made stops the move: the
-// user is told, and false comes back with both files as they were; false too when the rename fails.
+// Moves a freshly written `temporary` file to `target`, keeping the old target as its backup by the
+// rule above. The target is replaced in one step, so it is never missing. A backup that cannot be
+// made stops the move: the user is told, and false comes back with both files as they were; false
+// too when the rename fails.
 bool ReplaceWithBackup(const std::filesystem::path& temporary, const std::filesystem::path& target,
                        bool dateMarkBAKs, Diagnostics& diag);
 
-// How a writer keeps the file it overwrites: a copy made first (BackupFile: the saved-game editor)
-// or the old file moved aside as the new one takes its place (ReplaceWithBackup: scenario writers).
+// How a writer keeps the file it overwrites: a copy made first (BackupFile: saved games) or the old
+// file moved aside as the new one takes its place (ReplaceWithBackup: scenario writers).
 enum class BackupRule { CopyFirst, MoveAside };
 
 enum class WriteResult { Written, WriteFailed, BackupFailed };
@@ -34,10 +39,9 @@ enum class WriteResult { Written, WriteFailed, BackupFailed };
 // Writes `bytes` to `target` through a temporary file beside it, with the backup `rule` asks for
 // when the target exists. On failure `error` says why and the old file is untouched; a failed
 // backup has been told to the user already, a failed write is left to the caller to report.
-WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes, BackupRule rule,
-                         bool dateMarkBAKs, Diagnostics& diag, std::string& error);
-// The same with the writer's steps, the rename into place included, given by the caller (tests make one
-// fail).
+WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                                BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error);
+// The same through `steps`, for tests that make one of them fail.
 WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                                 BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error,
                                 AtomicWriteSteps& steps);

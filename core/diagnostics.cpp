@@ -30,6 +30,10 @@ const char* categoryPrefix(LogCategory c) {
     }
 }
 
+void Diagnostics::backupKept(std::string_view file, std::string_view backup) {
+    sessionLog(LogCategory::IO, "Kept the previous " + std::string(file) + " as " + std::string(backup));
+}
+
 void RecordingDiagnostics::sessionLog(LogCategory category, std::string_view text) {
     entries.push_back({Entry::SessionLog, int(category), 0, std::string(text), {}});
 }
@@ -120,6 +124,9 @@ ErrorChoice StderrDiagnostics::reportError(const ErrorReport& error) {
 Answer StderrDiagnostics::ask(int number, const std::vector<std::string>& args, Buttons) {
     if (verbose_) std::cerr << "question " << number << ": " << joinArgs(args) << " -> No\n";
     return Answer::No;
+}
+void StderrDiagnostics::backupKept(std::string_view file, std::string_view backup) {
+    std::cerr << "kept the previous " << file << " as " << backup << '\n';
 }
 std::optional<std::string> StderrDiagnostics::askPassword(std::string_view fileName) {
     return platform::readHiddenLine("Password for " + std::string(fileName) + ": ");

@@ -94,6 +94,9 @@ public:
     virtual Answer ask(int number, const std::vector<std::string>& args, Buttons buttons) = 0;
     // The password of a protected saved game; nothing when the user cancels. Never logged.
     virtual std::optional<std::string> askPassword(std::string_view fileName) = 0;
+    // A file that was replaced is kept as `backup` (both names in UTF-8). The session log by
+    // default; the command line says it in one line.
+    virtual void backupKept(std::string_view file, std::string_view backup);
 };
 
 // Says nothing, answers No / Abort / cancel. For callers that only want the model.
@@ -154,6 +157,7 @@ public:
     ErrorChoice reportError(const ErrorReport& error) override;
     Answer ask(int number, const std::vector<std::string>& args, Buttons buttons) override;
     std::optional<std::string> askPassword(std::string_view fileName) override;
+    void backupKept(std::string_view file, std::string_view backup) override;
 
 private:
     bool verbose_;

@@ -140,6 +140,10 @@ private:
 // A grey ramp: entry i is (i, i, i).
 Palette greyPalette();
 
+// The bytes of the image as an 8-bit palette PNG; empty, with a reason in `error`, when it cannot
+// be encoded.
+std::vector<uint8_t> pngBytes(const PcxImage& image, std::string* error = nullptr);
+
 // Writes the image as an 8-bit palette PNG through a temporary file beside the target.
 // False with a reason in `error` on failure.
 bool writePng(const PcxImage& image, const std::filesystem::path& path, std::string* error = nullptr);

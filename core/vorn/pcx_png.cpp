@@ -46,15 +46,24 @@ bool encodePng(const PcxImage& image, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-bool writePng(const PcxImage& image, const std::filesystem::path& path, std::string* error) {
+std::vector<uint8_t> pngBytes(const PcxImage& image, std::string* error) {
     auto failWith = [&](const char* why) {
         if (error) *error = why;
-        return false;
+        return std::vector<uint8_t>();
     };
     if (!PcxImage::validSize(image.width(), image.height())) return failWith("empty image");
     std::vector<uint8_t> bytes;
     if (!encodePng(image, &bytes)) return failWith("PNG encoding failed");
-    if (!writeFileReplacing(path, bytes)) return failWith("cannot write the file");
+    return bytes;
+}
+
+bool writePng(const PcxImage& image, const std::filesystem::path& path, std::string* error) {
+    const std::vector<uint8_t> bytes = pngBytes(image, error);
+    if (bytes.empty()) return false;
+    if (!writeFileReplacing(path, bytes)) {
+        if (error) *error = "cannot write the file";
+        return false;
+    }
     return true;
 }
 

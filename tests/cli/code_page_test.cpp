@@ -192,7 +192,7 @@ TEST(InfoCommand, SaysWhatEachPlayerCountCountsAndNamesAFileOfNeitherKind) {
     const fs::path lead = tmp / "PLAYER.SAV";
     test::writeFileBytes(lead, {'L', 'E', 'A', 'D', 0x10, 0, 0, 0, 1, 2, 3, 4});
     const CliResult neither = vornCli("info " + quote(lead.string()), tmp);
-    EXPECT_EQ(neither.exit, 1);
+    EXPECT_EQ(neither.exit, 2);
     EXPECT_TRUE(matches(neither.err,
                     "neither a scenario file nor a saved game: it begins with \"LEAD\" \\(4C 45 41 44\\)"))
         << neither.err;

@@ -289,7 +289,7 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
     EXPECT_EQ(saveDoc["compressed"], true);
     EXPECT_EQ(std::count(saveText.begin(), saveText.end(), '\n'), 1);
 
-    // Damaged and missing files: one line on stderr naming the file, exit 1, nothing written.
+    // Damaged and missing files: one line on stderr naming the file, exit 2, nothing written.
     auto cut = test::readFileBytes(biq);
     cut.resize(cut.size() / 2);
     const fs::path damaged = tmp / "cut.biq";
@@ -298,7 +298,7 @@ TEST(DumpCommand, WritesJsonFilesAndReportsFailures) {
         const fs::path badOut = tmp / "bad.json";
         CliRun r = runCli("dump " + shellQuote(bad.string()) + " --json --out " + shellQuote(badOut.string()),
                           tmp / "err");
-        EXPECT_EQ(r.exit, 1) << bad;
+        EXPECT_EQ(r.exit, 2) << bad;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(bad.string()), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(badOut));

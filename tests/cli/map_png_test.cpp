@@ -105,12 +105,12 @@ TEST(MapPng, RefusalsSayWhyAndWriteNothing) {
         const char* says;
     };
     const Case cases[] = {
-        {scenario + " OUT --player 1", 1, "--player needs a saved game"},
-        {save + " OUT --player 7" + rules, 1, "player slot 7 is not in use"},
-        {save + " OUT --player 40" + rules, 1, "not a slot from 0 to 31"},
+        {scenario + " OUT --player 1", 2, "--player needs a saved game"},
+        {save + " OUT --player 7" + rules, 2, "player slot 7 is not in use"},
+        {save + " OUT --player 40" + rules, 2, "not a slot from 0 to 31"},
         {scenario + " OUT --overlays rivers,lakes", 2, "unknown overlay \"lakes\""},
-        {quote((testdata / "scenarios/Custom Rules Only.biq").string()) + " OUT", 1, "has no map"},
-        {quote((tmp / "missing.biq").string()) + " OUT", 1, "missing.biq"},
+        {quote((testdata / "scenarios/Custom Rules Only.biq").string()) + " OUT", 2, "has no map"},
+        {quote((tmp / "missing.biq").string()) + " OUT", 2, "missing.biq"},
     };
     const fs::path png = tmp / "refused.png";
     for (Case c : cases) {

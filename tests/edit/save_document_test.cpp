@@ -206,7 +206,7 @@ TEST_F(RealSaves, OpensCompressedSavesWritesThemPlainWithABackup) {
     ASSERT_TRUE(doc->save()) << doc->lastError();
     EXPECT_FALSE(doc->isDirty());
     // The compressed original is kept; the new file is the plain save.
-    EXPECT_EQ(test::readFileBytes(dir / "cotm.sav.bak"), test::readFileBytes(testdata / "saves" / "COTM162.SAV"));
+    EXPECT_EQ(test::readFileBytes(dir / "cotm.sav.BAK"), test::readFileBytes(testdata / "saves" / "COTM162.SAV"));
     EXPECT_EQ(test::readFileBytes(dir / "cotm.sav"), doc->bytes());
 
     doc->setField({"UNIT", 7}, "Damage", "2");

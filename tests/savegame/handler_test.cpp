@@ -1,6 +1,7 @@
 // Loading with decompression and password, writing through a temporary file, and backups.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "savegame/save_handler.h"
@@ -175,28 +176,37 @@ TEST_F(Handler, WritingOverASaveKeepsTheOldOneAsItsBackup) {
     const auto first = readFileBytes(p);
     h.CurrentSave->Game().TurnID = 8;
     ASSERT_TRUE(h.WriteSavedGame(p)) << h.lastError;
-    EXPECT_EQ(readFileBytes(dir / "game.sav.bak"), first);
+    EXPECT_EQ(readFileBytes(dir / "game.sav.BAK"), first);
     const auto second = readFileBytes(p);
     EXPECT_NE(second, first);
 
-    // The first ".bak" is kept for ever; with date marks every write leaves a dated copy.
+    // The first ".BAK" is kept for ever; every later write keeps the save it replaces as a dated
+    // backup, with date marks or without.
+    auto datedBackups = [&] {
+        std::set<fs::path> dated;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().extension() == ".BAK" && e.path().filename() != "game.sav.BAK") dated.insert(e.path());
+        return dated;
+    };
     h.CurrentSave->Game().TurnID = 9;
     ASSERT_TRUE(h.WriteSavedGame(p));
-    EXPECT_EQ(readFileBytes(dir / "game.sav.bak"), first);
+    EXPECT_EQ(readFileBytes(dir / "game.sav.BAK"), first);
+    const std::set<fs::path> once = datedBackups();
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_EQ(readFileBytes(*once.begin()), second);
     h.setDateMarkBAKs(true);
     h.CurrentSave->Game().TurnID = 10;
     ASSERT_TRUE(h.WriteSavedGame(p));
-    std::vector<fs::path> dated;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().extension() == ".bak" && e.path().filename() != "game.sav.bak") dated.push_back(e.path());
-    ASSERT_EQ(dated.size(), 1u);
+    std::set<fs::path> twice = datedBackups();
+    ASSERT_EQ(twice.size(), 2u);
+    twice.erase(*once.begin());
     SaveHandler reader(diag, source.get());
-    ASSERT_TRUE(reader.LoadSavedGame(dated[0]));
+    ASSERT_TRUE(reader.LoadSavedGame(*twice.begin()));
     EXPECT_EQ(reader.CurrentSave->Game().TurnID, 9);
 
     // A new file has nothing to back up.
     ASSERT_TRUE(h.WriteSavedGame(dir / "new.sav"));
-    EXPECT_FALSE(fs::exists(dir / "new.sav.bak"));
+    EXPECT_FALSE(fs::exists(dir / "new.sav.BAK"));
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0);
 }
 
@@ -244,107 +254,6 @@ TEST_F(Handler, LoadFromFileLetsTheUserRetry) {
     fs::path out = dir / "out.sav";
     EXPECT_TRUE(good.saveToFile(out));
     EXPECT_EQ(readFileBytes(out), readFileBytes(p));
-}
-
-TEST(Backup, WithoutDateMarksTheFirstBackupIsKeptForEver) {
-    test::TempDir dir;
-    fs::path p = dir / "game.sav";
-    EXPECT_TRUE(BackupFile(p, false).empty());  // no file, no backup
-    writeFileBytes(p, bytesOf("first"));
-    EXPECT_EQ(BackupFile(p, false), dir / "game.sav.bak");
-    writeFileBytes(p, bytesOf("second"));
-    EXPECT_TRUE(BackupFile(p, false).empty());
-    EXPECT_EQ(readFileBytes(dir / "game.sav.bak"), bytesOf("first"));
-}
-
-TEST(Backup, WithDateMarksEveryBackupIsANewCopy) {
-    test::TempDir dir;
-    fs::path p = dir / "game.sav";
-    writeFileBytes(p, bytesOf("first"));
-    fs::path a = BackupFile(p, true);
-    writeFileBytes(p, bytesOf("second"));
-    fs::path b = BackupFile(p, true);
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(readFileBytes(a), bytesOf("first"));
-    EXPECT_EQ(readFileBytes(b), bytesOf("second"));
-    const std::string name = a.filename().string();
-    EXPECT_EQ(name.rfind("game.sav.", 0), 0u);
-    EXPECT_EQ(name.substr(name.size() - 4), ".bak");
-    EXPECT_EQ(name.find(':'), std::string::npos);
-}
-
-TEST(Backup, AFailedBackupStopsTheReplacement) {
-    // The file's name fits the file system, the name of its backup does not.
-    test::TempDir dir;
-    const fs::path target = dir / (std::string(251, 'x') + ".biq"), temp = dir / "x.tmp";
-    EXPECT_TRUE(BackupFile(target, false).empty()) << "no file yet: nothing to back up";
-    writeFileBytes(target, bytesOf("old"));
-    EXPECT_THROW(BackupFile(target, false), std::system_error);
-    EXPECT_THROW(BackupFile(target, true), std::system_error);
-    for (bool dateMark : {false, true}) {
-        writeFileBytes(temp, bytesOf("new"));
-        RecordingDiagnostics diag;
-        EXPECT_FALSE(ReplaceWithBackup(temp, target, dateMark, diag));
-        EXPECT_EQ(readFileBytes(target), bytesOf("old"));
-        EXPECT_EQ(readFileBytes(temp), bytesOf("new"));  // the caller's, to keep or remove
-        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
-    }
-    fs::remove(temp);
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 1);
-
-    // An old ".BAK" is never lost to a replacement that fails: here the new one cannot be made
-    // because the old one is a folder with something in it.
-    const fs::path t2 = dir / "y.biq";
-    writeFileBytes(t2, bytesOf("old"));
-    fs::create_directories(dir / "y.biq.BAK" / "inside");
-    writeFileBytes(temp, bytesOf("new"));
-    RecordingDiagnostics diag;
-    diag.answers = {Answer::Yes};
-    EXPECT_FALSE(ReplaceWithBackup(temp, t2, false, diag));
-    EXPECT_EQ(readFileBytes(t2), bytesOf("old"));
-    EXPECT_TRUE(fs::exists(dir / "y.biq.BAK" / "inside"));
-}
-
-TEST(Backup, ReplaceWithBackupKeepsTheOldFile) {
-    struct Case {
-        bool dateMark;
-        bool bakExists;
-        Answer answer;
-        const char* bakAfter;  // content of "<target>.BAK" afterwards, nullptr: none
-        int questions;
-    };
-    const Case cases[] = {
-        {false, false, Answer::No, "old", 0},
-        {false, true, Answer::Yes, "old", 1},
-        {false, true, Answer::No, "older", 1},
-        {true, false, Answer::No, nullptr, 0},
-    };
-    for (const Case& c : cases) {
-        test::TempDir dir;
-        fs::path target = dir / "x.biq", temp = dir / "x.biq.tmp", bak = dir / "x.biq.BAK";
-        writeFileBytes(target, bytesOf("old"));
-        writeFileBytes(temp, bytesOf("new"));
-        if (c.bakExists) writeFileBytes(bak, bytesOf("older"));
-        RecordingDiagnostics diag;
-        diag.answers = {c.answer};
-        EXPECT_TRUE(ReplaceWithBackup(temp, target, c.dateMark, diag));
-        EXPECT_EQ(readFileBytes(target), bytesOf("new"));
-        EXPECT_FALSE(fs::exists(temp));
-        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), c.questions);
-        if (c.bakAfter)
-            EXPECT_EQ(readFileBytes(bak), bytesOf(c.bakAfter));
-        else
-            EXPECT_FALSE(fs::exists(bak));
-        if (c.dateMark) {
-            int dated = 0;
-            for (const auto& e : fs::directory_iterator(dir.path())) dated += e.path().extension() == ".bak";
-            EXPECT_EQ(dated, 1);
-        }
-    }
 }
 
 }  // namespace

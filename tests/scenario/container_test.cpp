@@ -330,22 +330,23 @@ TEST_F(ScenarioFilesTest, SavingReplacesTheFileWholeKeepsABackupAndLeavesNoTempo
     EXPECT_EQ(entries(), 2);
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 0);
 
-    // A second save asks before it replaces that backup; No keeps it.
+    // A second save keeps that first backup and the file it replaces as a dated one, unasked.
     const auto first = test::readFileBytes(dir / "out.biq");
     files.CurrentScenario->GAMES().Add(BIC_GameStructure{});
-    diag.answers = {Answer::No};
     ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
-    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 0);
     EXPECT_EQ(test::readFileBytes(dir / "out.biq.BAK"), old);
-    diag.answers = {Answer::Yes};
-    ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
-    EXPECT_NE(test::readFileBytes(dir / "out.biq.BAK"), old);
-    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(entries(), 3);
+    bool firstKept = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        firstKept = firstKept || (e.path().filename() != "out.biq.BAK" && e.path().extension() == ".BAK" &&
+                                  test::readFileBytes(e.path()) == first);
+    EXPECT_TRUE(firstKept);
 
-    // With date marks a dated copy is kept instead.
+    // With date marks a dated copy is kept every time.
     files.setDateMarkBAKs(true);
     ASSERT_TRUE(files.SaveScenario(dir / "out.biq", true));
-    EXPECT_EQ(entries(), 3);
+    EXPECT_EQ(entries(), 4);
 
     EXPECT_FALSE(files.SaveScenario(dir / "no-such-folder" / "x.biq", false));
     EXPECT_TRUE(std::filesystem::exists(dir / "out.biq"));

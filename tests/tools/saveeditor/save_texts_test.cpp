@@ -139,7 +139,7 @@ TEST_F(RealSave, SavingRecountsRecalculatesSightOnlyWhenAskedAndKeepsABackup) {
     for (const Case& c : {Case{true}, Case{false}}) {
         SCOPED_TRACE(c.recalculateSight);
         vorn::test::writeFileBytes(target, old);
-        fs::remove(tmp / "game.SAV.bak");
+        fs::remove(tmp / "game.SAV.BAK");
         auto doc = open("unc-test.sav");
         ASSERT_NE(doc, nullptr);
         revealMap(*doc);
@@ -155,7 +155,7 @@ TEST_F(RealSave, SavingRecountsRecalculatesSightOnlyWhenAskedAndKeepsABackup) {
         ASSERT_TRUE(saveGame(*doc, target, {.recalculateSight = c.recalculateSight}, error)) << error;
         EXPECT_FALSE(doc->isDirty());
         EXPECT_EQ(doc->path(), target);
-        EXPECT_EQ(vorn::test::readFileBytes(tmp / "game.SAV.bak"), old);
+        EXPECT_EQ(vorn::test::readFileBytes(tmp / "game.SAV.BAK"), old);
         const auto written = readBack(vorn::test::readFileBytes(target));
         ASSERT_NE(written, nullptr);
         EXPECT_EQ(findings(*written), std::vector<std::string>{});

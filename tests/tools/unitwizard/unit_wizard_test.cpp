@@ -301,7 +301,7 @@ TEST_F(UnitWizardTest, ANewScenarioGetsItsOwnFolderAndSearchFolderEntry) {
     EXPECT_FALSE(fs::exists(game_ / "Art/Units/Second Lancer"));
     size_t dated = 0;
     for (const auto& e : fs::directory_iterator(dir_.path()))
-        if (e.path().filename().string().starts_with("Lancers.biq.") && e.path().extension() == ".bak")
+        if (e.path().filename().string().starts_with("Lancers.biq.") && e.path().extension() == ".BAK")
             ++dated;
     EXPECT_EQ(dated, 1u);
 
