@@ -1,12 +1,14 @@
 #include "edit/scenario_document.h"
 
+#include <set>
 #include <stdexcept>
 #include <type_traits>
 
 #include "core/backup.h"
 #include "core/format_error.h"
-#include "scenario/scenario_fields.h"
 #include "core/platform.h"
+#include "scenario/check.h"
+#include "scenario/scenario_fields.h"
 
 namespace vorn::edit {
 
@@ -143,6 +145,26 @@ std::unique_ptr<Command> structuralCommand(BIC2& scenario, std::string text, std
             if (where) *where = made->index;
         },
         [s, made] { s->undo(*made); });
+}
+
+// Tries a value on the file itself: refused (and taken back) when the file would have an error of
+// the integrity check it did not have before, an index past a list or a unit off the map.
+void refuseNewErrors(BIC2& scenario, const std::string& what, const std::function<void()>& set,
+                     const std::function<void()>& unset) {
+    std::set<std::string> known;
+    for (const Finding& f : checkScenario(scenario))
+        if (f.isError()) known.insert(f.where());
+    set();
+    std::vector<Finding> after;
+    try {
+        after = checkScenario(scenario);
+    } catch (...) {
+        unset();
+        throw;
+    }
+    unset();
+    for (const Finding& f : after)
+        if (f.isError() && !known.contains(f.where())) throw EditRefused(what + " is refused: " + f.text());
 }
 
 // The field a user calls the record by: its name, a player's leader name.
@@ -302,6 +324,7 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
 
     // The new value is tried on a copy of the record first, so a refused value changes nothing.
     std::vector<uint8_t> before, after;
+    FieldKind kind = FieldKind::Number;
     visitSection(scenario, record.section, [&](auto& c) {
         auto copy = c.Item(record.index);
         std::vector<Field> fields = recordFields(copy, scenario.formatVersion());
@@ -310,6 +333,7 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         if (!f->isLeaf())
             throw EditRefused(where + "." + field + " is a " + fieldKindName(f->kind) + ": name one of its entries");
         before = f->bytes();
+        kind = f->kind;
         try {
             f->setText(value);
         } catch (const std::invalid_argument& e) {
@@ -327,8 +351,17 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
         leafField(fields, field).setBytes(bytes);
     };
+    if (kind == FieldKind::Number) refuseNewErrors(scenario, where + "." + field + "=" + std::string(value), [&] {
+        put(after);
+    }, [&] { put(before); });
+
+    std::string text = "Set " + where + "." + field;
+    const std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
+    if (const char* nameOf = nameField(fields))
+        if (std::string name = findField(fields, nameOf)->text(); !name.empty() && field != nameOf)
+            text = "Set " + field + " of " + name;
     return makeCommand(
-        "Set " + where + "." + field, [put, after] { put(after); }, [put, before] { put(before); });
+        std::move(text), [put, after] { put(after); }, [put, before] { put(before); });
 }
 
 }  // namespace vorn::edit

@@ -49,8 +49,10 @@ TEST(ScenarioCheck, EveryRealFileChecksClean) {
         bool ok = false;
         auto s = test::readScenario(test::readFileBytes(path), quiet, ok);
         ASSERT_TRUE(ok);
-        const std::vector<Finding> findings = checkScenario(*s);
-        EXPECT_TRUE(findings.empty()) << describe(findings);
+        // Notes are values the game takes: real files may carry them, but no error.
+        std::vector<Finding> errors = checkScenario(*s);
+        std::erase_if(errors, [](const Finding& f) { return !f.isError(); });
+        EXPECT_TRUE(errors.empty()) << describe(errors);
     }
 }
 
@@ -162,8 +164,11 @@ std::unique_ptr<BIC2> smallScenario() {
 }
 
 TEST(ScenarioEdits, TheSmallScenarioChecksClean) {
+    // Its player's difficulty -2 is as real files store it: a note.
     const std::vector<Finding> findings = checkScenario(*smallScenario());
-    EXPECT_TRUE(findings.empty()) << describe(findings);
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].text(), "LEAD[0].Difficulty: names DIFF record -2; the file has no DIFF section");
+    EXPECT_EQ(findings[0].severity, Severity::Note);
 }
 
 // The small scenario damaged one way at a time.
