@@ -67,7 +67,7 @@ std::optional<std::vector<Finding>> findingsOf(const std::string& file, const st
         error = e.what();
         return std::nullopt;
     }
-    return checkScenario(scenario);
+    return checkScenario(scenario, true);
 }
 
 void runCheck(const std::string& file, const std::string& rulesDir, bool json, bool strict, const CodePage& cp) {

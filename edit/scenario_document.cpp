@@ -147,24 +147,45 @@ std::unique_ptr<Command> structuralCommand(BIC2& scenario, std::string text, std
         [s, made] { s->undo(*made); });
 }
 
-// Tries a value on the file itself: refused (and taken back) when the file would have an error of
-// the integrity check it did not have before, an index past a list or a unit off the map.
-void refuseNewErrors(BIC2& scenario, const std::string& what, const std::function<void()>& set,
-                     const std::function<void()>& unset) {
+// A place on the map and the tile's link to what stands there are set one field at a time (X, then
+// Y, then the tile's CityID): the places in between are left to the check, not refused.
+bool placementField(SectionId section, const std::string& field) {
+    switch (section) {
+        case SectionId::UNIT:
+        case SectionId::SLOC:
+        case SectionId::CITY:
+        case SectionId::CLNY: return field == "X" || field == "Y";
+        case SectionId::TILE: return field == "CityID" || field == "CLNYID";
+        default: return false;
+    }
+}
+
+// Tries a value on the file itself: refused (and taken back) when it would have an error it did not
+// have before: an index past a list or below it, a place off the map, a count the map disagrees
+// with. A placement field is judged by its record alone, its own references and bounds.
+void refuseNewErrors(BIC2& scenario, ScenarioRecordRef record, const std::string& field, const std::string& what,
+                     const std::function<void()>& set, const std::function<void()>& unset) {
+    const bool whole = !placementField(record.section, field);
+    auto errors = [&] {
+        std::vector<Finding> found = checkScenarioRecord(scenario, record.section, record.index);
+        if (whole)
+            for (Finding& f : checkScenario(scenario)) found.push_back(std::move(f));
+        std::erase_if(found, [](const Finding& f) { return !f.isError(); });
+        return found;
+    };
     std::set<std::string> known;
-    for (const Finding& f : checkScenario(scenario))
-        if (f.isError()) known.insert(f.where());
+    for (const Finding& f : errors()) known.insert(f.where());
     set();
     std::vector<Finding> after;
     try {
-        after = checkScenario(scenario);
+        after = errors();
     } catch (...) {
         unset();
         throw;
     }
     unset();
     for (const Finding& f : after)
-        if (f.isError() && !known.contains(f.where())) throw EditRefused(what + " is refused: " + f.text());
+        if (!known.contains(f.where())) throw EditRefused(what + " is refused: " + f.text());
 }
 
 // The field a user calls the record by: its name, a player's leader name.
@@ -351,9 +372,10 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
         leafField(fields, field).setBytes(bytes);
     };
-    if (kind == FieldKind::Number) refuseNewErrors(scenario, where + "." + field + "=" + std::string(value), [&] {
-        put(after);
-    }, [&] { put(before); });
+    if (kind == FieldKind::Number)
+        refuseNewErrors(
+            scenario, record, field, where + "." + field + "=" + std::string(value), [&] { put(after); },
+            [&] { put(before); });
 
     std::string text = "Set " + where + "." + field;
     const std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);

@@ -1,6 +1,7 @@
-// Edits of real scenario files chosen by the input: number fields set (references and positions
-// included, to any value), records removed, swapped, inserted and copied (with a name), in any
-// section. Refused edits are fine. Every accepted edit must leave a file that `check` finds no new
+// Edits of real scenario files chosen by the input: number fields set (references included, to
+// values around their range and to any), units and starting locations moved, records removed,
+// swapped, inserted and copied (with a name), in any section but the cities' and colonies', whose
+// new records a user places by hand. Refused edits are fine. Every accepted edit must leave a file that `check` finds no new
 // error in and that reads back to its own bytes; after the sequence undo of every edit must give the
 // original bytes and redo the edited ones. The files (rules/conquests.biq of the test data, and
 // scenarios/MEM Europe (Small).biq for a map with units, starting locations and players; from
@@ -102,7 +103,7 @@ std::vector<Original>& originals() {
     return all;
 }
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void stop(const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
     std::abort();
 }
@@ -111,15 +112,15 @@ std::vector<Original>& originals() {
 // themselves.
 void verify(ScenarioDocument& doc, const Original& o) {
     for (const Finding& f : checkScenario(doc.model()))
-        if (f.isError() && !o.errors.contains(f.where())) fail("an accepted edit left an error: " + f.text());
+        if (f.isError() && !o.errors.contains(f.where())) stop("an accepted edit left an error: " + f.text());
     const std::vector<uint8_t> edited = doc.bytes();
     std::string error;
     auto back = parse(edited, &error);
-    if (!back) fail("the edited file does not read back: " + error);
+    if (!back) stop("the edited file does not read back: " + error);
     StreamBuffer again;
     SilentDiagnostics quiet;
     back->serialize(again, quiet);
-    if (again.data() != edited) fail("the edited file does not write back to its own bytes");
+    if (again.data() != edited) stop("the edited file does not write back to its own bytes");
 }
 
 // The input, read a byte at a time; 0 past its end.
@@ -147,45 +148,73 @@ std::string numberText(Input& in) {
     return std::to_string(int32_t(kind & 0x3F) - 8);
 }
 
-// References and positions take values around their range, the others any number.
+// Records that stand on the map: their X and Y are set as a pair (a move), one coordinate alone
+// passes through places off the grid.
+bool placed(SectionId id) {
+    return id == SectionId::UNIT || id == SectionId::SLOC || id == SectionId::CITY || id == SectionId::CLNY;
+}
+
+// Cities and colonies stand on a tile that names them: a new or copied one, or one moved, is placed
+// by edits of its own and of the tile, which a sequence of random operations does not make.
+bool linkedToTiles(SectionId id) { return id == SectionId::CITY || id == SectionId::CLNY; }
+
+// References take values around their range, the others any number.
 std::string valueFor(const BIC2& scenario, const Field& f, Input& in) {
     int32_t range = -1;
-    if (f.isReference()) {
+    if (f.isReference())
         if (const auto id = sectionIdOfTag(f.refersTo))
             if (const BicSection* s = scenario.section(*id); s && s->isValid()) range = s->Count();
-    } else if ((f.name == "X" || f.name == "Y") && const_cast<BIC2&>(scenario).WMAPS().isValid() &&
-               const_cast<BIC2&>(scenario).WMAPS().Count() > 0) {
-        const BIC_WorldMapStructure& map = const_cast<BIC2&>(scenario).WMAPS().Item(0);
-        range = f.name == "X" ? map.Width : map.Height;
-    }
     if (range < 0 || in.byte() & 1) return numberText(in);
     return std::to_string(in.below(range + 4) - 2);
 }
+
+bool trace() { return std::getenv("VORN_FUZZ_TRACE") != nullptr; }
 
 void setNumber(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     const std::vector<Field> fields = scenarioRecordFields(doc.model(), id, record);
     std::vector<const Field*> numbers;
     for (const Field* f : leafFields(fields))
-        if (f->kind == FieldKind::Number) numbers.push_back(f);
+        if (f->kind == FieldKind::Number && !(placed(id) && (f->name == "X" || f->name == "Y")) &&
+            !(id == SectionId::TILE && (f->name == "CityID" || f->name == "CLNYID")))
+            numbers.push_back(f);
     if (numbers.empty()) return;
     const Field& chosen = *numbers[size_t(in.below(int32_t(numbers.size())))];
     const std::string name = chosen.name;
     const std::string value = valueFor(doc.model(), chosen, in);
-    if (std::getenv("VORN_FUZZ_TRACE"))
-        std::fprintf(stderr, "set %s.%s=%s\n", edit::recordText(id, record).c_str(), name.c_str(), value.c_str());
+    if (trace()) std::fprintf(stderr, "set %s.%s=%s\n", edit::recordText(id, record).c_str(), name.c_str(), value.c_str());
     doc.setField({id, record}, name, value);
 }
 
-// Operations: 0 set a number field, 1 remove, 2 swap, 3 insert a blank record, 4 copy (named or not).
+// A unit or starting location moved to a place around the map, x + y even: X, then Y. When Y is
+// refused the X set is taken back, as a user would.
+void move(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
+    BIC2& s = doc.model();
+    if (!s.WMAPS().isValid() || s.WMAPS().Count() == 0) return;
+    const BIC_WorldMapStructure& map = s.WMAPS().Item(0);
+    const int32_t x = in.below(map.Width + 4) - 2;
+    int32_t y = in.below(map.Height + 4) - 2;
+    if ((x + y) % 2 != 0) ++y;
+    if (trace()) std::fprintf(stderr, "move %s to %d,%d\n", edit::recordText(id, record).c_str(), x, y);
+    doc.setField({id, record}, "X", std::to_string(x));
+    try {
+        doc.setField({id, record}, "Y", std::to_string(y));
+    } catch (const edit::EditRefused&) {
+        doc.undo();
+        throw;
+    }
+}
+
+// Operations: 0 set a number field, 1 remove, 2 swap, 3 insert a blank record, 4 copy (named or
+// not), 5 move a unit or starting location.
 void run(ScenarioDocument& doc, const Original& o, Input& in) {
     std::vector<SectionId> present;
     for (int k = 0; k < kSectionCount; ++k)
         if (const BicSection* s = doc.model().section(SectionId(k)); s && s->isValid()) present.push_back(SectionId(k));
     for (int op = 0; op < 24 && !in.done(); ++op) {
-        const uint8_t kind = in.byte() % 5;
+        const uint8_t kind = in.byte() % 6;
         const SectionId id = present[size_t(in.below(int32_t(present.size())))];
         const int32_t count = doc.model().section(id)->Count();
-        if (std::getenv("VORN_FUZZ_TRACE")) std::fprintf(stderr, "op %d on %s\n", kind, sectionTag(id));
+        if (trace()) std::fprintf(stderr, "op %d on %s\n", kind, sectionTag(id));
         try {
             switch (kind) {
                 case 0:
@@ -198,15 +227,18 @@ void run(ScenarioDocument& doc, const Original& o, Input& in) {
                     if (count > 0) doc.swapRecords(id, in.below(count), in.below(count));
                     break;
                 case 3:
-                    doc.insertRecord(id, in.below(count + 2) - 1);
+                    if (!linkedToTiles(id)) doc.insertRecord(id, in.below(count + 2) - 1);
                     break;
                 case 4:
-                    if (count > 0) {
+                    if (count > 0 && !linkedToTiles(id)) {
                         const int32_t source = in.below(count);
                         std::string name;
                         for (uint8_t n = in.byte() % 12; n > 0; --n) name += char('A' + in.byte() % 26);
                         doc.copyRecord({id, source}, name);
                     }
+                    break;
+                case 5:
+                    if (count > 0 && placed(id) && !linkedToTiles(id)) move(doc, id, in.below(count), in);
                     break;
             }
         } catch (const edit::EditRefused&) {
@@ -228,9 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<uint8_t> edited = doc.bytes();
     while (doc.undoStack().canUndo()) doc.undo();
-    if (doc.bytes() != o.bytes) fail("undo of every edit does not give the original bytes");
+    if (doc.bytes() != o.bytes) stop("undo of every edit does not give the original bytes");
     while (doc.undoStack().canRedo()) doc.redo();
-    if (doc.bytes() != edited) fail("redo of every edit does not give the edited bytes");
+    if (doc.bytes() != edited) stop("redo of every edit does not give the edited bytes");
     while (doc.undoStack().canUndo()) doc.undo();
     doc.undoStack().clear();
     return 0;

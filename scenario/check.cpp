@@ -137,9 +137,43 @@ void markNotes(BIC2& s, std::vector<Finding>& out) {
     }
 }
 
+// A place of a record inside the map's bounds, as the record alone can say.
+template <class Places>
+void checkBounds(BIC2& s, const char* tag, Places& places, int32_t i, std::vector<Finding>& out) {
+    if (!places.isValid() || i < 0 || i >= places.Count() || !s.WMAPS().isValid() || s.WMAPS().Count() == 0) return;
+    const BIC_WorldMapStructure& map = s.WMAPS().Item(0);
+    const auto& p = places.Item(i);
+    if (p.X < 0 || p.X >= map.Width || p.Y < 0 || p.Y >= map.Height)
+        out.push_back({tag, i, "X",
+                       "stands at (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + "), which is no tile of the " +
+                           std::to_string(map.Width) + " x " + std::to_string(map.Height) + " map (0 to " +
+                           std::to_string(map.Width - 1) + ", 0 to " + std::to_string(map.Height - 1) + ")"});
+}
+
 }  // namespace
 
-std::vector<Finding> checkScenario(const BIC2& scenario) {
+std::vector<Finding> checkScenarioRecord(const BIC2& scenario, SectionId section, int32_t index) {
+    std::vector<Finding> out = checkRecordReferences(scenario.editScope(), section, index);
+    BIC2& s = const_cast<BIC2&>(scenario);
+    auto owned = [&](const char* tag, auto& places) {
+        std::vector<Finding> all;
+        checkOwnerTypes(tag, places, all);
+        for (Finding& f : all)
+            if (f.record == index) out.push_back(std::move(f));
+        checkBounds(s, tag, places, index, out);
+    };
+    switch (section) {
+        case SectionId::UNIT: owned("UNIT", s.Units()); break;
+        case SectionId::SLOC: owned("SLOC", s.SLOCS()); break;
+        case SectionId::CITY: owned("CITY", s.CITIES()); break;
+        case SectionId::CLNY: owned("CLNY", s.CLNYS()); break;
+        default: break;
+    }
+    markNotes(s, out);
+    return out;
+}
+
+std::vector<Finding> checkScenario(const BIC2& scenario, bool withNotes) {
     std::vector<Finding> out = checkReferences(scenario.editScope());
     BIC2& s = const_cast<BIC2&>(scenario);
     if (s.PRTOS().isValid() && scenario.formatVersion() >= kV3_00) checkStrategyEntries(s.PRTOS(), out);
@@ -152,6 +186,7 @@ std::vector<Finding> checkScenario(const BIC2& scenario) {
         out.push_back({"GAME", -1, "", "the file has a map but no GAME section, which the game needs with it"});
     checkMap(scenario, out);
     markNotes(s, out);
+    if (!withNotes) std::erase_if(out, [](const Finding& f) { return !f.isError(); });
     return out;
 }
 

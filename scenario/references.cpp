@@ -387,6 +387,14 @@ void undoEdit(const SectionSet& set, const Edit& edit) {
     }
 }
 
+std::vector<Finding> checkRecordReferences(const SectionSet& set, SectionId id, int32_t index) {
+    RefWalk w(RefWalk::Mode::Check, set.version);
+    w.setCounts(countsOf(set));
+    if (BicSection* s = set[id]; s && s->isValid()) s->walkReferences(w);
+    std::erase_if(w.findings, [index](const Finding& f) { return f.record != index; });
+    return std::move(w.findings);
+}
+
 std::vector<Finding> checkReferences(const SectionSet& set) {
     RefWalk w(RefWalk::Mode::Check, set.version);
     w.setCounts(countsOf(set));

@@ -366,5 +366,7 @@ void undoEdit(const SectionSet& set, const Edit& edit);
 
 // Every declared reference in range and every list as long as its count.
 std::vector<Finding> checkReferences(const SectionSet& set);
+// The same for one record of section `id`.
+std::vector<Finding> checkRecordReferences(const SectionSet& set, SectionId id, int32_t index);
 
 }  // namespace vorn

@@ -30,7 +30,7 @@ using test::CliResult;
 using test::quote;
 using test::vornCli;
 
-class CheckCommand : public ::testing::Test {
+class CheckAndRefusals : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto dir = test::testdataDir();
@@ -83,7 +83,7 @@ void setDirectly(BIC2& s, const std::string& op) {
 // Each set that would name a record that is not there, or put a unit or a start off the map: the
 // edit refuses it (exit 2, nothing written, the field, value and range said), and the same value
 // in the bytes is an error of check at that field.
-TEST_F(CheckCommand, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
+TEST_F(CheckAndRefusals, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
     // Rules, a map, units, starting locations and players.
     const fs::path file = testdata / "scenarios" / "MEM Europe (Small).biq";
     struct Case {
@@ -100,13 +100,15 @@ TEST_F(CheckCommand, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
         {"PRTO[0].upgradeto=9999", "PRTO[0].upgradeto", {"PRTO records are 0 to "}},
         {"UNIT[0].X=500", "UNIT[0].X", {"no tile of the "}},
         {"SLOC[0].X=1000", "SLOC[0].X", {"no tile of the "}},
-        {"UNIT[0].Owner=99", "UNIT[0].Owner", {"records are 0 to "}},
+        // Its units are the barbarians' (owner type 1, the owner a tribe); its starts civilizations'.
+        {"SLOC[0].Starter=99", "SLOC[0].Starter", {"RACE records are 0 to "}},
         {"UNIT[0].OwnerType=7", "UNIT[0].OwnerType", {"no owner type"}},
     };
     ASSERT_EQ(check(file).exit, 0) << check(file).out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         const fs::path out = tmp / "out.biq";
+        fs::remove(out);
         const CliResult r = edit(file, out, c.set);
         EXPECT_EQ(r.exit, 2) << r.out;
         EXPECT_FALSE(fs::exists(out));
@@ -129,7 +131,7 @@ TEST_F(CheckCommand, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
     EXPECT_EQ(check(out).exit, 0) << check(out).out;
 }
 
-TEST_F(CheckCommand, EveryRealFileHasNoErrors) {
+TEST_F(CheckAndRefusals, EveryRealFileHasNoErrors) {
     size_t files = 0;
     for (const char* folder : {"scenarios", "saves", "rules", "expanded"})
         for (const auto& e : fs::directory_iterator(testdata / folder)) {
@@ -143,7 +145,7 @@ TEST_F(CheckCommand, EveryRealFileHasNoErrors) {
 
 // A value real files carry is a note: listed with --strict (and counted by its exit), marked in JSON.
 // A missing GAME section of a Conquests map is an error.
-TEST_F(CheckCommand, NotesAndErrorsAreTold) {
+TEST_F(CheckAndRefusals, NotesAndErrorsAreTold) {
     const fs::path file = testdata / "scenarios" / "Manhattan.biq";
     const fs::path noted = written(file, "noted.biq", [](BIC2& s) { s.WMAPS().Item(0).numCONT = -1; });
     const CliResult plain = check(noted);
@@ -168,7 +170,7 @@ TEST_F(CheckCommand, NotesAndErrorsAreTold) {
 }
 
 // Saves: a reference out of range is refused at --set, a position only moves with X and Y together.
-TEST_F(CheckCommand, OutOfRangeSaveSetsAreRefused) {
+TEST_F(CheckAndRefusals, OutOfRangeSaveSetsAreRefused) {
     const fs::path file = testdata / "saves" / "unc-test.sav";
     const char* cases[][2] = {
         {"UNIT[0].PrototypeID=9999", "names no unit prototype (0 to "},
@@ -188,7 +190,7 @@ TEST_F(CheckCommand, OutOfRangeSaveSetsAreRefused) {
     }
 }
 
-TEST_F(CheckCommand, ACityMovesWithItsTileLinks) {
+TEST_F(CheckAndRefusals, ACityMovesWithItsTileLinks) {
     const fs::path file = testdata / "saves" / "unc-test.sav";
     auto save = readSave(file);
     const SAVE_Map& map = save->Map();
@@ -238,7 +240,7 @@ TEST_F(CheckCommand, ACityMovesWithItsTileLinks) {
 }
 
 // One set of X and Y reaches an odd/odd tile from an even/even one; a land unit stays off water.
-TEST_F(CheckCommand, AUnitMovesByXAndYTogether) {
+TEST_F(CheckAndRefusals, AUnitMovesByXAndYTogether) {
     const fs::path file = testdata / "saves" / "unc-test.sav";
     auto save = readSave(file);
     const SAVE_Map& map = save->Map();

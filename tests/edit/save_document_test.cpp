@@ -141,7 +141,7 @@ TEST_F(RealSaves, SetFieldChangesOnlyThatFieldAndUndoRestoresTheSave) {
     EXPECT_EQ(again->model().BICRules().RACES().Item(2).Name.StringValue(), "Gauls");
 
     // The Edit menu names players and cities by their names, units by their index.
-    EXPECT_EQ(doc->undoStack().undoText(), "Set TECH[0].Cost");
+    EXPECT_EQ(doc->undoStack().undoText(), "Set Cost of " + doc->model().BICRules().TECHS().Item(0).Name.StringValue());
     doc->setField({"LEAD", 1}, "Gold1", "600");
     EXPECT_EQ(doc->undoStack().undoText(), "Set Gold of " + doc->model().Player(1)->GetName(0));
     doc->setField({"CITY", 3}, "Name", "Avalon");
