@@ -307,6 +307,8 @@ std::unique_ptr<Command> copyScenarioRecord(BIC2& scenario, ScenarioRecordRef re
             }
         });
     }
+    // Its size counts the tiles that name it; a copy would have none of them.
+    if (record.section == SectionId::CONT) throw EditRefused(text + ": a continent is the tiles that name it");
     BIC2* s = &scenario;
     const SectionId id = record.section;
     const int32_t source = record.index;

@@ -186,7 +186,7 @@ void setNumber(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
 }
 
 // A unit or starting location moved to a place around the map, x + y even: X, then Y. When Y is
-// refused the X set is taken back, as a user would.
+// refused X is set back, as a user would (an undo would leave it on the redo stack).
 void move(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     BIC2& s = doc.model();
     if (!s.WMAPS().isValid() || s.WMAPS().Count() == 0) return;
@@ -195,11 +195,13 @@ void move(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     int32_t y = in.below(map.Height + 4) - 2;
     if ((x + y) % 2 != 0) ++y;
     if (trace()) std::fprintf(stderr, "move %s to %d,%d\n", edit::recordText(id, record).c_str(), x, y);
+    const std::vector<Field> fields = scenarioRecordFields(s, id, record);
+    const std::string oldX = findField(fields, "X")->text();
     doc.setField({id, record}, "X", std::to_string(x));
     try {
         doc.setField({id, record}, "Y", std::to_string(y));
     } catch (const edit::EditRefused&) {
-        doc.undo();
+        doc.setField({id, record}, "X", oldX);
         throw;
     }
 }

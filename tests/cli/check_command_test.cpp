@@ -42,7 +42,8 @@ protected:
         return vornCli("check " + quote(file) + rulesDir + more, tmp);
     }
     CliResult edit(const fs::path& file, const fs::path& out, const std::string& set) {
-        return vornCli("edit " + quote(file) + " --out " + quote(out) + rulesDir + " --set " + quote(set), tmp);
+        return vornCli("edit " + quote(file) + " --out " + quote(out) + rulesDir + " --set " + quote(set),
+                       tmp);
     }
     std::unique_ptr<SaveFile> readSave(const fs::path& p) {
         FixedInstallPaths paths(testdata / "rules");
@@ -53,7 +54,8 @@ protected:
         return save;
     }
     // The scenario with `change` made to its model, bypassing the edit's refusals, written to `name`.
-    fs::path written(const fs::path& from, const std::string& name, const std::function<void(BIC2&)>& change) {
+    fs::path written(const fs::path& from, const std::string& name,
+                     const std::function<void(BIC2&)>& change) {
         auto s = test::readScenarioFile(from);
         change(*s);
         StreamBuffer out;
@@ -74,7 +76,8 @@ void setDirectly(BIC2& s, const std::string& op) {
     const size_t open = op.find('['), close = op.find("]."), eq = op.find('=');
     const auto id = sectionIdOfTag(op.substr(0, open));
     ASSERT_TRUE(id) << op;
-    std::vector<Field> fields = scenarioRecordFields(s, *id, std::stoi(op.substr(open + 1, close - open - 1)));
+    std::vector<Field> fields =
+        scenarioRecordFields(s, *id, std::stoi(op.substr(open + 1, close - open - 1)));
     Field* f = findField(fields, op.substr(close + 2, eq - close - 2));
     ASSERT_NE(f, nullptr) << op;
     f->setText(op.substr(eq + 1));
@@ -88,13 +91,13 @@ TEST_F(CheckAndRefusals, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
     const fs::path file = testdata / "scenarios" / "MEM Europe (Small).biq";
     struct Case {
         std::string set;
-        std::string finding;                // where check finds it
-        std::vector<std::string> message;   // what the refusal says besides the field and value
+        std::string finding;               // where check finds it
+        std::vector<std::string> message;  // what the refusal says besides the field and value
     };
     const Case cases[] = {
         {"UNIT[0].PRTOID=-5", "UNIT[0].PRTOID", {"PRTO records are 0 to "}},
         {"UNIT[0].PRTOID=-1", "UNIT[0].PRTOID", {"PRTO records are 0 to "}},  // a unit of no type
-        {"TECH[5].Era=-3", "TECH[5].Era", {"ERAS records are 0 to "}},  // -1 there: a note
+        {"TECH[5].Era=-3", "TECH[5].Era", {"ERAS records are 0 to "}},        // -1 there: a note
         {"LEAD[0].Government=-9", "LEAD[0].Government", {"GOVT records are 0 to "}},
         {"BLDG[0].reqtech=-7", "BLDG[0].reqtech", {"TECH records are 0 to ", "or -1 for none"}},
         {"PRTO[0].upgradeto=9999", "PRTO[0].upgradeto", {"PRTO records are 0 to "}},
@@ -123,10 +126,11 @@ TEST_F(CheckAndRefusals, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
     }
     // In range, and -1 where a field names none, the sets go through.
     const fs::path out = tmp / "fine.biq";
-    const CliResult fine = vornCli("edit " + quote(file) + " --out " + quote(out) +
-                                       " --set 'BLDG[0].reqtech=-1' --set 'UNIT[0].PRTOID=1' --set 'SLOC[0].X=2'"
-                                       " --set 'SLOC[0].Y=2'",
-                                   tmp);
+    const CliResult fine =
+        vornCli("edit " + quote(file) + " --out " + quote(out) +
+                    " --set 'BLDG[0].reqtech=-1' --set 'UNIT[0].PRTOID=1' --set 'SLOC[0].X=2'"
+                    " --set 'SLOC[0].Y=2'",
+                tmp);
     ASSERT_EQ(fine.exit, 0) << fine.err;
     EXPECT_EQ(check(out).exit, 0) << check(out).out;
 }
@@ -247,7 +251,8 @@ TEST_F(CheckAndRefusals, AUnitMovesByXAndYTogether) {
     int32_t unit = -1, tx = -1, ty = -1, wx = -1, wy = -1;
     for (size_t i = 0; i < save->Rest().Units.size() && unit < 0; ++i) {
         const SAVE_Unit& u = save->Rest().Units[i];
-        if (u.X % 2 == 0 && u.Y % 2 == 0 && u.LoadedOnUnit == -1 && isLandUnit(*save, u.PrototypeID)) unit = int32_t(i);
+        if (u.X % 2 == 0 && u.Y % 2 == 0 && u.LoadedOnUnit == -1 && isLandUnit(*save, u.PrototypeID))
+            unit = int32_t(i);
     }
     ASSERT_GE(unit, 0);
     for (int32_t y = 1; y < map.Height(); y += 2)

@@ -355,6 +355,7 @@ TEST(ScenarioDocument, RefusedStructuralEditsChangeNothingAndSayWhy) {
         {"insert outside", [&] { doc.insertRecord(SectionId::TECH, 9999); }, "records"},
         {"kinds", [&] { doc.swapRecords(SectionId::PRTO, 0, strategy); }, "strategy entries"},
         {"nameless", [&] { map.copyRecord({SectionId::CONT, 0}, "x"); }, "have no name"},
+        {"a continent", [&] { map.copyRecord({SectionId::CONT, 0}); }, "a continent is the tiles that name it"},
         {"tiles", [&] { map.swapRecords(SectionId::TILE, 0, 1); }, "one tile for each place"},
         {"long name", [&] { doc.copyRecord({SectionId::TECH, 0}, std::string(40, 'x')); }, "does not fit"},
     };
