@@ -1,5 +1,5 @@
 // vorn-cli check FILE: the integrity of a scenario, rules file or saved game, one finding a line;
-// exit 1 when there is any, 2 when the file cannot be read.
+// exit 1 when there is an error (with --strict: any finding), 2 when the file cannot be read.
 #include <iostream>
 #include <memory>
 
@@ -19,16 +19,23 @@ namespace vorn::cli {
 namespace {
 
 constexpr const char* kCheckHelp =
-    R"(Scenarios and rules files: every reference in range of the section it names, every list as long as
-its count and as the section it has an entry for, strategy entries of unit types after the primary
-entries, the map's tiles, continents, cities and colonies agreeing. Saved games: the same for the
-units, cities and players and their references into the rules.
-Each finding is printed as SECTION[record].Field: what is wrong.
+    R"(Scenarios and rules files: every reference in range of the section it names (-1 only where a
+field may name nothing), every list as long as its count and as the section it has an entry for,
+strategy entries of unit types after the primary entries, the map's tiles, continents, cities and
+colonies agreeing, units and starting locations on tiles of the map, the GAME section of a Play the
+World or Conquests map. Saved games: the same for the units, cities and players and their references
+into the rules.
+Each finding is an error (a reader or the game would index out of range, a section is missing, a
+count disagrees with its list) or a note (a value real files carry and the game accepts). Errors are
+printed as SECTION[record].Field: what is wrong; notes only with --strict, as "note: ...".
 --json: {"file": FILE, "kind": "scenario" | "save", "findings": [{"section": TAG, "record": N (-1 for
-none), "field": PATH, "message": TEXT}]}
-Exit status: 0 clean, 1 findings, 2 FILE cannot be read.)";
+none), "field": PATH, "message": TEXT, "severity": "error" | "note"}]}, notes included.
+Exit status: 0 no errors (notes are fine unless --strict), 1 errors (with --strict: any finding),
+2 FILE cannot be read.)";
 
 using Json = nlohmann::ordered_json;
+
+// Notes are values real files carry and the game takes: they fail the check only when asked to.
 
 // The findings of a file; nothing, with `error` set, when it does not read. `kind` says which it is.
 std::optional<std::vector<Finding>> findingsOf(const std::string& file, const std::string& rulesDir,
@@ -60,10 +67,10 @@ std::optional<std::vector<Finding>> findingsOf(const std::string& file, const st
         error = e.what();
         return std::nullopt;
     }
-    return checkScenario(scenario);
+    return checkScenario(scenario, true);
 }
 
-void runCheck(const std::string& file, const std::string& rulesDir, bool json, const CodePage& cp) {
+void runCheck(const std::string& file, const std::string& rulesDir, bool json, bool strict, const CodePage& cp) {
     std::string kind, error;
     const auto findings = findingsOf(file, rulesDir, kind, error);
     if (!findings) {
@@ -80,14 +87,29 @@ void runCheck(const std::string& file, const std::string& rulesDir, bool json, c
             out["findings"].push_back({{"section", f.section},
                                        {"record", f.record},
                                        {"field", f.field},
-                                       {"message", cp.toUtf8(f.message)}});
+                                       {"message", cp.toUtf8(f.message)},
+                                       {"severity", severityName(f.severity)}});
         // A message quotes names of the file, which are in its code page (--codepage).
         std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-    } else {
-        for (const Finding& f : *findings) std::cout << cp.toUtf8(f.text()) << '\n';
-        if (findings->empty()) std::cout << "no findings\n";
     }
-    exitCode() = findings->empty() ? 0 : kExitFinding;
+    size_t errors = 0, notes = 0;
+    for (const Finding& f : *findings) {
+        if (f.isError()) {
+            ++errors;
+            if (!json) std::cout << cp.toUtf8(f.text()) << '\n';
+        } else {
+            ++notes;
+            if (!json && strict) std::cout << "note: " << cp.toUtf8(f.text()) << '\n';
+        }
+    }
+    if (!json) {
+        if (findings->empty())
+            std::cout << "no findings\n";
+        else if (notes > 0 && !strict)
+            std::cout << (errors == 0 ? "no errors; " : "") << notes << (notes == 1 ? " note" : " notes")
+                      << " (--strict lists them)\n";
+    }
+    exitCode() = errors > 0 || (strict && notes > 0) ? kExitFinding : 0;
 }
 
 void setupCheck(CLI::App& app) {
@@ -101,9 +123,12 @@ void setupCheck(CLI::App& app) {
     cmd->add_option("FILE", *file, "scenario or rules file (.bic, .bix, .biq) or saved game (.sav)")->required();
     cmd->add_option("--rules-dir", *rulesDir,
                     "saved games: folder of the default rules files (default: the game's folders)");
+    auto strict = std::make_shared<bool>(false);
     cmd->add_flag("--json", *json, "the findings as JSON");
+    cmd->add_flag("--strict", *strict, "list the notes too and exit 1 on them as on errors");
     auto text = addCodePageOption(cmd);
-    cmd->callback([file, rulesDir, json, text] { runCheck(*file, *rulesDir, *json, text->page()); });
+    cmd->callback(
+        [file, rulesDir, json, strict, text] { runCheck(*file, *rulesDir, *json, *strict, text->page()); });
 }
 
 }  // namespace

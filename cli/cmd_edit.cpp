@@ -27,9 +27,14 @@ operation reads): FILE is never changed. When any operation is refused nothing i
   --copy 'PRTO[Galley]' --name 'Trireme'   after the last record of its section (a unit type after
                                   the last unit type, with its strategy entries); the copy keeps
                                   the source's name without --name
-Every stored index of the file follows the records these move.
+Every stored index of the file follows the records these move. A set that names a record past its
+section (or below 0, other than -1 where the field may name none), or puts a unit or starting
+location off the map, is refused with the field, the value and the range.
 Saved games: --set on the records of players, cities and units by the tag their section has in the
-file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
+file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'. A city's or unit's position is
+set as X and Y together, a move that keeps the tile's links: 'CITY[0].X=2,Y=4' (refused off the map
+grid, where x + y is even, on water for a city or a land unit no unit carries, and where a city
+stands already); X or Y alone is refused. And
   --add-unit 'OWNER,PRTO,X,Y'     a unit of player slot OWNER (its civilization from the player)
   --delete-unit N, --delete-city N   by index; a deleted city's tile, wonders and capital name no city
   --reveal-map                    every tile known and seen by every player

@@ -17,6 +17,37 @@ namespace vorn::cli {
 
 namespace {
 
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int32_t wholeNumber(const std::string& what, std::string_view text);
+
+// 'CITY[0].X=2,Y=4', 'UNIT[5].Y=3,X=7': a city or unit moved, its tile's links kept. False for any
+// other set; X or Y alone goes on to the document, which says to give both.
+bool movePosition(edit::SaveDocument& doc, const edit::SaveRecordRef& record, const std::string& field,
+                  const std::string& value) {
+    const std::string tag = upper(record.tag);
+    if ((tag != "CITY" && tag != "UNIT") || (field != "X" && field != "Y")) return false;
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) return false;
+    const std::string other = field == "X" ? "Y" : "X";
+    const std::string rest = value.substr(comma + 1);
+    if (rest.rfind(other + "=", 0) != 0)
+        throw std::runtime_error(tag + "[" + std::to_string(record.index) + "]." + field + "=" + value +
+                                 ": after the comma comes " + other + "=N (" + tag + "[0].X=2,Y=4)");
+    const std::string what = tag + "[" + std::to_string(record.index) + "]";
+    const int32_t first = wholeNumber(what + "." + field, value.substr(0, comma));
+    const int32_t second = wholeNumber(what + "." + other, rest.substr(other.size() + 1));
+    const int32_t x = field == "X" ? first : second, y = field == "X" ? second : first;
+    if (tag == "CITY")
+        saveeditor::moveCity(doc, record.index, x, y);
+    else
+        saveeditor::moveUnit(doc, record.index, x, y);
+    return true;
+}
+
 void setSave(edit::SaveDocument& doc, const std::string& op, const CodePage& cp) {
     const size_t eq = op.find('=', op.find("]."));
     std::string error, field;
@@ -35,6 +66,7 @@ void setSave(edit::SaveDocument& doc, const std::string& op, const CodePage& cp)
                                  " records)");
     const edit::SaveRecordRef record{address->tag, *index};
     std::string value = op.substr(eq + 1);
+    if (movePosition(doc, record, field, value)) return;
     // A player's gold is kept as two Longs that the game adds up: "Gold" sets the first so that the
     // sum is the value.
     if (field == "Gold" && doc.model().Player(*index) && edit::isSaveRecordTag(address->tag) &&

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <set>
 #include <stdexcept>
 
 #include "core/backup.h"
 #include "core/format_error.h"
 #include "edit/save_fields.h"
 #include "edit/scenario_document.h"
+#include "savegame/save_check.h"
 #include "savegame/save_handler.h"
+#include "savegame/save_links.h"
 #include "scenario/scenario_fields.h"
 #include "core/platform.h"
 
@@ -98,6 +101,20 @@ Field& locate(std::vector<Field>& fields, const std::string& where, const std::s
     throw EditRefused(where + ": " + path + " is more than one field (" + names + "): name one of them");
 }
 
+// "Set Gold of Persia", "Set Damage of UNIT[3]": a record by its name where it has one.
+std::string setText(const SaveFile& save, SaveKind kind, const SaveRecordRef& record, const std::string& path) {
+    std::string name, field = path.substr(path.rfind('.') + 1);
+    if (kind == SaveKind::Player) {
+        if (const SAVE_Player* p = save.Player(record.index)) name = p->GetName(0);
+        // The game adds the two Longs of the treasury: the user sets its gold.
+        if (field == "Gold1") field = "Gold";
+    } else if (kind == SaveKind::City) {
+        name = save.Rest().Cities[size_t(record.index)].Name();
+    }
+    if (name.empty()) return "Set " + recordName(record) + "." + path;
+    return "Set " + field + " of " + name;
+}
+
 }  // namespace
 
 bool isSaveRecordTag(std::string_view tag) { return saveKindOf(tag).has_value(); }
@@ -120,6 +137,7 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
     // The new value is tried on a copy of the record first, so a refused value changes nothing.
     std::vector<uint8_t> before, after;
     std::string path;
+    bool isNumber = false;
     visitRecord(save, *kind, record, [&](auto& r, bool flatten) {
         auto copy = r;
         std::vector<Field> fields = vorn::saveRecordFields(copy, v, flatten);
@@ -138,11 +156,16 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
             throw EditRefused(where + "." + e.what());
         }
         after = f.bytes();
+        isNumber = f.kind == FieldKind::Number;
         bool consistent = true;
         vorn::saveRecordFields(copy, v, flatten, &consistent);
         if (!consistent)
             throw EditRefused(where + "." + path + " counts the entries of a list: the list would no longer match it");
     });
+    // A position is one end of its tile's link: it moves with the tile's, X and Y together.
+    if (const SaveLink* link = saveLinkOf(record.tag, path); link && link->position)
+        throw EditRefused(where + "." + path + " is " + link->names + ": X and Y are set together, as a move (" +
+                          upper(record.tag) + "[" + std::to_string(record.index) + "].X=2,Y=4)");
 
     auto put = [&save, record, kind = *kind, path, v](const std::vector<uint8_t>& bytes) {
         visitRecord(save, kind, record, [&](auto& r, bool flatten) {
@@ -150,8 +173,36 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
             leafField(fields, path).setBytes(bytes);
         });
     };
+    // A value is tried on the save itself: refused (and taken back) when the records of its kind
+    // would have an error of the integrity check they did not have, an index past the rules or a
+    // player slot not in use. The counters are left out: they follow on every write.
+    if (isNumber) {
+        const std::string tag = upper(record.tag);
+        auto errors = [&save, &tag] {
+            std::set<std::string> out;
+            for (const Finding& f : checkSave(save))
+                if (f.isError() && f.section == tag) out.insert(f.text());
+            return out;
+        };
+        const std::set<std::string> known = errors();
+        auto placeOf = [](const std::string& text) { return text.substr(0, text.find(": ")); };
+        std::set<std::string> knownPlaces;
+        for (const std::string& t : known) knownPlaces.insert(placeOf(t));
+        put(after);
+        std::set<std::string> now;
+        try {
+            now = errors();
+        } catch (...) {
+            put(before);
+            throw;
+        }
+        put(before);
+        for (const std::string& t : now)
+            if (!knownPlaces.contains(placeOf(t)))
+                throw EditRefused(where + "." + path + "=" + std::string(value) + " is refused: " + t);
+    }
     return makeCommand(
-        "Set " + where + "." + path, [put, after] { put(after); }, [put, before] { put(before); });
+        setText(save, *kind, record, path), [put, after] { put(after); }, [put, before] { put(before); });
 }
 
 SaveDocument::SaveDocument(std::unique_ptr<SaveFile> model, std::filesystem::path path, bool compressed)

@@ -1,12 +1,14 @@
 #include "edit/scenario_document.h"
 
+#include <set>
 #include <stdexcept>
 #include <type_traits>
 
 #include "core/backup.h"
 #include "core/format_error.h"
-#include "scenario/scenario_fields.h"
 #include "core/platform.h"
+#include "scenario/check.h"
+#include "scenario/scenario_fields.h"
 
 namespace vorn::edit {
 
@@ -145,6 +147,47 @@ std::unique_ptr<Command> structuralCommand(BIC2& scenario, std::string text, std
         [s, made] { s->undo(*made); });
 }
 
+// A place on the map and the tile's link to what stands there are set one field at a time (X, then
+// Y, then the tile's CityID): the places in between are left to the check, not refused.
+bool placementField(SectionId section, const std::string& field) {
+    switch (section) {
+        case SectionId::UNIT:
+        case SectionId::SLOC:
+        case SectionId::CITY:
+        case SectionId::CLNY: return field == "X" || field == "Y";
+        case SectionId::TILE: return field == "CityID" || field == "CLNYID";
+        default: return false;
+    }
+}
+
+// Tries a value on the file itself: refused (and taken back) when it would have an error it did not
+// have before: an index past a list or below it, a place off the map, a count the map disagrees
+// with. A placement field is judged by its record alone, its own references and bounds.
+void refuseNewErrors(BIC2& scenario, ScenarioRecordRef record, const std::string& field, const std::string& what,
+                     const std::function<void()>& set, const std::function<void()>& unset) {
+    const bool whole = !placementField(record.section, field);
+    auto errors = [&] {
+        std::vector<Finding> found = checkScenarioRecord(scenario, record.section, record.index);
+        if (whole)
+            for (Finding& f : checkScenario(scenario)) found.push_back(std::move(f));
+        std::erase_if(found, [](const Finding& f) { return !f.isError(); });
+        return found;
+    };
+    std::set<std::string> known;
+    for (const Finding& f : errors()) known.insert(f.where());
+    set();
+    std::vector<Finding> after;
+    try {
+        after = errors();
+    } catch (...) {
+        unset();
+        throw;
+    }
+    unset();
+    for (const Finding& f : after)
+        if (!known.contains(f.where())) throw EditRefused(what + " is refused: " + f.text());
+}
+
 // The field a user calls the record by: its name, a player's leader name.
 const char* nameField(const std::vector<Field>& fields) {
     for (const char* name : {"Name", "LeaderName"})
@@ -264,6 +307,8 @@ std::unique_ptr<Command> copyScenarioRecord(BIC2& scenario, ScenarioRecordRef re
             }
         });
     }
+    // Its size counts the tiles that name it; a copy would have none of them.
+    if (record.section == SectionId::CONT) throw EditRefused(text + ": a continent is the tiles that name it");
     BIC2* s = &scenario;
     const SectionId id = record.section;
     const int32_t source = record.index;
@@ -302,6 +347,7 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
 
     // The new value is tried on a copy of the record first, so a refused value changes nothing.
     std::vector<uint8_t> before, after;
+    FieldKind kind = FieldKind::Number;
     visitSection(scenario, record.section, [&](auto& c) {
         auto copy = c.Item(record.index);
         std::vector<Field> fields = recordFields(copy, scenario.formatVersion());
@@ -310,6 +356,7 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         if (!f->isLeaf())
             throw EditRefused(where + "." + field + " is a " + fieldKindName(f->kind) + ": name one of its entries");
         before = f->bytes();
+        kind = f->kind;
         try {
             f->setText(value);
         } catch (const std::invalid_argument& e) {
@@ -327,8 +374,18 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
         leafField(fields, field).setBytes(bytes);
     };
+    if (kind == FieldKind::Number)
+        refuseNewErrors(
+            scenario, record, field, where + "." + field + "=" + std::string(value), [&] { put(after); },
+            [&] { put(before); });
+
+    std::string text = "Set " + where + "." + field;
+    const std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
+    if (const char* nameOf = nameField(fields))
+        if (std::string name = findField(fields, nameOf)->text(); !name.empty() && field != nameOf)
+            text = "Set " + field + " of " + name;
     return makeCommand(
-        "Set " + where + "." + field, [put, after] { put(after); }, [put, before] { put(before); });
+        std::move(text), [put, after] { put(after); }, [put, before] { put(before); });
 }
 
 }  // namespace vorn::edit

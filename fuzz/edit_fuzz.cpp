@@ -1,13 +1,17 @@
-// Edits of a real rules file chosen by the input: number fields set, records removed, swapped,
-// inserted and copied (with a name), in any section. Refused edits are fine. After the sequence the
-// file must check as the original did and read back to its own bytes; undo of every edit must give
-// the original bytes and redo the edited ones. The file (conquests.biq of the test data, from
-// VORN_TESTDATA or the configured default) is read once; undo brings it back for the next input.
+// Edits of real scenario files chosen by the input: number fields set (references included, to
+// values around their range and to any), units and starting locations moved, records removed,
+// swapped, inserted and copied (with a name), in any section but the cities' and colonies', whose
+// new records a user places by hand. Refused edits are fine. Every accepted edit must leave a file that `check` finds no new
+// error in and that reads back to its own bytes; after the sequence undo of every edit must give the
+// original bytes and redo the edited ones. The files (rules/conquests.biq of the test data, and
+// scenarios/MEM Europe (Small).biq for a map with units, starting locations and players; from
+// VORN_TESTDATA or the configured default) are read once; undo brings each back for the next input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,20 +55,39 @@ std::unique_ptr<BIC2> parse(const std::vector<uint8_t>& bytes, std::string* erro
     return scenario;
 }
 
-std::vector<std::string> texts(const std::vector<Finding>& findings) {
-    std::vector<std::string> out;
-    for (const Finding& f : findings) out.push_back(f.text());
+// Where the errors of a check are.
+std::set<std::string> errors(const BIC2& scenario) {
+    std::set<std::string> out;
+    for (const Finding& f : checkScenario(scenario))
+        if (f.isError()) out.insert(f.where());
     return out;
 }
 
 struct Original {
     std::unique_ptr<ScenarioDocument> doc;
     std::vector<uint8_t> bytes;
-    std::vector<std::string> findings;
+    std::set<std::string> errors;  // none for the real files; kept so that a damaged seed file still runs
 };
 
-Original& original() {
-    static Original o = [] {
+Original load(const std::filesystem::path& dir, const char* relative, bool required) {
+    const std::vector<uint8_t> bytes = readFile(dir / relative);
+    auto scenario = parse(bytes);
+    if (!scenario) {
+        if (!required) return {};
+        std::fprintf(stderr, "edit fuzzer: cannot read %s of %s (set VORN_TESTDATA)\n", relative,
+                     dir.string().c_str());
+        std::abort();
+    }
+    Original o;
+    o.doc = std::make_unique<ScenarioDocument>(std::move(scenario));
+    o.bytes = o.doc->bytes();
+    o.errors = errors(o.doc->model());
+    return o;
+}
+
+// The rules file, and a scenario with a map when the test data has it.
+std::vector<Original>& originals() {
+    static std::vector<Original> all = [] {
         std::filesystem::path dir;
         if (const char* env = std::getenv("VORN_TESTDATA"); env && *env)
             dir = env;
@@ -72,20 +95,32 @@ Original& original() {
         else
             dir = VORN_TESTDATA_DEFAULT;
 #endif
-        const std::vector<uint8_t> bytes = readFile(dir / "rules" / "conquests.biq");
-        auto scenario = parse(bytes);
-        if (!scenario) {
-            std::fprintf(stderr, "edit fuzzer: cannot read rules/conquests.biq of %s (set VORN_TESTDATA)\n",
-                         dir.string().c_str());
-            std::abort();
-        }
-        Original o;
-        o.doc = std::make_unique<ScenarioDocument>(std::move(scenario));
-        o.bytes = o.doc->bytes();
-        o.findings = texts(checkScenario(o.doc->model()));
-        return o;
+        std::vector<Original> files;
+        files.push_back(load(dir, "rules/conquests.biq", true));
+        if (Original map = load(dir, "scenarios/MEM Europe (Small).biq", false); map.doc) files.push_back(std::move(map));
+        return files;
     }();
-    return o;
+    return all;
+}
+
+[[noreturn]] void stop(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+// What every accepted edit keeps: no error the file did not have, and bytes that read back to
+// themselves.
+void verify(ScenarioDocument& doc, const Original& o) {
+    for (const Finding& f : checkScenario(doc.model()))
+        if (f.isError() && !o.errors.contains(f.where())) stop("an accepted edit left an error: " + f.text());
+    const std::vector<uint8_t> edited = doc.bytes();
+    std::string error;
+    auto back = parse(edited, &error);
+    if (!back) stop("the edited file does not read back: " + error);
+    StreamBuffer again;
+    SilentDiagnostics quiet;
+    back->serialize(again, quiet);
+    if (again.data() != edited) stop("the edited file does not write back to its own bytes");
 }
 
 // The input, read a byte at a time; 0 past its end.
@@ -113,30 +148,75 @@ std::string numberText(Input& in) {
     return std::to_string(int32_t(kind & 0x3F) - 8);
 }
 
+// Records that stand on the map: their X and Y are set as a pair (a move), one coordinate alone
+// passes through places off the grid.
+bool placed(SectionId id) {
+    return id == SectionId::UNIT || id == SectionId::SLOC || id == SectionId::CITY || id == SectionId::CLNY;
+}
+
+// Cities and colonies stand on a tile that names them: a new or copied one, or one moved, is placed
+// by edits of its own and of the tile, which a sequence of random operations does not make.
+bool linkedToTiles(SectionId id) { return id == SectionId::CITY || id == SectionId::CLNY; }
+
+// References take values around their range, the others any number.
+std::string valueFor(const BIC2& scenario, const Field& f, Input& in) {
+    int32_t range = -1;
+    if (f.isReference())
+        if (const auto id = sectionIdOfTag(f.refersTo))
+            if (const BicSection* s = scenario.section(*id); s && s->isValid()) range = s->Count();
+    if (range < 0 || in.byte() & 1) return numberText(in);
+    return std::to_string(in.below(range + 4) - 2);
+}
+
+bool trace() { return std::getenv("VORN_FUZZ_TRACE") != nullptr; }
+
 void setNumber(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     const std::vector<Field> fields = scenarioRecordFields(doc.model(), id, record);
     std::vector<const Field*> numbers;
-    // A reference set to any number is rightly a finding of the check: those are left alone.
     for (const Field* f : leafFields(fields))
-        if (f->kind == FieldKind::Number && !f->isReference()) numbers.push_back(f);
+        if (f->kind == FieldKind::Number && !(placed(id) && (f->name == "X" || f->name == "Y")) &&
+            !(id == SectionId::TILE && (f->name == "CityID" || f->name == "CLNYID")))
+            numbers.push_back(f);
     if (numbers.empty()) return;
-    const std::string name = numbers[size_t(in.below(int32_t(numbers.size())))]->name;
-    const std::string value = numberText(in);
-    if (std::getenv("VORN_FUZZ_TRACE"))
-        std::fprintf(stderr, "set %s.%s=%s\n", edit::recordText(id, record).c_str(), name.c_str(), value.c_str());
+    const Field& chosen = *numbers[size_t(in.below(int32_t(numbers.size())))];
+    const std::string name = chosen.name;
+    const std::string value = valueFor(doc.model(), chosen, in);
+    if (trace()) std::fprintf(stderr, "set %s.%s=%s\n", edit::recordText(id, record).c_str(), name.c_str(), value.c_str());
     doc.setField({id, record}, name, value);
 }
 
-// Operations: 0 set a number field, 1 remove, 2 swap, 3 insert a blank record, 4 copy (named or not).
-void run(ScenarioDocument& doc, Input& in) {
+// A unit or starting location moved to a place around the map, x + y even: X, then Y. When Y is
+// refused X is set back, as a user would (an undo would leave it on the redo stack).
+void move(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
+    BIC2& s = doc.model();
+    if (!s.WMAPS().isValid() || s.WMAPS().Count() == 0) return;
+    const BIC_WorldMapStructure& map = s.WMAPS().Item(0);
+    const int32_t x = in.below(map.Width + 4) - 2;
+    int32_t y = in.below(map.Height + 4) - 2;
+    if ((x + y) % 2 != 0) ++y;
+    if (trace()) std::fprintf(stderr, "move %s to %d,%d\n", edit::recordText(id, record).c_str(), x, y);
+    const std::vector<Field> fields = scenarioRecordFields(s, id, record);
+    const std::string oldX = findField(fields, "X")->text();
+    doc.setField({id, record}, "X", std::to_string(x));
+    try {
+        doc.setField({id, record}, "Y", std::to_string(y));
+    } catch (const edit::EditRefused&) {
+        doc.setField({id, record}, "X", oldX);
+        throw;
+    }
+}
+
+// Operations: 0 set a number field, 1 remove, 2 swap, 3 insert a blank record, 4 copy (named or
+// not), 5 move a unit or starting location.
+void run(ScenarioDocument& doc, const Original& o, Input& in) {
     std::vector<SectionId> present;
     for (int k = 0; k < kSectionCount; ++k)
         if (const BicSection* s = doc.model().section(SectionId(k)); s && s->isValid()) present.push_back(SectionId(k));
     for (int op = 0; op < 24 && !in.done(); ++op) {
-        const uint8_t kind = in.byte() % 5;
+        const uint8_t kind = in.byte() % 6;
         const SectionId id = present[size_t(in.below(int32_t(present.size())))];
         const int32_t count = doc.model().section(id)->Count();
-        if (std::getenv("VORN_FUZZ_TRACE")) std::fprintf(stderr, "op %d on %s\n", kind, sectionTag(id));
+        if (trace()) std::fprintf(stderr, "op %d on %s\n", kind, sectionTag(id));
         try {
             switch (kind) {
                 case 0:
@@ -149,51 +229,42 @@ void run(ScenarioDocument& doc, Input& in) {
                     if (count > 0) doc.swapRecords(id, in.below(count), in.below(count));
                     break;
                 case 3:
-                    doc.insertRecord(id, in.below(count + 2) - 1);
+                    if (!linkedToTiles(id)) doc.insertRecord(id, in.below(count + 2) - 1);
                     break;
                 case 4:
-                    if (count > 0) {
+                    if (count > 0 && !linkedToTiles(id)) {
                         const int32_t source = in.below(count);
                         std::string name;
                         for (uint8_t n = in.byte() % 12; n > 0; --n) name += char('A' + in.byte() % 26);
                         doc.copyRecord({id, source}, name);
                     }
                     break;
+                case 5:
+                    if (count > 0 && placed(id) && !linkedToTiles(id)) move(doc, id, in.below(count), in);
+                    break;
             }
         } catch (const edit::EditRefused&) {
             // Refused edits change nothing; the checks below see to that too.
+            continue;
         }
+        verify(doc, o);
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Original& o = original();
-    ScenarioDocument& doc = *o.doc;
+    std::vector<Original>& all = originals();
     Input in(data, size);
-    run(doc, in);
+    Original& o = all[size_t(in.byte()) % all.size()];
+    ScenarioDocument& doc = *o.doc;
+    run(doc, o, in);
 
-    if (texts(checkScenario(doc.model())) != o.findings) {
-        for (const Finding& f : checkScenario(doc.model())) std::fprintf(stderr, "%s\n", f.text().c_str());
-        std::abort();
-    }
     const std::vector<uint8_t> edited = doc.bytes();
-    std::string error;
-    auto back = parse(edited, &error);
-    if (!back) {
-        std::fprintf(stderr, "the edited file does not read back: %s\n", error.c_str());
-        std::abort();
-    }
-    StreamBuffer again;
-    SilentDiagnostics quiet;
-    back->serialize(again, quiet);
-    if (again.data() != edited) std::abort();
-
     while (doc.undoStack().canUndo()) doc.undo();
-    if (doc.bytes() != o.bytes) std::abort();
+    if (doc.bytes() != o.bytes) stop("undo of every edit does not give the original bytes");
     while (doc.undoStack().canRedo()) doc.redo();
-    if (doc.bytes() != edited) std::abort();
+    if (doc.bytes() != edited) stop("redo of every edit does not give the edited bytes");
     while (doc.undoStack().canUndo()) doc.undo();
     doc.undoStack().clear();
     return 0;

@@ -55,7 +55,9 @@ private:
         if (none && value == -1) return;
         if (value < 0 || value >= count)
             add(section, record, field,
-                std::to_string(value) + " names no " + what + " (there are " + std::to_string(count) + ")");
+                std::to_string(value) + " names no " + what + " (" +
+                    (count > 0 ? "0 to " + std::to_string(count - 1) : std::string("the rules have none")) +
+                    (none ? ", or -1 for none)" : ")"));
     }
     // A player slot that is in use.
     void player(const char* section, int64_t record, const char* field, int64_t slot) {

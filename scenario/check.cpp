@@ -54,24 +54,34 @@ void checkMap(const BIC2& scenario, std::vector<Finding>& out) {
                                "says " + std::to_string(c.Size) + " tiles, " +
                                    std::to_string(sizes[size_t(i)]) + " tiles name it"});
         }
+        // Map generators store -1: the game counts the continents itself.
         if (map.numCONT != land)
             out.push_back({"WMAP", 0, "numCONT",
                            "says " + std::to_string(map.numCONT) + ", the map has " + std::to_string(land) +
-                               " land continents"});
+                               " land continents",
+                           map.numCONT == -1 ? Severity::Note : Severity::Error});
     }
+
+    // Whatever stands on the map stands on a tile of its grid: x + y even, both inside the map.
+    auto onGrid = [&](const char* tag, int32_t i, int32_t x, int32_t y) {
+        if (x >= 0 && x < map.Width && y >= 0 && y < map.Height && (int64_t(x) + y) % 2 == 0) return true;
+        out.push_back({tag, i, "X",
+                       "stands at (" + std::to_string(x) + ", " + std::to_string(y) + "), which is no tile of the " +
+                           std::to_string(map.Width) + " x " + std::to_string(map.Height) + " map"});
+        return false;
+    };
+    if (s.Units().isValid())
+        for (int32_t i = 0; i < s.Units().Count(); ++i) onGrid("UNIT", i, s.Units().Item(i).X, s.Units().Item(i).Y);
+    if (s.SLOCS().isValid())
+        for (int32_t i = 0; i < s.SLOCS().Count(); ++i) onGrid("SLOC", i, s.SLOCS().Item(i).X, s.SLOCS().Item(i).Y);
 
     // A city (colony) stands on the tile that names it, and a tile names only what stands on it.
     auto placed = [&](const char* tag, const auto& places, auto tileField, const char* field) {
         if (!places.isValid()) return;
         for (int32_t i = 0; i < places.Count(); ++i) {
             const auto& p = places.Item(i);
+            if (!onGrid(tag, i, p.X, p.Y)) continue;
             const int32_t at = tiles.GetTileID(p.X, p.Y);
-            if ((p.X + p.Y) % 2 != 0 || p.Y < 0 || p.Y >= map.Height || at < 0 || at >= tiles.Count()) {
-                out.push_back({tag, i, "X",
-                               "stands at (" + std::to_string(p.X) + ", " + std::to_string(p.Y) +
-                                   "), which is no tile of the map"});
-                continue;
-            }
             if (tiles.Item(at).*tileField != i)
                 out.push_back({"TILE", at, field,
                                "names " + std::to_string(tiles.Item(at).*tileField) + " but " + tag + "[" +
@@ -91,13 +101,92 @@ void checkMap(const BIC2& scenario, std::vector<Finding>& out) {
     placed("CLNY", s.CLNYS(), &BIC_TileStructure::CLNYID, "CLNYID");
 }
 
+// Whose a city, unit, colony or starting location is: 0 nobody, 1 the barbarians, 2 a civilization,
+// 3 a player. The owner itself is a reference the reference check judges.
+template <class Places>
+void checkOwnerTypes(const char* tag, const Places& places, std::vector<Finding>& out) {
+    if (!places.isValid()) return;
+    for (int32_t i = 0; i < places.Count(); ++i)
+        if (const int32_t type = places.Item(i).OwnerType; type < 0 || type > 3)
+            out.push_back({tag, i, "OwnerType",
+                           std::to_string(type) +
+                               " is no owner type (0 nobody, 1 barbarians, 2 civilization, 3 player)"});
+}
+
+// Values real files carry that the game takes all the same: notes, not errors. Scenario editors
+// store a player's difficulty as -2 and its civilization as -3 when the file leaves them open, some
+// technologies belong to no era (-1), and a widely played world map gives its players the difficulty
+// one past the last DIFF record.
+void markNotes(BIC2& s, std::vector<Finding>& out) {
+    auto lead = [&](const Finding& f) -> const BIC_PlayerStructure* {
+        return s.LEADS().isValid() && f.record >= 0 && f.record < s.LEADS().Count() ? &s.LEADS().Item(int32_t(f.record))
+                                                                                    : nullptr;
+    };
+    for (Finding& f : out) {
+        bool note = false;
+        if (f.section == "LEAD" && f.field == "Difficulty") {
+            if (const BIC_PlayerStructure* p = lead(f))
+                note = p->Difficulty == -2 || (s.DIFFS().isValid() && p->Difficulty == s.DIFFS().Count());
+        } else if (f.section == "LEAD" && f.field == "Civ") {
+            if (const BIC_PlayerStructure* p = lead(f)) note = p->Civ == -3;
+        } else if (f.section == "TECH" && f.field == "Era" && s.TECHS().isValid() && f.record >= 0 &&
+                   f.record < s.TECHS().Count()) {
+            note = s.TECHS().Item(int32_t(f.record)).Era == -1;
+        }
+        if (note) f.severity = Severity::Note;
+    }
+}
+
+// A place of a record inside the map's bounds, as the record alone can say.
+template <class Places>
+void checkBounds(BIC2& s, const char* tag, Places& places, int32_t i, std::vector<Finding>& out) {
+    if (!places.isValid() || i < 0 || i >= places.Count() || !s.WMAPS().isValid() || s.WMAPS().Count() == 0) return;
+    const BIC_WorldMapStructure& map = s.WMAPS().Item(0);
+    const auto& p = places.Item(i);
+    if (p.X < 0 || p.X >= map.Width || p.Y < 0 || p.Y >= map.Height)
+        out.push_back({tag, i, "X",
+                       "stands at (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + "), which is no tile of the " +
+                           std::to_string(map.Width) + " x " + std::to_string(map.Height) + " map (0 to " +
+                           std::to_string(map.Width - 1) + ", 0 to " + std::to_string(map.Height - 1) + ")"});
+}
+
 }  // namespace
 
-std::vector<Finding> checkScenario(const BIC2& scenario) {
+std::vector<Finding> checkScenarioRecord(const BIC2& scenario, SectionId section, int32_t index) {
+    std::vector<Finding> out = checkRecordReferences(scenario.editScope(), section, index);
+    BIC2& s = const_cast<BIC2&>(scenario);
+    auto owned = [&](const char* tag, auto& places) {
+        std::vector<Finding> all;
+        checkOwnerTypes(tag, places, all);
+        for (Finding& f : all)
+            if (f.record == index) out.push_back(std::move(f));
+        checkBounds(s, tag, places, index, out);
+    };
+    switch (section) {
+        case SectionId::UNIT: owned("UNIT", s.Units()); break;
+        case SectionId::SLOC: owned("SLOC", s.SLOCS()); break;
+        case SectionId::CITY: owned("CITY", s.CITIES()); break;
+        case SectionId::CLNY: owned("CLNY", s.CLNYS()); break;
+        default: break;
+    }
+    markNotes(s, out);
+    return out;
+}
+
+std::vector<Finding> checkScenario(const BIC2& scenario, bool withNotes) {
     std::vector<Finding> out = checkReferences(scenario.editScope());
     BIC2& s = const_cast<BIC2&>(scenario);
     if (s.PRTOS().isValid() && scenario.formatVersion() >= kV3_00) checkStrategyEntries(s.PRTOS(), out);
+    checkOwnerTypes("CITY", s.CITIES(), out);
+    checkOwnerTypes("UNIT", s.Units(), out);
+    checkOwnerTypes("CLNY", s.CLNYS(), out);
+    checkOwnerTypes("SLOC", s.SLOCS(), out);
+    // The game reads the rules of play of a Play the World or Conquests map from its GAME record.
+    if (scenario.formatVersion() >= kV11_00 && s.WMAPS().isValid() && !s.GAMES().isValid())
+        out.push_back({"GAME", -1, "", "the file has a map but no GAME section, which the game needs with it"});
     checkMap(scenario, out);
+    markNotes(s, out);
+    if (!withNotes) std::erase_if(out, [](const Finding& f) { return !f.isError(); });
     return out;
 }
 

@@ -11,7 +11,15 @@ class BIC2;
 // The integrity of a scenario: every declared reference in range of the section it names (where the
 // file has that section), every list as long as its count and every list with an entry per record
 // as long as that section, strategy entries of unit types after the primary entries and naming one,
-// and a map whose tiles, continents, cities and colonies agree with each other. Empty when clean.
-std::vector<Finding> checkScenario(const BIC2& scenario);
+// a map whose tiles, continents, cities and colonies agree with each other, units and starting
+// locations on tiles of the map, and a GAME section with a Play the World or Conquests map. Empty
+// when clean; notes are values real files carry that the game accepts.
+// Notes are left out unless `withNotes`: callers that ask whether a file is sound want the errors.
+std::vector<Finding> checkScenario(const BIC2& scenario, bool withNotes = false);
+
+// What one record can be judged on by itself: its references in range, its owner type, and a city,
+// unit, colony or starting location inside the map's bounds. (Whether x + y is even and the tile
+// names what stands on it is left to the whole check: a position is set one coordinate at a time.)
+std::vector<Finding> checkScenarioRecord(const BIC2& scenario, SectionId section, int32_t index);
 
 }  // namespace vorn

@@ -92,7 +92,7 @@ struct BIC_PrototypeStructure : BicRecord {
         f(Class, "Class");
         if (f.version >= kV3_00) {
             // A strategy entry goes with its unit.
-            f.ref(SameAs, SectionId::PRTO, "SameAs", Ref::BelongsTo);
+            f.ref(SameAs, SectionId::PRTO, "SameAs", Ref::PartOf);
             if (f.version >= kV3_07) f(HPBonus, "HPBonus");
         }
         if (f.version < kV11_10) {

@@ -40,6 +40,7 @@ enum class Ref : uint8_t {
     Optional,   // it becomes -1, "none"
     Required,   // the removal is refused while it names the record
     BelongsTo,  // the record (or list entry) that holds it goes with the record it names
+    PartOf,     // as BelongsTo, but -1 names none (a unit type's primary entry names no other)
 };
 
 // The reference declarations for a walker to which a reference is just the number it holds.

@@ -38,6 +38,15 @@ void RefWalk::refuse(const std::string& why) {
     refusals.push_back({section_, record_, why});
 }
 
+std::string outOfRange(SectionId to, int32_t value, int32_t records, bool noneAllowed) {
+    std::string range = records < 0    ? std::string("the file has no ") + sectionTag(to) + " section"
+                        : records == 0 ? std::string("there are no ") + sectionTag(to) + " records"
+                                       : std::string(sectionTag(to)) + " records are 0 to " +
+                                             std::to_string(records - 1);
+    if (noneAllowed) range += ", or -1 for none";
+    return "names " + std::string(sectionTag(to)) + " record " + std::to_string(value) + "; " + range;
+}
+
 void RefWalk::finding(const char* name, std::string message) {
     findings.push_back({sectionTag(section_), record_, path(name), std::move(message)});
 }
@@ -61,10 +70,12 @@ void RefWalk::scalar(int32_t& v, SectionId to, const char* name, Ref kind, int32
         return;
     }
     if (mode_ == Mode::Check) {
+        // -1 is "none" where the field may name nothing; any other value below 0 names nothing
+        // the game could look up, whether the file holds the section or not.
+        const bool none = v == -1 && (kind == Ref::Optional || kind == Ref::PartOf);
         const int32_t records = countOf(to);
-        if (records >= 0 && v >= records)
-            finding(name, "names " + std::string(sectionTag(to)) + " record " + std::to_string(v) + " of " +
-                              std::to_string(records));
+        if (!none && (v < 0 || (records >= 0 && v >= records)))
+            finding(name, outOfRange(to, v, records, kind == Ref::Optional || kind == Ref::PartOf));
         return;
     }
     if (to != change_.section || v < 0) return;
@@ -86,6 +97,7 @@ void RefWalk::scalar(int32_t& v, SectionId to, const char* name, Ref kind, int32
                 }
                 throw std::logic_error("a required reference to a removed record was not refused");
             case Ref::BelongsTo:
+            case Ref::PartOf:
                 if (!levels_.empty()) {
                     levels_.back().gone = true;
                     if (applying())
@@ -119,10 +131,8 @@ void RefWalk::refList(std::vector<int32_t>& values, int32_t& count, SectionId to
         const int32_t records = countOf(to);
         for (size_t k = 0; k < values.size(); ++k)
             if (values[k] < 0 || (records >= 0 && values[k] >= records))
-                findings.push_back({sectionTag(section_), record_, entry(k),
-                                    "names " + std::string(sectionTag(to)) + " record " +
-                                        std::to_string(values[k]) +
-                                        (records >= 0 ? " of " + std::to_string(records) : std::string())});
+                findings.push_back(
+                    {sectionTag(section_), record_, entry(k), outOfRange(to, values[k], records, false)});
         return;
     }
     if (to != change_.section) return;
@@ -375,6 +385,14 @@ void undoEdit(const SectionSet& set, const Edit& edit) {
         }
         restore(set, step.before);
     }
+}
+
+std::vector<Finding> checkRecordReferences(const SectionSet& set, SectionId id, int32_t index) {
+    RefWalk w(RefWalk::Mode::Check, set.version);
+    w.setCounts(countsOf(set));
+    if (BicSection* s = set[id]; s && s->isValid()) s->walkReferences(w);
+    std::erase_if(w.findings, [index](const Finding& f) { return f.record != index; });
+    return std::move(w.findings);
 }
 
 std::vector<Finding> checkReferences(const SectionSet& set) {

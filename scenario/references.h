@@ -347,6 +347,10 @@ inline void stringList(RefWalk& f, std::vector<ByteString>& values, int32_t coun
     f.checkCount(values.size(), count, name);
 }
 
+// "names PRTO record -5; PRTO records are 0 to 43": the finding of a reference out of range, with
+// the range it must keep to (`records` -1: the file has no such section).
+std::string outOfRange(SectionId to, int32_t value, int32_t records, bool noneAllowed);
+
 // Walks every record of every section in `set` with `w`.
 void walkAll(const SectionSet& set, RefWalk& w);
 
@@ -362,5 +366,7 @@ void undoEdit(const SectionSet& set, const Edit& edit);
 
 // Every declared reference in range and every list as long as its count.
 std::vector<Finding> checkReferences(const SectionSet& set);
+// The same for one record of section `id`.
+std::vector<Finding> checkRecordReferences(const SectionSet& set, SectionId id, int32_t index);
 
 }  // namespace vorn

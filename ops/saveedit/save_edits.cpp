@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "ops/saveedit/snapshot_edit.h"
+#include "savegame/save_links.h"
 
 namespace vorn::saveeditor {
 
@@ -134,6 +135,9 @@ void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
     // Nothing counted changes: the two values are the whole edit.
     SaveFile* save = &doc.model();
     const SAVE_Unit& u = save->Unit(unit);
+    if (u.LoadedOnUnit == -1 && isLandUnit(*save, u.PrototypeID) && isWaterTile(*save, x, y))
+        throw edit::EditRefused("unit " + std::to_string(unit) + " moves on land: (" + std::to_string(x) + ", " +
+                                std::to_string(y) + ") is water and no unit carries it");
     const std::pair<int32_t, int32_t> from{u.X, u.Y}, to{x, y};
     auto put = [save, unit](std::pair<int32_t, int32_t> at) {
         save->Unit(unit).X = at.first;
@@ -141,6 +145,32 @@ void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
     };
     doc.apply(edit::makeCommand(
         "Move unit " + std::to_string(unit), [put, to] { put(to); }, [put, from] { put(from); }));
+}
+
+void moveCity(edit::SaveDocument& doc, int32_t city, int32_t x, int32_t y) {
+    SaveFile& save = doc.model();
+    const SAVE_City& c = cityAt(save, city);
+    requireTile(save.Map(), x, y);
+    if (c.X() == x && c.Y() == y) return;
+    const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    if (isWaterTile(save, x, y)) throw edit::EditRefused("city " + std::to_string(city) + " cannot stand on water at " + at);
+    const SAVE_Map_Tile* to = save.Map().getTileAt(x, y);
+    for (size_t i = 0; i < save.Rest().Cities.size(); ++i)
+        if (save.Rest().Cities[i].X() == x && save.Rest().Cities[i].Y() == y)
+            throw edit::EditRefused("city " + std::to_string(i) + " stands at " + at + " already");
+    if (to->Part1.CITYonTILE != -1)
+        throw edit::EditRefused("the tile at " + at + " names city " + std::to_string(to->Part1.CITYonTILE));
+    if (to->Part1.CLNYonTILE != -1)
+        throw edit::EditRefused("colony " + std::to_string(to->Part1.CLNYonTILE) + " stands at " + at);
+    // The continent a city is on is counted: the recount of the edit follows it there.
+    applyEdit(doc, "Move city " + cityLabel(save, city), kPartCities | kPartMap, [city, x, y](SaveFile& s) {
+        SAVE_City& moved = s.City(city);
+        if (SAVE_Map_Tile* from = s.Map().getTileAt(moved.X(), moved.Y()); from && from->Part1.CITYonTILE == city)
+            from->Part1.CITYonTILE = -1;
+        moved.Part1.X = int16_t(x);
+        moved.Part1.Y = int16_t(y);
+        s.Map().getTileAt(x, y)->Part1.CITYonTILE = int16_t(city);
+    });
 }
 
 void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold) {

@@ -34,8 +34,11 @@ void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen);
 // `name` in the save's code page; refused when it does not fit the city's name field.
 void renameCity(edit::SaveDocument& doc, int32_t city, std::string_view name);
 
-// A unit moved to (x, y); refused off the map.
+// A unit moved to (x, y); refused off the map and, for a land unit that no unit carries, on water.
 void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y);
+// A city moved to (x, y) with its tile's link: the old tile names no city, the new one names it.
+// Refused off the map, on water and where another city (or a colony) stands.
+void moveCity(edit::SaveDocument& doc, int32_t city, int32_t x, int32_t y);
 
 // The treasury of a player: Gold1 takes what Gold2 does not hold.
 void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold);

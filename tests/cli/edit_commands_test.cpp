@@ -175,7 +175,8 @@ TEST(CheckCommand, EveryRealScenarioChecksClean) {
         SCOPED_TRACE(f.filename().string());
         const CliResult r = vornCli("check " + quote(f), tmp);
         EXPECT_EQ(r.exit, 0) << r.out << r.err;
-        EXPECT_EQ(r.out, "no findings\n");
+        // Notes (values real files carry that the game takes) are counted, not listed.
+        EXPECT_TRUE(r.out == "no findings\n" || r.out.rfind("no errors; ", 0) == 0) << r.out;
     }
 }
 
@@ -184,11 +185,19 @@ TEST(CheckCommand, NamesSectionRecordAndFieldOfEachFinding) {
     test::TempDir tmp;
     const fs::path rules = testdata / "rules" / "conquests.biq";
     const fs::path damaged = tmp / "damaged.biq";
-    ASSERT_EQ(vornCli("edit " + quote(rules) + " --out " + quote(damaged) +
-                          " --set 'TECH[3].prerequisite[1]=999' --set 'PRTO[2].upgradeto=9999'",
-                      tmp)
+    // The edit refuses both sets; the bytes are damaged through the model.
+    EXPECT_EQ(vornCli("edit " + quote(rules) + " --out " + quote(damaged) + " --set 'TECH[3].prerequisite[1]=999'", tmp)
                   .exit,
-              0);
+              2);
+    {
+        auto s = readScenarioFile(rules);
+        s->TECHS().Item(3).prerequisite[1] = 999;
+        s->PRTOS().Item(2).upgradeto = 9999;
+        StreamBuffer out;
+        SilentDiagnostics quiet;
+        s->serialize(out, quiet);
+        test::writeFileBytes(damaged, out.data());
+    }
     const CliResult r = vornCli("check " + quote(damaged), tmp);
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.out.find("TECH[3].prerequisite[1]: "), std::string::npos) << r.out;

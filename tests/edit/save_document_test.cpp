@@ -140,6 +140,16 @@ TEST_F(RealSaves, SetFieldChangesOnlyThatFieldAndUndoRestoresTheSave) {
     EXPECT_EQ(again->model().Rest().Units[100].Damage, 2);
     EXPECT_EQ(again->model().BICRules().RACES().Item(2).Name.StringValue(), "Gauls");
 
+    // The Edit menu names players and cities by their names, units by their index.
+    EXPECT_EQ(doc->undoStack().undoText(), "Set Cost of " + doc->model().BICRules().TECHS().Item(0).Name.StringValue());
+    doc->setField({"LEAD", 1}, "Gold1", "600");
+    EXPECT_EQ(doc->undoStack().undoText(), "Set Gold of " + doc->model().Player(1)->GetName(0));
+    doc->setField({"CITY", 3}, "Name", "Avalon");
+    doc->setField({"CITY", 3}, "Pollution", "1");
+    EXPECT_EQ(doc->undoStack().undoText(), "Set Pollution of Avalon");
+    doc->setField({"UNIT", 100}, "Damage", "1");
+    EXPECT_EQ(doc->undoStack().undoText(), "Set UNIT[100].Damage");
+
     while (doc->undoStack().canUndo()) doc->undo();
     EXPECT_EQ(doc->bytes(), original);
     doc->redo();
@@ -169,6 +179,12 @@ TEST_F(RealSaves, RefusedEditsChangeNothing) {
         {{"LEAD", 1}, "ScienceQueueSize", "3", "cannot be set"},
         {{"CITY", 3}, "Name", std::string(40, 'x'), "at most"},
         {{"WXYZ", 0}, "Name", "x", "no section WXYZ"},
+        // A reference out of range, a player slot not in use, a position alone.
+        {{"UNIT", 0}, "PrototypeID", "9999", "UNIT[0].PrototypeID=9999 is refused: "},
+        {{"LEAD", 1}, "Government", "-3", "names no government (0 to "},
+        {{"CITY", 0}, "Owner", "31", "player slot 31 is not in use"},
+        {{"CITY", 0}, "X", "3", "X and Y are set together"},
+        {{"UNIT", 0}, "Y", "3", "X and Y are set together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record.tag + "." + c.field);

@@ -198,6 +198,10 @@ TEST(ScenarioDocument, RefusedEditsChangeNothing) {
         {{SectionId::TERR, 0}, "Resource", "11", bitsNeeded},
         {{SectionId::PRTO, 0}, "bCreateCraters", "256", "from 0 to 255"},
         {{SectionId::VER, 0}, "MinorVersion", "7", "decides the layout"},
+        // A reference the game would look up past its list, or below it.
+        {{SectionId::PRTO, 0}, "upgradeto", "9999", "PRTO[0].upgradeto=9999 is refused: "},
+        {{SectionId::TECH, 5}, "Era", "-3", "names ERAS record -3; ERAS records are 0 to 3"},
+        {{SectionId::BLDG, 0}, "reqtech", "-7", "or -1 for none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -210,6 +214,19 @@ TEST(ScenarioDocument, RefusedEditsChangeNothing) {
     }
     EXPECT_FALSE(doc.isDirty());
     EXPECT_EQ(doc.bytes(), original);
+}
+
+// The Edit menu names a record by its name where it has one.
+TEST(ScenarioDocument, UndoTextsNameTheRecord) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    ScenarioDocument doc(readFile(testdata / "rules" / "conquests.biq"));
+    const int32_t bronze = *findScenarioRecord(doc.model(), SectionId::TECH, "Bronze Working");
+    doc.setField({SectionId::TECH, bronze}, "Cost", "40");
+    EXPECT_EQ(doc.undoStack().undoText(), "Set Cost of Bronze Working");
+    doc.setField({SectionId::TECH, bronze}, "Name", "Bronze");
+    EXPECT_EQ(doc.undoStack().undoText(), "Set TECH[" + std::to_string(bronze) + "].Name");
+    doc.setField({SectionId::RULE, 0}, "StartGold", "7");
+    EXPECT_EQ(doc.undoStack().undoText(), "Set RULE[0].StartGold");
 }
 
 std::string describe(const std::vector<Finding>& findings) {
@@ -338,6 +355,7 @@ TEST(ScenarioDocument, RefusedStructuralEditsChangeNothingAndSayWhy) {
         {"insert outside", [&] { doc.insertRecord(SectionId::TECH, 9999); }, "records"},
         {"kinds", [&] { doc.swapRecords(SectionId::PRTO, 0, strategy); }, "strategy entries"},
         {"nameless", [&] { map.copyRecord({SectionId::CONT, 0}, "x"); }, "have no name"},
+        {"a continent", [&] { map.copyRecord({SectionId::CONT, 0}); }, "a continent is the tiles that name it"},
         {"tiles", [&] { map.swapRecords(SectionId::TILE, 0, 1); }, "one tile for each place"},
         {"long name", [&] { doc.copyRecord({SectionId::TECH, 0}, std::string(40, 'x')); }, "does not fit"},
     };

@@ -49,6 +49,7 @@ TEST(ScenarioCheck, EveryRealFileChecksClean) {
         bool ok = false;
         auto s = test::readScenario(test::readFileBytes(path), quiet, ok);
         ASSERT_TRUE(ok);
+        // Notes (values real files carry and the game takes) are not asked for: no error.
         const std::vector<Finding> findings = checkScenario(*s);
         EXPECT_TRUE(findings.empty()) << describe(findings);
     }
@@ -137,7 +138,7 @@ std::unique_ptr<BIC2> smallScenario() {
     player.StartTech = {0, 2};
     player.Civ = 1;
     player.Government = 0;
-    player.Difficulty = -2;
+    player.Difficulty = 0;
     s->LEADS().Add(player);
 
     s->WCHRS().Add(BIC_WorldCharacteristicsStructure{});
@@ -164,6 +165,40 @@ std::unique_ptr<BIC2> smallScenario() {
 TEST(ScenarioEdits, TheSmallScenarioChecksClean) {
     const std::vector<Finding> findings = checkScenario(*smallScenario());
     EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+// Values real files carry and the game takes are notes, given only when asked for; a value just
+// past them is an error.
+TEST(ScenarioCheck, NotesAreGivenWhenAskedFor) {
+    struct Case {
+        std::function<void(BIC2&)> change;
+        std::string text;
+        Severity severity;
+    };
+    const Case cases[] = {
+        {[](BIC2& s) { s.LEADS().Item(0).Difficulty = -2; },
+         "LEAD[0].Difficulty: names DIFF record -2; the file has no DIFF section", Severity::Note},
+        {[](BIC2& s) { s.LEADS().Item(0).Difficulty = -3; },
+         "LEAD[0].Difficulty: names DIFF record -3; the file has no DIFF section", Severity::Error},
+        {[](BIC2& s) { s.LEADS().Item(0).Civ = -3; }, "LEAD[0].Civ: names RACE record -3; RACE records are 0 to 1",
+         Severity::Note},
+        {[](BIC2& s) { s.TECHS().Item(1).Era = -1; }, "TECH[1].Era: names ERAS record -1; ERAS records are 0 to 0",
+         Severity::Note},
+        {[](BIC2& s) { s.WMAPS().Item(0).numCONT = -1; }, "WMAP[0].numCONT: says -1, the map has 1 land continents",
+         Severity::Note},
+        {[](BIC2& s) { s.WMAPS().Item(0).numCONT = -2; }, "WMAP[0].numCONT: says -2, the map has 1 land continents",
+         Severity::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto s = smallScenario();
+        c.change(*s);
+        const std::vector<Finding> all = checkScenario(*s, true);
+        ASSERT_EQ(all.size(), 1u) << describe(all);
+        EXPECT_EQ(all[0].text(), c.text);
+        EXPECT_EQ(all[0].severity, c.severity);
+        EXPECT_EQ(checkScenario(*s).size(), c.severity == Severity::Error ? 1u : 0u);
+    }
 }
 
 // The small scenario damaged one way at a time.

@@ -700,8 +700,17 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
         return [this, field](int v) { setField("CITY", selectedCity(), field, QString::number(v)); };
     };
     lstCityOwner_ = combo(city, "lstCityOwner", cityField("Owner"));
-    txtCITYX_ = spin(city, "txtCITYX", 0, 32767, cityField("X"));
-    txtCITYY_ = spin(city, "txtCITYY", 0, 32767, cityField("Y"));
+    // A city moves with its tile's link, through the move that keeps it.
+    txtCITYX_ = spin(city, "txtCITYX", 0, 32767, [this](int x) {
+        const int c = selectedCity();
+        if (c >= 0 && saveDocument()->model().City(c).X() != x)
+            run([&](edit::SaveDocument& d) { moveCity(d, c, x, d.model().City(c).Y()); });
+    });
+    txtCITYY_ = spin(city, "txtCITYY", 0, 32767, [this](int y) {
+        const int c = selectedCity();
+        if (c >= 0 && saveDocument()->model().City(c).Y() != y)
+            run([&](edit::SaveDocument& d) { moveCity(d, c, d.model().City(c).X(), y); });
+    });
     txtCITYX_->setSingleStep(2);
     txtCITYY_->setSingleStep(2);
     txtFounded_ = spin(city, "txtFounded", kMinLong, kMaxLong, cityField("FoundYear"));
