@@ -268,9 +268,15 @@ SaveFieldInfo SaveDocument::fieldInfo(const SaveRecordRef& record, const std::st
     return {f.name, f.kind, f.size};
 }
 
-void SaveDocument::setField(const SaveRecordRef& record, const std::string& field, std::string_view value) {
+void SaveDocument::setField(const SaveRecordRef& record, const std::string& field, std::string_view value,
+                            std::string undoText) {
+    const auto named = [&undoText](std::unique_ptr<Command> c) -> std::unique_ptr<Command> {
+        if (undoText.empty()) return c;
+        std::shared_ptr<Command> set = std::move(c);
+        return makeCommand(std::move(undoText), [set] { set->redo(); }, [set] { set->undo(); });
+    };
     if (isSaveRecordTag(record.tag)) {
-        apply(setSaveField(*model_, record, field, value));
+        apply(named(setSaveField(*model_, record, field, value)));
         return;
     }
     const auto id = sectionIdOfTag(record.tag);
@@ -280,7 +286,7 @@ void SaveDocument::setField(const SaveRecordRef& record, const std::string& fiel
         throw EditRefused(std::string("the save's own rules have no section ") + sectionTag(*id) +
                           ": it is played with the default rules' " + sectionTag(*id) +
                           ", which are no part of the save");
-    apply(setScenarioField(model_->BICRules(), {*id, record.index}, field, value));
+    apply(named(setScenarioField(model_->BICRules(), {*id, record.index}, field, value)));
 }
 
 }  // namespace vorn::edit
