@@ -42,15 +42,15 @@ file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
                                   empty FILTER selects every unit: --batch 'OwnerID=3' 'Damage=0'
   --import-map SCENARIO           the map of a scenario of the same size replaces the save's; with
   --with-rules                    the save takes the scenario's rules too
-  --give-tech 'PLAYER,TECH', --take-tech 'PLAYER,TECH'   a technology known to a player or not
-  --building-year 'CITY,BLDG,YEAR', --building-culture 'CITY,BLDG,CULTURE'   of a building the
-                                  city has
+  --give-tech 'PLAYER,TECH'       a technology known to a player; --take-tech 'PLAYER,TECH': not known
+  --building-year 'CITY,BLDG,YEAR', --building-culture 'CITY,BLDG,CULTURE'
+                                  of a building the city has (culture not below 0)
   --set-relation 'A,B,FIELD=V'    what player A holds towards B: Contact, Embassy, Spy, War (0 or 1),
                                   RefuseContact, WarWeariness (not below 0)
   --game-year Y, --vp-limit N     the year now; the victory point limit
-  --start-year Y                  the first year of a base-game save (its end year is its own section's)
-  --rule 'BIT=1'                  a bit of the game's rules mask (0 to 31; 16 on are the extended rules)
-Players, cities, technologies and buildings are named by index or name: --give-tech 'Persia,Bronze Working'.
+  --start-year Y                  the first year of a base-game save
+  --rule 'BIT=1'                  a bit of the game's rules mask (0 to 31; 16 to 31: the extended rules)
+Players, cities, technologies and buildings go by index or name: --give-tech 'England,Bronze Working'.
 Counters the save keeps of its units, cities and continents follow every save operation.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
 Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read or an operation is refused.)";
