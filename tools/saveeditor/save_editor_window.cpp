@@ -1415,6 +1415,11 @@ bool SaveEditorWindow::saveAs() {
 
 // ---- edits
 
+// The save's edits name its players, cities and rules by the names the file stores.
+QString SaveEditorWindow::commandText(const std::string& text) const {
+    return fromGameText(codePage_, text);
+}
+
 bool SaveEditorWindow::run(const std::function<void(edit::SaveDocument&)>& edit) {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return false;

@@ -159,6 +159,7 @@ public:
 
 protected:
     void documentChanged() override;
+    QString commandText(const std::string& text) const override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -802,6 +802,23 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         std::function<void()> act;
         std::function<bool()> done;
         bool changes = true;  // the save's bytes change
+        // The Edit menu's undo text, which names the record changed by its name.
+        std::function<QString()> undo = {};
+    };
+    const auto playerName = [&](int slot) { return QString::fromStdString(save.Player(slot)->GetName(0)); };
+    // A city with a building, and the row of the first building it has; the technology row that
+    // player 1 does not know.
+    int builder = -1;
+    // What the building and technology rows chose: the page fills its lists again after an edit.
+    int chosen = -1;
+    QString chosenName;
+    for (size_t c = 0; c < cities && builder < 0; ++c)
+        for (int b = 0; b < save.City(int(c)).BuildingInformation.Count(); ++b)
+            if (save.City(int(c)).BuildingBuilt.Bit(b)) builder = int(c);
+    ASSERT_GE(builder, 0);
+    const auto choose = [&](QListWidgetItem* item) {
+        chosen = item->data(Qt::UserRole).toInt();
+        chosenName = item->text();
     };
     const bool huts = std::any_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
                                   [](const SAVE_Map_Tile& t) { return t.Part1.Overlay & 64; });
@@ -859,7 +876,29 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              w->selectPlayer(1);
              typeInto(child<QSpinBox>(win, "txtGold"), "12345");
          },
-         [&] { return save.Player(1)->Gold() == 12345; }},
+         [&] { return save.Player(1)->Gold() == 12345; }, true, [&] { return "Set Gold of " + playerName(1); }},
+        {"year built", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(builder);
+             auto* buildings = child<QListWidget>(win, "lstCITYBLDG");
+             buildings->setCurrentRow(0);
+             choose(buildings->currentItem());
+             typeInto(child<QSpinBox>(win, "txtImprovementYear"), "-1234");
+         },
+         [&] { return save.City(builder).BuildingInformation.YearBuilt(chosen) == -1234; }, true,
+         [&] { return "Set year built of " + chosenName + " in " + QString::fromStdString(save.City(builder).Name()); }},
+        {"technology given", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             auto* techs = child<QListWidget>(win, "lstTECH");
+             int row = 0;
+             while (row < techs->count() && techs->item(row)->checkState() == Qt::Checked) ++row;
+             ASSERT_LT(row, techs->count());
+             choose(techs->item(row));
+             techs->item(row)->setCheckState(Qt::Checked);
+         },
+         [&] { return save.Game().KnownTech[size_t(chosen)] & 2; }, true,
+         [&] { return "Give " + chosenName + " to " + playerName(1); }},
         {"government", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -888,7 +927,17 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         {"contact", SaveEditorWindow::DiplomacyPage, [&] { child<QCheckBox>(win, "chkContact")->click(); },
          [&] {
              return (save.Player(pa)->Contact[size_t(pb)] != 0) == child<QCheckBox>(win, "chkContact")->isChecked();
-         }},
+         },
+         true, [&] { return "Set contact of " + playerName(pa) + " towards " + playerName(pb); }},
+        {"war weariness", SaveEditorWindow::DiplomacyPage,
+         [&] { typeInto(child<QSpinBox>(win, "txtWW"), QString::number(save.Player(pa)->WarWeariness[size_t(pb)] + 3)); },
+         [&] { return save.Player(pa)->WarWeariness[size_t(pb)] == child<QSpinBox>(win, "txtWW")->value(); }, true,
+         [&] { return "Set war weariness of " + playerName(pa) + " towards " + playerName(pb); }},
+        {"game year", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtYear"), "-2500"); },
+         [&] { return save.Game().GameYear == -2500; }, true, [] { return QString("Set game year"); }},
+        {"victory point limit", SaveEditorWindow::GamePage,
+         [&] { typeInto(child<QSpinBox>(win, "txtVPLimit"), "4321"); },
+         [&] { return save.Game().VictoryPointLimit == 4321; }},
         {"end turn", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
          [&] { return save.Game().TurnLimit == 321; }},
         {"extended rule", SaveEditorWindow::GamePage,
@@ -930,6 +979,7 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
         EXPECT_TRUE(e.done()) << e.what;
         EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
+        if (e.undo) EXPECT_EQ(w->undoAction()->text(), "&Undo " + e.undo()) << e.what;
         const std::vector<uint8_t> after = doc.bytes();
         QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
