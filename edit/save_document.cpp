@@ -35,6 +35,21 @@ std::optional<SaveKind> saveKindOf(std::string_view tag) {
 
 std::string recordName(const SaveRecordRef& r) { return upper(r.tag) + "[" + std::to_string(r.index) + "]"; }
 
+// How an undo text names a record the save has: a player and a city by name, a unit by its type;
+// by tag and index where there is no name.
+std::string recordLabel(const SaveFile& save, SaveKind kind, const SaveRecordRef& r) {
+    std::string name;
+    switch (kind) {
+        case SaveKind::Player: name = save.Player(r.index) ? save.Player(r.index)->GetName(0) : ""; break;
+        case SaveKind::City: name = save.Rest().Cities[size_t(r.index)].Name(); break;
+        case SaveKind::Unit:
+            if (const BicSection* s = save.effectiveSection(SectionId::PRTO))
+                name = s->recordName(save.Rest().Units[size_t(r.index)].PrototypeID);
+            break;
+    }
+    return name.empty() ? recordName(r) : name;
+}
+
 // Calls `visit(record, flattenOwnSection)` with the player, city or unit; refuses a record the save
 // does not have.
 template <class Visit>
@@ -150,8 +165,15 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
             leafField(fields, path).setBytes(bytes);
         });
     };
+    // A city's parts are sections named CITY: "CITY1.Pollution" is the city's Pollution.
+    std::string shown = path;
+    if (*kind == SaveKind::City && shown.starts_with("CITY")) {
+        size_t digits = 4;
+        while (digits < shown.size() && std::isdigit(static_cast<unsigned char>(shown[digits]))) ++digits;
+        if (digits > 4 && digits < shown.size() && shown[digits] == '.') shown.erase(0, digits + 1);
+    }
     return makeCommand(
-        "Set " + where + "." + path, [put, after] { put(after); }, [put, before] { put(before); });
+        "Set " + shown + " of " + recordLabel(save, *kind, record), [put, after] { put(after); }, [put, before] { put(before); });
 }
 
 SaveDocument::SaveDocument(std::unique_ptr<SaveFile> model, std::filesystem::path path, bool compressed)

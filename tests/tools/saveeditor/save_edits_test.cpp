@@ -381,6 +381,10 @@ TEST_F(RealSave, UndoTextsNameTheRecordsByTheirNames) {
         {[&](edit::SaveDocument& d) { setBuildingYear(d, city, building, 5); }, "Set year built of Palace in London"},
         {[&](edit::SaveDocument& d) { setRelation(d, slot, other, Relation::RefuseContact, 5); }, "Set refused contact of England towards Celts"},
         {[](edit::SaveDocument& d) { setRule(d, 19, true); }, "Turn on rule 19"},
+        // A field set by its path names the record too.
+        {[](edit::SaveDocument& d) { d.setField({"UNIT", 0}, "Damage", "1"); }, "Set Damage of Worker"},
+        {[](edit::SaveDocument& d) { d.setField({"CITY", 0}, "Pollution", "1"); }, "Set Pollution of London"},
+        {[&](edit::SaveDocument& d) { d.setField({"LEAD", slot}, "Beakers", "1"); }, "Set Beakers of England"},
     };
     for (const auto& [edit, text] : cases) {
         edit(*doc);

@@ -870,7 +870,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              QTest::keyClick(food, Qt::Key_Return);
              QTest::keyClick(food, Qt::Key_Tab);
          },
-         [&] { return save.City(1).Food() == child<QSpinBox>(win, "txtFood")->value(); }},
+         [&] { return save.City(1).Food() == child<QSpinBox>(win, "txtFood")->value(); }, true,
+         [&] { return "Set TotalFood of " + QString::fromStdString(save.City(1).Name()); }},
         {"gold", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -979,7 +980,7 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
         EXPECT_TRUE(e.done()) << e.what;
         EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
-        if (e.undo) EXPECT_EQ(w->undoAction()->text(), "&Undo " + e.undo()) << e.what;
+        if (e.undo) EXPECT_EQ(w->undoAction()->text().toStdString(), ("&Undo " + e.undo()).toStdString()) << e.what;
         const std::vector<uint8_t> after = doc.bytes();
         QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
