@@ -84,13 +84,13 @@ std::optional<int32_t> numberIn(std::string_view text) {
 
 // A player slot or city by its index or name (as the file stores it). An index the save does not
 // have is left for the operation to refuse, which says what there is.
-int32_t recordOf(const edit::SaveDocument& doc, const char* tag, const std::string& option, const std::string& key,
-                 const CodePage& cp) {
+int32_t recordOf(const edit::SaveDocument& doc, const char* tag, const std::string& option,
+                 const std::string& key, const CodePage& cp) {
     const FieldText stored = cp.encode(key);
     if (const auto index = doc.findRecord(tag, stored.ok() ? stored.bytes : key)) return *index;
     if (const auto n = numberIn(key)) return *n;
-    throw std::runtime_error(option + ": the save has no " + (tag == std::string("LEAD") ? "player" : "city") +
-                             " named \"" + key + "\"");
+    throw std::runtime_error(option + ": the save has no " +
+                             (tag == std::string("LEAD") ? "player" : "city") + " named \"" + key + "\"");
 }
 
 // A record of the rules the save is played with, by its index or name.
@@ -108,7 +108,8 @@ int32_t ruleOf(const SaveFile& save, SectionId id, const std::string& option, co
 void techKnown(edit::SaveDocument& doc, const std::string& option, const std::string& text, bool known,
                const CodePage& cp) {
     const auto parts = commaParts(text);
-    if (parts.size() != 2) throw std::runtime_error(option + " '" + text + "' is not PLAYER,TECH (2,Bronze Working)");
+    if (parts.size() != 2)
+        throw std::runtime_error(option + " '" + text + "' is not PLAYER,TECH (2,Bronze Working)");
     saveeditor::setTechKnown(doc, recordOf(doc, "LEAD", option, parts[0], cp),
                              ruleOf(doc.model(), SectionId::TECH, option, parts[1], cp), known);
 }
@@ -118,8 +119,8 @@ void buildingValue(edit::SaveDocument& doc, const std::string& option, const std
                    const CodePage& cp) {
     const auto parts = commaParts(text);
     if (parts.size() != 3)
-        throw std::runtime_error(option + " '" + text + "' is not CITY,BLDG," + (culture ? "CULTURE" : "YEAR") +
-                                 " (Roma,Temple,40)");
+        throw std::runtime_error(option + " '" + text + "' is not CITY,BLDG," +
+                                 (culture ? "CULTURE" : "YEAR") + " (Roma,Temple,40)");
     const int32_t city = recordOf(doc, "CITY", option, parts[0], cp);
     const int32_t building = ruleOf(doc.model(), SectionId::BLDG, option, parts[1], cp);
     const int32_t value = wholeNumber(option + " '" + text + "'", parts[2]);
@@ -134,21 +135,24 @@ void relation(edit::SaveDocument& doc, const std::string& text, const CodePage& 
     const std::string option = "--set-relation";
     const auto parts = commaParts(text);
     const size_t eq = parts.size() == 3 ? parts[2].find('=') : std::string::npos;
-    if (eq == std::string::npos) throw std::runtime_error(option + " '" + text + "' is not A,B,FIELD=VALUE (1,2,War=1)");
+    if (eq == std::string::npos)
+        throw std::runtime_error(option + " '" + text + "' is not A,B,FIELD=VALUE (1,2,War=1)");
     const std::string field = parts[2].substr(0, eq);
     const auto r = saveeditor::relationNamed(field);
     if (!r)
         throw std::runtime_error(option + " '" + text + "': " + field +
                                  " is none of Contact, Embassy, Spy, War, RefuseContact, WarWeariness");
-    saveeditor::setRelation(doc, recordOf(doc, "LEAD", option, parts[0], cp), recordOf(doc, "LEAD", option, parts[1], cp),
-                            *r, wholeNumber(option + " '" + text + "'", parts[2].substr(eq + 1)));
+    saveeditor::setRelation(doc, recordOf(doc, "LEAD", option, parts[0], cp),
+                            recordOf(doc, "LEAD", option, parts[1], cp), *r,
+                            wholeNumber(option + " '" + text + "'", parts[2].substr(eq + 1)));
 }
 
 // 'BIT=1'
 void rule(edit::SaveDocument& doc, const std::string& text) {
     const size_t eq = text.find('=');
     const std::string on = eq == std::string::npos ? std::string() : text.substr(eq + 1);
-    if (on != "0" && on != "1") throw std::runtime_error("--rule '" + text + "' is not BIT=1 or BIT=0 (19=1)");
+    if (on != "0" && on != "1")
+        throw std::runtime_error("--rule '" + text + "' is not BIT=1 or BIT=0 (19=1)");
     saveeditor::setRule(doc, wholeNumber("--rule '" + text + "'", text.substr(0, eq)), on == "1");
 }
 
@@ -185,7 +189,8 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
     if (kind == "reset-fow") return saveeditor::resetFogOfWar(doc, false);
     if (kind == "remove-huts") return saveeditor::removeHuts(doc);
     if (kind == "import-map") return importMap(doc, text, extra == "with-rules");
-    if (kind == "give-tech" || kind == "take-tech") return techKnown(doc, "--" + kind, text, kind == "give-tech", cp);
+    if (kind == "give-tech" || kind == "take-tech")
+        return techKnown(doc, "--" + kind, text, kind == "give-tech", cp);
     if (kind == "building-year" || kind == "building-culture")
         return buildingValue(doc, "--" + kind, text, kind == "building-culture", cp);
     if (kind == "set-relation") return relation(doc, text, cp);
@@ -199,12 +204,13 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
         saveeditor::batchChange(doc, saveeditor::parseUnitFilter(text), change);
         return;
     }
-    throw std::runtime_error("--" + kind +
-                             " is not available for saved games: they take --set on the fields of their players (LEAD), "
-                             "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
-                             "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
-                             "--batch, --import-map, --give-tech, --take-tech, --building-year, --building-culture, "
-                             "--set-relation, --rule, --game-year, --start-year and --vp-limit");
+    throw std::runtime_error(
+        "--" + kind +
+        " is not available for saved games: they take --set on the fields of their players (LEAD), "
+        "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
+        "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+        "--batch, --import-map, --give-tech, --take-tech, --building-year, --building-culture, "
+        "--set-relation, --rule, --game-year, --start-year and --vp-limit");
 }
 
 }  // namespace vorn::cli

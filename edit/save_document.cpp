@@ -40,8 +40,12 @@ std::string recordName(const SaveRecordRef& r) { return upper(r.tag) + "[" + std
 std::string recordLabel(const SaveFile& save, SaveKind kind, const SaveRecordRef& r) {
     std::string name;
     switch (kind) {
-        case SaveKind::Player: name = save.Player(r.index) ? save.Player(r.index)->GetName(0) : ""; break;
-        case SaveKind::City: name = save.Rest().Cities[size_t(r.index)].Name(); break;
+        case SaveKind::Player:
+            name = save.Player(r.index) ? save.Player(r.index)->GetName(0) : "";
+            break;
+        case SaveKind::City:
+            name = save.Rest().Cities[size_t(r.index)].Name();
+            break;
         case SaveKind::Unit:
             if (const BicSection* s = save.effectiveSection(SectionId::PRTO))
                 name = s->recordName(save.Rest().Units[size_t(r.index)].PrototypeID);
@@ -173,7 +177,8 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
         if (digits > 4 && digits < shown.size() && shown[digits] == '.') shown.erase(0, digits + 1);
     }
     return makeCommand(
-        "Set " + shown + " of " + recordLabel(save, *kind, record), [put, after] { put(after); }, [put, before] { put(before); });
+        "Set " + shown + " of " + recordLabel(save, *kind, record), [put, after] { put(after); },
+        [put, before] { put(before); });
 }
 
 SaveDocument::SaveDocument(std::unique_ptr<SaveFile> model, std::filesystem::path path, bool compressed)
@@ -295,7 +300,8 @@ void SaveDocument::setField(const SaveRecordRef& record, const std::string& fiel
     const auto named = [&undoText](std::unique_ptr<Command> c) -> std::unique_ptr<Command> {
         if (undoText.empty()) return c;
         std::shared_ptr<Command> set = std::move(c);
-        return makeCommand(std::move(undoText), [set] { set->redo(); }, [set] { set->undo(); });
+        return makeCommand(
+            std::move(undoText), [set] { set->redo(); }, [set] { set->undo(); });
     };
     if (isSaveRecordTag(record.tag)) {
         apply(named(setSaveField(*model_, record, field, value)));

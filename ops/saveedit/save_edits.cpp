@@ -44,7 +44,8 @@ std::string playerName(const SaveFile& save, int32_t slot) {
 
 std::string cityName(const SaveFile& save, int32_t city) {
     const auto& cities = save.Rest().Cities;
-    std::string name = city >= 0 && size_t(city) < cities.size() ? cities[size_t(city)].Name() : std::string();
+    std::string name =
+        city >= 0 && size_t(city) < cities.size() ? cities[size_t(city)].Name() : std::string();
     return name.empty() ? "city " + std::to_string(city) : name;
 }
 
@@ -60,7 +61,8 @@ std::string unitName(const SaveFile& save, int32_t unit) {
 
 // One Long of the save, found anew through `at` on every redo and undo: the list holding it may
 // have been replaced by a later edit's undo in between.
-void setLong(edit::SaveDocument& doc, std::string text, std::function<int32_t&(SaveFile&)> at, int32_t value) {
+void setLong(edit::SaveDocument& doc, std::string text, std::function<int32_t&(SaveFile&)> at,
+             int32_t value) {
     SaveFile* save = &doc.model();
     const int32_t old = at(*save);
     doc.apply(edit::makeCommand(
@@ -73,7 +75,8 @@ SAVE_City& cityBuilding(SaveFile& save, int32_t city, int32_t building) {
     // The game keeps a year and culture for every building of the rules, but only those the city
     // has mean anything.
     if (building >= c.BuildingInformation.Count() || !c.BuildingBuilt.Bit(building))
-        throw edit::EditRefused(cityName(save, city) + " has no " + ruleName(save, SectionId::BLDG, building));
+        throw edit::EditRefused(cityName(save, city) + " has no " +
+                                ruleName(save, SectionId::BLDG, building));
     return c;
 }
 
@@ -101,7 +104,8 @@ int32_t addUnit(edit::SaveDocument& doc, int32_t owner, int32_t prototype, int32
     // Regular, where the rules have that level.
     unit.ExperienceID = std::min(1, std::max(0, save.effectiveCount(SectionId::EXPR) - 1));
     const int32_t index = int32_t(save.Rest().Units.size());
-    applyEdit(doc, "Add " + ruleName(save, SectionId::PRTO, prototype) + " of " + playerName(save, owner), kPartUnits, [unit](SaveFile& s) { s.AddUnit(unit); });
+    applyEdit(doc, "Add " + ruleName(save, SectionId::PRTO, prototype) + " of " + playerName(save, owner),
+              kPartUnits, [unit](SaveFile& s) { s.AddUnit(unit); });
     return index;
 }
 
@@ -118,7 +122,8 @@ void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
 
 void deleteCity(edit::SaveDocument& doc, int32_t city) {
     const int32_t id = cityAt(doc.model(), city).ID();
-    applyEdit(doc, "Delete city " + cityName(doc.model(), city), kPartCities | kPartMap, [city, id](SaveFile& s) {
+    const std::string text = "Delete city " + cityName(doc.model(), city);
+    applyEdit(doc, text, kPartCities | kPartMap, [city, id](SaveFile& s) {
         s.DeleteCity(city);
         // Tiles name cities by index: the cities after it moved down by one.
         for (SAVE_Map_Tile& t : s.Map().Tiles) {
@@ -164,8 +169,8 @@ void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen) {
         throw edit::EditRefused("city " + std::to_string(city) + " has no citizen " + std::to_string(citizen) + " (it has " +
                                 std::to_string(c.Citizens.Count()) + ")");
     // Counted from 1, as the city's list shows them.
-    applyEdit(doc, "Kill citizen " + std::to_string(citizen + 1) + " of " + cityName(doc.model(), city), kPartCities,
-              [city, citizen](SaveFile& s) { s.City(city).Citizens.Kill(citizen); });
+    applyEdit(doc, "Kill citizen " + std::to_string(citizen + 1) + " of " + cityName(doc.model(), city),
+              kPartCities, [city, citizen](SaveFile& s) { s.City(city).Citizens.Kill(citizen); });
 }
 
 void renameCity(edit::SaveDocument& doc, int32_t city, std::string_view name) {
@@ -191,7 +196,8 @@ void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
 void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold) {
     const SAVE_Player& p = usedPlayer(doc.model(), slot);
     const int32_t gold1 = int32_t(uint32_t(gold) - uint32_t(p.Gold2));
-    doc.setField({"LEAD", slot}, "Gold1", std::to_string(gold1), "Set Gold of " + playerName(doc.model(), slot));
+    doc.setField({"LEAD", slot}, "Gold1", std::to_string(gold1),
+                 "Set Gold of " + playerName(doc.model(), slot));
 }
 
 void setPlayerGovernment(edit::SaveDocument& doc, int32_t slot, int32_t government) {
@@ -217,7 +223,9 @@ void setEndYear(edit::SaveDocument& doc, int32_t year) {
 int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
                 const SAVE_Player_Diplomacy_Entry& entry) {
     const int32_t index = dealList(doc.model(), player, other).NumberOfEntries();
-    applyEdit(doc, "Add deal of " + playerName(doc.model(), player) + " towards " + playerName(doc.model(), other), 0, [player, other, entry](SaveFile& s) {
+    const std::string text =
+        "Add deal of " + playerName(doc.model(), player) + " towards " + playerName(doc.model(), other);
+    applyEdit(doc, text, 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& list = s.Player(player)->Deals[size_t(other)];
         list.Add(entry);
         list.countGroups();
@@ -231,7 +239,9 @@ void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t 
         throw edit::EditRefused("the deal list of player " + std::to_string(player) + " towards " + std::to_string(other) +
                                 " has no entry " + std::to_string(entry) + " (it has " + std::to_string(list.NumberOfEntries()) +
                                 ")");
-    applyEdit(doc, "Remove deal of " + playerName(doc.model(), player) + " towards " + playerName(doc.model(), other), 0, [player, other, entry](SaveFile& s) {
+    const std::string text =
+        "Remove deal of " + playerName(doc.model(), player) + " towards " + playerName(doc.model(), other);
+    applyEdit(doc, text, 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& l = s.Player(player)->Deals[size_t(other)];
         l.Remove(entry);
         l.countGroups();
@@ -247,7 +257,8 @@ void setBuildingYear(edit::SaveDocument& doc, int32_t city, int32_t building, in
 
 void setBuildingCulture(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t culture) {
     cityBuilding(doc.model(), city, building);
-    if (culture < 0) throw edit::EditRefused("the culture of a building cannot be " + std::to_string(culture));
+    if (culture < 0)
+        throw edit::EditRefused("the culture of a building cannot be " + std::to_string(culture));
     doc.setField({"CITY", city}, "Entries[" + std::to_string(building) + "].Culture", std::to_string(culture),
                  "Set culture of " + ruleName(doc.model(), SectionId::BLDG, building) + " in " +
                      cityName(doc.model(), city));
@@ -262,10 +273,12 @@ void setTechKnown(edit::SaveDocument& doc, int32_t slot, int32_t tech, bool know
                                 " technologies, not technology " + std::to_string(tech));
     const uint32_t bit = 1u << uint32_t(slot);
     const uint32_t mask = uint32_t(save.Game().KnownTech[size_t(tech)]);
-    const std::string text = known ? "Give " + ruleName(save, SectionId::TECH, tech) + " to " + playerName(save, slot)
-                                   : "Take " + ruleName(save, SectionId::TECH, tech) + " from " + playerName(save, slot);
-    setLong(doc, text, [tech](SaveFile& s) -> int32_t& { return s.Game().KnownTech.at(size_t(tech)); },
-            int32_t(known ? mask | bit : mask & ~bit));
+    const std::string text =
+        known ? "Give " + ruleName(save, SectionId::TECH, tech) + " to " + playerName(save, slot)
+              : "Take " + ruleName(save, SectionId::TECH, tech) + " from " + playerName(save, slot);
+    setLong(
+        doc, text, [tech](SaveFile& s) -> int32_t& { return s.Game().KnownTech.at(size_t(tech)); },
+        int32_t(known ? mask | bit : mask & ~bit));
 }
 
 namespace {
@@ -289,7 +302,8 @@ constexpr RelationField kRelations[] = {
 
 bool sameWord(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -305,37 +319,46 @@ void setRelation(edit::SaveDocument& doc, int32_t player, int32_t other, Relatio
     SaveFile& save = doc.model();
     usedPlayer(save, player);
     usedPlayer(save, other);
-    const RelationField& r =
-        *std::find_if(std::begin(kRelations), std::end(kRelations), [relation](const auto& f) { return f.relation == relation; });
+    const RelationField& r = *std::find_if(std::begin(kRelations), std::end(kRelations),
+                                           [relation](const auto& f) { return f.relation == relation; });
     if (r.flag && value != 0 && value != 1)
         throw edit::EditRefused(std::string(r.name) + " is 0 or 1, not " + std::to_string(value));
-    if (!r.flag && value < 0) throw edit::EditRefused(std::string(r.name) + " cannot be " + std::to_string(value));
-    doc.setField({"LEAD", player}, std::string(r.field) + "[" + std::to_string(other) + "]", std::to_string(value),
-                 "Set " + std::string(r.text) + " of " + playerName(save, player) + " towards " + playerName(save, other));
+    if (!r.flag && value < 0)
+        throw edit::EditRefused(std::string(r.name) + " cannot be " + std::to_string(value));
+    doc.setField({"LEAD", player}, std::string(r.field) + "[" + std::to_string(other) + "]",
+                 std::to_string(value),
+                 "Set " + std::string(r.text) + " of " + playerName(save, player) + " towards " +
+                     playerName(save, other));
 }
 
 void setGameYear(edit::SaveDocument& doc, int32_t year) {
-    setLong(doc, "Set game year", [](SaveFile& s) -> int32_t& { return s.Game().GameYear; }, year);
+    setLong(
+        doc, "Set game year", [](SaveFile& s) -> int32_t& { return s.Game().GameYear; }, year);
 }
 
 void setVictoryPointLimit(edit::SaveDocument& doc, int32_t limit) {
     if (!SAVE_GAME::hasPasswordBlock(doc.model().version()))
         throw edit::EditRefused("saves of this version keep no victory point limit");
     if (limit < 0) throw edit::EditRefused("the victory point limit cannot be " + std::to_string(limit));
-    setLong(doc, "Set victory point limit", [](SaveFile& s) -> int32_t& { return s.Game().VictoryPointLimit; }, limit);
+    setLong(
+        doc, "Set victory point limit", [](SaveFile& s) -> int32_t& { return s.Game().VictoryPointLimit; },
+        limit);
 }
 
 void setRule(edit::SaveDocument& doc, int32_t bit, bool on) {
-    if (bit < 0 || bit > 31) throw edit::EditRefused("the rules mask has bits 0 to 31, not " + std::to_string(bit));
+    if (bit < 0 || bit > 31)
+        throw edit::EditRefused("the rules mask has bits 0 to 31, not " + std::to_string(bit));
     const uint32_t mask = uint32_t(doc.model().Game().RulesMask), b = 1u << uint32_t(bit);
-    setLong(doc, (on ? "Turn on rule " : "Turn off rule ") + std::to_string(bit),
-            [](SaveFile& s) -> int32_t& { return s.Game().RulesMask; }, int32_t(on ? mask | b : mask & ~b));
+    setLong(
+        doc, (on ? "Turn on rule " : "Turn off rule ") + std::to_string(bit),
+        [](SaveFile& s) -> int32_t& { return s.Game().RulesMask; }, int32_t(on ? mask | b : mask & ~b));
 }
 
 void setStartYear(edit::SaveDocument& doc, int32_t year) {
     SaveFile& save = doc.model();
     if (save.MajorVersion() >= 18 || !save.Tail().restRead())
-        throw edit::EditRefused("only saves of the base game keep a start year; this game counts from its rules");
+        throw edit::EditRefused(
+            "only saves of the base game keep a start year; this game counts from its rules");
     doc.apply(edit::makeSetCommand("Set the start year", save.Rest().Vanilla.StartYear, year));
 }
 
@@ -371,10 +394,9 @@ void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB) {
         if (slot < -1 || slot >= SAVE_Player::kSlots)
             throw edit::EditRefused("there is no player slot " + std::to_string(slot) + " (0 to 31, or -1 for all)");
     const std::string text = slotA < 0 || slotB < 0 ? "Combine maps"
-                                                    : "Combine maps of " + playerName(doc.model(), slotA) + " and " +
-                                                          playerName(doc.model(), slotB);
-    applyEdit(doc, text, kPartMap,
-              [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
+                                                    : "Combine maps of " + playerName(doc.model(), slotA) +
+                                                          " and " + playerName(doc.model(), slotB);
+    applyEdit(doc, text, kPartMap, [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
 }
 
 std::string cityLabel(const SaveFile& save, int32_t city) {

@@ -47,7 +47,8 @@ protected:
         return vornCli("edit " + quote(save) + " --out " + quote(out) + rulesDir + " " + ops, tmp);
     }
     // Runs `ops` into a new file, which must show what `shows` expects and check clean.
-    void run(const std::string& name, const std::string& ops, const std::function<void(const SaveFile&)>& shows);
+    void run(const std::string& name, const std::string& ops,
+             const std::function<void(const SaveFile&)>& shows);
 
     fs::path save;
     std::string rulesDir;
@@ -130,7 +131,8 @@ TEST_F(SaveOperations, NamedEditsOfPlayersCitiesAndTheGameTakeIndexesOrNames) {
         return -1;
     };
     const int32_t england = slot("England"), celts = slot("Celts");
-    const int32_t chivalry = index(SectionId::TECH, "Chivalry"), bronze = index(SectionId::TECH, "Bronze Working");
+    const int32_t chivalry = index(SectionId::TECH, "Chivalry"),
+                  bronze = index(SectionId::TECH, "Bronze Working");
     const int32_t palace = index(SectionId::BLDG, "Palace");
     const uint32_t bit = 1u << england;
     // The technologies known differ from the save's in `tech` alone, which `england` now knows or not.
@@ -143,7 +145,8 @@ TEST_F(SaveOperations, NamedEditsOfPlayersCitiesAndTheGameTakeIndexesOrNames) {
     ASSERT_EQ(original->Game().KnownTech[size_t(chivalry)] & int32_t(bit), 0);
     ASSERT_NE(original->Game().KnownTech[size_t(bronze)] & int32_t(bit), 0);
     const std::string e = std::to_string(england), c = std::to_string(celts);
-    run("give tech", "--give-tech 'England,Chivalry'", [&](const SaveFile& s) { onlyTech(s, chivalry, true); });
+    run("give tech", "--give-tech 'England,Chivalry'",
+        [&](const SaveFile& s) { onlyTech(s, chivalry, true); });
     run("take tech", "--take-tech '" + e + "," + std::to_string(bronze) + "'",
         [&](const SaveFile& s) { onlyTech(s, bronze, false); });
     run("building year and culture",

@@ -196,7 +196,8 @@ std::vector<EditCase> editCases() {
              setBuildingYear(d, c, b, -1234);
          },
          [](const SaveFile& b, const SaveFile& a) {
-             EXPECT_TRUE(a.Rest().Cities == withBuildingValue(b, &SAVE_City_BuildingInfo::Entry::YearBuilt, -1234));
+             EXPECT_TRUE(a.Rest().Cities ==
+                         withBuildingValue(b, &SAVE_City_BuildingInfo::Entry::YearBuilt, -1234));
          },
          {"CITY.Entries["}},
         {"building culture set",
@@ -205,7 +206,8 @@ std::vector<EditCase> editCases() {
              setBuildingCulture(d, c, b, 4321);
          },
          [](const SaveFile& b, const SaveFile& a) {
-             EXPECT_TRUE(a.Rest().Cities == withBuildingValue(b, &SAVE_City_BuildingInfo::Entry::Culture, 4321));
+             EXPECT_TRUE(a.Rest().Cities ==
+                         withBuildingValue(b, &SAVE_City_BuildingInfo::Entry::Culture, 4321));
          },
          {"CITY.Entries["}},
         {"technology given",
@@ -370,21 +372,35 @@ TEST_F(RealSave, UndoTextsNameTheRecordsByTheirNames) {
     const int32_t slot = firstUsedSlot(save, 0), other = firstUsedSlot(save, slot);
     const auto [city, building] = builtBuilding(save);
     const std::pair<std::function<void(edit::SaveDocument&)>, std::string> cases[] = {
-        {[](edit::SaveDocument& d) { moveUnit(d, 0, d.model().Unit(0).X, d.model().Unit(0).Y); }, "Move Worker"},
+        {[](edit::SaveDocument& d) { moveUnit(d, 0, d.model().Unit(0).X, d.model().Unit(0).Y); },
+         "Move Worker"},
         {[](edit::SaveDocument& d) { deleteUnit(d, 0); }, "Delete Worker"},
         {[](edit::SaveDocument& d) { deleteCity(d, 0); }, "Delete city London"},
         {[](edit::SaveDocument& d) { killCitizen(d, 0, 0); }, "Kill citizen 1 of London"},
         {[](edit::SaveDocument& d) { renameCity(d, 0, "Nova"); }, "Rename city London"},
         {[&](edit::SaveDocument& d) { setPlayerGold(d, slot, 5); }, "Set Gold of England"},
-        {[&](edit::SaveDocument& d) { setTechKnown(d, slot, techOf(save, slot, false), true); }, "Give Chivalry to England"},
-        {[&](edit::SaveDocument& d) { setTechKnown(d, slot, techOf(save, slot, true), false); }, "Take Bronze Working from England"},
-        {[&](edit::SaveDocument& d) { setBuildingYear(d, city, building, 5); }, "Set year built of Palace in London"},
-        {[&](edit::SaveDocument& d) { setRelation(d, slot, other, Relation::RefuseContact, 5); }, "Set refused contact of England towards Celts"},
+        {[&](edit::SaveDocument& d) { setTechKnown(d, slot, techOf(save, slot, false), true); },
+         "Give Chivalry to England"},
+        {[&](edit::SaveDocument& d) { setTechKnown(d, slot, techOf(save, slot, true), false); },
+         "Take Bronze Working from England"},
+        {[&](edit::SaveDocument& d) { setBuildingYear(d, city, building, 5); },
+         "Set year built of Palace in London"},
+        {[&](edit::SaveDocument& d) { setRelation(d, slot, other, Relation::RefuseContact, 5); },
+         "Set refused contact of England towards Celts"},
         {[](edit::SaveDocument& d) { setRule(d, 19, true); }, "Turn on rule 19"},
         // A field set by its path names the record too.
-        {[](edit::SaveDocument& d) { d.setField({"UNIT", 0}, "Damage", "1"); }, "Set Damage of Worker"},
-        {[](edit::SaveDocument& d) { d.setField({"CITY", 0}, "Pollution", "1"); }, "Set Pollution of London"},
-        {[&](edit::SaveDocument& d) { d.setField({"LEAD", slot}, "Beakers", "1"); }, "Set Beakers of England"},
+        {[](edit::SaveDocument& d) {
+             d.setField({"UNIT", 0}, "Damage", "1");
+         },
+         "Set Damage of Worker"},
+        {[](edit::SaveDocument& d) {
+             d.setField({"CITY", 0}, "Pollution", "1");
+         },
+         "Set Pollution of London"},
+        {[&](edit::SaveDocument& d) {
+             d.setField({"LEAD", slot}, "Beakers", "1");
+         },
+         "Set Beakers of England"},
     };
     for (const auto& [edit, text] : cases) {
         edit(*doc);
@@ -402,7 +418,8 @@ TEST_F(RealSave, NamedEditsRefuseWhatTheSaveDoesNotHaveAndChangeNothing) {
     while (save.Player(unused) && save.Player(unused)->used()) ++unused;
     ASSERT_LT(unused, 32);
     const auto [city, building] = builtBuilding(save);
-    const int32_t techs = save.effectiveCount(SectionId::TECH), buildings = save.effectiveCount(SectionId::BLDG);
+    const int32_t techs = save.effectiveCount(SectionId::TECH),
+                  buildings = save.effectiveCount(SectionId::BLDG);
     int32_t lacking = 0;
     while (save.Rest().Cities[size_t(city)].BuildingBuilt.Bit(lacking)) ++lacking;
     struct Case {
@@ -413,14 +430,18 @@ TEST_F(RealSave, NamedEditsRefuseWhatTheSaveDoesNotHaveAndChangeNothing) {
     const Case cases[] = {
         {"technology of no slot", [](auto& d) { setTechKnown(d, 32, 0, true); }, "no player slot 32"},
         {"technology of an unused slot", [&](auto& d) { setTechKnown(d, unused, 0, true); }, "is not used"},
-        {"technology past the rules", [&](auto& d) { setTechKnown(d, slot, techs, true); }, "is no technology"},
+        {"technology past the rules", [&](auto& d) { setTechKnown(d, slot, techs, true); },
+         "is no technology"},
         {"negative technology", [&](auto& d) { setTechKnown(d, slot, -1, false); }, "is no technology"},
         {"building of no city", [&](auto& d) { setBuildingYear(d, 99999, building, 1); }, "no city 99999"},
-        {"building past the rules", [&](auto& d) { setBuildingYear(d, city, buildings, 1); }, "is no building"},
+        {"building past the rules", [&](auto& d) { setBuildingYear(d, city, buildings, 1); },
+         "is no building"},
         {"building the city lacks", [&](auto& d) { setBuildingCulture(d, city, lacking, 1); }, " has no "},
         {"negative culture", [&](auto& d) { setBuildingCulture(d, city, building, -1); }, "cannot be -1"},
-        {"relation towards no slot", [&](auto& d) { setRelation(d, slot, -1, Relation::War, 1); }, "no player slot -1"},
-        {"relation of an unused slot", [&](auto& d) { setRelation(d, unused, slot, Relation::Spy, 1); }, "is not used"},
+        {"relation towards no slot", [&](auto& d) { setRelation(d, slot, -1, Relation::War, 1); },
+         "no player slot -1"},
+        {"relation of an unused slot", [&](auto& d) { setRelation(d, unused, slot, Relation::Spy, 1); },
+         "is not used"},
         {"flag of 2", [&](auto& d) { setRelation(d, slot, other, Relation::Contact, 2); }, "0 or 1"},
         {"negative war weariness", [&](auto& d) { setRelation(d, slot, other, Relation::WarWeariness, -5); },
          "cannot be -5"},

@@ -877,7 +877,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              w->selectPlayer(1);
              typeInto(child<QSpinBox>(win, "txtGold"), "12345");
          },
-         [&] { return save.Player(1)->Gold() == 12345; }, true, [&] { return "Set Gold of " + playerName(1); }},
+         [&] { return save.Player(1)->Gold() == 12345; }, true,
+         [&] { return "Set Gold of " + playerName(1); }},
         {"year built", SaveEditorWindow::CitiesPage,
          [&] {
              w->selectCity(builder);
@@ -887,7 +888,10 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              typeInto(child<QSpinBox>(win, "txtImprovementYear"), "-1234");
          },
          [&] { return save.City(builder).BuildingInformation.YearBuilt(chosen) == -1234; }, true,
-         [&] { return "Set year built of " + chosenName + " in " + QString::fromStdString(save.City(builder).Name()); }},
+         [&] {
+             return "Set year built of " + chosenName + " in " +
+                    QString::fromStdString(save.City(builder).Name());
+         }},
         {"technology given", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -931,9 +935,12 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          },
          true, [&] { return "Set contact of " + playerName(pa) + " towards " + playerName(pb); }},
         {"war weariness", SaveEditorWindow::DiplomacyPage,
-         [&] { typeInto(child<QSpinBox>(win, "txtWW"), QString::number(save.Player(pa)->WarWeariness[size_t(pb)] + 3)); },
-         [&] { return save.Player(pa)->WarWeariness[size_t(pb)] == child<QSpinBox>(win, "txtWW")->value(); }, true,
-         [&] { return "Set war weariness of " + playerName(pa) + " towards " + playerName(pb); }},
+         [&] {
+             typeInto(child<QSpinBox>(win, "txtWW"),
+                      QString::number(save.Player(pa)->WarWeariness[size_t(pb)] + 3));
+         },
+         [&] { return save.Player(pa)->WarWeariness[size_t(pb)] == child<QSpinBox>(win, "txtWW")->value(); },
+         true, [&] { return "Set war weariness of " + playerName(pa) + " towards " + playerName(pb); }},
         {"game year", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtYear"), "-2500"); },
          [&] { return save.Game().GameYear == -2500; }, true, [] { return QString("Set game year"); }},
         {"victory point limit", SaveEditorWindow::GamePage,
@@ -980,7 +987,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
         EXPECT_TRUE(e.done()) << e.what;
         EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
-        if (e.undo) EXPECT_EQ(w->undoAction()->text().toStdString(), ("&Undo " + e.undo()).toStdString()) << e.what;
+        if (e.undo)
+            EXPECT_EQ(w->undoAction()->text().toStdString(), ("&Undo " + e.undo()).toStdString()) << e.what;
         const std::vector<uint8_t> after = doc.bytes();
         QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
