@@ -1014,7 +1014,7 @@ QWidget* SaveEditorWindow::buildGamePage() {
     game->setObjectName("fraGame");
     auto* form = new QFormLayout(game);
     txtStartYear_ = spin(game, "txtStartYear", kMinLong, kMaxLong, [this](int y) {
-        if (saveDocument()->model().StartYear() == y) return;
+        if (!saveDocument() || saveDocument()->model().StartYear() == y) return;
         run([&](edit::SaveDocument& d) { setStartYear(d, y); });
     });
     txtEndYear_ = spin(game, "txtEndYear", kMinLong, kMaxLong, [this](int y) {
@@ -1026,11 +1026,11 @@ QWidget* SaveEditorWindow::buildGamePage() {
         run([&](edit::SaveDocument& d) { setEndTurn(d, t); });
     });
     txtYear_ = spin(game, "txtYear", kMinLong, kMaxLong, [this](int y) {
-        if (saveDocument()->model().Game().GameYear == y) return;
+        if (!saveDocument() || saveDocument()->model().Game().GameYear == y) return;
         run([&](edit::SaveDocument& d) { setGameYear(d, y); });
     });
     txtVPLimit_ = spin(game, "txtVPLimit", kMinLong, kMaxLong, [this](int v) {
-        if (saveDocument()->model().Game().VictoryPointLimit == v) return;
+        if (!saveDocument() || saveDocument()->model().Game().VictoryPointLimit == v) return;
         run([&](edit::SaveDocument& d) { setVictoryPointLimit(d, v); });
     });
     lblVPEstimation_ = new QLabel(game);
