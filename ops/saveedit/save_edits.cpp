@@ -331,6 +331,27 @@ void setRelation(edit::SaveDocument& doc, int32_t player, int32_t other, Relatio
                      playerName(save, other));
 }
 
+int32_t relationValue(const SaveFile& save, int32_t player, int32_t other, Relation relation) {
+    const SAVE_Player* p = player >= 0 && player < SAVE_Player::kSlots ? save.Player(player) : nullptr;
+    if (!p || !p->used() || other < 0 || other >= SAVE_Player::kSlots) return 0;
+    const size_t o = size_t(other);
+    switch (relation) {
+        case Relation::Contact:
+            return p->Contact[o];
+        case Relation::Embassy:
+            return p->Embassy[o];
+        case Relation::Spy:
+            return p->Spy[o];
+        case Relation::War:
+            return p->WarStatus[o];
+        case Relation::RefuseContact:
+            return p->RefuseContact[o];
+        case Relation::WarWeariness:
+            return p->WarWeariness[o];
+    }
+    return 0;
+}
+
 void setGameYear(edit::SaveDocument& doc, int32_t year) {
     setLong(
         doc, "Set game year", [](SaveFile& s) -> int32_t& { return s.Game().GameYear; }, year);

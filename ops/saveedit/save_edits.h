@@ -67,6 +67,8 @@ enum class Relation { Contact, Embassy, Spy, War, RefuseContact, WarWeariness };
 // The relation a name of the command line means ("Contact", "war", "WarWeariness"); nothing else.
 std::optional<Relation> relationNamed(std::string_view name);
 void setRelation(edit::SaveDocument& doc, int32_t player, int32_t other, Relation relation, int32_t value);
+// What `player` holds towards `other` now; 0 for a slot outside 0 to 31 or unused.
+int32_t relationValue(const SaveFile& save, int32_t player, int32_t other, Relation relation);
 
 // The game block: the year now, the victory-point limit (not below 0; saves from the version with
 // passwords on) and the bits 0 to 31 of RulesMask (the upper 16 are the extended rules). The first

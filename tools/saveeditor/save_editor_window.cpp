@@ -918,17 +918,7 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     // What the pair's relation holds now; only a change becomes an edit.
     const auto relation = [this](Relation r, int v) {
         const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
-        if (filling_ || a < 0 || b < 0) return;
-        if (const SAVE_Player* p = saveDocument()->model().Player(a)) {
-            const size_t o = size_t(b);
-            const int now = r == Relation::Contact         ? p->Contact[o]
-                            : r == Relation::Embassy       ? p->Embassy[o]
-                            : r == Relation::Spy           ? p->Spy[o]
-                            : r == Relation::War           ? p->WarStatus[o]
-                            : r == Relation::RefuseContact ? p->RefuseContact[o]
-                                                           : p->WarWeariness[o];
-            if (now == v) return;
-        }
+        if (filling_ || a < 0 || b < 0 || relationValue(saveDocument()->model(), a, b, r) == v) return;
         run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); });
     };
     const auto flag = [this, relation](QCheckBox* box, Relation r) {
