@@ -1,5 +1,6 @@
 // vorn-cli edit FILE --out OUT OP...: operations on the records of a scenario or saved game, run in
 // order on one document and written once.
+#include <array>
 #include <iostream>
 #include <memory>
 
@@ -51,6 +52,15 @@ stands already); X or Y alone is refused. And
                                   empty FILTER selects every unit: --batch 'OwnerID=3' 'Damage=0'
   --import-map SCENARIO           the map of a scenario of the same size replaces the save's; with
   --with-rules                    the save takes the scenario's rules too
+  --give-tech 'PLAYER,TECH'       a technology known to a player; --take-tech 'PLAYER,TECH': not known
+  --building-year 'CITY,BLDG,YEAR', --building-culture 'CITY,BLDG,CULTURE'
+                                  of a building the city has (culture not below 0)
+  --set-relation 'A,B,FIELD=V'    what player A holds towards B: Contact, Embassy, Spy, War (0 or 1),
+                                  RefuseContact, WarWeariness (not below 0)
+  --game-year Y, --vp-limit N     the year now; the victory point limit
+  --start-year Y                  the first year of a base-game save
+  --rule 'BIT=1'                  a bit of the game's rules mask (0 to 31; 16 to 31: the extended rules)
+Players, cities, technologies and buildings go by index or name: --give-tech 'England,Bronze Working'.
 Counters the save keeps of its units, cities and continents follow every save operation.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
 Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read, OUT is refused or an
@@ -120,6 +130,24 @@ void setupEdit(CLI::App& app) {
     auto* batch = cmd->add_option("--batch", *batches, "saved games: FILTER SETTINGS")->expected(2);
     auto* import = cmd->add_option("--import-map", *imports, "saved games: scenario whose map replaces the save's")
                        ->expected(1);
+    // Named edits of one value each: PLAYER,TECH and the like, run by runSaveOperation under their name.
+    static constexpr std::pair<const char*, const char*> valueOps[] = {
+        {"--give-tech", "saved games: PLAYER,TECH"},
+        {"--take-tech", "saved games: PLAYER,TECH"},
+        {"--building-year", "saved games: CITY,BLDG,YEAR"},
+        {"--building-culture", "saved games: CITY,BLDG,CULTURE"},
+        {"--set-relation", "saved games: A,B,FIELD=VALUE"},
+        {"--rule", "saved games: BIT=0 or BIT=1 of the rules mask"},
+        {"--game-year", "saved games: the year now"},
+        {"--start-year", "base-game saves: the first year"},
+        {"--vp-limit", "saved games: the victory point limit"}};
+    constexpr size_t kValueOps = std::size(valueOps);
+    auto values = std::make_shared<std::array<std::vector<std::string>, kValueOps>>();
+    std::array<CLI::Option*, kValueOps> valueOptions{};
+    for (size_t i = 0; i < kValueOps; ++i) {
+        valueOptions[i] = cmd->add_option(valueOps[i].first, (*values)[i], valueOps[i].second)->expected(1);
+        valueOptions[i]->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
     auto* revealMap = cmd->add_flag(std::string("--reveal-map"))
                           ->description("saved games: every tile known and seen by every player");
     auto* resetFow = cmd->add_flag(std::string("--reset-fow"))
@@ -136,13 +164,14 @@ void setupEdit(CLI::App& app) {
     // Every option's storage lives in the callback: the parser writes to it after this returns.
     cmd->callback([=] {
         std::vector<Operation> ops;
-        constexpr size_t kKinds = 10;
+        constexpr size_t kKinds = 10 + kValueOps;
         size_t next[kKinds] = {};
-        const std::pair<CLI::Option*, std::vector<std::string>*> kinds[kKinds] = {
+        std::pair<CLI::Option*, std::vector<std::string>*> kinds[kKinds] = {
             {set, sets.get()},         {remove, removes.get()},         {swap, swaps.get()},
             {copy, copies.get()},      {name, names.get()},             {addUnit, addUnits.get()},
             {deleteUnit, deleteUnits.get()}, {deleteCity, deleteCities.get()}, {batch, batches.get()},
             {import, imports.get()}};
+        for (size_t i = 0; i < kValueOps; ++i) kinds[10 + i] = {valueOptions[i], &(*values)[i]};
         for (CLI::Option* o : cmd->parse_order()) {
             for (CLI::Option* flag : {revealMap, resetFow, removeHuts, recalculateSight})
                 if (o == flag) ops.push_back({o->get_name().substr(2), {}, {}});
@@ -169,11 +198,10 @@ void setupEdit(CLI::App& app) {
             }
         }
         if (ops.empty()) {
-            reportFailure(
-                *file,
-                "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
-                "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
-                "--recalculate-sight, --batch, --import-map)");
+            reportFailure(*file, "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
+                                 "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
+                                 "--recalculate-sight, --batch, --import-map, --give-tech, --take-tech, --building-year, "
+                                 "--building-culture, --set-relation, --rule, --game-year, --start-year, --vp-limit)");
             exitCode() = kExitBadInput;
             return;
         }

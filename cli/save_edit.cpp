@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #include "cli/documents.h"
@@ -96,8 +97,7 @@ int32_t wholeNumber(const std::string& what, std::string_view text) {
     return n;
 }
 
-// 'OWNER,PRTO,X,Y'
-void addUnit(edit::SaveDocument& doc, const std::string& text) {
+std::vector<std::string> commaParts(const std::string& text) {
     std::vector<std::string> parts(1);
     for (char c : text) {
         if (c == ',')
@@ -105,6 +105,93 @@ void addUnit(edit::SaveDocument& doc, const std::string& text) {
         else
             parts.back().push_back(c);
     }
+    return parts;
+}
+
+std::optional<int32_t> numberIn(std::string_view text) {
+    int32_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
+// A player slot or city by its index or name (as the file stores it). An index the save does not
+// have is left for the operation to refuse, which says what there is.
+int32_t recordOf(const edit::SaveDocument& doc, const char* tag, const std::string& option,
+                 const std::string& key, const CodePage& cp) {
+    const FieldText stored = cp.encode(key);
+    if (const auto index = doc.findRecord(tag, stored.ok() ? stored.bytes : key)) return *index;
+    if (const auto n = numberIn(key)) return *n;
+    throw std::runtime_error(option + ": the save has no " +
+                             (tag == std::string("LEAD") ? "player" : "city") + " named \"" + key + "\"");
+}
+
+// A record of the rules the save is played with, by its index or name.
+int32_t ruleOf(const SaveFile& save, SectionId id, const std::string& option, const std::string& key,
+               const CodePage& cp) {
+    if (const auto n = numberIn(key)) return *n;
+    const FieldText stored = cp.encode(key);
+    if (const BicSection* s = save.effectiveSection(id))
+        for (int32_t i = 0; i < s->Count(); ++i)
+            if (s->recordName(i) == (stored.ok() ? stored.bytes : key)) return i;
+    throw std::runtime_error(option + ": the rules have no " + sectionTag(id) + " named \"" + key + "\"");
+}
+
+// 'PLAYER,TECH'
+void techKnown(edit::SaveDocument& doc, const std::string& option, const std::string& text, bool known,
+               const CodePage& cp) {
+    const auto parts = commaParts(text);
+    if (parts.size() != 2)
+        throw std::runtime_error(option + " '" + text + "' is not PLAYER,TECH (2,Bronze Working)");
+    saveeditor::setTechKnown(doc, recordOf(doc, "LEAD", option, parts[0], cp),
+                             ruleOf(doc.model(), SectionId::TECH, option, parts[1], cp), known);
+}
+
+// 'CITY,BLDG,VALUE'
+void buildingValue(edit::SaveDocument& doc, const std::string& option, const std::string& text, bool culture,
+                   const CodePage& cp) {
+    const auto parts = commaParts(text);
+    if (parts.size() != 3)
+        throw std::runtime_error(option + " '" + text + "' is not CITY,BLDG," +
+                                 (culture ? "CULTURE" : "YEAR") + " (Roma,Temple,40)");
+    const int32_t city = recordOf(doc, "CITY", option, parts[0], cp);
+    const int32_t building = ruleOf(doc.model(), SectionId::BLDG, option, parts[1], cp);
+    const int32_t value = wholeNumber(option + " '" + text + "'", parts[2]);
+    if (culture)
+        saveeditor::setBuildingCulture(doc, city, building, value);
+    else
+        saveeditor::setBuildingYear(doc, city, building, value);
+}
+
+// 'A,B,FIELD=V'
+void relation(edit::SaveDocument& doc, const std::string& text, const CodePage& cp) {
+    const std::string option = "--set-relation";
+    const auto parts = commaParts(text);
+    const size_t eq = parts.size() == 3 ? parts[2].find('=') : std::string::npos;
+    if (eq == std::string::npos)
+        throw std::runtime_error(option + " '" + text + "' is not A,B,FIELD=VALUE (1,2,War=1)");
+    const std::string field = parts[2].substr(0, eq);
+    const auto r = saveeditor::relationNamed(field);
+    if (!r)
+        throw std::runtime_error(option + " '" + text + "': " + field +
+                                 " is none of Contact, Embassy, Spy, War, RefuseContact, WarWeariness");
+    saveeditor::setRelation(doc, recordOf(doc, "LEAD", option, parts[0], cp),
+                            recordOf(doc, "LEAD", option, parts[1], cp), *r,
+                            wholeNumber(option + " '" + text + "'", parts[2].substr(eq + 1)));
+}
+
+// 'BIT=1'
+void rule(edit::SaveDocument& doc, const std::string& text) {
+    const size_t eq = text.find('=');
+    const std::string on = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+    if (on != "0" && on != "1")
+        throw std::runtime_error("--rule '" + text + "' is not BIT=1 or BIT=0 (19=1)");
+    saveeditor::setRule(doc, wholeNumber("--rule '" + text + "'", text.substr(0, eq)), on == "1");
+}
+
+// 'OWNER,PRTO,X,Y'
+void addUnit(edit::SaveDocument& doc, const std::string& text) {
+    const std::vector<std::string> parts = commaParts(text);
     if (parts.size() != 4) throw std::runtime_error("--add-unit '" + text + "' is not OWNER,PRTO,X,Y (3,5,10,12)");
     int32_t n[4];
     for (size_t i = 0; i < 4; ++i) n[i] = wholeNumber("--add-unit '" + text + "'", parts[i]);
@@ -154,6 +241,15 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
     if (kind == "remove-huts") return removeHuts(doc);
     if (kind == "recalculate-sight") return recalculateSight(doc);
     if (kind == "import-map") return importMap(doc, text, extra == "with-rules");
+    if (kind == "give-tech" || kind == "take-tech")
+        return techKnown(doc, "--" + kind, text, kind == "give-tech", cp);
+    if (kind == "building-year" || kind == "building-culture")
+        return buildingValue(doc, "--" + kind, text, kind == "building-culture", cp);
+    if (kind == "set-relation") return relation(doc, text, cp);
+    if (kind == "rule") return rule(doc, text);
+    if (kind == "game-year") return saveeditor::setGameYear(doc, wholeNumber("--game-year", text));
+    if (kind == "start-year") return saveeditor::setStartYear(doc, wholeNumber("--start-year", text));
+    if (kind == "vp-limit") return saveeditor::setVictoryPointLimit(doc, wholeNumber("--vp-limit", text));
     if (kind == "batch") {
         const saveeditor::BatchChange change = saveeditor::parseBatchChange(extra);
         if (change.empty()) throw std::runtime_error("--batch '" + text + "' '" + extra + "': no setting given (Damage=0)");
@@ -165,7 +261,8 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
         " is not available for saved games: they take --set on the fields of their players (LEAD), "
         "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
         "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
-        "--recalculate-sight, --batch and --import-map");
+        "--recalculate-sight, --batch, --import-map, --give-tech, --take-tech, --building-year, "
+        "--building-culture, --set-relation, --rule, --game-year, --start-year and --vp-limit");
 }
 
 }  // namespace vorn::cli

@@ -38,6 +38,25 @@ std::optional<SaveKind> saveKindOf(std::string_view tag) {
 
 std::string recordName(const SaveRecordRef& r) { return upper(r.tag) + "[" + std::to_string(r.index) + "]"; }
 
+// How an undo text names a record the save has: a player and a city by name, a unit by its type;
+// by tag and index where there is no name.
+std::string recordLabel(const SaveFile& save, SaveKind kind, const SaveRecordRef& r) {
+    std::string name;
+    switch (kind) {
+        case SaveKind::Player:
+            name = save.Player(r.index) ? save.Player(r.index)->GetName(0) : "";
+            break;
+        case SaveKind::City:
+            name = save.Rest().Cities[size_t(r.index)].Name();
+            break;
+        case SaveKind::Unit:
+            if (const BicSection* s = save.effectiveSection(SectionId::PRTO))
+                name = s->recordName(save.Rest().Units[size_t(r.index)].PrototypeID);
+            break;
+    }
+    return name.empty() ? recordName(r) : name;
+}
+
 // Calls `visit(record, flattenOwnSection)` with the player, city or unit; refuses a record the save
 // does not have.
 template <class Visit>
@@ -99,20 +118,6 @@ Field& locate(std::vector<Field>& fields, const std::string& where, const std::s
     if (count == 1) return *only;
     if (count > 4) names += ", ...";
     throw EditRefused(where + ": " + path + " is more than one field (" + names + "): name one of them");
-}
-
-// "Set Gold of Persia", "Set Damage of UNIT[3]": a record by its name where it has one.
-std::string setText(const SaveFile& save, SaveKind kind, const SaveRecordRef& record, const std::string& path) {
-    std::string name, field = path.substr(path.rfind('.') + 1);
-    if (kind == SaveKind::Player) {
-        if (const SAVE_Player* p = save.Player(record.index)) name = p->GetName(0);
-        // The game adds the two Longs of the treasury: the user sets its gold.
-        if (field == "Gold1") field = "Gold";
-    } else if (kind == SaveKind::City) {
-        name = save.Rest().Cities[size_t(record.index)].Name();
-    }
-    if (name.empty()) return "Set " + recordName(record) + "." + path;
-    return "Set " + field + " of " + name;
 }
 
 }  // namespace
@@ -201,8 +206,18 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
             if (!knownPlaces.contains(placeOf(t)))
                 throw EditRefused(where + "." + path + "=" + std::string(value) + " is refused: " + t);
     }
+    // A city's parts are sections named CITY: "CITY1.Pollution" is the city's Pollution.
+    std::string shown = path;
+    if (*kind == SaveKind::City && shown.starts_with("CITY")) {
+        size_t digits = 4;
+        while (digits < shown.size() && std::isdigit(static_cast<unsigned char>(shown[digits]))) ++digits;
+        if (digits > 4 && digits < shown.size() && shown[digits] == '.') shown.erase(0, digits + 1);
+    }
+    // The game adds the two Longs of the treasury: the user sets its gold.
+    if (*kind == SaveKind::Player && shown == "Gold1") shown = "Gold";
     return makeCommand(
-        setText(save, *kind, record, path), [put, after] { put(after); }, [put, before] { put(before); });
+        "Set " + shown + " of " + recordLabel(save, *kind, record), [put, after] { put(after); },
+        [put, before] { put(before); });
 }
 
 SaveDocument::SaveDocument(std::unique_ptr<SaveFile> model, std::filesystem::path path, bool compressed)
@@ -352,9 +367,16 @@ SaveFieldInfo SaveDocument::fieldInfo(const SaveRecordRef& record, const std::st
     return {f.name, f.kind, f.size};
 }
 
-void SaveDocument::setField(const SaveRecordRef& record, const std::string& field, std::string_view value) {
+void SaveDocument::setField(const SaveRecordRef& record, const std::string& field, std::string_view value,
+                            std::string undoText) {
+    const auto named = [&undoText](std::unique_ptr<Command> c) -> std::unique_ptr<Command> {
+        if (undoText.empty()) return c;
+        std::shared_ptr<Command> set = std::move(c);
+        return makeCommand(
+            std::move(undoText), [set] { set->redo(); }, [set] { set->undo(); });
+    };
     if (isSaveRecordTag(record.tag)) {
-        apply(setSaveField(*model_, record, field, value));
+        apply(named(setSaveField(*model_, record, field, value)));
         return;
     }
     const auto id = sectionIdOfTag(record.tag);
@@ -364,7 +386,7 @@ void SaveDocument::setField(const SaveRecordRef& record, const std::string& fiel
         throw EditRefused(std::string("the save's own rules have no section ") + sectionTag(*id) +
                           ": it is played with the default rules' " + sectionTag(*id) +
                           ", which are no part of the save");
-    apply(setScenarioField(model_->BICRules(), {*id, record.index}, field, value));
+    apply(named(setScenarioField(model_->BICRules(), {*id, record.index}, field, value)));
 }
 
 }  // namespace vorn::edit

@@ -66,8 +66,10 @@ public:
     SaveFieldInfo fieldInfo(const SaveRecordRef& record, const std::string& field);
 
     // One command on the undo stack; an EditRefused leaves the document as it was. `value` of a
-    // text field is in the file's code page.
-    void setField(const SaveRecordRef& record, const std::string& field, std::string_view value);
+    // text field is in the file's code page. `undoText`, when given, is what the Edit menu names
+    // (the record by its name: "Set Gold of Persia") instead of the field's path.
+    void setField(const SaveRecordRef& record, const std::string& field, std::string_view value,
+                  std::string undoText = {});
 
 protected:
     // Writes with the counters recounted from the lists (units and prototypes per player, cities per

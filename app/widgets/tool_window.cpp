@@ -80,8 +80,8 @@ void ToolWindow::updateUndoActions() {
     edit::Document* d = document();
     const bool canUndo = d && d->undoStack().canUndo();
     const bool canRedo = d && d->undoStack().canRedo();
-    const auto name = [](const QString& verb, const std::string& what) {
-        return what.empty() ? verb : verb + ' ' + QString::fromStdString(what);
+    const auto name = [this](const QString& verb, const std::string& what) {
+        return what.empty() ? verb : verb + ' ' + commandText(what);
     };
     undo_->setEnabled(canUndo);
     redo_->setEnabled(canRedo);

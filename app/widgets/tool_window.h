@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/lang/apply_language.h"
 #include "core/popup_numbers.h"
@@ -102,6 +103,9 @@ protected:
     // Work outside the document that closing would lose (a map made but not yet saved); asked about
     // like unsaved changes.
     virtual bool hasUnsavedWork() const { return false; }
+    // An undo text as the Edit menu shows it: names of records in it are in the document's code page
+    // for the windows of game files.
+    virtual QString commandText(const std::string& text) const { return QString::fromStdString(text); }
 
 private:
     void updateUndoActions();

@@ -1,6 +1,7 @@
 #include "ops/saveedit/save_edits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "ops/saveedit/snapshot_edit.h"
@@ -34,6 +35,52 @@ void requireRecord(const SaveFile& save, SectionId id, int32_t index, const char
                                 ")");
 }
 
+// The names undo texts give records: a player's name, a city's, a rule record's; the number where
+// there is no name.
+std::string playerName(const SaveFile& save, int32_t slot) {
+    const SAVE_Player* p = slot >= 0 && slot < SAVE_Player::kSlots ? save.Player(slot) : nullptr;
+    std::string name = p ? p->GetName(0) : std::string();
+    return name.empty() ? "player " + std::to_string(slot) : name;
+}
+
+std::string cityName(const SaveFile& save, int32_t city) {
+    const auto& cities = save.Rest().Cities;
+    std::string name =
+        city >= 0 && size_t(city) < cities.size() ? cities[size_t(city)].Name() : std::string();
+    return name.empty() ? "city " + std::to_string(city) : name;
+}
+
+std::string ruleName(const SaveFile& save, SectionId id, int32_t index) {
+    const BicSection* s = save.effectiveSection(id);
+    std::string name = s ? s->recordName(index) : std::string();
+    return name.empty() ? std::string(sectionTag(id)) + " " + std::to_string(index) : name;
+}
+
+std::string unitName(const SaveFile& save, int32_t unit) {
+    return ruleName(save, SectionId::PRTO, save.Rest().Units[size_t(unit)].PrototypeID);
+}
+
+// One Long of the save, found anew through `at` on every redo and undo: the list holding it may
+// have been replaced by a later edit's undo in between.
+void setLong(edit::SaveDocument& doc, std::string text, std::function<int32_t&(SaveFile&)> at,
+             int32_t value) {
+    SaveFile* save = &doc.model();
+    const int32_t old = at(*save);
+    doc.apply(edit::makeCommand(
+        std::move(text), [save, at, value] { at(*save) = value; }, [save, at, old] { at(*save) = old; }));
+}
+
+SAVE_City& cityBuilding(SaveFile& save, int32_t city, int32_t building) {
+    SAVE_City& c = cityAt(save, city);
+    requireRecord(save, SectionId::BLDG, building, "building");
+    // The game keeps a year and culture for every building of the rules, but only those the city
+    // has mean anything.
+    if (building >= c.BuildingInformation.Count() || !c.BuildingBuilt.Bit(building))
+        throw edit::EditRefused(cityName(save, city) + " has no " +
+                                ruleName(save, SectionId::BLDG, building));
+    return c;
+}
+
 SAVE_Player_Diplomacy& dealList(SaveFile& save, int32_t player, int32_t other) {
     SAVE_Player& p = usedPlayer(save, player);
     if (other < 0 || other >= SAVE_Player::kSlots)
@@ -58,13 +105,14 @@ int32_t addUnit(edit::SaveDocument& doc, int32_t owner, int32_t prototype, int32
     // Regular, where the rules have that level.
     unit.ExperienceID = std::min(1, std::max(0, save.effectiveCount(SectionId::EXPR) - 1));
     const int32_t index = int32_t(save.Rest().Units.size());
-    applyEdit(doc, "Add unit", kPartUnits, [unit](SaveFile& s) { s.AddUnit(unit); });
+    applyEdit(doc, "Add " + ruleName(save, SectionId::PRTO, prototype) + " of " + playerName(save, owner),
+              kPartUnits, [unit](SaveFile& s) { s.AddUnit(unit); });
     return index;
 }
 
 void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
     requireUnit(doc.model(), unit);
-    applyEdit(doc, "Delete unit " + std::to_string(unit), kPartUnits, [unit](SaveFile& s) {
+    applyEdit(doc, "Delete " + unitName(doc.model(), unit), kPartUnits, [unit](SaveFile& s) {
         const int32_t id = s.Unit(unit).ID;
         s.DeleteUnit(unit);
         // What it carried is on no unit now.
@@ -75,7 +123,8 @@ void deleteUnit(edit::SaveDocument& doc, int32_t unit) {
 
 void deleteCity(edit::SaveDocument& doc, int32_t city) {
     const int32_t id = cityAt(doc.model(), city).ID();
-    applyEdit(doc, "Delete city " + std::to_string(city), kPartCities | kPartMap, [city, id](SaveFile& s) {
+    const std::string text = "Delete city " + cityName(doc.model(), city);
+    applyEdit(doc, text, kPartCities | kPartMap, [city, id](SaveFile& s) {
         s.DeleteCity(city);
         // Tiles name cities by index: the cities after it moved down by one.
         for (SAVE_Map_Tile& t : s.Map().Tiles) {
@@ -110,7 +159,7 @@ int32_t addCitizen(edit::SaveDocument& doc, int32_t city) {
     born.ID = int32_t(nextId);
     born.Nationality = owner.RaceID;
     const int32_t index = c.Citizens.Count();
-    applyEdit(doc, "Add citizen to city " + std::to_string(city), kPartCities,
+    applyEdit(doc, "Add citizen to " + cityName(save, city), kPartCities,
               [city, born](SaveFile& s) { s.City(city).Citizens.Citizens.push_back(born); });
     return index;
 }
@@ -120,13 +169,14 @@ void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen) {
     if (citizen < 0 || citizen >= c.Citizens.Count())
         throw edit::EditRefused("city " + std::to_string(city) + " has no citizen " + std::to_string(citizen) + " (it has " +
                                 std::to_string(c.Citizens.Count()) + ")");
-    applyEdit(doc, "Kill citizen " + std::to_string(citizen) + " of city " + std::to_string(city), kPartCities,
-              [city, citizen](SaveFile& s) { s.City(city).Citizens.Kill(citizen); });
+    // Counted from 1, as the city's list shows them.
+    applyEdit(doc, "Kill citizen " + std::to_string(citizen + 1) + " of " + cityName(doc.model(), city),
+              kPartCities, [city, citizen](SaveFile& s) { s.City(city).Citizens.Kill(citizen); });
 }
 
 void renameCity(edit::SaveDocument& doc, int32_t city, std::string_view name) {
     cityAt(doc.model(), city);
-    doc.setField({"CITY", city}, "Name", name);
+    doc.setField({"CITY", city}, "Name", name, "Rename city " + cityName(doc.model(), city));
 }
 
 void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
@@ -144,7 +194,7 @@ void moveUnit(edit::SaveDocument& doc, int32_t unit, int32_t x, int32_t y) {
         save->Unit(unit).Y = at.second;
     };
     doc.apply(edit::makeCommand(
-        "Move unit " + std::to_string(unit), [put, to] { put(to); }, [put, from] { put(from); }));
+        "Move " + unitName(*save, unit), [put, to] { put(to); }, [put, from] { put(from); }));
 }
 
 void moveCity(edit::SaveDocument& doc, int32_t city, int32_t x, int32_t y) {
@@ -176,13 +226,15 @@ void moveCity(edit::SaveDocument& doc, int32_t city, int32_t x, int32_t y) {
 void setPlayerGold(edit::SaveDocument& doc, int32_t slot, int32_t gold) {
     const SAVE_Player& p = usedPlayer(doc.model(), slot);
     const int32_t gold1 = int32_t(uint32_t(gold) - uint32_t(p.Gold2));
-    doc.setField({"LEAD", slot}, "Gold1", std::to_string(gold1));
+    doc.setField({"LEAD", slot}, "Gold1", std::to_string(gold1),
+                 "Set Gold of " + playerName(doc.model(), slot));
 }
 
 void setPlayerGovernment(edit::SaveDocument& doc, int32_t slot, int32_t government) {
     usedPlayer(doc.model(), slot);
     requireRecord(doc.model(), SectionId::GOVT, government, "government");
-    doc.setField({"LEAD", slot}, "Government", std::to_string(government));
+    doc.setField({"LEAD", slot}, "Government", std::to_string(government),
+                 "Set government of " + playerName(doc.model(), slot));
 }
 
 void setEndTurn(edit::SaveDocument& doc, int32_t turn) {
@@ -201,7 +253,9 @@ void setEndYear(edit::SaveDocument& doc, int32_t year) {
 int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
                 const SAVE_Player_Diplomacy_Entry& entry) {
     const int32_t index = dealList(doc.model(), player, other).NumberOfEntries();
-    applyEdit(doc, "Add deal", 0, [player, other, entry](SaveFile& s) {
+    const std::string text =
+        "Add deal of " + playerName(doc.model(), player) + " towards " + playerName(doc.model(), other);
+    applyEdit(doc, text, 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& list = s.Player(player)->Deals[size_t(other)];
         list.Add(entry);
         list.countGroups();
@@ -215,11 +269,148 @@ void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t 
         throw edit::EditRefused("the deal list of player " + std::to_string(player) + " towards " + std::to_string(other) +
                                 " has no entry " + std::to_string(entry) + " (it has " + std::to_string(list.NumberOfEntries()) +
                                 ")");
-    applyEdit(doc, "Remove deal", 0, [player, other, entry](SaveFile& s) {
+    const std::string text =
+        "Remove deal of " + playerName(doc.model(), player) + " towards " + playerName(doc.model(), other);
+    applyEdit(doc, text, 0, [player, other, entry](SaveFile& s) {
         SAVE_Player_Diplomacy& l = s.Player(player)->Deals[size_t(other)];
         l.Remove(entry);
         l.countGroups();
     });
+}
+
+void setBuildingYear(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t year) {
+    cityBuilding(doc.model(), city, building);
+    doc.setField({"CITY", city}, "Entries[" + std::to_string(building) + "].YearBuilt", std::to_string(year),
+                 "Set year built of " + ruleName(doc.model(), SectionId::BLDG, building) + " in " +
+                     cityName(doc.model(), city));
+}
+
+void setBuildingCulture(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t culture) {
+    cityBuilding(doc.model(), city, building);
+    if (culture < 0)
+        throw edit::EditRefused("the culture of a building cannot be " + std::to_string(culture));
+    doc.setField({"CITY", city}, "Entries[" + std::to_string(building) + "].Culture", std::to_string(culture),
+                 "Set culture of " + ruleName(doc.model(), SectionId::BLDG, building) + " in " +
+                     cityName(doc.model(), city));
+}
+
+void setTechKnown(edit::SaveDocument& doc, int32_t slot, int32_t tech, bool known) {
+    SaveFile& save = doc.model();
+    usedPlayer(save, slot);
+    requireRecord(save, SectionId::TECH, tech, "technology");
+    if (size_t(tech) >= save.Game().KnownTech.size())
+        throw edit::EditRefused("the game block knows " + std::to_string(save.Game().KnownTech.size()) +
+                                " technologies, not technology " + std::to_string(tech));
+    const uint32_t bit = 1u << uint32_t(slot);
+    const uint32_t mask = uint32_t(save.Game().KnownTech[size_t(tech)]);
+    const std::string text =
+        known ? "Give " + ruleName(save, SectionId::TECH, tech) + " to " + playerName(save, slot)
+              : "Take " + ruleName(save, SectionId::TECH, tech) + " from " + playerName(save, slot);
+    setLong(
+        doc, text, [tech](SaveFile& s) -> int32_t& { return s.Game().KnownTech.at(size_t(tech)); },
+        int32_t(known ? mask | bit : mask & ~bit));
+}
+
+namespace {
+
+struct RelationField {
+    Relation relation;
+    const char* name;   // on the command line and in LEAD
+    const char* field;  // in LEAD, before the other slot's index
+    const char* text;   // in undo texts
+    bool flag;
+};
+
+constexpr RelationField kRelations[] = {
+    {Relation::Contact, "Contact", "Contact", "contact", true},
+    {Relation::Embassy, "Embassy", "Embassy", "embassy", true},
+    {Relation::Spy, "Spy", "Spy", "spy", true},
+    {Relation::War, "War", "WarStatus", "war", true},
+    {Relation::RefuseContact, "RefuseContact", "RefuseContact", "refused contact", false},
+    {Relation::WarWeariness, "WarWeariness", "WarWeariness", "war weariness", false},
+};
+
+bool sameWord(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::optional<Relation> relationNamed(std::string_view name) {
+    for (const RelationField& r : kRelations)
+        if (sameWord(name, r.name) || sameWord(name, r.field)) return r.relation;
+    return std::nullopt;
+}
+
+void setRelation(edit::SaveDocument& doc, int32_t player, int32_t other, Relation relation, int32_t value) {
+    SaveFile& save = doc.model();
+    usedPlayer(save, player);
+    usedPlayer(save, other);
+    const RelationField& r = *std::find_if(std::begin(kRelations), std::end(kRelations),
+                                           [relation](const auto& f) { return f.relation == relation; });
+    if (r.flag && value != 0 && value != 1)
+        throw edit::EditRefused(std::string(r.name) + " is 0 or 1, not " + std::to_string(value));
+    if (!r.flag && value < 0)
+        throw edit::EditRefused(std::string(r.name) + " cannot be " + std::to_string(value));
+    doc.setField({"LEAD", player}, std::string(r.field) + "[" + std::to_string(other) + "]",
+                 std::to_string(value),
+                 "Set " + std::string(r.text) + " of " + playerName(save, player) + " towards " +
+                     playerName(save, other));
+}
+
+int32_t relationValue(const SaveFile& save, int32_t player, int32_t other, Relation relation) {
+    const SAVE_Player* p = player >= 0 && player < SAVE_Player::kSlots ? save.Player(player) : nullptr;
+    if (!p || !p->used() || other < 0 || other >= SAVE_Player::kSlots) return 0;
+    const size_t o = size_t(other);
+    switch (relation) {
+        case Relation::Contact:
+            return p->Contact[o];
+        case Relation::Embassy:
+            return p->Embassy[o];
+        case Relation::Spy:
+            return p->Spy[o];
+        case Relation::War:
+            return p->WarStatus[o];
+        case Relation::RefuseContact:
+            return p->RefuseContact[o];
+        case Relation::WarWeariness:
+            return p->WarWeariness[o];
+    }
+    return 0;
+}
+
+void setGameYear(edit::SaveDocument& doc, int32_t year) {
+    setLong(
+        doc, "Set game year", [](SaveFile& s) -> int32_t& { return s.Game().GameYear; }, year);
+}
+
+void setVictoryPointLimit(edit::SaveDocument& doc, int32_t limit) {
+    if (!SAVE_GAME::hasPasswordBlock(doc.model().version()))
+        throw edit::EditRefused("saves of this version keep no victory point limit");
+    if (limit < 0) throw edit::EditRefused("the victory point limit cannot be " + std::to_string(limit));
+    setLong(
+        doc, "Set victory point limit", [](SaveFile& s) -> int32_t& { return s.Game().VictoryPointLimit; },
+        limit);
+}
+
+void setRule(edit::SaveDocument& doc, int32_t bit, bool on) {
+    if (bit < 0 || bit > 31)
+        throw edit::EditRefused("the rules mask has bits 0 to 31, not " + std::to_string(bit));
+    const uint32_t mask = uint32_t(doc.model().Game().RulesMask), b = 1u << uint32_t(bit);
+    setLong(
+        doc, (on ? "Turn on rule " : "Turn off rule ") + std::to_string(bit),
+        [](SaveFile& s) -> int32_t& { return s.Game().RulesMask; }, int32_t(on ? mask | b : mask & ~b));
+}
+
+void setStartYear(edit::SaveDocument& doc, int32_t year) {
+    SaveFile& save = doc.model();
+    if (save.MajorVersion() >= 18 || !save.Tail().restRead())
+        throw edit::EditRefused(
+            "only saves of the base game keep a start year; this game counts from its rules");
+    doc.apply(edit::makeSetCommand("Set the start year", save.Rest().Vanilla.StartYear, year));
 }
 
 void revealMap(edit::SaveDocument& doc) {
@@ -292,8 +483,10 @@ void combineMaps(edit::SaveDocument& doc, int32_t slotA, int32_t slotB) {
     for (int32_t slot : {slotA, slotB})
         if (slot < -1 || slot >= SAVE_Player::kSlots)
             throw edit::EditRefused("there is no player slot " + std::to_string(slot) + " (0 to 31, or -1 for all)");
-    applyEdit(doc, "Combine maps", kPartMap,
-              [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
+    const std::string text = slotA < 0 || slotB < 0 ? "Combine maps"
+                                                    : "Combine maps of " + playerName(doc.model(), slotA) +
+                                                          " and " + playerName(doc.model(), slotB);
+    applyEdit(doc, text, kPartMap, [slotA, slotB](SaveFile& s) { s.Map().CombineMaps(slotA, slotB); });
 }
 
 std::string cityLabel(const SaveFile& save, int32_t city) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,31 @@ void setEndYear(edit::SaveDocument& doc, int32_t year);  // base-game saves only
 int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
                 const SAVE_Player_Diplomacy_Entry& entry);
 void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry);
+
+// A building of a city (its number in the rules): the year the city built it and the culture it has
+// gathered there (not below 0). Refused for a building the city does not have.
+void setBuildingYear(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t year);
+void setBuildingCulture(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t culture);
+
+// A technology of the effective rules known to a used slot or not (its bit in GAME KnownTech).
+void setTechKnown(edit::SaveDocument& doc, int32_t slot, int32_t tech, bool known);
+
+// What `player` holds towards `other` (both used slots): the flags take 0 or 1, the two numbers
+// (turns contact is refused, war weariness) are not below 0.
+enum class Relation { Contact, Embassy, Spy, War, RefuseContact, WarWeariness };
+// The relation a name of the command line means ("Contact", "war", "WarWeariness"); nothing else.
+std::optional<Relation> relationNamed(std::string_view name);
+void setRelation(edit::SaveDocument& doc, int32_t player, int32_t other, Relation relation, int32_t value);
+// What `player` holds towards `other` now; 0 for a slot outside 0 to 31 or unused.
+int32_t relationValue(const SaveFile& save, int32_t player, int32_t other, Relation relation);
+
+// The game block: the year now, the victory-point limit (not below 0; saves from the version with
+// passwords on) and the bits 0 to 31 of RulesMask (the upper 16 are the extended rules). The first
+// year of a base-game save is in its own section, as its end year.
+void setGameYear(edit::SaveDocument& doc, int32_t year);
+void setVictoryPointLimit(edit::SaveDocument& doc, int32_t limit);
+void setRule(edit::SaveDocument& doc, int32_t bit, bool on);
+void setStartYear(edit::SaveDocument& doc, int32_t year);  // base-game saves only (major below 18)
 
 // The map page.
 // Every tile known and seen by reconnaissance of every slot.

@@ -47,6 +47,9 @@ protected:
     CliResult edit(const std::string& ops, const fs::path& out) {
         return vornCli("edit " + quote(save) + " --out " + quote(out) + rulesDir + " " + ops, tmp);
     }
+    // Runs `ops` into a new file, which must show what `shows` expects and check clean.
+    void run(const std::string& name, const std::string& ops,
+             const std::function<void(const SaveFile&)>& shows);
 
     fs::path save;
     std::string rulesDir;
@@ -117,16 +120,78 @@ TEST_F(SaveOperations, EachOperationWritesASaveThatChecksClean) {
              }
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path out = tmp / "out.sav";
-        fs::remove(out);
-        const CliResult r = edit(c.ops, out);
-        ASSERT_EQ(r.exit, 0) << r.err;
-        c.shows(*read(out));
-        const CliResult check = vornCli("check " + quote(out) + rulesDir, tmp);
-        EXPECT_EQ(check.exit, 0) << check.out << check.err;
-    }
+    for (const Case& c : cases) run(c.name, c.ops, c.shows);
+}
+
+TEST_F(SaveOperations, NamedEditsOfPlayersCitiesAndTheGameTakeIndexesOrNames) {
+    const auto original = read(save);
+    const auto index = [&](SectionId id, const std::string& name) {
+        const BicSection* s = original->effectiveSection(id);
+        for (int32_t i = 0; s && i < s->Count(); ++i)
+            if (s->recordName(i) == name) return i;
+        ADD_FAILURE() << "the rules have no " << name;
+        return -1;
+    };
+    const auto slot = [&](const std::string& name) {
+        for (int32_t i = 0; i < 32; ++i)
+            if (original->Player(i) && original->Player(i)->GetName(0) == name) return i;
+        ADD_FAILURE() << "no player " << name;
+        return -1;
+    };
+    const int32_t england = slot("England"), celts = slot("Celts");
+    const int32_t chivalry = index(SectionId::TECH, "Chivalry"),
+                  bronze = index(SectionId::TECH, "Bronze Working");
+    const int32_t palace = index(SectionId::BLDG, "Palace");
+    const uint32_t bit = 1u << england;
+    // The technologies known differ from the save's in `tech` alone, which `england` now knows or not.
+    const auto onlyTech = [&](const SaveFile& s, int32_t tech, bool known) {
+        std::vector<int32_t> expected = original->Game().KnownTech;
+        const uint32_t mask = uint32_t(expected[size_t(tech)]);
+        expected[size_t(tech)] = int32_t(known ? mask | bit : mask & ~bit);
+        EXPECT_EQ(s.Game().KnownTech, expected);
+    };
+    ASSERT_EQ(original->Game().KnownTech[size_t(chivalry)] & int32_t(bit), 0);
+    ASSERT_NE(original->Game().KnownTech[size_t(bronze)] & int32_t(bit), 0);
+    const std::string e = std::to_string(england), c = std::to_string(celts);
+    run("give tech", "--give-tech 'England,Chivalry'",
+        [&](const SaveFile& s) { onlyTech(s, chivalry, true); });
+    run("take tech", "--take-tech '" + e + "," + std::to_string(bronze) + "'",
+        [&](const SaveFile& s) { onlyTech(s, bronze, false); });
+    run("building year and culture",
+        "--building-year 'London,Palace,-2000' --building-culture '0," + std::to_string(palace) + ",55'",
+        [&](const SaveFile& s) {
+            std::vector<SAVE_City> expected = original->Rest().Cities;
+            auto& entry = expected[0].BuildingInformation.Entries[size_t(palace)];
+            entry.YearBuilt = -2000;
+            entry.Culture = 55;
+            EXPECT_TRUE(s.Rest().Cities == expected);
+        });
+    const int war = original->Player(england)->WarStatus[size_t(celts)] ? 0 : 1;
+    run("relations",
+        "--set-relation 'England,Celts,war=" + std::to_string(war) + "' --set-relation '" + e + "," + c +
+            ",WarWeariness=7'",
+        [&](const SaveFile& s) {
+            EXPECT_EQ(s.Player(england)->WarStatus[size_t(celts)], war);
+            EXPECT_EQ(s.Player(england)->WarWeariness[size_t(celts)], 7);
+            EXPECT_EQ(s.Player(celts)->WarWeariness, original->Player(celts)->WarWeariness);
+        });
+    run("game block", "--rule 19=1 --rule 0=0 --game-year -3000 --vp-limit 1234", [&](const SaveFile& s) {
+        EXPECT_EQ(uint32_t(s.Game().RulesMask), (uint32_t(original->Game().RulesMask) | (1u << 19)) & ~1u);
+        EXPECT_EQ(s.Game().GameYear, -3000);
+        EXPECT_EQ(s.Game().VictoryPointLimit, 1234);
+    });
+}
+
+void SaveOperations::run(const std::string& name, const std::string& ops,
+                         const std::function<void(const SaveFile&)>& shows) {
+    SCOPED_TRACE(name);
+    const fs::path out = tmp / "out.sav";
+    fs::remove(out);
+    const CliResult r = edit(ops, out);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    shows(*read(out));
+    const CliResult check = vornCli("check " + quote(out) + rulesDir, tmp);
+    EXPECT_EQ(check.exit, 0) << check.out << check.err;
 }
 
 TEST_F(SaveOperations, RemovingHutsSaysHowManyAndNeverClaimsWhatItDidNotDo) {
@@ -203,6 +268,18 @@ TEST_F(SaveOperations, RefusedOperationsWriteNothingAndSayWhy) {
         {"--batch 'OwnerID=1' 'X=9999'", "no tile"},
         {"--import-map " + quote(tmp / "none.biq"), "none.biq"},
         {"--reveal-map --delete-unit -1", "no unit -1"},
+        {"--give-tech 'England'", "PLAYER,TECH"},
+        {"--give-tech 'England,Warp Drive'", "no TECH named \"Warp Drive\""},
+        {"--take-tech 'Atlantis,0'", "no player named \"Atlantis\""},
+        {"--give-tech '40,0'", "no player slot 40"},
+        {"--building-culture 'London,Palace,-1'", "cannot be -1"},
+        {"--building-year 'London,Palace'", "CITY,BLDG,YEAR"},
+        {"--set-relation 'England,Celts,Love=1'", "none of Contact"},
+        {"--set-relation 'England,Celts,Spy=2'", "0 or 1"},
+        {"--rule 19", "BIT=1"},
+        {"--rule 40=1", "bits 0 to 31"},
+        {"--game-year soon", "not a whole number"},
+        {"--start-year 5", "base game"},
     };
     const fs::path out = tmp / "never.sav";
     for (const Case& c : cases) {

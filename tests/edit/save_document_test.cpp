@@ -140,7 +140,7 @@ TEST_F(RealSaves, SetFieldChangesOnlyThatFieldAndUndoRestoresTheSave) {
     EXPECT_EQ(again->model().Rest().Units[100].Damage, 2);
     EXPECT_EQ(again->model().BICRules().RACES().Item(2).Name.StringValue(), "Gauls");
 
-    // The Edit menu names players and cities by their names, units by their index.
+    // The Edit menu names players and cities by their names, units by their type.
     EXPECT_EQ(doc->undoStack().undoText(), "Set Cost of " + doc->model().BICRules().TECHS().Item(0).Name.StringValue());
     doc->setField({"LEAD", 1}, "Gold1", "600");
     EXPECT_EQ(doc->undoStack().undoText(), "Set Gold of " + doc->model().Player(1)->GetName(0));
@@ -148,7 +148,8 @@ TEST_F(RealSaves, SetFieldChangesOnlyThatFieldAndUndoRestoresTheSave) {
     doc->setField({"CITY", 3}, "Pollution", "1");
     EXPECT_EQ(doc->undoStack().undoText(), "Set Pollution of Avalon");
     doc->setField({"UNIT", 100}, "Damage", "1");
-    EXPECT_EQ(doc->undoStack().undoText(), "Set UNIT[100].Damage");
+    EXPECT_EQ(doc->undoStack().undoText(),
+              "Set Damage of " + doc->model().BICRules().PRTOS().Item(doc->model().Unit(100).PrototypeID).Name.StringValue());
 
     while (doc->undoStack().canUndo()) doc->undo();
     EXPECT_EQ(doc->bytes(), original);

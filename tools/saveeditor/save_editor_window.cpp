@@ -773,10 +773,14 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
             const int c = selectedCity();
             const int b = currentData(lstCITYBLDG_);
             if (c < 0 || b < 0) return;
-            setValue<int32_t>(culture ? "Building culture" : "Year built", [c, b, culture](SaveFile& s) {
-                auto& e = s.City(c).BuildingInformation.Entries.at(size_t(b));
-                return culture ? &e.Culture : &e.YearBuilt;
-            }, v);
+            const auto& info = saveDocument()->model().City(c).BuildingInformation;
+            if (b < info.Count() && (culture ? info.Culture(b) : info.YearBuilt(b)) == v) return;
+            run([&](edit::SaveDocument& d) {
+                if (culture)
+                    setBuildingCulture(d, c, b, v);
+                else
+                    setBuildingYear(d, c, b, v);
+            });
         };
     };
     txtImprovementYear_ = spin(buildings, "txtImprovementYear", kMinLong, kMaxLong, binf(false));
@@ -888,10 +892,9 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
         if (filling_ || p < 0) return;
         const int t = item->data(Qt::UserRole).toInt();
         const bool on = item->checkState() == Qt::Checked;
-        int32_t mask = saveDocument()->model().Game().KnownTech.at(size_t(t));
-        mask = on ? int32_t(uint32_t(mask) | (1u << p)) : int32_t(uint32_t(mask) & ~(1u << p));
-        setValue<int32_t>(on ? "Give technology" : "Take technology",
-                          [t](SaveFile& s) { return &s.Game().KnownTech.at(size_t(t)); }, mask);
+        const auto& known = saveDocument()->model().Game().KnownTech;
+        if (size_t(t) < known.size() && bool((uint32_t(known[size_t(t)]) >> p) & 1u) == on) return;
+        run([&](edit::SaveDocument& d) { setTechKnown(d, p, t, on); });
     });
     layout->addWidget(techs, 2);
     return page;
@@ -925,27 +928,24 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     chkSpy_->setObjectName("chkSpy");
     chkWar_ = new QCheckBox("At &war", relations);
     chkWar_->setObjectName("chkWar");
-    const auto flag = [this](QCheckBox* box, const QString& what, auto member) {
-        connect(box, &QCheckBox::clicked, this, [this, what, member](bool on) {
-            const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
-            if (filling_ || a < 0 || b < 0) return;
-            using T = std::remove_reference_t<decltype((std::declval<SAVE_Player&>().*member)[0])>;
-            setValue<T>(what, [a, b, member](SaveFile& s) { return &(s.Player(a)->*member)[size_t(b)]; }, T(on ? 1 : 0));
-        });
+    // What the pair's relation holds now; only a change becomes an edit.
+    const auto relation = [this](Relation r, int v) {
+        const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+        if (filling_ || a < 0 || b < 0 || relationValue(saveDocument()->model(), a, b, r) == v) return;
+        run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); });
     };
-    flag(chkContact_, "Contact", &SAVE_Player::Contact);
-    flag(chkEmbassy_, "Embassy", &SAVE_Player::Embassy);
-    flag(chkSpy_, "Spy", &SAVE_Player::Spy);
-    flag(chkWar_, "War", &SAVE_Player::WarStatus);
-    const auto number = [this](const char* name, const QString& what, std::array<int32_t, 32> SAVE_Player::*member) {
-        return spin(nullptr, name, kMinLong, kMaxLong, [this, what, member](int v) {
-            const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
-            if (a < 0 || b < 0) return;
-            setValue<int32_t>(what, [a, b, member](SaveFile& s) { return &(s.Player(a)->*member)[size_t(b)]; }, v);
-        });
+    const auto flag = [this, relation](QCheckBox* box, Relation r) {
+        connect(box, &QCheckBox::clicked, this, [relation, r](bool on) { relation(r, on ? 1 : 0); });
     };
-    txtRefuseContact_ = number("txtRefuseContact", "Refuse contact", &SAVE_Player::RefuseContact);
-    txtWW_ = number("txtWW", "War weariness", &SAVE_Player::WarWeariness);
+    flag(chkContact_, Relation::Contact);
+    flag(chkEmbassy_, Relation::Embassy);
+    flag(chkSpy_, Relation::Spy);
+    flag(chkWar_, Relation::War);
+    const auto number = [this, relation](const char* name, Relation r) {
+        return spin(nullptr, name, kMinLong, kMaxLong, [relation, r](int v) { relation(r, v); });
+    };
+    txtRefuseContact_ = number("txtRefuseContact", Relation::RefuseContact);
+    txtWW_ = number("txtWW", Relation::WarWeariness);
     auto* checks = new QHBoxLayout;
     for (QCheckBox* c : {chkContact_, chkEmbassy_, chkSpy_, chkWar_}) checks->addWidget(c);
     rf->addRow(checks);
@@ -1017,7 +1017,8 @@ QWidget* SaveEditorWindow::buildGamePage() {
     game->setObjectName("fraGame");
     auto* form = new QFormLayout(game);
     txtStartYear_ = spin(game, "txtStartYear", kMinLong, kMaxLong, [this](int y) {
-        setValue<int32_t>("Start year", [](SaveFile& s) { return &s.Rest().Vanilla.StartYear; }, y);
+        if (!saveDocument() || saveDocument()->model().StartYear() == y) return;
+        run([&](edit::SaveDocument& d) { setStartYear(d, y); });
     });
     txtEndYear_ = spin(game, "txtEndYear", kMinLong, kMaxLong, [this](int y) {
         if (saveDocument()->model().EndYear() == y) return;
@@ -1028,10 +1029,12 @@ QWidget* SaveEditorWindow::buildGamePage() {
         run([&](edit::SaveDocument& d) { setEndTurn(d, t); });
     });
     txtYear_ = spin(game, "txtYear", kMinLong, kMaxLong, [this](int y) {
-        setValue<int32_t>("Game year", [](SaveFile& s) { return &s.Game().GameYear; }, y);
+        if (!saveDocument() || saveDocument()->model().Game().GameYear == y) return;
+        run([&](edit::SaveDocument& d) { setGameYear(d, y); });
     });
     txtVPLimit_ = spin(game, "txtVPLimit", kMinLong, kMaxLong, [this](int v) {
-        setValue<int32_t>("Victory point limit", [](SaveFile& s) { return &s.Game().VictoryPointLimit; }, v);
+        if (!saveDocument() || saveDocument()->model().Game().VictoryPointLimit == v) return;
+        run([&](edit::SaveDocument& d) { setVictoryPointLimit(d, v); });
     });
     lblVPEstimation_ = new QLabel(game);
     lblVPEstimation_->setObjectName("lblVPEstimation");
@@ -1059,10 +1062,9 @@ QWidget* SaveEditorWindow::buildGamePage() {
         connect(rules, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
             if (filling_ || !saveDocument()) return;
             const int bit = item->data(Qt::UserRole).toInt();
-            uint32_t mask = uint32_t(saveDocument()->model().Game().RulesMask);
-            mask = item->checkState() == Qt::Checked ? mask | (1u << bit) : mask & ~(1u << bit);
-            setValue<int32_t>(
-                "Rules", [](SaveFile& s) { return &s.Game().RulesMask; }, int32_t(mask));
+            const bool on = item->checkState() == Qt::Checked;
+            if (saveDocument()->model().Game().getRuleBit(bit) == on) return;
+            run([&](edit::SaveDocument& d) { setRule(d, bit, on); });
         });
     layout->addWidget(game, 1);
 
@@ -1420,6 +1422,11 @@ bool SaveEditorWindow::saveAs() {
 
 // ---- edits
 
+// The save's edits name its players, cities and rules by the names the file stores.
+QString SaveEditorWindow::commandText(const std::string& text) const {
+    return fromGameText(codePage_, text);
+}
+
 bool SaveEditorWindow::run(const std::function<void(edit::SaveDocument&)>& edit) {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return false;
@@ -1469,20 +1476,6 @@ void SaveEditorWindow::setFieldText(const char* tagName, int index, const char* 
         return;
     }
     run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, t.bytes); });
-}
-
-template <class T>
-void SaveEditorWindow::setValue(const QString& what, std::function<T*(SaveFile&)> where, T value) {
-    edit::SaveDocument* doc = saveDocument();
-    if (!doc) return;
-    T* now = where(doc->model());
-    if (!now || *now == value) return;
-    const T old = *now;
-    run([&](edit::SaveDocument& d) {
-        d.apply(edit::makeCommand(
-            what.toStdString(), [&d, where, value] { *where(d.model()) = value; },
-            [&d, where, old] { *where(d.model()) = old; }));
-    });
 }
 
 void SaveEditorWindow::addUnit() {

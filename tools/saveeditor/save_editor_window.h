@@ -159,6 +159,7 @@ public:
 
 protected:
     void documentChanged() override;
+    QString commandText(const std::string& text) const override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -197,9 +198,6 @@ private:
     // One field of a unit, city or player through the save document.
     void setField(const char* tag, int index, const char* field, const QString& value);
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
-    // One number reached through `where` (found afresh on every undo and redo).
-    template <class T>
-    void setValue(const QString& what, std::function<T*(SaveFile&)> where, T value);
 
     QString sgeText(int n, const QString& fallback) const;
     QString exportFolder(const QString& extension) const;

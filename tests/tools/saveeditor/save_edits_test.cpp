@@ -29,6 +29,32 @@ std::pair<int32_t, int32_t> nextTile(const SaveFile& save, int32_t x, int32_t y)
     return {(x + 2) % save.Map().Width(), y};
 }
 
+// The first building a city has: city and building number.
+std::pair<int32_t, int32_t> builtBuilding(const SaveFile& save) {
+    const auto& cities = save.Rest().Cities;
+    for (size_t c = 0; c < cities.size(); ++c)
+        for (int32_t b = 0; b < cities[c].BuildingInformation.Count(); ++b)
+            if (cities[c].BuildingBuilt.Bit(b)) return {int32_t(c), b};
+    return {-1, -1};
+}
+
+// The first technology `slot` knows (or does not know).
+int32_t techOf(const SaveFile& save, int32_t slot, bool known) {
+    const auto& techs = save.Game().KnownTech;
+    for (size_t t = 0; t < techs.size(); ++t)
+        if (bool((uint32_t(techs[t]) >> slot) & 1u) == known) return int32_t(t);
+    return -1;
+}
+
+// The save's cities with one value of one building's entry changed.
+std::vector<SAVE_City> withBuildingValue(const SaveFile& save, int32_t SAVE_City_BuildingInfo::Entry::*value,
+                                         int32_t to) {
+    std::vector<SAVE_City> cities = save.Rest().Cities;
+    const auto [c, b] = builtBuilding(save);
+    cities[size_t(c)].BuildingInformation.Entries[size_t(b)].*value = to;
+    return cities;
+}
+
 struct EditCase {
     const char* name;
     std::function<void(edit::SaveDocument&)> edit;
@@ -164,6 +190,88 @@ std::vector<EditCase> editCases() {
          [](edit::SaveDocument& d) { setEndTurn(d, d.model().Game().TurnLimit + 25); },
          [](const SaveFile& b, const SaveFile& a) { EXPECT_EQ(a.Game().TurnLimit, b.Game().TurnLimit + 25); },
          {"GAME.TurnLimit"}},
+        {"building year set",
+         [](edit::SaveDocument& d) {
+             const auto [c, b] = builtBuilding(d.model());
+             setBuildingYear(d, c, b, -1234);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             EXPECT_TRUE(a.Rest().Cities ==
+                         withBuildingValue(b, &SAVE_City_BuildingInfo::Entry::YearBuilt, -1234));
+         },
+         {"CITY.Entries["}},
+        {"building culture set",
+         [](edit::SaveDocument& d) {
+             const auto [c, b] = builtBuilding(d.model());
+             setBuildingCulture(d, c, b, 4321);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             EXPECT_TRUE(a.Rest().Cities ==
+                         withBuildingValue(b, &SAVE_City_BuildingInfo::Entry::Culture, 4321));
+         },
+         {"CITY.Entries["}},
+        {"technology given",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             setTechKnown(d, slot, techOf(d.model(), slot, false), true);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0), tech = techOf(b, slot, false);
+             std::vector<int32_t> expected = b.Game().KnownTech;
+             expected[size_t(tech)] |= 1 << slot;
+             EXPECT_EQ(a.Game().KnownTech, expected);
+         },
+         {"KnownTech"}},
+        {"technology taken",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             setTechKnown(d, slot, techOf(d.model(), slot, true), false);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0), tech = techOf(b, slot, true);
+             std::vector<int32_t> expected = b.Game().KnownTech;
+             expected[size_t(tech)] &= ~(1 << slot);
+             EXPECT_EQ(a.Game().KnownTech, expected);
+         },
+         {"KnownTech"}},
+        {"war declared or ended",
+         [](edit::SaveDocument& d) {
+             const int32_t p = firstUsedSlot(d.model(), 0), o = firstUsedSlot(d.model(), p);
+             setRelation(d, p, o, Relation::War, d.model().Player(p)->WarStatus[size_t(o)] ? 0 : 1);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t p = firstUsedSlot(b, 0), o = firstUsedSlot(b, p);
+             auto expected = b.Player(p)->WarStatus;
+             expected[size_t(o)] = expected[size_t(o)] ? 0 : 1;
+             EXPECT_EQ(a.Player(p)->WarStatus, expected);
+             // The other side keeps its own view.
+             EXPECT_EQ(a.Player(o)->WarStatus, b.Player(o)->WarStatus);
+         },
+         {"LEAD.WarStatus"}},
+        {"war weariness set",
+         [](edit::SaveDocument& d) {
+             const int32_t p = firstUsedSlot(d.model(), 0), o = firstUsedSlot(d.model(), p);
+             setRelation(d, p, o, Relation::WarWeariness, d.model().Player(p)->WarWeariness[size_t(o)] + 9);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t p = firstUsedSlot(b, 0), o = firstUsedSlot(b, p);
+             EXPECT_EQ(a.Player(p)->WarWeariness[size_t(o)], b.Player(p)->WarWeariness[size_t(o)] + 9);
+         },
+         {"LEAD.WarWeariness"}},
+        {"game year set",
+         [](edit::SaveDocument& d) { setGameYear(d, d.model().Game().GameYear - 50); },
+         [](const SaveFile& b, const SaveFile& a) { EXPECT_EQ(a.Game().GameYear, b.Game().GameYear - 50); },
+         {"GAME.GameYear"}},
+        {"victory point limit set",
+         [](edit::SaveDocument& d) { setVictoryPointLimit(d, 777); },
+         [](const SaveFile&, const SaveFile& a) { EXPECT_EQ(a.Game().VictoryPointLimit, 777); },
+         {"GAME.VictoryPointLimit"}},
+        {"extended rule flipped",
+         [](edit::SaveDocument& d) { setRule(d, 19, !d.model().Game().getRuleBit(19)); },
+         [](const SaveFile& b, const SaveFile& a) {
+             EXPECT_EQ(a.Game().RulesMask, b.Game().RulesMask ^ (1 << 19));
+         },
+         {"GAME.RulesMask"}},
         {"map revealed",
          [](edit::SaveDocument& d) { revealMap(d); },
          [](const SaveFile&, const SaveFile& a) {
@@ -292,6 +400,104 @@ TEST_F(RealSave, RemovingHutsTakesOffTheHutBitAndNothingElse) {
                 << change;
         EXPECT_EQ(findings(*after), findings(*before));
         while (doc->undoStack().canUndo()) doc->undo();
+        EXPECT_TRUE(doc->bytes() == original);
+    }
+}
+
+TEST_F(RealSave, UndoTextsNameTheRecordsByTheirNames) {
+    auto doc = open("unc-test.sav");
+    ASSERT_NE(doc, nullptr);
+    const SaveFile& save = doc->model();
+    const int32_t slot = firstUsedSlot(save, 0), other = firstUsedSlot(save, slot);
+    const auto [city, building] = builtBuilding(save);
+    const std::pair<std::function<void(edit::SaveDocument&)>, std::string> cases[] = {
+        {[](edit::SaveDocument& d) { moveUnit(d, 0, d.model().Unit(0).X, d.model().Unit(0).Y); },
+         "Move Worker"},
+        {[](edit::SaveDocument& d) { deleteUnit(d, 0); }, "Delete Worker"},
+        {[](edit::SaveDocument& d) { deleteCity(d, 0); }, "Delete city London"},
+        {[](edit::SaveDocument& d) { killCitizen(d, 0, 0); }, "Kill citizen 1 of London"},
+        {[](edit::SaveDocument& d) { renameCity(d, 0, "Nova"); }, "Rename city London"},
+        {[&](edit::SaveDocument& d) { setPlayerGold(d, slot, 5); }, "Set Gold of England"},
+        {[&](edit::SaveDocument& d) { setTechKnown(d, slot, techOf(save, slot, false), true); },
+         "Give Chivalry to England"},
+        {[&](edit::SaveDocument& d) { setTechKnown(d, slot, techOf(save, slot, true), false); },
+         "Take Bronze Working from England"},
+        {[&](edit::SaveDocument& d) { setBuildingYear(d, city, building, 5); },
+         "Set year built of Palace in London"},
+        {[&](edit::SaveDocument& d) { setRelation(d, slot, other, Relation::RefuseContact, 5); },
+         "Set refused contact of England towards Celts"},
+        {[](edit::SaveDocument& d) { setRule(d, 19, true); }, "Turn on rule 19"},
+        // A field set by its path names the record too.
+        {[](edit::SaveDocument& d) {
+             d.setField({"UNIT", 0}, "Damage", "1");
+         },
+         "Set Damage of Worker"},
+        {[](edit::SaveDocument& d) {
+             d.setField({"CITY", 0}, "Pollution", "1");
+         },
+         "Set Pollution of London"},
+        {[&](edit::SaveDocument& d) {
+             d.setField({"LEAD", slot}, "Beakers", "1");
+         },
+         "Set Beakers of England"},
+    };
+    for (const auto& [edit, text] : cases) {
+        edit(*doc);
+        EXPECT_EQ(doc->undoStack().undoText(), text);
+        doc->undo();
+    }
+}
+
+TEST_F(RealSave, NamedEditsRefuseWhatTheSaveDoesNotHaveAndChangeNothing) {
+    auto doc = open("unc-test.sav");
+    ASSERT_NE(doc, nullptr);
+    const SaveFile& save = doc->model();
+    const int32_t slot = firstUsedSlot(save, 0), other = firstUsedSlot(save, slot);
+    int32_t unused = 0;
+    while (save.Player(unused) && save.Player(unused)->used()) ++unused;
+    ASSERT_LT(unused, 32);
+    const auto [city, building] = builtBuilding(save);
+    const int32_t techs = save.effectiveCount(SectionId::TECH),
+                  buildings = save.effectiveCount(SectionId::BLDG);
+    int32_t lacking = 0;
+    while (save.Rest().Cities[size_t(city)].BuildingBuilt.Bit(lacking)) ++lacking;
+    struct Case {
+        const char* what;
+        std::function<void(edit::SaveDocument&)> edit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"technology of no slot", [](auto& d) { setTechKnown(d, 32, 0, true); }, "no player slot 32"},
+        {"technology of an unused slot", [&](auto& d) { setTechKnown(d, unused, 0, true); }, "is not used"},
+        {"technology past the rules", [&](auto& d) { setTechKnown(d, slot, techs, true); },
+         "is no technology"},
+        {"negative technology", [&](auto& d) { setTechKnown(d, slot, -1, false); }, "is no technology"},
+        {"building of no city", [&](auto& d) { setBuildingYear(d, 99999, building, 1); }, "no city 99999"},
+        {"building past the rules", [&](auto& d) { setBuildingYear(d, city, buildings, 1); },
+         "is no building"},
+        {"building the city lacks", [&](auto& d) { setBuildingCulture(d, city, lacking, 1); }, " has no "},
+        {"negative culture", [&](auto& d) { setBuildingCulture(d, city, building, -1); }, "cannot be -1"},
+        {"relation towards no slot", [&](auto& d) { setRelation(d, slot, -1, Relation::War, 1); },
+         "no player slot -1"},
+        {"relation of an unused slot", [&](auto& d) { setRelation(d, unused, slot, Relation::Spy, 1); },
+         "is not used"},
+        {"flag of 2", [&](auto& d) { setRelation(d, slot, other, Relation::Contact, 2); }, "0 or 1"},
+        {"negative war weariness", [&](auto& d) { setRelation(d, slot, other, Relation::WarWeariness, -5); },
+         "cannot be -5"},
+        {"negative victory point limit", [](auto& d) { setVictoryPointLimit(d, -1); }, "cannot be -1"},
+        {"rule bit 32", [](auto& d) { setRule(d, 32, true); }, "bits 0 to 31"},
+        {"start year of a Conquests save", [](auto& d) { setStartYear(d, 100); }, "base game"},
+    };
+    const std::vector<uint8_t> original = doc->bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.edit(*doc);
+            ADD_FAILURE() << "not refused";
+        } catch (const edit::EditRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(doc->undoStack().count(), 0u);
         EXPECT_TRUE(doc->bytes() == original);
     }
 }

@@ -802,6 +802,23 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         std::function<void()> act;
         std::function<bool()> done;
         bool changes = true;  // the save's bytes change
+        // The Edit menu's undo text, which names the record changed by its name.
+        std::function<QString()> undo = {};
+    };
+    const auto playerName = [&](int slot) { return QString::fromStdString(save.Player(slot)->GetName(0)); };
+    // A city with a building, and the row of the first building it has; the technology row that
+    // player 1 does not know.
+    int builder = -1;
+    // What the building and technology rows chose: the page fills its lists again after an edit.
+    int chosen = -1;
+    QString chosenName;
+    for (size_t c = 0; c < cities && builder < 0; ++c)
+        for (int b = 0; b < save.City(int(c)).BuildingInformation.Count(); ++b)
+            if (save.City(int(c)).BuildingBuilt.Bit(b)) builder = int(c);
+    ASSERT_GE(builder, 0);
+    const auto choose = [&](QListWidgetItem* item) {
+        chosen = item->data(Qt::UserRole).toInt();
+        chosenName = item->text();
     };
     // No hut stands on this map, but players still see three on theirs.
     const auto anyHut = [&save] {
@@ -859,13 +876,40 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              QTest::keyClick(food, Qt::Key_Return);
              QTest::keyClick(food, Qt::Key_Tab);
          },
-         [&] { return save.City(1).Food() == child<QSpinBox>(win, "txtFood")->value(); }},
+         [&] { return save.City(1).Food() == child<QSpinBox>(win, "txtFood")->value(); }, true,
+         [&] { return "Set TotalFood of " + QString::fromStdString(save.City(1).Name()); }},
         {"gold", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
              typeInto(child<QSpinBox>(win, "txtGold"), "12345");
          },
-         [&] { return save.Player(1)->Gold() == 12345; }},
+         [&] { return save.Player(1)->Gold() == 12345; }, true,
+         [&] { return "Set Gold of " + playerName(1); }},
+        {"year built", SaveEditorWindow::CitiesPage,
+         [&] {
+             w->selectCity(builder);
+             auto* buildings = child<QListWidget>(win, "lstCITYBLDG");
+             buildings->setCurrentRow(0);
+             choose(buildings->currentItem());
+             typeInto(child<QSpinBox>(win, "txtImprovementYear"), "-1234");
+         },
+         [&] { return save.City(builder).BuildingInformation.YearBuilt(chosen) == -1234; }, true,
+         [&] {
+             return "Set year built of " + chosenName + " in " +
+                    QString::fromStdString(save.City(builder).Name());
+         }},
+        {"technology given", SaveEditorWindow::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             auto* techs = child<QListWidget>(win, "lstTECH");
+             int row = 0;
+             while (row < techs->count() && techs->item(row)->checkState() == Qt::Checked) ++row;
+             ASSERT_LT(row, techs->count());
+             choose(techs->item(row));
+             techs->item(row)->setCheckState(Qt::Checked);
+         },
+         [&] { return save.Game().KnownTech[size_t(chosen)] & 2; }, true,
+         [&] { return "Give " + chosenName + " to " + playerName(1); }},
         {"government", SaveEditorWindow::PlayersPage,
          [&] {
              w->selectPlayer(1);
@@ -894,7 +938,20 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         {"contact", SaveEditorWindow::DiplomacyPage, [&] { child<QCheckBox>(win, "chkContact")->click(); },
          [&] {
              return (save.Player(pa)->Contact[size_t(pb)] != 0) == child<QCheckBox>(win, "chkContact")->isChecked();
-         }},
+         },
+         true, [&] { return "Set contact of " + playerName(pa) + " towards " + playerName(pb); }},
+        {"war weariness", SaveEditorWindow::DiplomacyPage,
+         [&] {
+             typeInto(child<QSpinBox>(win, "txtWW"),
+                      QString::number(save.Player(pa)->WarWeariness[size_t(pb)] + 3));
+         },
+         [&] { return save.Player(pa)->WarWeariness[size_t(pb)] == child<QSpinBox>(win, "txtWW")->value(); },
+         true, [&] { return "Set war weariness of " + playerName(pa) + " towards " + playerName(pb); }},
+        {"game year", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtYear"), "-2500"); },
+         [&] { return save.Game().GameYear == -2500; }, true, [] { return QString("Set game year"); }},
+        {"victory point limit", SaveEditorWindow::GamePage,
+         [&] { typeInto(child<QSpinBox>(win, "txtVPLimit"), "4321"); },
+         [&] { return save.Game().VictoryPointLimit == 4321; }},
         {"end turn", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
          [&] { return save.Game().TurnLimit == 321; }},
         {"extended rule", SaveEditorWindow::GamePage,
@@ -939,6 +996,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
         EXPECT_TRUE(e.done()) << e.what;
         EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
+        if (e.undo)
+            EXPECT_EQ(w->undoAction()->text().toStdString(), ("&Undo " + e.undo()).toStdString()) << e.what;
         const std::vector<uint8_t> after = doc.bytes();
         QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
