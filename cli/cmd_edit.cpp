@@ -43,7 +43,8 @@ file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
   --with-rules                    the save takes the scenario's rules too
 Counters the save keeps of its units, cities and continents follow every save operation.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
-Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read or an operation is refused.)";
+Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read, an operation is refused or
+the operations change nothing (nothing is written then).)";
 
 struct Operation {
     std::string kind;  // "set", "remove", "swap", "copy", and the save operations
@@ -121,6 +122,10 @@ void structuralScenario(edit::ScenarioDocument& doc, const Operation& op, const 
     }
 }
 
+std::vector<uint8_t> bytesOf(OpenedDocument& opened) {
+    return opened.isSave() ? opened.save->bytes() : opened.scenario->bytes();
+}
+
 void runOperation(OpenedDocument& opened, const Operation& op, const CodePage& cp) {
     if (opened.isSave()) return runSaveOperation(*opened.save, op.kind, op.text, cp, op.name);
     if (op.kind == "set") {
@@ -143,6 +148,14 @@ void runEdit(const std::string& file, const std::string& out, const std::string&
         exitCode() = kExitBadInput;
         return;
     }
+    std::vector<uint8_t> before;
+    try {
+        before = bytesOf(*opened);
+    } catch (const std::exception& e) {
+        reportFailure(file, e.what());
+        exitCode() = kExitBadInput;
+        return;
+    }
     for (const Operation& op : ops) {
         try {
             runOperation(*opened, op, cp);
@@ -153,6 +166,22 @@ void runEdit(const std::string& file, const std::string& out, const std::string&
             exitCode() = kExitBadInput;
             return;
         }
+    }
+    // A run that leaves every byte as it was has done nothing a user asked for: say so rather than
+    // report a file written.
+    bool unchanged = false;
+    try {
+        unchanged = bytesOf(*opened) == before;
+    } catch (const std::exception& e) {
+        reportFailure(out, e.what());
+        exitCode() = kExitFinding;
+        return;
+    }
+    if (unchanged) {
+        reportFailure(file, std::string(ops.size() == 1 ? "the operation changes" : "the operations change") +
+                                " nothing; " + out + " is not written");
+        exitCode() = kExitBadInput;
+        return;
     }
     if (!opened->document().save(out)) {
         reportFailure(out, opened->document().lastError());
