@@ -28,7 +28,9 @@ is changed only when OUT names it. When any operation is refused nothing is writ
                                   the source's name without --name
 Every stored index of the file follows the records these move.
 Saved games: --set on the records of players, cities and units by the tag their section has in the
-file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'; and
+file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0', the records of its own rules as
+diff names them, 'rules.RACE[2].Name=Gauls' (or 'RACE[2].Name=Gauls'); the paths are those dump and
+diff print; and
   --add-unit 'OWNER,PRTO,X,Y'     a unit of player slot OWNER (its civilization from the player)
   --delete-unit N, --delete-city N   by index; a deleted city's tile, wonders and capital name no city
   --reveal-map                    every tile known and seen by every player
