@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <regex>
 #include <tuple>
@@ -259,9 +260,11 @@ TEST(PathGrammar, DumpEditAndDiffNameAFieldAlike) {
         {testdata / "saves/unc-test.sav", "CITY[0].CITY5.Name", "Nova"},
         {testdata / "saves/unc-test.sav", "LEAD[1].Gold1", "1234"},
     };
+    std::map<fs::path, Json> dumps;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        EXPECT_TRUE(dumpNames(dump(row.file, tmp, rulesDir), row.path)) << "the dump does not name it";
+        if (!dumps.contains(row.file)) dumps[row.file] = dump(row.file, tmp, rulesDir);
+        EXPECT_TRUE(dumpNames(dumps[row.file], row.path)) << "the dump does not name it";
         const CliResult set =
             vornCli("edit " + quote(row.file) + " --out " + quote(tmp / "out") + rulesDir + " --set " +
                         quote(row.path + "=" + row.value),
