@@ -53,9 +53,13 @@ BIC_GameStructure defaultGameRecord(int32_t playableCivs) {
     return g;
 }
 
+bool carriesGameSection(ScenarioVersion version) {
+    return version >= kV3_00;
+}
+
 bool addDefaultGame(BIC2& scenario) {
     BIC_Game& games = scenario.GAMES();
-    if (games.isValid() && games.Count() > 0) return false;
+    if ((games.isValid() && games.Count() > 0) || !carriesGameSection(scenario.formatVersion())) return false;
     BIC_Race& races = scenario.RACES();
     const int32_t civs = races.isValid() && races.Count() > 1 ? races.Count() - 1
                                                                : defaultPlayableCivs(editionOf(scenario.formatVersion()));

@@ -18,8 +18,13 @@ int32_t defaultPlayableCivs(Edition edition);
 // victory conditions, the standard time scale from 4000 BC, every civilization playable.
 BIC_GameStructure defaultGameRecord(int32_t playableCivs);
 
-// Gives `scenario` a GAME section with the default record when it has none; the playable
-// civilizations are those of its own races, else of its edition's default rules. True when added.
+// Whether files of this version carry scenario properties: the first releases' files (2.x) never
+// do, later ones always.
+bool carriesGameSection(ScenarioVersion version);
+
+// Gives `scenario` a GAME section with the default record when it has none and its version carries
+// one; the playable civilizations are those of its own races, else of its edition's default rules.
+// True when added.
 bool addDefaultGame(BIC2& scenario);
 
 // The sections the game's own files of this edition and kind carry, for a file made here: the

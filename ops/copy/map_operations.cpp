@@ -91,9 +91,11 @@ std::vector<uint8_t> mapFileBytes(const BIC2& scenario) {
     const ScenarioVersion version = scenario.formatVersion();
     writeMapSections(scenario, s, version);
     // A map-only file goes over the default rules, so it carries the default scenario properties.
-    BIC_Game game;
-    game.Add(defaultGameRecord(defaultPlayableCivs(editionOf(version))));
-    game.serialize(s, version, quiet);
+    if (carriesGameSection(version)) {
+        BIC_Game game;
+        game.Add(defaultGameRecord(defaultPlayableCivs(editionOf(version))));
+        game.serialize(s, version, quiet);
+    }
     return s.takeBuffer();
 }
 

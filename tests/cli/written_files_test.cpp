@@ -73,14 +73,24 @@ private:
     std::optional<std::string> old_;
 };
 
-// The map of a whole scenario, exported, is the map-only file the game's editor saved of it.
+// The map of a whole scenario, exported, is the map-only file the game's editor saved of it; a
+// map-only file exports as itself, with scenario properties only where its edition has them.
 TEST(WrittenFiles, MapExportIsTheGamesOwnMapOnlyFile) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const CliResult r =
-        vornCli("map export " + quote(testdata / "scenarios/Custom All.biq") + " " + quote(tmp / "map.biq"), tmp);
-    ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(test::readFileBytes(tmp / "map.biq"), test::readFileBytes(testdata / "scenarios/Custom Map Only.biq"));
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"Custom All.biq", "Custom Map Only.biq"},
+        {"Euro.bic", "Euro.bic"},                            // 3.08: GAME
+        {"Earth (Standard).bic", "Earth (Standard).bic"},    // 2.07: no GAME
+    };
+    for (const auto& [from, real] : rows) {
+        SCOPED_TRACE(from);
+        const CliResult r =
+            vornCli("map export " + quote(testdata / "scenarios" / from) + " " + quote(tmp / "map.biq"), tmp);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(test::readFileBytes(tmp / "map.biq"), test::readFileBytes(testdata / "scenarios" / real));
+        fs::remove(tmp / "map.biq");
+    }
 }
 
 // Every writer of a new scenario gives it the sections, in the order, of a real file of its kind;
