@@ -26,7 +26,8 @@ void setSave(edit::SaveDocument& doc, const std::string& given, const CodePage& 
     if (!address || eq == std::string::npos)
         throw std::runtime_error(address ? "\"" + op + "\" gives no value: LEAD[1].Gold1=500" : error);
     if (rulesPath && edit::isSaveRecordTag(address->tag))
-        throw std::runtime_error("\"" + given + "\": " + address->tag + " is a section of the save, not of its rules");
+        throw std::runtime_error("\"" + given + "\": " + address->tag +
+                                 " is a section of the save, not of its rules");
     const auto count = doc.recordCount(address->tag);
     if (!count)
         throw std::runtime_error("no section " + address->tag +

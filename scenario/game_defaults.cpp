@@ -6,9 +6,12 @@ namespace vorn {
 
 int32_t defaultPlayableCivs(Edition edition) {
     switch (edition) {
-    case Edition::BaseGame: return 16;
-    case Edition::PlayTheWorld: return 24;
-    default: return 31;
+        case Edition::BaseGame:
+            return 16;
+        case Edition::PlayTheWorld:
+            return 24;
+        default:
+            return 31;
     }
 }
 
@@ -61,8 +64,9 @@ bool addDefaultGame(BIC2& scenario) {
     BIC_Game& games = scenario.GAMES();
     if ((games.isValid() && games.Count() > 0) || !carriesGameSection(scenario.formatVersion())) return false;
     BIC_Race& races = scenario.RACES();
-    const int32_t civs = races.isValid() && races.Count() > 1 ? races.Count() - 1
-                                                               : defaultPlayableCivs(editionOf(scenario.formatVersion()));
+    const int32_t civs = races.isValid() && races.Count() > 1
+                             ? races.Count() - 1
+                             : defaultPlayableCivs(editionOf(scenario.formatVersion()));
     games.clear();
     games.Add(defaultGameRecord(civs));
     return true;
@@ -72,8 +76,9 @@ void addStandardSections(BIC2& scenario) {
     addDefaultGame(scenario);
     // The first editions' map files end with CONT; later ones always list these, if only as empty.
     if (!scenario.WMAPS().isValid() || scenario.formatVersion() < kV11_00) return;
-    for (BicSection* section : {static_cast<BicSection*>(&scenario.SLOCS()), static_cast<BicSection*>(&scenario.CITIES()),
-                                static_cast<BicSection*>(&scenario.Units()), static_cast<BicSection*>(&scenario.CLNYS())})
+    for (BicSection* section :
+         {static_cast<BicSection*>(&scenario.SLOCS()), static_cast<BicSection*>(&scenario.CITIES()),
+          static_cast<BicSection*>(&scenario.Units()), static_cast<BicSection*>(&scenario.CLNYS())})
         if (!section->isValid()) section->clear();
 }
 

@@ -30,23 +30,24 @@ using test::vornCli;
 
 struct Row {
     std::string name;
-    std::string input;                // under testdata: the file the result is compared with; empty: none
-    std::vector<std::string> setup;   // commands run first
-    std::string command;              // the operation, writing {OUT}
-    std::vector<std::string> meant;   // each difference matches one of these, and each matches one
-    bool changesNothing = false;      // refused with "changes nothing"
-    std::string pending;              // why the row is skipped for now
+    std::string input;               // under testdata: the file the result is compared with; empty: none
+    std::vector<std::string> setup;  // commands run first
+    std::string command;             // the operation, writing {OUT}
+    std::vector<std::string> meant;  // each difference matches one of these, and each matches one
+    bool changesNothing = false;     // refused with "changes nothing"
+    std::string pending;             // why the row is skipped for now
 };
 
 // {TD} testdata, {TMP} the row's folder, {IN} the input, {OUT} the result, {RD} the default rules'
 // folder option; arguments between | are quoted.
 std::string expand(std::string text, const fs::path& testdata, const fs::path& tmp, const fs::path& in,
                    const fs::path& out) {
-    const std::map<std::string, std::string> values = {{"{TD}", testdata.string()},
-                                                       {"{TMP}", tmp.string()},
-                                                       {"{IN}", in.string()},
-                                                       {"{OUT}", out.string()},
-                                                       {"{RD}", "--rules-dir |" + (testdata / "rules").string() + "|"}};
+    const std::map<std::string, std::string> values = {
+        {"{TD}", testdata.string()},
+        {"{TMP}", tmp.string()},
+        {"{IN}", in.string()},
+        {"{OUT}", out.string()},
+        {"{RD}", "--rules-dir |" + (testdata / "rules").string() + "|"}};
     for (const auto& [key, value] : values)
         for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
     // "a b|c d|e" -> the words a and b, then 'c d', then e.
@@ -85,11 +86,14 @@ std::vector<std::string> differences(const Json& diff) {
 // scenario.
 std::string extensionOf(const Row& row) {
     if (row.command.starts_with("cdd ")) return ".cdd";
-    if (row.command.starts_with("edit ") && (row.input.ends_with(".sav") || row.input.ends_with(".SAV"))) return ".sav";
+    if (row.command.starts_with("edit ") && (row.input.ends_with(".sav") || row.input.ends_with(".SAV")))
+        return ".sav";
     return ".biq";
 }
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class Oracle : public ::testing::TestWithParam<Row> {};
 
@@ -101,8 +105,9 @@ TEST_P(Oracle, ResultReadsRoundTripsChecksCleanAndChangesWhatItMeans) {
     const fs::path in = row.input.empty() ? fs::path() : testdata / row.input;
     const std::string extension = extensionOf(row);
     const fs::path out = tmp / ("out" + extension);
-    const std::string lancer = "name=Oracle Lancer\ncost=40\nattack=4\ndefense=2\nmoves=2\nai-strategies=0\n"
-                               "animation=none\npedia=none\n";
+    const std::string lancer =
+        "name=Oracle Lancer\ncost=40\nattack=4\ndefense=2\nmoves=2\nai-strategies=0\n"
+        "animation=none\npedia=none\n";
     test::writeFileBytes(tmp / "lancer.txt", std::vector<uint8_t>(lancer.begin(), lancer.end()));
     for (const std::string& setup : row.setup) {
         const CliResult r = vornCli(expand(setup, testdata, tmp.path(), in, out), tmp);
@@ -152,69 +157,153 @@ const std::string kDefaultRules = "rules/conquests.biq";
 const std::string kMapOnly = "scenarios/Custom Map Only.biq";
 const std::string kSave = "saves/unc-test.sav";
 const std::string kMapSections = "(WCHR|WMAP|TILE|CONT|SLOC|CITY|UNIT|CLNY)";
-const std::string kRulesSections = "(BLDG|CTZN|CULT|DIFF|ERAS|ESPN|EXPR|GOOD|GOVT|RULE|PRTO|RACE|TECH|TFRM|TERR|WSIZ|FLAV)";
+const std::string kRulesSections =
+    "(BLDG|CTZN|CULT|DIFF|ERAS|ESPN|EXPR|GOOD|GOVT|RULE|PRTO|RACE|TECH|TFRM|TERR|WSIZ|FLAV)";
 const std::string kNova = "|{TD}/civ2/maps/NOVA_SMALL.MP| |{TD}/civ2/rules/RULES.TXT|";
 const std::vector<Row> kRows = {
     // Scenario edits.
     {"SetField", kRules, {}, "edit |{IN}| --out |{OUT}| --set |TECH[12].Cost=777|", {R"(TECH\[12\]\.Cost)"}},
     {"SetFieldToItsValue", kRules, {}, "edit |{IN}| --out |{OUT}| --set |TECH[12].Cost=10|", {}, true},
     {"RemoveRecord", kRules, {}, "edit |{IN}| --out |{OUT}| --remove |ESPN[8]|", {R"(removed ESPN\[8\])"}},
-    {"SwapRecords", kRules, {}, "edit |{IN}| --out |{OUT}| --swap |BLDG[1],BLDG[2]|",
+    {"SwapRecords",
+     kRules,
+     {},
+     "edit |{IN}| --out |{OUT}| --swap |BLDG[1],BLDG[2]|",
      // The two, and the buildings that name them.
      {R"(BLDG\[[12]\]\..*)", R"(BLDG\[(30|37)\]\.BLDGContinentFree)", R"(BLDG\[75\]\.reqBuilding)"}},
-    {"CopyRecord", kRules, {}, "edit |{IN}| --out |{OUT}| --copy |PRTO[0]| --name Trireme", {R"(added PRTO\[124\])"}},
-    {"SwapTwiceChangesNothing", kRules, {}, "edit |{IN}| --out |{OUT}| --swap |BLDG[1],BLDG[2]| --swap |BLDG[1],BLDG[2]|",
-     {}, true},
-    // Record copies and the unit wizard.
-    {"CopyCommand", kRules, {}, "copy |{IN}| --out |{OUT}| --record |PRTO[Galley]| --name Trireme",
+    {"CopyRecord",
+     kRules,
+     {},
+     "edit |{IN}| --out |{OUT}| --copy |PRTO[0]| --name Trireme",
      {R"(added PRTO\[124\])"}},
-    {"AddUnit", kDefaultRules, {}, "add-unit |{IN}| --out |{OUT}| --unit |{TMP}/lancer.txt|",
+    {"SwapTwiceChangesNothing",
+     kRules,
+     {},
+     "edit |{IN}| --out |{OUT}| --swap |BLDG[1],BLDG[2]| --swap |BLDG[1],BLDG[2]|",
+     {},
+     true},
+    // Record copies and the unit wizard.
+    {"CopyCommand",
+     kRules,
+     {},
+     "copy |{IN}| --out |{OUT}| --record |PRTO[Galley]| --name Trireme",
+     {R"(added PRTO\[124\])"}},
+    {"AddUnit",
+     kDefaultRules,
+     {},
+     "add-unit |{IN}| --out |{OUT}| --unit |{TMP}/lancer.txt|",
      {R"(added PRTO\[124\])"}},
     // Map operations.
-    {"MapExport", "scenarios/Custom All.biq", {}, "map export |{IN}| |{OUT}|",
+    {"MapExport",
+     "scenarios/Custom All.biq",
+     {},
+     "map export |{IN}| |{OUT}|",
      {"removed section " + kRulesSections, "removed section LEAD"}},
-    {"MapImport", kDefaultRules, {}, "map import |{IN}| --from |{TD}/" + kMapOnly + "| --out |{OUT}|",
+    {"MapImport",
+     kDefaultRules,
+     {},
+     "map import |{IN}| --from |{TD}/" + kMapOnly + "| --out |{OUT}|",
      {"added section " + kMapSections}},
-    {"MapImportOfItsOwnMap", kMapOnly, {}, "map import |{IN}| --from |{IN}| --out |{OUT}| --rules |{TD}/" + kDefaultRules + "|",
-     {}, true},
-    {"MapRemove", "scenarios/Custom Rules and Map.biq", {}, "map remove |{IN}| --out |{OUT}|",
+    {"MapImportOfItsOwnMap",
+     kMapOnly,
+     {},
+     "map import |{IN}| --from |{IN}| --out |{OUT}| --rules |{TD}/" + kDefaultRules + "|",
+     {},
+     true},
+    {"MapRemove",
+     "scenarios/Custom Rules and Map.biq",
+     {},
+     "map remove |{IN}| --out |{OUT}|",
      {"removed section " + kMapSections}},
-    {"ReadCpf", kMapOnly, {"map cpf |{TD}/scenarios/Custom Map Only with Units.biq| |{TMP}/starts.cpf|"},
-     "map read-cpf |{IN}| |{TMP}/starts.cpf| --out |{OUT}|", {R"(TILE\[\d+\]\.C3CBonuses)"}},
-    {"ReadCpfOfItsOwnStarts", kMapOnly, {"map cpf |{IN}| |{TMP}/starts.cpf|"},
-     "map read-cpf |{IN}| |{TMP}/starts.cpf| --out |{OUT}|", {}, true},
+    {"ReadCpf",
+     kMapOnly,
+     {"map cpf |{TD}/scenarios/Custom Map Only with Units.biq| |{TMP}/starts.cpf|"},
+     "map read-cpf |{IN}| |{TMP}/starts.cpf| --out |{OUT}|",
+     {R"(TILE\[\d+\]\.C3CBonuses)"}},
+    {"ReadCpfOfItsOwnStarts",
+     kMapOnly,
+     {"map cpf |{IN}| |{TMP}/starts.cpf|"},
+     "map read-cpf |{IN}| |{TMP}/starts.cpf| --out |{OUT}|",
+     {},
+     true},
     // New maps: from the predecessor's maps, from a picture, from a saved game.
-    {"ConvertCiv2WithRules", kDefaultRules, {}, "convert-civ2 " + kNova + " |{OUT}| --edition conquests --rules |{IN}|",
+    {"ConvertCiv2WithRules",
+     kDefaultRules,
+     {},
+     "convert-civ2 " + kNova + " |{OUT}| --edition conquests --rules |{IN}|",
      {"added section " + kMapSections, R"(VER#\[0\]\.Title)"}},
-    {"ImageToMap", kDefaultRules, {"map2image |{TD}/" + kMapOnly + "| |{TMP}/map.pcx| {RD}"},
+    {"ImageToMap",
+     kDefaultRules,
+     {"map2image |{TD}/" + kMapOnly + "| |{TMP}/map.pcx| {RD}"},
      "image2map |{TMP}/map.pcx| |{OUT}| --rules |{IN}|",
      {"added section " + kMapSections, R"(VER#\[0\]\.(Title|Description))"}},
     {"ExportMapOfSave", "", {}, "export-map |{TD}/" + kSave + "| |{OUT}| {RD}", {}},
-    {"ExportMapOfSaveWithEverything", "", {}, "export-map |{TD}/saves/COTM162.SAV| |{OUT}| --rules --parts all", {}},
+    {"ExportMapOfSaveWithEverything",
+     "",
+     {},
+     "export-map |{TD}/saves/COTM162.SAV| |{OUT}| --rules --parts all",
+     {}},
     // Diplomacy data.
     {"CddNew", "", {}, "cdd new |{TD}/" + kMapOnly + "| |{OUT}| {RD}", {}},
     // Saved games.
-    {"SaveSetGold", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --set |LEAD[1].Gold=500|", {R"(LEAD\[1\]\.Gold1)"}},
-    {"SaveSetOwnRules", "saves/COTM162.SAV", {}, "edit |{IN}| --out |{OUT}| --set |rules.RACE[2].Name=Gauls|",
+    {"SaveSetGold",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --set |LEAD[1].Gold=500|",
+     {R"(LEAD\[1\]\.Gold1)"}},
+    {"SaveSetOwnRules",
+     "saves/COTM162.SAV",
+     {},
+     "edit |{IN}| --out |{OUT}| --set |rules.RACE[2].Name=Gauls|",
      {R"(rules\.RACE\[2\]\.Name)"}},
-    {"SaveAddUnit", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --add-unit 1,0,10,10",
-     {R"(added UNIT\[89\])", R"(GAME\.UnitCount)", R"(LEAD\[1\]\.(NumUnits|PrototypeCount\[0\]|UnitsPerStrategyOwned\[\d+\]))"}},
-    {"SaveDeleteUnit", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --delete-unit 88",
-     {R"(removed UNIT\[88\])", R"(GAME\.UnitCount)", R"(LEAD\[1\]\.(NumUnits|PrototypeCount\[\d+\]|UnitsPerStrategyOwned\[\d+\]))"}},
-    {"SaveDeleteCity", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --delete-city 0",
+    {"SaveAddUnit",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --add-unit 1,0,10,10",
+     {R"(added UNIT\[89\])", R"(GAME\.UnitCount)",
+      R"(LEAD\[1\]\.(NumUnits|PrototypeCount\[0\]|UnitsPerStrategyOwned\[\d+\]))"}},
+    {"SaveDeleteUnit",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --delete-unit 88",
+     {R"(removed UNIT\[88\])", R"(GAME\.UnitCount)",
+      R"(LEAD\[1\]\.(NumUnits|PrototypeCount\[\d+\]|UnitsPerStrategyOwned\[\d+\]))"}},
+    {"SaveDeleteCity",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --delete-city 0",
      // The city, and what counts or names cities after it.
-     {R"(removed CITY\[0\])", R"(GAME\.CityCount)", R"(CitiesPerContinent\[\d+\])", R"(GreatWonderCity\[\d+\])",
-      R"(TILE\[\d+\]\.Part1\.CITYonTILE)",
+     {R"(removed CITY\[0\])", R"(GAME\.CityCount)", R"(CitiesPerContinent\[\d+\])",
+      R"(GreatWonderCity\[\d+\])", R"(TILE\[\d+\]\.Part1\.CITYonTILE)",
       R"(LEAD\[\d+\]\.(CapitalCity|NumCities|BuildingCount\[\d+\]|PrototypeInConstruction\[\d+\]|UnitsPerStrategyInConstruction\[\d+\]))"}},
-    {"SaveRevealMap", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --reveal-map",
+    {"SaveRevealMap",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --reveal-map",
      {R"(TILE\[\d+\]\.Part4\.(KnownByMask|SeenByRecconMask))"}},
-    {"SaveResetFogOfWar", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --reset-fow",
+    {"SaveResetFogOfWar",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --reset-fow",
      {R"(TILE\[\d+\]\.Part4\.(SeenByUnitsMask|SeenByRecconMask))"}},
-    {"SaveRemoveHuts", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --remove-huts", {R"(TILE\[\d+\]\.Part[12]\.Overlays?)"},
-     false, "remove-huts finds no hut of a save until the saved-game hut fix is merged"},
-    {"SaveBatch", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --batch OwnerID=1 Damage=1", {R"(UNIT\[\d+\]\.Damage)"}},
-    {"SaveImportOfItsOwnMap", kSave, {"export-map |{IN}| |{TMP}/own.biq| {RD}"},
-     "edit |{IN}| --out |{OUT}| {RD} --import-map |{TMP}/own.biq|", {}, true},
+    {"SaveRemoveHuts",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --remove-huts",
+     {R"(TILE\[\d+\]\.Part[12]\.Overlays?)"},
+     false,
+     "remove-huts finds no hut of a save until the saved-game hut fix is merged"},
+    {"SaveBatch",
+     kSave,
+     {},
+     "edit |{IN}| --out |{OUT}| {RD} --batch OwnerID=1 Damage=1",
+     {R"(UNIT\[\d+\]\.Damage)"}},
+    {"SaveImportOfItsOwnMap",
+     kSave,
+     {"export-map |{IN}| |{TMP}/own.biq| {RD}"},
+     "edit |{IN}| --out |{OUT}| {RD} --import-map |{TMP}/own.biq|",
+     {},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, Oracle, ::testing::ValuesIn(kRows),

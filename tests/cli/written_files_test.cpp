@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -80,8 +80,8 @@ TEST(WrittenFiles, MapExportIsTheGamesOwnMapOnlyFile) {
     test::TempDir tmp;
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"Custom All.biq", "Custom Map Only.biq"},
-        {"Euro.bic", "Euro.bic"},                            // 3.08: GAME
-        {"Earth (Standard).bic", "Earth (Standard).bic"},    // 2.07: no GAME
+        {"Euro.bic", "Euro.bic"},                          // 3.08: GAME
+        {"Earth (Standard).bic", "Earth (Standard).bic"},  // 2.07: no GAME
     };
     for (const auto& [from, real] : rows) {
         SCOPED_TRACE(from);
@@ -102,8 +102,8 @@ TEST(WrittenFiles, NewScenariosHaveTheSectionsOfRealFilesOfTheirKind) {
     const std::string rules = quote(testdata / "rules/conquests.biq");
     const std::string nova =
         quote(testdata / "civ2/maps/NOVA_SMALL.MP") + " " + quote(testdata / "civ2/rules/RULES.TXT") + " ";
-    ASSERT_EQ(vornCli("map2image " + quote(testdata / "scenarios/Custom Map Only.biq") + " " + quote(tmp / "map.pcx") +
-                          " --rules-dir " + quote(testdata / "rules"),
+    ASSERT_EQ(vornCli("map2image " + quote(testdata / "scenarios/Custom Map Only.biq") + " " +
+                          quote(tmp / "map.pcx") + " --rules-dir " + quote(testdata / "rules"),
                       tmp)
                   .exit,
               0);
@@ -122,8 +122,8 @@ TEST(WrittenFiles, NewScenariosHaveTheSectionsOfRealFilesOfTheirKind) {
          "scenarios/Custom Map Only.biq", true},
         {"image2map " + quote(tmp / "map.pcx") + " " + quote(tmp / "c.biq") + " --rules " + rules, "c.biq",
          "scenarios/Custom Rules and Map.biq", true},
-        {"export-map " + quote(testdata / "saves/unc-test.sav") + " " + quote(tmp / "d.biq") + " --rules-dir " +
-             quote(testdata / "rules"),
+        {"export-map " + quote(testdata / "saves/unc-test.sav") + " " + quote(tmp / "d.biq") +
+             " --rules-dir " + quote(testdata / "rules"),
          "d.biq", "scenarios/Custom Map Only.biq", false},
         {"map import " + rules + " --from " + quote(testdata / "scenarios/Custom Map Only.biq") + " --out " +
              quote(tmp / "e.biq"),
@@ -190,8 +190,8 @@ TEST(PathGrammar, EveryDumpedPathIsTakenByEdit) {
         const auto& records = section["records"];
         if (section["tag"] == "VER#" || records.empty()) continue;
         for (const size_t i : {size_t(0), records.size() - 1})
-            settableLeaves(records[i]["fields"], section["tag"].get<std::string>() + "[" + std::to_string(i) + "].",
-                           sets);
+            settableLeaves(records[i]["fields"],
+                           section["tag"].get<std::string>() + "[" + std::to_string(i) + "].", sets);
     }
 
     const fs::path save = testdata / "saves/unc-test.sav";
@@ -224,8 +224,10 @@ TEST(PathGrammar, EveryDumpedPathIsTakenByEdit) {
             r = vornCli(command, tmp);
             again = false;
             std::smatch m;
-            if (std::regex_search(r.err, m, std::regex(R"(: (\S+) is worked out from the record when it is written)")))
-                again = std::erase_if(left, [&](const std::string& s) { return s.starts_with(m[1].str() + "="); }) > 0;
+            if (std::regex_search(r.err, m,
+                                  std::regex(R"(: (\S+) is worked out from the record when it is written)")))
+                again = std::erase_if(
+                            left, [&](const std::string& s) { return s.starts_with(m[1].str() + "="); }) > 0;
         }
         EXPECT_GT(left.size(), list.size() * 9 / 10);
         EXPECT_EQ(r.exit, 2);
@@ -275,17 +277,17 @@ TEST(PathGrammar, DumpEditAndDiffNameAFieldAlike) {
         SCOPED_TRACE(row.path);
         if (!dumps.contains(row.file)) dumps[row.file] = dump(row.file, tmp, rulesDir);
         EXPECT_TRUE(dumpNames(dumps[row.file], row.path)) << "the dump does not name it";
-        const CliResult set =
-            vornCli("edit " + quote(row.file) + " --out " + quote(tmp / "out") + rulesDir + " --set " +
-                        quote(row.path + "=" + row.value),
-                    tmp);
+        const CliResult set = vornCli("edit " + quote(row.file) + " --out " + quote(tmp / "out") + rulesDir +
+                                          " --set " + quote(row.path + "=" + row.value),
+                                      tmp);
         ASSERT_EQ(set.exit, 0) << set.err;
-        const CliResult diff = vornCli("diff " + quote(row.file) + " " + quote(tmp / "out") + rulesDir + " --json", tmp);
+        const CliResult diff =
+            vornCli("diff " + quote(row.file) + " " + quote(tmp / "out") + rulesDir + " --json", tmp);
         const Json d = Json::parse(diff.out);
         ASSERT_EQ(d["differences"].size(), 1u) << diff.out;
         const Json& only = d["differences"][0];
-        EXPECT_EQ(only["section"].get<std::string>() + "[" + std::to_string(only["record"].get<int>()) + "]." +
-                      only["field"].get<std::string>(),
+        EXPECT_EQ(only["section"].get<std::string>() + "[" + std::to_string(only["record"].get<int>()) +
+                      "]." + only["field"].get<std::string>(),
                   row.path);
         fs::remove(tmp / "out");
     }
