@@ -32,10 +32,11 @@ Every stored index of the file follows the records these move. A set that names 
 section (or below 0, other than -1 where the field may name none), or puts a unit or starting
 location off the map, is refused with the field, the value and the range.
 Saved games: --set on the records of players, cities and units by the tag their section has in the
-file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0'. A city's or unit's position is
-set as X and Y together, a move that keeps the tile's links: 'CITY[0].X=2,Y=4' (refused off the map
-grid, where x + y is even, on water for a city or a land unit no unit carries, and where a city
-stands already); X or Y alone is refused. And
+file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0', the records of its own rules as
+diff names them, 'rules.RACE[2].Name=Gauls' (or 'RACE[2].Name=Gauls'); the paths are those dump and
+diff print. A city's or unit's position is set as X and Y together, a move that keeps the tile's
+links: 'CITY[0].X=2,Y=4' (refused off the map grid, where x + y is even, on water for a city or a
+land unit no unit carries, and where a city stands already); X or Y alone is refused. And
   --add-unit 'OWNER,PRTO,X,Y'     a unit of player slot OWNER (its civilization from the player)
   --delete-unit N, --delete-city N   by index; a deleted city's tile, wonders and capital name no city
   --reveal-map                    every tile known and seen by every player
@@ -63,8 +64,12 @@ stands already); X or Y alone is refused. And
 Players, cities, technologies and buildings go by index or name: --give-tech 'England,Bronze Working'.
 Counters the save keeps of its units, cities and continents follow every save operation.
 Texts are taken in the file's code page (--codepage); a character it cannot hold is refused.
-Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read, OUT is refused or an
-operation is refused.)";
+Exit status: 0 written, 1 OUT could not be written, 2 FILE does not read, OUT is refused, an
+operation is refused or the operations change nothing (nothing is written then).)";
+
+std::vector<uint8_t> bytesOf(OpenedDocument& opened) {
+    return opened.isSave() ? opened.save->bytes() : opened.scenario->bytes();
+}
 
 void runEdit(const std::string& file, const std::string& out, const std::string& rulesDir,
              const std::vector<Operation>& ops, const CodePage& cp) {
@@ -79,6 +84,14 @@ void runEdit(const std::string& file, const std::string& out, const std::string&
         exitCode() = kExitBadInput;
         return;
     }
+    std::vector<uint8_t> before;
+    try {
+        before = bytesOf(*opened);
+    } catch (const std::exception& e) {
+        reportFailure(file, e.what());
+        exitCode() = kExitBadInput;
+        return;
+    }
     for (const Operation& op : ops) {
         try {
             runOperation(*opened, op, cp);
@@ -89,6 +102,22 @@ void runEdit(const std::string& file, const std::string& out, const std::string&
             exitCode() = kExitBadInput;
             return;
         }
+    }
+    // A run that leaves every byte as it was has done nothing a user asked for: say so rather than
+    // report a file written.
+    bool unchanged = false;
+    try {
+        unchanged = bytesOf(*opened) == before;
+    } catch (const std::exception& e) {
+        reportFailure(out, e.what());
+        exitCode() = kExitFinding;
+        return;
+    }
+    if (unchanged) {
+        reportFailure(file, std::string(ops.size() == 1 ? "the operation changes" : "the operations change") +
+                                " nothing; " + out + " is not written");
+        exitCode() = kExitBadInput;
+        return;
     }
     if (!opened->document().save(out)) {
         reportFailure(out, opened->document().lastError());

@@ -36,7 +36,8 @@ be a file the command reads. A refused input writes nothing.
   map read-cpf FILE IN.cpf --out OUT
                                    FILE with the starting locations of the file's CORDS
 A FILE without rules of its own takes its resources from --rules (the game's rules file).
-Exit status: 0 done, 1 the output could not be written, 2 a file does not read or is refused.)";
+Exit status: 0 done, 1 the output could not be written, 2 a file does not read or is refused, or
+import, remove or read-cpf would leave FILE as it is (nothing is written then).)";
 
 std::unique_ptr<edit::ScenarioDocument> openScenario(const std::string& file) {
     static QuietDiagnostics quiet;
@@ -57,7 +58,15 @@ bool openRules(const std::string& rules, std::unique_ptr<edit::ScenarioDocument>
     return out != nullptr;
 }
 
-bool save(edit::ScenarioDocument& doc, const std::string& out) {
+// Writes OUT unless the operation left FILE as it was (`before`): that is said instead, and
+// nothing is written.
+bool save(edit::ScenarioDocument& doc, const std::vector<uint8_t>& before, const std::string& file,
+          const std::string& out) {
+    if (doc.bytes() == before) {
+        reportFailure(file, "the operation changes nothing; " + out + " is not written");
+        exitCode() = kExitBadInput;
+        return false;
+    }
     if (doc.save(out)) return true;
     reportFailure(out, doc.lastError());
     exitCode() = kExitFinding;
@@ -88,6 +97,7 @@ void runImport(const std::string& file, const std::string& from, const std::stri
     if (!outputAllowed(out, {file, from, rules})) return;
     auto doc = openScenario(file);
     if (!doc) return;
+    const std::vector<uint8_t> before = doc->bytes();
     std::unique_ptr<edit::ScenarioDocument> defaults;
     if (!openRules(rules, defaults)) return;
     auto other = openScenario(from);
@@ -105,13 +115,14 @@ void runImport(const std::string& file, const std::string& from, const std::stri
         exitCode() = kExitBadInput;
         return;
     }
-    if (save(*doc, out)) std::cout << "wrote " << out << '\n';
+    if (save(*doc, before, file, out)) std::cout << "wrote " << out << '\n';
 }
 
 void runRemove(const std::string& file, const std::string& out) {
     if (!outputAllowed(out, {file})) return;
     auto doc = openScenario(file);
     if (!doc) return;
+    const std::vector<uint8_t> before = doc->bytes();
     try {
         doc->apply(removeMap(doc->model()));
     } catch (const std::exception& e) {
@@ -119,7 +130,7 @@ void runRemove(const std::string& file, const std::string& out) {
         exitCode() = kExitBadInput;
         return;
     }
-    if (save(*doc, out)) std::cout << "wrote " << out << '\n';
+    if (save(*doc, before, file, out)) std::cout << "wrote " << out << '\n';
 }
 
 void runStats(const std::string& file, bool json, const std::string& rules, const CodePage& cp) {
@@ -186,6 +197,7 @@ void runReadCpf(const std::string& file, const std::string& cpfPath, const std::
     if (!outputAllowed(out, {file, cpfPath})) return;
     auto doc = openScenario(file);
     if (!doc) return;
+    const std::vector<uint8_t> before = doc->bytes();
     std::string error;
     const auto text = tryReadInputText(platform::pathFromUtf8(cpfPath), kTextLimit, error);
     if (!text) {
@@ -207,7 +219,7 @@ void runReadCpf(const std::string& file, const std::string& cpfPath, const std::
         exitCode() = kExitBadInput;
         return;
     }
-    if (save(*doc, out)) std::cout << "wrote " << out << '\n';
+    if (save(*doc, before, file, out)) std::cout << "wrote " << out << '\n';
 }
 
 void setupMap(CLI::App& app) {

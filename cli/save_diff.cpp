@@ -22,7 +22,7 @@ std::pair<std::string, int64_t> splitIndex(const std::string& name) {
     return {name.substr(0, open), std::stoll(name.substr(open + 1))};
 }
 
-// The fields under a record with their paths made relative to it ("UNIT[3].UNIT.X" -> "X"), so that
+// The fields under a record with their paths made relative to it ("UNIT[3].X" -> "X"), so that
 // records are compared field by field whatever their index. A record's own section (a unit's UNIT)
 // is no level of its own: its fields are the record's.
 std::vector<Field> relative(const Field& record, const std::string& tag) {

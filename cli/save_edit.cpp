@@ -49,12 +49,18 @@ bool movePosition(edit::SaveDocument& doc, const edit::SaveRecordRef& record, co
     return true;
 }
 
-void setSave(edit::SaveDocument& doc, const std::string& op, const CodePage& cp) {
+void setSave(edit::SaveDocument& doc, const std::string& given, const CodePage& cp) {
+    // The save's own rules as diff names them ("rules.RACE[2].Name") or by their tag alone.
+    const bool rulesPath = given.starts_with("rules.");
+    const std::string op = rulesPath ? given.substr(6) : given;
     const size_t eq = op.find('=', op.find("]."));
     std::string error, field;
     const auto address = parseRecordAddress(op.substr(0, eq), &field, error);
     if (!address || eq == std::string::npos)
         throw std::runtime_error(address ? "\"" + op + "\" gives no value: LEAD[1].Gold1=500" : error);
+    if (rulesPath && edit::isSaveRecordTag(address->tag))
+        throw std::runtime_error("\"" + given + "\": " + address->tag +
+                                 " is a section of the save, not of its rules");
     const auto count = doc.recordCount(address->tag);
     if (!count)
         throw std::runtime_error("no section " + address->tag +

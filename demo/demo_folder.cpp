@@ -11,6 +11,7 @@
 #include "demo/demo_rules.h"
 #include "demo/demo_text.h"
 #include "scenario/bic2.h"
+#include "scenario/game_defaults.h"
 
 namespace vorn::demo {
 namespace {
@@ -36,6 +37,7 @@ std::vector<DemoFile> buildDemoFiles() {
 
     BIC2 rules;
     addRules(rules, "Vorn demo rules", "The rules of the Vorn demo game, made by vorn-cli make-demo.");
+    addDefaultGame(rules);
     add("conquests.biq", scenarioBytes(rules));
 
     BIC2 scenario;
@@ -44,6 +46,7 @@ std::vector<DemoFile> buildDemoFiles() {
     addScenarioPlayers(scenario, kScenarioTitle);
     generateMap(scenario, MapShape{});
     placeCivilizations(scenario, kPlayableCivs);
+    addStandardSections(scenario);
     const std::string scenarioFolder = std::string("Scenarios/") + kScenarioTitle;
     add(scenarioFolder + ".biq", scenarioBytes(scenario));
 

@@ -3,6 +3,7 @@
 
 #include "savegame/map.h"
 #include "savegame/save_file.h"
+#include "scenario/game_defaults.h"
 #include "scenario/prto.h"
 #include "scenario/rule.h"
 
@@ -189,6 +190,7 @@ std::unique_ptr<BIC2> SAVE_Map::ExportBIC(const MapExportOptions& o, const SaveO
         out->GAMES().clear();
         out->GAMES().Add(std::move(game));
     }
+    addStandardSections(*out);
 
     // 7. Cities.
     if (o.cities && objects.cities) {

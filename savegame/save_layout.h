@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -91,8 +92,12 @@ public:
     template <class T>
     bool records(std::vector<T>& values, int32_t, int64_t, const char* name = nullptr) {
         nest(name, FieldKind::List, [&](SaveLayoutWalker& w) {
-            for (T& x : values)
+            for (T& x : values) {
                 w.nest("", FieldKind::Record, [&](SaveLayoutWalker& r) { save_io::walk(x, r); });
+                // A record that begins with the section the list is named after (a unit's UNIT) has
+                // that section's fields as its own: "UNIT[3].Damage", as edits and diffs name it.
+                if (name) hoistHead(w.out_.back().children, name);
+            }
         });
         return true;
     }
@@ -162,17 +167,20 @@ public:
     template <class Walk>
     void group(const char* name, Walk&& walk) {
         nest(name, FieldKind::Record, walk);
-        std::vector<Field>& children = out_.back().children;
-        if (children.empty() || children.front().name != name || children.front().kind != FieldKind::Record) return;
-        std::vector<Field> head = std::move(children.front().children);
-        children.erase(children.begin());
-        children.insert(children.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+        hoistHead(out_.back().children, name);
     }
 
     int64_t offset() const { return offset_; }
     std::vector<Field>& fields() { return out_; }
 
 private:
+    // The fields of a head section named `name` in place of the section.
+    static void hoistHead(std::vector<Field>& children, std::string_view name) {
+        if (children.empty() || children.front().name != name || children.front().kind != FieldKind::Record) return;
+        std::vector<Field> head = std::move(children.front().children);
+        children.erase(children.begin());
+        children.insert(children.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+    }
     template <class T>
     void entry(T& x) {
         if constexpr (save_io::isNumber<T> || std::is_same_v<T, ByteString>) {

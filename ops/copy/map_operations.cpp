@@ -6,6 +6,7 @@
 #include "core/backup.h"
 #include "core/stream_buffer.h"
 #include "scenario/check.h"
+#include "scenario/game_defaults.h"
 
 namespace vorn {
 namespace {
@@ -33,17 +34,21 @@ void adoptMap(BIC2& scenario) {
 std::unique_ptr<edit::Command> mapSwapCommand(BIC2& scenario, std::string text,
                                               std::shared_ptr<BIC2> incoming) {
     auto stash = std::make_shared<std::unique_ptr<BIC2>>();
+    auto addedGame = std::make_shared<bool>(false);
     BIC2* target = &scenario;
     return edit::makeCommand(
         std::move(text),
-        [target, incoming, stash] {
+        [target, incoming, stash, addedGame] {
             auto kept = std::make_unique<BIC2>();
             kept->useMap(*target);
             target->useMap(*incoming);
             adoptMap(*target);
             *stash = std::move(kept);
+            // The game's files always carry scenario properties; one without gets the defaults.
+            *addedGame = addDefaultGame(*target);
         },
-        [target, stash] {
+        [target, stash, addedGame] {
+            if (*addedGame) target->GAMES().makeAbsent();
             target->useMap(**stash);
             adoptMap(*target);
             stash->reset();
@@ -83,7 +88,14 @@ std::vector<uint8_t> mapFileBytes(const BIC2& scenario) {
     if (scenario.hasHeader()) scenario.header.serialize(s);
     // VER# has one layout for every version; the scenario writes it so too.
     scenario.section(SectionId::VER)->serialize(s, kV12_07, quiet);
-    writeMapSections(scenario, s, scenario.formatVersion());
+    const ScenarioVersion version = scenario.formatVersion();
+    writeMapSections(scenario, s, version);
+    // A map-only file goes over the default rules, so it carries the default scenario properties.
+    if (carriesGameSection(version)) {
+        BIC_Game game;
+        game.Add(defaultGameRecord(defaultPlayableCivs(editionOf(version))));
+        game.serialize(s, version, quiet);
+    }
     return s.takeBuffer();
 }
 

@@ -12,6 +12,12 @@ namespace vorn::diplomacy {
 
 namespace {
 
+// The game reads a deal's heading item (kind -1) for how many items follow it.
+void keepHeadingCount(Deal& deal) {
+    if (!deal.items.empty() && deal.items.front().kind == -1)
+        deal.items.front().data1 = int32_t(deal.items.size()) - 1;
+}
+
 void refuseSelf(const Party& x, const Party& y) {
     if (x == y) throw edit::EditRefused("a party cannot have a deal or a relation with itself");
 }
@@ -112,15 +118,20 @@ void DiplomacyDocument::setDealItem(int deal, int item, const DealItem& value) {
     const Deal& current = dealAt(deal);
     if (item < 0 || size_t(item) >= current.items.size())
         throw edit::EditRefused("deal " + std::to_string(deal) + " has no item " + std::to_string(item));
-    if (current.items[size_t(item)] == value) return;
+    Deal changed = current;
+    changed.items[size_t(item)] = value;
+    keepHeadingCount(changed);
+    if (changed == current) return;
     change("change item " + std::to_string(item) + " of deal " + std::to_string(deal),
-           [&](DiplomacyData& d) { d.deals[size_t(deal)].items[size_t(item)] = value; });
+           [&](DiplomacyData& d) { d.deals[size_t(deal)] = changed; });
 }
 
 int DiplomacyDocument::addDealItem(int deal) {
     dealAt(deal);
-    change("add an item to deal " + std::to_string(deal),
-           [&](DiplomacyData& d) { d.deals[size_t(deal)].items.push_back(DealItem{}); });
+    change("add an item to deal " + std::to_string(deal), [&](DiplomacyData& d) {
+        d.deals[size_t(deal)].items.push_back(DealItem{});
+        keepHeadingCount(d.deals[size_t(deal)]);
+    });
     return int(data_.deals[size_t(deal)].items.size()) - 1;
 }
 
@@ -131,6 +142,7 @@ void DiplomacyDocument::removeDealItem(int deal, int item) {
     change("delete item " + std::to_string(item) + " of deal " + std::to_string(deal), [&](DiplomacyData& d) {
         auto& items = d.deals[size_t(deal)].items;
         items.erase(items.begin() + item);
+        keepHeadingCount(d.deals[size_t(deal)]);
     });
 }
 

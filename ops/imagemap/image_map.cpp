@@ -7,6 +7,7 @@
 #include "scenario/tile.h"
 #include "scenario/wchr.h"
 #include "scenario/wmap.h"
+#include "scenario/game_defaults.h"
 #include "scenario/wsiz.h"
 #include "savegame/default_rules.h"
 #include "ops/mapconvert/map_passes.h"
@@ -128,6 +129,7 @@ ImageToMapResult imageToMap(const companion::PcxImage& image, std::unique_ptr<BI
     mapconvert::writeTerrain(sc, bytes, n, &bonus);
     r.log.push_back("Finding images...");
     sc.TILES().CalculateImages();
+    addStandardSections(sc);
     r.scenario = std::move(rules);
     return r;
 }

@@ -9,6 +9,7 @@
 #include "core/input_file.h"
 #include "core/stream_buffer.h"
 #include "savegame/default_rules.h"
+#include "scenario/game_defaults.h"
 #include "scenario/scenario_files.h"
 
 namespace vorn::mapconvert {
@@ -144,6 +145,8 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
     sc.GAMES().makeAbsent();
     sc.LEADS().makeAbsent();
     if (!keepRules) sc.RemoveRules();
+    // A new map gets the editor's default scenario properties, not those of the rules' own scenario.
+    addStandardSections(sc);
     sc.setTitle(title);
     sc.setDescription("");
 

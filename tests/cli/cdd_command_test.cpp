@@ -52,7 +52,7 @@ TEST(CddCommand, NewThenInfoNamesTheScenariosParties) {
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(has(r.out, "deal 0: race 1 (Moche) and player 0 (Player 1 (Maya)), 2 items")) << r.out;
     EXPECT_TRUE(
-        has(r.out, "item 0: kind -1, data1 0, data2 100 (" + date.out.substr(0, date.out.size() - 1) + ")"))
+        has(r.out, "item 0: kind -1, data1 1, data2 100 (" + date.out.substr(0, date.out.size() - 1) + ")"))
         << r.out;
     EXPECT_TRUE(has(r.out, "deal 1: race 40 (unknown to the scenario) and player 0")) << r.out;
     EXPECT_TRUE(

@@ -215,7 +215,7 @@ TEST_F(DumpSave, EveryPartIsAFieldByItsPath) {
     // The sections from the units on.
     const SaveRest& rest = save.Rest();
     ASSERT_EQ(fieldAt(doc, "UNIT")->at("fields").size(), size_t(save.Game().UnitCount));
-    EXPECT_EQ(valueAt(doc, "UNIT[3].UNIT.X"), rest.Units[3].X);
+    EXPECT_EQ(valueAt(doc, "UNIT[3].X"), rest.Units[3].X);
     ASSERT_EQ(fieldAt(doc, "CITY")->at("fields").size(), size_t(save.Game().CityCount));
     EXPECT_EQ(valueAt(doc, "CITY[0].CITY1.X"), rest.Cities[0].Part1.X);
     EXPECT_NE(fieldAt(doc, "PEER"), nullptr);
@@ -225,13 +225,13 @@ TEST_F(DumpSave, EveryPartIsAFieldByItsPath) {
     const Json& named = doc;
     BIC2& rulesPlayed = *rules->defaultRules(save.edition());
     const SAVE_Unit& unit = rest.Units[3];
-    const Json* prototype = fieldAt(named, "UNIT[3].UNIT.PrototypeID");
+    const Json* prototype = fieldAt(named, "UNIT[3].PrototypeID");
     ASSERT_NE(prototype, nullptr);
     EXPECT_EQ((*prototype)["value"], unit.PrototypeID);
     EXPECT_EQ((*prototype)["ref"]["section"], "PRTO");
     EXPECT_EQ((*prototype)["ref"]["name"],
               ansiToUtf8(rulesPlayed.PRTOS().Item(unit.PrototypeID).Name.StringValue()));
-    const Json* owner = fieldAt(named, "UNIT[3].UNIT.OwnerID");
+    const Json* owner = fieldAt(named, "UNIT[3].OwnerID");
     EXPECT_EQ((*owner)["ref"]["section"], "LEAD");
     EXPECT_EQ((*owner)["ref"]["name"], ansiToUtf8(save.Player(unit.OwnerID)->GetName(0)));
     const Json* government = fieldAt(named, "LEAD[1].Government");

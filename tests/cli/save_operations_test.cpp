@@ -206,13 +206,21 @@ TEST_F(SaveOperations, RemovingHutsSaysHowManyAndNeverClaimsWhatItDidNotDo) {
         SCOPED_TRACE(c.save);
         save = save.parent_path() / c.save;
         const fs::path out = tmp / "huts.sav";
+        fs::remove(out);
         const CliResult r = edit("--remove-huts", out);
-        ASSERT_EQ(r.exit, 0) << r.err;
         EXPECT_TRUE(r.out.starts_with(c.says)) << r.out;
+        if (!c.changes) {
+            // Nothing to do is said, and no file claims to be the result.
+            EXPECT_EQ(r.exit, 2);
+            EXPECT_NE(r.err.find("the operation changes nothing"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        ASSERT_EQ(r.exit, 0) << r.err;
         const auto written = read(out);
         for (const SAVE_Map_Tile& t : written->Map().Tiles) ASSERT_FALSE(t.hasGoodyHut());
         const CliResult diff = vornCli("diff " + quote(save) + " " + quote(out) + rulesDir, tmp);
-        EXPECT_EQ(diff.out == "identical\n", !c.changes) << diff.out;
+        EXPECT_NE(diff.out, "identical\n");
         EXPECT_EQ(vornCli("check " + quote(out) + rulesDir, tmp).exit, 0);
     }
 }
@@ -230,12 +238,17 @@ TEST_F(SaveOperations, OnlyAnExplicitRecalculationChangesWhatUnitsSee) {
 }
 
 TEST_F(SaveOperations, OperationsRunInTheOrderGiven) {
-    // The unit added is the one deleted: the save comes out as it went in.
+    // The unit added is the one deleted: the save would come out as it went in, which is said and
+    // not written.
     const size_t count = read(save)->Rest().Units.size();
     const fs::path out = tmp / "same.sav";
     const CliResult r = edit("--add-unit '1,3,10,12' --delete-unit " + std::to_string(count), out);
-    ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(vornCli("diff " + quote(save) + " " + quote(out) + rulesDir, tmp).out, "identical\n");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("the operations change nothing"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // Added alone, it is there.
+    ASSERT_EQ(edit("--add-unit '1,3,10,12'", out).exit, 0);
+    EXPECT_EQ(read(out)->Rest().Units.size(), count + 1);
 }
 
 TEST_F(SaveOperations, ImportedMapOfTheSavesOwnExportLeavesItAsItWas) {
@@ -243,8 +256,9 @@ TEST_F(SaveOperations, ImportedMapOfTheSavesOwnExportLeavesItAsItWas) {
     ASSERT_EQ(vornCli("export-map " + quote(save) + " " + quote(map) + rulesDir, tmp).exit, 0);
     const fs::path out = tmp / "imported.sav";
     const CliResult r = edit("--import-map " + quote(map), out);
-    ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(vornCli("diff " + quote(save) + " " + quote(out) + rulesDir, tmp).out, "identical\n");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("the operation changes nothing"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
     // The exported map carries no rules to take.
     const CliResult withRules = edit("--import-map " + quote(map) + " --with-rules", tmp / "rules.sav");
     EXPECT_EQ(withRules.exit, 2);

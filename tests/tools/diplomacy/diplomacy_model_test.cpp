@@ -210,6 +210,32 @@ TEST(DiplomacyDocument, DealsAreSharedByBothOrdersOfTheirParties) {
     EXPECT_FALSE(doc.isDirty());
 }
 
+TEST(DiplomacyDocument, HeadingCountsTheItemsThatFollowIt) {
+    DiplomacyDocument doc;
+    const int deal = doc.addDeal(kRome, kGreece);
+    const auto heading = [&] { return doc.data().deals[size_t(deal)].items.front(); };
+    doc.setDealItem(deal, doc.addDealItem(deal), DealItem{0, 0, 0});
+    doc.setDealItem(deal, doc.addDealItem(deal), DealItem{7, 0, 3});
+    EXPECT_EQ(heading().data1, 2);
+
+    // A count typed into the heading does not outlive the items it counts.
+    doc.setDealItem(deal, 0, DealItem{-1, 9, 40});
+    EXPECT_EQ(heading(), (DealItem{-1, 2, 40}));
+    doc.removeDealItem(deal, 1);
+    EXPECT_EQ(heading().data1, 1);
+    doc.addDealItem(deal);
+    EXPECT_EQ(heading().data1, 2);
+
+    // What is written says the same.
+    DiplomacyData back;
+    CddError e;
+    RecordingDiagnostics diag;
+    ASSERT_TRUE(readCdd(doc.bytes(), back, e, diag));
+    EXPECT_EQ(back.deals[0].items.front().data1, int32_t(back.deals[0].items.size()) - 1);
+    doc.undo();
+    EXPECT_EQ(heading().data1, 1);
+}
+
 TEST(DiplomacyDocument, RelationsPerDirectionWithContactInBoth) {
     DiplomacyDocument doc;
     doc.setWarWeariness(kRome, kGreece, 12);
