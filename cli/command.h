@@ -5,13 +5,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/exit_code.h"
+
 namespace vorn::cli {
 
 // Each command file adds its subcommand to the app at start; the callback it installs sets the
 // process exit code through exitCode().
 using CommandSetup = std::function<void(CLI::App& app)>;
 int registerCommand(int order, CommandSetup setup);
-int& exitCode();
 
 }  // namespace vorn::cli
 

@@ -18,11 +18,6 @@ int registerCommand(int order, CommandSetup setup) {
     return 0;
 }
 
-int& exitCode() {
-    static int code = 0;
-    return code;
-}
-
 }  // namespace vorn::cli
 
 int main(int argc, char** argv) {

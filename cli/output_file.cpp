@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "cli/command.h"
+#include "cli/exit_code.h"
 #include "cli/documents.h"
 #include "cli/scenario_input.h"
 #include "core/backup.h"

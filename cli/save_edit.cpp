@@ -6,6 +6,7 @@
 #include <climits>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 
 #include "cli/documents.h"
@@ -30,18 +31,21 @@ int32_t wholeNumber(const std::string& what, std::string_view text);
 bool movePosition(edit::SaveDocument& doc, const edit::SaveRecordRef& record, const std::string& field,
                   const std::string& value) {
     const std::string tag = upper(record.tag);
-    if ((tag != "CITY" && tag != "UNIT") || (field != "X" && field != "Y")) return false;
+    // A city's position as dump prints it is in its first part: "CITY1.X".
+    const std::string leaf = field.substr(field.rfind('.') + 1);
+    if ((tag != "CITY" && tag != "UNIT") || (leaf != "X" && leaf != "Y")) return false;
+    if (leaf != field && !(tag == "CITY" && std::regex_match(field, std::regex(R"(CITY\d+\.[XY])")))) return false;
     const size_t comma = value.find(',');
     if (comma == std::string::npos) return false;
-    const std::string other = field == "X" ? "Y" : "X";
+    const std::string other = leaf == "X" ? "Y" : "X";
     const std::string rest = value.substr(comma + 1);
     if (rest.rfind(other + "=", 0) != 0)
-        throw std::runtime_error(tag + "[" + std::to_string(record.index) + "]." + field + "=" + value +
+        throw std::runtime_error(tag + "[" + std::to_string(record.index) + "]." + leaf + "=" + value +
                                  ": after the comma comes " + other + "=N (" + tag + "[0].X=2,Y=4)");
     const std::string what = tag + "[" + std::to_string(record.index) + "]";
-    const int32_t first = wholeNumber(what + "." + field, value.substr(0, comma));
+    const int32_t first = wholeNumber(what + "." + leaf, value.substr(0, comma));
     const int32_t second = wholeNumber(what + "." + other, rest.substr(other.size() + 1));
-    const int32_t x = field == "X" ? first : second, y = field == "X" ? second : first;
+    const int32_t x = leaf == "X" ? first : second, y = leaf == "X" ? second : first;
     if (tag == "CITY")
         saveeditor::moveCity(doc, record.index, x, y);
     else

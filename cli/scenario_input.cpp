@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/command.h"
+#include "cli/exit_code.h"
 #include "cli/documents.h"
 #include "core/format_error.h"
 #include "core/input_file.h"

@@ -31,8 +31,10 @@ def main(argv):
             continue
         doc.save(out / file.name)
         findings = doc.check()
-        unsound += bool(findings)
-        print(f"{file.name}: {path} = {doc.get(path)}, {len(findings) or 'no'} findings")
+        # Notes are values the game's own files carry; only errors make a file unsound.
+        errors = [f for f in findings if f.severity == "error"]
+        unsound += bool(errors)
+        print(f"{file.name}: {path} = {doc.get(path)}, {len(errors) or 'no'} errors, {len(findings) - len(errors)} notes")
         for finding in findings:
             print(f"  {finding.severity}: {finding}")
     return 1 if unsound else 0

@@ -406,8 +406,8 @@ py::object toPython(const cli::Json& j) {
     }
 }
 
-// How severe a finding is. Findings carry no severity of their own yet: every one is an error.
-std::string findingSeverity(const Finding&) { return "error"; }
+// "error" or "note", as check --json says.
+std::string findingSeverity(const Finding& f) { return severityName(f.severity); }
 
 struct PyFinding {
     std::string section;
@@ -650,7 +650,7 @@ PYBIND11_MODULE(vorn, m) {
         .def(
             "check",
             [](Doc& d) {
-                const std::vector<Finding> found = d.isSave() ? checkSave(d.save()) : checkScenario(d.scenario());
+                const std::vector<Finding> found = d.isSave() ? checkSave(d.save()) : checkScenario(d.scenario(), true);
                 std::vector<PyFinding> out;
                 for (const Finding& f : found)
                     out.push_back({f.section, f.record, f.field, d.cp.toUtf8(f.message), findingSeverity(f),

@@ -1,5 +1,6 @@
 #include "ops/copy/file_transaction.h"
 
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 

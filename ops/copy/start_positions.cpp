@@ -146,6 +146,11 @@ std::optional<std::vector<StartPosition>> startPositions(const BIC2& scenario, s
 std::optional<std::string> cpfText(const BIC2& scenario, std::string& error) {
     const auto starts = startPositions(scenario, error);
     if (!starts) return std::nullopt;
+    // A file without a CIV block is refused when read back: write none.
+    if (starts->empty()) {
+        error = "the map has no starting locations, so a starting-position file would hold none";
+        return std::nullopt;
+    }
     const Grid grid = *gridOf(scenario, error);
     std::string out;
     auto line = [&out](std::string_view text) {

@@ -27,7 +27,8 @@ std::optional<std::vector<StartPosition>> startPositions(const BIC2& scenario, s
 
 // The starting-position file of the scenario, lines ending in CR LF: a header naming the scenario's
 // title, then one CIV block per starting location with the 5 x 5 cells around it that the start sees.
-// Nothing, with `error`, when the scenario has no map or startPositions refuses it.
+// Nothing, with `error`, when the scenario has no map or no starting location, or startPositions
+// refuses it.
 std::optional<std::string> cpfText(const BIC2& scenario, std::string& error);
 
 // Writes cpfText to `target` through a temporary file beside it; a file it replaces is kept as its

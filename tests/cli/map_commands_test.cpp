@@ -188,7 +188,7 @@ TEST(MapCommand, CpfCutShortIsRefused) {
         SCOPED_TRACE(c.what);
         test::writeFileBytes(tmp / "cut.cpf", std::vector<uint8_t>(c.text.begin(), c.text.end()));
         const CliResult r = vornCli(
-            "map read-cpf " + quote(file) + " " + quote(tmp / "cut.cpf") + " --out " + quote(file), tmp);
+            "map read-cpf " + quote(file) + " " + quote(tmp / "cut.cpf") + " --out " + quote(tmp / "out.biq"), tmp);
         EXPECT_EQ(r.exit, 2) << r.out << r.err;
         EXPECT_NE(r.err.find("cut.cpf"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -198,12 +198,13 @@ TEST(MapCommand, CpfCutShortIsRefused) {
         // No backup, no temporary file.
         EXPECT_EQ(names, (std::set<std::string>{"cut.cpf", "europe.biq", "starts.cpf", "stderr", "stdout"}));
     }
-    // The whole file reads, into the scenario as it is.
+    // The whole file reads, into the scenario as it is: that changes nothing, which is said.
     const CliResult back = vornCli(
         "map read-cpf " + quote(file) + " " + quote(tmp / "starts.cpf") + " --out " + quote(tmp / "same.biq"),
         tmp);
-    ASSERT_EQ(back.exit, 0) << back.err;
-    EXPECT_EQ(test::readFileBytes(tmp / "same.biq"), test::readFileBytes(original));
+    EXPECT_EQ(back.exit, 2) << back.err;
+    EXPECT_NE(back.err.find("changes nothing"), std::string::npos) << back.err;
+    EXPECT_FALSE(fs::exists(tmp / "same.biq"));
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ struct Row {
     std::string command;             // the operation, writing {OUT}
     std::vector<std::string> meant;  // each difference matches one of these, and each matches one
     bool changesNothing = false;     // refused with "changes nothing"
-    std::string pending;             // why the row is skipped for now
 };
 
 // {TD} testdata, {TMP} the row's folder, {IN} the input, {OUT} the result, {RD} the default rules'
@@ -100,7 +99,6 @@ class Oracle : public ::testing::TestWithParam<Row> {};
 TEST_P(Oracle, ResultReadsRoundTripsChecksCleanAndChangesWhatItMeans) {
     const Row& row = GetParam();
     VORN_REQUIRE_TESTDATA(testdata);
-    if (!row.pending.empty()) GTEST_SKIP() << row.pending;
     test::TempDir tmp;
     const fs::path in = row.input.empty() ? fs::path() : testdata / row.input;
     const std::string extension = extensionOf(row);
@@ -221,7 +219,7 @@ const std::vector<Row> kRows = {
      "map read-cpf |{IN}| |{TMP}/starts.cpf| --out |{OUT}|",
      {R"(TILE\[\d+\]\.C3CBonuses)"}},
     {"ReadCpfOfItsOwnStarts",
-     kMapOnly,
+     "scenarios/MEM Europe (Small).biq",
      {"map cpf |{IN}| |{TMP}/starts.cpf|"},
      "map read-cpf |{IN}| |{TMP}/starts.cpf| --out |{OUT}|",
      {},
@@ -287,12 +285,12 @@ const std::vector<Row> kRows = {
      "edit |{IN}| --out |{OUT}| {RD} --reset-fow",
      {R"(TILE\[\d+\]\.Part4\.(SeenByUnitsMask|SeenByRecconMask))"}},
     {"SaveRemoveHuts",
-     kSave,
+     "saves/20111102-005808.SAV",
      {},
      "edit |{IN}| --out |{OUT}| {RD} --remove-huts",
-     {R"(TILE\[\d+\]\.Part[12]\.Overlays?)"},
-     false,
-     "remove-huts finds no hut of a save until the saved-game hut fix is merged"},
+     // The hut bit of the map's overlays (no player of this save remembers a hut).
+     {R"(TILE\[\d+\]\.Part2\.Overlays)"}},
+    {"SaveRemoveHutsWhereThereAreNone", kSave, {}, "edit |{IN}| --out |{OUT}| {RD} --remove-huts", {}, true},
     {"SaveBatch",
      kSave,
      {},

@@ -211,6 +211,18 @@ TEST(PathGrammar, EveryDumpedPathIsTakenByEdit) {
         }
     }
 
+    // A unit's or city's position is one move, X and Y together: 'UNIT[0].X=4,Y=6'.
+    for (auto x = saveSets.begin(); x != saveSets.end(); ++x) {
+        std::smatch m;
+        if (!std::regex_match(*x, m, std::regex(R"(((?:UNIT|CITY)\[\d+\](?:\.CITY\d+)?)\.X=(-?\d+))"))) continue;
+        const auto y = std::find_if(saveSets.begin(), saveSets.end(), [&](const std::string& s) {
+            return s.starts_with(m[1].str() + ".Y=");
+        });
+        if (y == saveSets.end()) continue;
+        *x += "," + y->substr(m[1].length() + 1);
+        saveSets.erase(y);
+        x = saveSets.begin();
+    }
     for (const auto& [file, list, options] :
          {std::tuple{scenario, sets, std::string()}, std::tuple{save, saveSets, rulesDir}}) {
         SCOPED_TRACE(file.filename().string());
@@ -231,7 +243,7 @@ TEST(PathGrammar, EveryDumpedPathIsTakenByEdit) {
         }
         EXPECT_GT(left.size(), list.size() * 9 / 10);
         EXPECT_EQ(r.exit, 2);
-        EXPECT_TRUE(test::matches(r.err, "operations change nothing")) << r.err;
+        EXPECT_TRUE(test::matches(r.err, "operations change nothing")) << r.err.substr(0, 2000);
         EXPECT_FALSE(fs::exists(tmp / "out"));
     }
 }

@@ -10,6 +10,11 @@ import pytest
 SOURCE = pathlib.Path(os.environ.get("VORN_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
 
 
+def errors(doc):
+    """The errors of the document's check: notes are values the game's own files carry."""
+    return [f for f in doc.check() if f.severity == "error"]
+
+
 @pytest.fixture(scope="session")
 def testdata():
     folder = pathlib.Path(os.environ.get("VORN_TESTDATA", SOURCE.parent / "shared" / "testdata"))

@@ -5,6 +5,8 @@ import struct
 import pytest
 
 import vorn
+from conftest import errors
+
 
 
 def dump(cli, path, *args):
@@ -59,7 +61,7 @@ def test_to_dict_is_the_dump_and_references_name_its_records(testdata, cli):
     units = next(f for f in expected["fields"] if f["name"] == "UNIT")["fields"]
     assert len(doc["UNIT"]) == len(units) > 0
     for unit, record in zip(doc["UNIT"], units):
-        field = next(f for f in record["fields"][0]["fields"] if f["name"].endswith(".PrototypeID"))
+        field = next(f for f in record["fields"] if f["name"] == record["name"] + ".PrototypeID")
         ref = unit["PrototypeID"]
         assert isinstance(ref, vorn.Reference) and ref.section == "PRTO"
         assert ref.target == doc["PRTO"][int(ref)]
@@ -193,17 +195,18 @@ def patched(copy_of, path, section, record, field, value):
 
 def test_check_finds_what_vorn_cli_check_finds(testdata, cli, copy_of):
     clean = vorn.open(testdata / "saves/COTM162.SAV")
-    assert clean.check() == []
+    assert errors(clean) == []
     broken = patched(copy_of, testdata / "scenarios/Custom All.biq", "PRTO", 3, "upgradeto", 5000)
     findings = vorn.open(broken).check()
     status, out, _ = cli("check", "--json", broken)
     assert status == 1
     expected = json.loads(out)["findings"]
-    assert [(f.section, f.record, f.field, f.message) for f in findings] == [
-        (e["section"], e["record"], e["field"], e["message"]) for e in expected
+    assert [(f.section, f.record, f.field, f.message, f.severity) for f in findings] == [
+        (e["section"], e["record"], e["field"], e["message"], e["severity"]) for e in expected
     ]
-    assert any(f.section == "PRTO" and f.record == 3 and f.field == "upgradeto" for f in findings)
-    assert all(f.severity for f in findings)
+    assert any(f.section == "PRTO" and f.record == 3 and f.field == "upgradeto" and f.severity == "error"
+               for f in findings)
+    assert {f.severity for f in findings} == {"error", "note"}
 
 
 def test_diff_lists_what_vorn_cli_diff_lists(testdata, cli, tmp_path):

@@ -1,5 +1,6 @@
 """The scripts in examples/ on copies of real files: what they write vorn-cli check finds clean."""
 import csv
+import re
 import io
 import os
 import subprocess
@@ -60,4 +61,4 @@ def test_fix_scenarios(testdata, cli, copy_of, tmp_path):
     for name in written:
         assert vorn.open(out / name).get("TECH[Bronze Working].Cost") == 40
         assert cli("check", out / name)[0] == 0
-        assert f"{name}: TECH[Bronze Working].Cost = 40, no findings" in stdout
+        assert re.search(rf"{re.escape(name)}: TECH\[Bronze Working\]\.Cost = 40, no errors, \d+ notes", stdout)

@@ -5,6 +5,8 @@ import re
 import pytest
 
 import vorn
+from conftest import errors
+
 
 
 def cli_edit(cli, tmp_path, source, *ops, rules=None):
@@ -34,7 +36,7 @@ def test_scenario_operations_write_what_vorn_cli_writes(testdata, cli, tmp_path)
     expected = cli_edit(cli, tmp_path, source, "--copy", "PRTO[Galley]", "--name", "Trireme",
                         "--swap", "BLDG[1],BLDG[Temple]", "--remove", "TECH[5]")
     assert doc.bytes() == expected
-    assert doc.check() == []
+    assert errors(doc) == []
     # A record taken out is no longer read through an old handle.
     last = doc["TECH"][-1]
     doc.remove(last)
@@ -62,7 +64,7 @@ def test_save_operations_write_what_vorn_cli_writes(testdata, cli, tmp_path):
                         "--add-unit", f"{int(owner)},5,{doc['UNIT'][0]['X']},{doc['UNIT'][0]['Y']}",
                         "--delete-unit", "3", "--delete-city", "2", "--reveal-map", "--remove-huts")
     assert doc.bytes() == expected
-    assert doc.check() == []
+    assert errors(doc) == []
     undo_all(doc)
     assert doc.bytes() == original and not doc.dirty
 
@@ -90,8 +92,12 @@ def test_move_unit_and_the_map_between_files(testdata, cli, tmp_path):
     save = vorn.open(testdata / "saves/COTM162.SAV")
     unit = save["UNIT"][7]
     x, y = unit["X"], unit["Y"]
-    save.move_unit(7, x + 2, y)
-    assert (unit["X"], unit["Y"]) == (x + 2, y)
+    # East of it is the sea, where a land unit no ship carries cannot stand.
+    with pytest.raises(vorn.EditRefused, match="is water"):
+        save.move_unit(7, x + 2, y)
+    assert not save.dirty
+    save.move_unit(7, x - 2, y)
+    assert (unit["X"], unit["Y"]) == (x - 2, y)
     save.undo()
     assert (unit["X"], unit["Y"]) == (x, y)
 
@@ -100,10 +106,10 @@ def test_move_unit_and_the_map_between_files(testdata, cli, tmp_path):
     scenario = vorn.open(exported)
     world = scenario["WMAP"][0]
     assert len(scenario["TILE"]) == world["Width"] * world["Height"] // 2 > 0
-    assert scenario.check() == []
+    assert errors(scenario) == []
     before = save.bytes()
     save.import_map(exported)
-    assert save.check() == []
+    assert errors(save) == []
     save.undo()
     assert save.bytes() == before
 

@@ -726,11 +726,16 @@ void showMapStatistics(const ToolContext& context, const CodePage& codePage, con
 bool CopyWindow::generateCpf() {
     CopyDocument* doc = copyDocument();
     if (!doc || !doc->model().hasMap()) return false;
+    // A map without starting locations has nothing to write: said before a file is asked for.
+    std::string error;
+    if (!cpfText(doc->model(), error)) {
+        context().diagnostics.message(pathText(doc->path()).toStdString() + ": " + error);
+        return false;
+    }
     context().diagnostics.popup(popup::kCpfInfo, {});
     const QString proposed = QFileInfo(pathText(doc->path())).completeBaseName() + ".CPF";
     const auto path = saveFileDialog(context(), this, 10, {{11, "*.cpf"}}, proposed, "CPF");
     if (!path) return false;
-    std::string error;
     if (!writeCpf(doc->model(), filePath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
         context().diagnostics.message(path->toStdString() + ": " + error);
         return false;

@@ -196,7 +196,9 @@ TEST_F(CopySaveFaults, AFailedWritePutsEveryFileBack) {
                 // were written and put back; never that some could not be put back.
                 EXPECT_NE(said.find("nothing was "), std::string::npos) << said;
                 EXPECT_EQ(said.find("not every"), std::string::npos) << said;
-                if (k > 1) EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+                if (k > 1) {
+                    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+                }
                 EXPECT_EQ(filesBelow(p->tmp.path()), before);
 
                 // Nothing stands in the way of the same copy now.

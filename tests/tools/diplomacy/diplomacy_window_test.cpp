@@ -133,7 +133,8 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     ASSERT_EQ(requests.back().kind, FileDialogRequest::Save);
     ASSERT_TRUE(fs::exists(file.toStdString()));
     EXPECT_FALSE(doc->isDirty());
-    const std::vector<DealItem> expected{{-1, 0, 100}, {7, 0, 3}};
+    // The heading counts the one item that follows it.
+    const std::vector<DealItem> expected{{-1, 1, 100}, {7, 0, 3}};
     EXPECT_EQ(doc->data().deals.at(0).items, expected);
     EXPECT_EQ(w.currentDeal(), -1) << "Save goes back to the deal list";
     // The deal is listed with its parties and its end as a date.

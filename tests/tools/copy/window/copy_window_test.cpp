@@ -267,7 +267,15 @@ TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
         EXPECT_NE(resources.find(" " + model.GOODS().Item(i).Name.StringValue()), std::string::npos) << resources;
     EXPECT_EQ(QString::fromStdString(resources).count(" and "), 1) << resources;
 
-    // Starting positions: the file the dialog names, proposed after the scenario.
+    // Starting positions: this map has none, which is said before a file is asked for.
+    const size_t asked = requests.size();
+    EXPECT_FALSE(w->generateCpf());
+    EXPECT_EQ(requests.size(), asked);
+    ASSERT_FALSE(diag.entries.empty());
+    EXPECT_EQ(diag.entries.back().kind, RecordingDiagnostics::Entry::Message);
+    EXPECT_NE(diag.entries.back().text.find("no starting locations"), std::string::npos) << diag.entries.back().text;
+    // With one, the file the dialog names, proposed after the scenario.
+    model.TILES().Item(0).C3CBonuses |= kStartLocationBonus;
     answers = {path("starts.cpf")};
     ASSERT_TRUE(w->generateCpf());
     EXPECT_EQ(requests.back().proposedName, "Custom Rules and Map.CPF");
