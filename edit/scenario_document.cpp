@@ -23,6 +23,15 @@ ScenarioDocument::ScenarioDocument(std::unique_ptr<BIC2> model, std::filesystem:
 
 std::unique_ptr<ScenarioDocument> ScenarioDocument::open(const std::filesystem::path& path, Diagnostics& diag,
                                                          Decompressor decompress, std::string& error) {
+    auto model = readModel(path, diag, std::move(decompress), error);
+    if (!model) return nullptr;
+    auto doc = std::make_unique<ScenarioDocument>(std::move(model), path);
+    doc->diag_ = &diag;
+    return doc;
+}
+
+std::unique_ptr<BIC2> ScenarioDocument::readModel(const std::filesystem::path& path, Diagnostics& diag,
+                                                  Decompressor decompress, std::string& error) {
     ScenarioFiles files(diag, nullptr, std::move(decompress));
     auto opened = files.OpenScenarioFile(path, popup::kCannotOpenScenario);
     if (!opened) {
@@ -39,9 +48,7 @@ std::unique_ptr<ScenarioDocument> ScenarioDocument::open(const std::filesystem::
         error = e.what();
         return nullptr;
     }
-    auto doc = std::make_unique<ScenarioDocument>(std::move(model), path);
-    doc->diag_ = &diag;
-    return doc;
+    return model;
 }
 
 std::vector<uint8_t> ScenarioDocument::bytes() const {

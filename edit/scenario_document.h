@@ -31,6 +31,9 @@ public:
     // why, when it cannot be opened or read.
     static std::unique_ptr<ScenarioDocument> open(const std::filesystem::path& path, Diagnostics& diag,
                                                   Decompressor decompress, std::string& error);
+    // The model such a document opens with; documents of their own kind start from it.
+    static std::unique_ptr<BIC2> readModel(const std::filesystem::path& path, Diagnostics& diag,
+                                           Decompressor decompress, std::string& error);
 
     BIC2& model() { return *model_; }
     const BIC2& model() const { return *model_; }

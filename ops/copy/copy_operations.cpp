@@ -468,22 +468,8 @@ CopyDocument::CopyDocument(std::unique_ptr<BIC2> model, fs::path path)
 
 std::unique_ptr<CopyDocument> CopyDocument::open(const fs::path& path, Diagnostics& diag, Decompressor decompress,
                                                  std::string& error) {
-    ScenarioFiles reader(diag, nullptr, std::move(decompress));
-    auto opened = reader.OpenScenarioFile(path, popup::kCannotOpenScenario);
-    if (!opened) {
-        error = reader.lastError.empty() ? "cannot be opened" : reader.lastError;
-        return nullptr;
-    }
-    auto model = std::make_unique<BIC2>();
-    try {
-        if (!reader.ParseScenario(opened->file, *model)) {
-            error = reader.lastError;
-            return nullptr;
-        }
-    } catch (const FormatError& e) {
-        error = e.what();
-        return nullptr;
-    }
+    auto model = readModel(path, diag, std::move(decompress), error);
+    if (!model) return nullptr;
     auto doc = std::make_unique<CopyDocument>(std::move(model), path);
     doc->setDiagnostics(diag);
     return doc;
