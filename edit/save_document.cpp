@@ -180,8 +180,9 @@ std::unique_ptr<Command> setSaveField(SaveFile& save, const SaveRecordRef& recor
     };
     // A value is tried on the save itself: refused (and taken back) when the records of its kind
     // would have an error of the integrity check they did not have, an index past the rules or a
-    // player slot not in use. The counters are left out: they follow on every write.
-    if (isNumber) {
+    // player slot not in use. The counters are left out: they follow on every write. A value the
+    // field holds already can give no new error.
+    if (isNumber && after != before) {
         const std::string tag = upper(record.tag);
         auto errors = [&save, &tag] {
             std::set<std::string> out;

@@ -381,7 +381,8 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
         leafField(fields, field).setBytes(bytes);
     };
-    if (kind == FieldKind::Number)
+    // A value the field holds already can give no new error: the whole-file check is spared.
+    if (kind == FieldKind::Number && after != before)
         refuseNewErrors(
             scenario, record, field, where + "." + field + "=" + std::string(value), [&] { put(after); },
             [&] { put(before); });
