@@ -225,4 +225,12 @@ WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t>
     return writeFileWithBackup(target, bytes, rule, dateMarkBAKs, diag, error, steps);
 }
 
+bool writeReplacingWithBackup(const fs::path& target, std::span<const uint8_t> bytes, bool dateMarkBAKs,
+                              Diagnostics& diag, std::string& error) {
+    if (writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error) == WriteResult::Written)
+        return true;
+    if (error.empty()) error = "the backup of " + platform::utf8Of(target) + " could not be made";
+    return false;
+}
+
 }  // namespace vorn

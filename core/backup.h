@@ -39,6 +39,10 @@ enum class WriteResult { Written, WriteFailed, BackupFailed };
 // Writes `bytes` to `target` through a temporary file beside it, with the backup `rule` asks for
 // when the target exists. On failure `error` says why and the old file is untouched; a failed
 // backup has been told to the user already, a failed write is left to the caller to report.
+// writeFileWithBackup with the old file moved aside, for writers that only say whether it worked:
+// false with `error` always set.
+bool writeReplacingWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                              bool dateMarkBAKs, Diagnostics& diag, std::string& error);
 WriteResult writeFileWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                                 BackupRule rule, bool dateMarkBAKs, Diagnostics& diag, std::string& error);
 // The same through `steps`, for tests that make one of them fail.

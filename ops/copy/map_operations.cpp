@@ -112,11 +112,7 @@ bool exportMap(const BIC2& scenario, const std::filesystem::path& target, bool d
         error = e.what();
         return false;
     }
-    const WriteResult r =
-        writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error);
-    if (r == WriteResult::Written) return true;
-    if (error.empty()) error = "the backup of " + target.string() + " could not be made";
-    return false;
+    return writeReplacingWithBackup(target, bytes, dateMarkBAKs, diag, error);
 }
 
 const BIC_Good* effectiveResources(const BIC2& scenario, const BIC2* defaultRules) {

@@ -184,11 +184,7 @@ bool writeCpf(const BIC2& scenario, const std::filesystem::path& target, bool da
     const auto text = cpfText(scenario, error);
     if (!text) return false;
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text->data()), text->size());
-    const WriteResult r =
-        writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error);
-    if (r == WriteResult::Written) return true;
-    if (error.empty()) error = "the backup of " + target.string() + " could not be made";
-    return false;
+    return writeReplacingWithBackup(target, bytes, dateMarkBAKs, diag, error);
 }
 
 bool CpfFog::seen(int32_t row, int32_t column) const {

@@ -236,11 +236,7 @@ bool exportScenario(const SaveFile& save, const MapExportOptions& options,
         error = e.what();
         return false;
     }
-    const WriteResult r =
-        writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error);
-    if (r == WriteResult::Written) return true;
-    if (error.empty()) error = "the backup of " + target.string() + " could not be made";
-    return false;
+    return writeReplacingWithBackup(target, bytes, dateMarkBAKs, diag, error);
 }
 
 }  // namespace vorn::saveeditor

@@ -996,8 +996,9 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
         EXPECT_EQ(doc.undoStack().index(), steps + 1) << e.what;
         EXPECT_TRUE(e.done()) << e.what;
         EXPECT_TRUE(!e.changes || doc.bytes() != before) << e.what << " changed nothing";
-        if (e.undo)
+        if (e.undo) {
             EXPECT_EQ(w->undoAction()->text().toStdString(), ("&Undo " + e.undo()).toStdString()) << e.what;
+        }
         const std::vector<uint8_t> after = doc.bytes();
         QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(doc.bytes() == before) << e.what << " is not undone";
