@@ -280,7 +280,7 @@ void CopyWindow::buildControls() {
     buttons->addStretch();
     cmdMapOptions_ = button("cmdMapOptions", "Map &options");
     cmdGenerateCPF_ = button("cmdGenerateCPF", "Starting &positions");
-    cmdMapStats_ = button("cmdMapStats", "Map s&tatistics");
+    cmdMapStats_ = button("cmdMapStats", "Map stat&istics");
     outer->addLayout(buttons);
 
     connect(cmdLoad_, &QPushButton::clicked, this, [this] { chooseScenario(); });

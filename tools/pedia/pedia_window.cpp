@@ -158,9 +158,9 @@ void PediaWindow::buildControls() {
         return b;
     };
     cmdBack_ = button("cmdBack", "< &Back");
-    cmdForward_ = button("cmdForward", "&Forward >");
+    cmdForward_ = button("cmdForward", "F&orward >");
     cmdLink_ = button("cmdLink", "&Link=");
-    chkEditMode_ = new QCheckBox("&Edit Mode", right);
+    chkEditMode_ = new QCheckBox("Edit &Mode", right);
     chkEditMode_->setObjectName("chkEditMode");
     chkFollowLinks_ = new QCheckBox("Follow Lin&ks", right);
     chkFollowLinks_->setObjectName("chkFollowLinks");

@@ -102,7 +102,7 @@ TEST_F(PediaWindowTest, FollowsLinksAndEditsAndSavesOneArticleByKeyboard) {
     ASSERT_TRUE(w->loadScenario(scenario_));
     EXPECT_TRUE(w->windowTitle().startsWith("VORN - Civilopedia Editor")) << w->windowTitle().toStdString();
     EXPECT_EQ(w->findChild<QGroupBox*>("frmDescription")->title(), "History");
-    EXPECT_EQ(w->findChild<QCheckBox*>("chkEditMode")->text(), "&Edit Mode");
+    EXPECT_EQ(w->findChild<QCheckBox*>("chkEditMode")->text(), "Edit &Mode");
 
     // The categories of the language file; Units lists the units by their rules names.
     auto* parts = w->findChild<QListWidget*>("lstPart");
