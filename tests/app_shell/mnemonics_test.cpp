@@ -242,9 +242,10 @@ protected:
     }
 };
 
-// Windows whose letters are mended by other work under way; each with the reason.
+// Windows whose letters are mended by work under way elsewhere, each with the reason; a window on
+// the list must still fail, so that it leaves the list once mended.
 const std::map<QString, QString> kExpectedToFail = {
-    {"save_editor", "its pages are being rebuilt; their captions follow"},
+    {"save_editor", "its captions live in its own code, which is being rebuilt page by page"},
 };
 
 TEST_F(MnemonicsTest, NoTwoControlsOfAWindowShareAnAltLetter) {
@@ -261,9 +262,9 @@ TEST_F(MnemonicsTest, NoTwoControlsOfAWindowShareAnAltLetter) {
 
     const QString scenario = path("demo/Scenarios/") + demo::kScenarioTitle + ".biq";
     QString save;
+    std::set<QString> failed;
     if (const auto data = testdataDir())
         save = QString::fromStdString((*data / "saves" / "COTM162.SAV").string());
-    std::set<QString> failed;
     for (const ToolWindowType& type : toolList()) {
         ASSERT_TRUE(type.built()) << int(type.id);
         const QString title = type.screenshotName;
@@ -281,8 +282,8 @@ TEST_F(MnemonicsTest, NoTwoControlsOfAWindowShareAnAltLetter) {
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
     for (const auto& [title, why] : kExpectedToFail)
-        EXPECT_TRUE(failed.contains(title))
-            << title.toStdString() << " passes now: take it off the list (" << why.toStdString() << ")";
+        EXPECT_TRUE(failed.contains(title)) << title.toStdString() << " passes now: take it off the list ("
+                                            << why.toStdString() << ")";
 }
 
 }  // namespace
