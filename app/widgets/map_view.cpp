@@ -173,6 +173,29 @@ void MapView::showMap(mapimage::MapSource map, MapDetails details) {
     centreOn({map_->width() / 2, map_->height() / 2});
 }
 
+void MapView::refreshScenario(const BIC2& scenario, const BIC2* rules, const CodePage& codePage) {
+    mapimage::MapSource source = mapimage::MapSource::fromScenario(scenario, rules);
+    refreshMap(std::move(source), MapDetails::fromScenario(scenario, rules, codePage));
+}
+
+void MapView::refreshSave(const SaveFile& save, int player, const CodePage& codePage) {
+    mapimage::MapSource source = mapimage::MapSource::fromSave(save, player);
+    refreshMap(std::move(source), MapDetails::fromSave(save, codePage));
+}
+
+void MapView::refreshMap(mapimage::MapSource map, MapDetails details) {
+    if (!map_ || map_->width() != map.width() || map_->height() != map.height())
+        return showMap(std::move(map), std::move(details));
+    map_ = std::make_unique<mapimage::MapSource>(std::move(map));
+    details_ = std::move(details);
+    const QPoint origin = origin_;
+    rebuildPicture();
+    setOrigin(origin);
+    // The same tile may hold other things now.
+    if (hovered_) status_->setText(describeTile(*hovered_));
+    viewport()->update();
+}
+
 int MapView::fittingScale() const {
     // The whole map when it fits at a readable size; a large map opens at that size and scrolls.
     int best = kDefaultScale;

@@ -61,6 +61,12 @@ public:
     void showSave(const SaveFile& save, int player = -1, const CodePage& codePage = {});
     void showMap(mapimage::MapSource map, MapDetails details = {});
     void clearMap();
+    // The map again after its file changed (another file loaded, an edit, another player's view):
+    // the picture drawn so far is dropped and drawn anew. Scale, position and the selected tile stay
+    // when the map keeps its size; another size opens as showMap does.
+    void refreshScenario(const BIC2& scenario, const BIC2* rules = nullptr, const CodePage& codePage = {});
+    void refreshSave(const SaveFile& save, int player = -1, const CodePage& codePage = {});
+    void refreshMap(mapimage::MapSource map, MapDetails details = {});
     const mapimage::MapSource* map() const { return map_.get(); }
 
     int scale() const { return scale_; }

@@ -194,6 +194,7 @@ QString FieldTableModel::text(int n, const char* fallback) const {
 }
 
 void FieldTableModel::setRecord(RecordSource source, DocumentSlot* slot) {
+    emit recordAboutToChange();
     if (slot_) disconnect(slot_, nullptr, this, nullptr);
     source_ = std::move(source);
     slot_ = slot;
@@ -405,6 +406,24 @@ bool FieldTableModel::setData(const QModelIndex& index, const QVariant& value, i
 
 QWidget* FieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
+    QWidget* editor = makeEditor(parent, option, index);
+    // The view writes the editor's value while the record it belongs to is still the one shown.
+    // (A replaced document is not written to: its records are gone.)
+    if (const auto* table = qobject_cast<const FieldTableModel*>(index.model()))
+        connect(table, &FieldTableModel::recordAboutToChange, editor,
+                [self = const_cast<FieldDelegate*>(this), editor] { emit self->commitData(editor); });
+    return editor;
+}
+
+void FieldDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    // A closed editor lives on until deleted later; it has nothing more to say.
+    if (const auto* table = qobject_cast<const FieldTableModel*>(index.model()))
+        disconnect(table, &FieldTableModel::recordAboutToChange, editor, nullptr);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QWidget* FieldDelegate::makeEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
     const QVariant names = index.data(FieldTableModel::ReferenceNamesRole);
     if (names.isValid()) {
         auto* combo = new QComboBox(parent);

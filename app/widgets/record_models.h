@@ -108,6 +108,8 @@ public:
 signals:
     // An edit was not made; the text says why.
     void editRefused(const QString& why);
+    // Another record is about to be shown: a value typed but not yet confirmed belongs to this one.
+    void recordAboutToChange();
 
 private:
     QString text(int n, const char* fallback) const;
@@ -124,7 +126,8 @@ private:
 };
 
 // Editors of the field table: a list of the section's records for a reference, a spin box with the
-// type's range for a number, a line for text.
+// type's range for a number, a line for text. Enter commits the value; so does choosing another
+// record while an editor is open, so that nothing typed is lost.
 class FieldDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -134,6 +137,10 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+private:
+    QWidget* makeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };
 
 }  // namespace vorn

@@ -207,5 +207,42 @@ TEST_F(MapViewTest, SmallMapStandsInTheMiddleAndDoesNotScroll) {
     EXPECT_FALSE(view.selectedTile());
 }
 
+// A map of grassland, `width` x `height`, with one tile of another terrain.
+mapimage::MapSource grassland(int width, int height, TilePos odd, uint8_t terrain) {
+    mapimage::MapSource map(width, height, false, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = y % 2; x < width; x += 2) map.cellAt(x, y)->terrain = 2;
+    map.cellAt(odd.x, odd.y)->terrain = terrain;
+    return map;
+}
+
+TEST_F(MapViewTest, RefreshDrawsTheChangedMapWhereTheUserLeftIt) {
+    showView();
+    view.showMap(grassland(200, 200, {100, 100}, 2));
+    view.setScale(8);
+    view.scrollByPixels(-130, 70);
+    view.selectTile(TilePos{96, 100});
+    const QPoint origin = view.origin();
+    const QPoint at = view.tileCentreInView({100, 100}) + QPoint(-1, -view.scale());
+    ASSERT_TRUE(view.viewport()->rect().contains(at));
+    EXPECT_EQ(shown(view, at), terrainRgb(2));
+    QTest::mouseMove(view.viewport(), view.tileCentreInView({100, 100}));
+    EXPECT_EQ(view.statusLine()->text(), "Tile 100, 100: Grassland");
+
+    // The file changed under the view: the same tile is ocean now.
+    view.refreshMap(grassland(200, 200, {100, 100}, 13));
+    EXPECT_EQ(view.scale(), 8);
+    EXPECT_EQ(view.origin(), origin);
+    EXPECT_EQ(view.selectedTile(), (TilePos{96, 100}));
+    EXPECT_EQ(shown(view, at), terrainRgb(13));
+    EXPECT_EQ(view.statusLine()->text(), "Tile 100, 100: Ocean");
+
+    // A map of another size opens as a new one does: fitted and in the middle.
+    view.refreshMap(grassland(8, 4, {3, 1}, 13));
+    EXPECT_EQ(view.scale(), MapView::kLargestFittingScale);
+    EXPECT_FALSE(view.selectedTile());
+    EXPECT_EQ(shown(view, view.tileCentreInView({3, 1}) + QPoint(-1, -view.scale())), terrainRgb(13));
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -1,6 +1,10 @@
 // The record list and the field table over a small scenario built here: names in the game's code
 // page, filter and sort, edits through the document with their ranges, undo, and references.
+#include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -194,6 +198,53 @@ TEST_F(RecordModelsTest, EditsGoThroughTheDocumentWithinTheirRanges) {
     spin->setValue(7);
     delegate.setModelData(spin, &table, value("RiverCrossings"));
     EXPECT_EQ(doc->sc.TILES().Item(0).RiverCrossings, 7);
+}
+
+// A record form as the windows build it: the resources in a list, the fields of the chosen one in the
+// table, Alt+Down for the next record.
+TEST_F(RecordModelsTest, TypedValueIsKeptWhenAnotherRecordIsChosenOrEnterPressed) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* records = new QListWidget;
+    records->addItems(recordNames(doc->sc.GOODS(), {}));
+    auto* view = new QTableView;
+    view->setModel(&table);
+    FieldDelegate delegate;
+    view->setItemDelegate(&delegate);
+    layout->addWidget(records);
+    layout->addWidget(view);
+    QObject::connect(records, &QListWidget::currentRowChanged,
+                     [this](int row) { show(SectionId::GOOD, row); });
+    QShortcut next(QKeySequence(Qt::ALT | Qt::Key_Down), &window);
+    QObject::connect(&next, &QShortcut::activated,
+                     [records] { records->setCurrentRow(records->currentRow() + 1); });
+    records->setCurrentRow(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+
+    // Types into the ratio of the record shown, in its editor, and leaves it with `key`.
+    const auto type = [&](const char* typed, QKeyCombination key) {
+        view->setCurrentIndex(value("ratio"));
+        view->edit(value("ratio"));
+        auto* spin = qobject_cast<QSpinBox*>(view->indexWidget(value("ratio")));
+        ASSERT_TRUE(spin && spin->isVisible());
+        spin->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        // The view closes an editor after the event that ended it.
+        QCoreApplication::processEvents();
+    };
+    type("42", Qt::Key_Enter);
+    EXPECT_EQ(doc->sc.GOODS().Item(1).ratio, 42) << "Enter commits";
+    EXPECT_EQ(records->currentRow(), 1);
+
+    type("17", Qt::ALT | Qt::Key_Down);
+    EXPECT_EQ(records->currentRow(), 2) << "the next record is shown";
+    EXPECT_EQ(doc->sc.GOODS().Item(1).ratio, 17) << "the value typed for the record before is in it";
+    EXPECT_EQ(doc->sc.GOODS().Item(2).ratio, 0) << "and not in the record shown now";
+    EXPECT_EQ(shown("ratio"), "0");
+    EXPECT_EQ(doc->undoStack().count(), 2u);
 }
 
 // A record of the test's own that declares a reference the way the scenario's records do.

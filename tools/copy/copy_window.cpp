@@ -280,7 +280,7 @@ void CopyWindow::buildControls() {
     buttons->addStretch();
     cmdMapOptions_ = button("cmdMapOptions", "Map &options");
     cmdGenerateCPF_ = button("cmdGenerateCPF", "Starting &positions");
-    cmdMapStats_ = button("cmdMapStats", "Map s&tatistics");
+    cmdMapStats_ = button("cmdMapStats", "Map stat&istics");
     outer->addLayout(buttons);
 
     connect(cmdLoad_, &QPushButton::clicked, this, [this] { chooseScenario(); });
@@ -403,6 +403,7 @@ void CopyWindow::documentChanged() {
     refreshLists();
     updateControls();
     updateTitle();
+    redrawMap();
 }
 
 void CopyWindow::refreshLists() {
@@ -754,16 +755,36 @@ void CopyWindow::drawMap() {
         mapWindow_->setObjectName("frmMap");
         mapWindow_->resize(900, 650);
     }
+    // Shown first: the map opens at the scale that fits the window as it is on screen.
+    mapWindow_->setWindowTitle(baseTitle_ + " - " + pathText(doc->path().filename()));
+    mapWindow_->show();
+    mapWindow_->raise();
     const auto rules = defaultRules();
     try {
         mapWindow_->showScenario(doc->model(), rules.get(), codePage_);
     } catch (const std::exception& e) {
+        mapWindow_->hide();
         showRefused(e);
-        return;
     }
-    mapWindow_->setWindowTitle(baseTitle_ + " - " + pathText(doc->path().filename()));
-    mapWindow_->show();
-    mapWindow_->raise();
+}
+
+void CopyWindow::redrawMap() {
+    // A closed map window is drawn again when it is opened.
+    if (!mapWindow_ || !mapWindow_->isVisible()) return;
+    CopyDocument* doc = copyDocument();
+    if (doc && doc->model().hasMap()) {
+        try {
+            const auto rules = defaultRules();
+            mapWindow_->refreshScenario(doc->model(), rules.get(), codePage_);
+            mapWindow_->setWindowTitle(baseTitle_ + " - " + pathText(doc->path().filename()));
+            return;
+        } catch (const std::exception&) {
+            // No map to draw after all: as without one.
+        }
+    }
+    // No picture is better than the picture of a map the file no longer has; the window stays for
+    // a map imported next.
+    mapWindow_->clearMap();
 }
 
 }  // namespace vorn::copytool

@@ -66,6 +66,8 @@ public:
     void mapStatistics();
     bool generateCpf();
     void drawMap();
+    // The open map window follows the scenario: another file, an edit, a map removed or imported.
+    void redrawMap();
     QMenu* mapMenu() const { return mapMenu_; }
     MapView* mapWindow() const;
 

@@ -158,9 +158,9 @@ void PediaWindow::buildControls() {
         return b;
     };
     cmdBack_ = button("cmdBack", "< &Back");
-    cmdForward_ = button("cmdForward", "&Forward >");
+    cmdForward_ = button("cmdForward", "F&orward >");
     cmdLink_ = button("cmdLink", "&Link=");
-    chkEditMode_ = new QCheckBox("&Edit Mode", right);
+    chkEditMode_ = new QCheckBox("Edit &Mode", right);
     chkEditMode_->setObjectName("chkEditMode");
     chkFollowLinks_ = new QCheckBox("Follow Lin&ks", right);
     chkFollowLinks_->setObjectName("chkFollowLinks");
@@ -234,7 +234,18 @@ void PediaWindow::buildControls() {
     connect(txtTitle_, &QLineEdit::editingFinished, this, [this] {
         if (chkEditMode_->isChecked()) storeEdits();
     });
-    connect(lstIconEntry_, &QListWidget::currentRowChanged, this, [this] { showIconEntry(); });
+    connect(lstIconEntry_, &QListWidget::currentRowChanged, this, [this] {
+        const QListWidgetItem* item = lstIconEntry_->currentItem();
+        const QString wanted = item ? item->text() : QString();
+        if (txtIconEntry_->document()->isModified()) {
+            // Storing shows the article anew, its first icon entry chosen: the one asked for again.
+            storeIconEntry();
+            const auto found = lstIconEntry_->findItems(wanted, Qt::MatchExactly);
+            QSignalBlocker block(lstIconEntry_);
+            if (!found.isEmpty()) lstIconEntry_->setCurrentItem(found.first());
+        }
+        showIconEntry();
+    });
     connect(cmdIconSet_, &QPushButton::clicked, this, [this] {
         PediaDocument* doc = pediaDocument();
         const QListWidgetItem* item = lstIconEntry_->currentItem();
@@ -516,10 +527,14 @@ void PediaWindow::showCurrent() {
             for (const auto& p : r.problems) problems << fromGame(p);
         }
     }
-    lstIconEntry_->clear();
-    if (a)
-        for (const IconEntry& e : doc->book().iconsOf(a->key)) lstIconEntry_->addItem(fromGame(e.key));
-    if (lstIconEntry_->count() > 0) lstIconEntry_->setCurrentRow(0);
+    {
+        // Filled anew, not chosen by the user: nothing typed is stored here.
+        QSignalBlocker block(lstIconEntry_);
+        lstIconEntry_->clear();
+        if (a)
+            for (const IconEntry& e : doc->book().iconsOf(a->key)) lstIconEntry_->addItem(fromGame(e.key));
+        if (lstIconEntry_->count() > 0) lstIconEntry_->setCurrentRow(0);
+    }
     showIconEntry();
     if (!a) return;
     QString status = SubstituteArgs(text(kArticleStatus, "$1 ($2 articles)"),
@@ -532,14 +547,31 @@ void PediaWindow::showIconEntry() {
     const PediaDocument* doc = pediaDocument();
     const QListWidgetItem* item = lstIconEntry_->currentItem();
     cmdIconSet_->setEnabled(item != nullptr);
+    iconShown_ = doc && item ? item->text() : QString();
     if (!doc || !item) {
         txtIconEntry_->clear();
+        txtIconEntry_->document()->setModified(false);
         return;
     }
     std::string lines;
     for (const auto& l : doc->book().icons().body(toGame(item->text()))) lines += l.text + "\n";
     if (!lines.empty()) lines.pop_back();
     txtIconEntry_->setPlainText(fromGame(lines));
+    txtIconEntry_->document()->setModified(false);
+}
+
+bool PediaWindow::storeIconEntry() {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || iconShown_.isEmpty() || !txtIconEntry_->document()->isModified()) return true;
+    const std::string key = toGame(iconShown_), lines = toGame(txtIconEntry_->toPlainText());
+    txtIconEntry_->document()->setModified(false);
+    try {
+        doc->setIconLines(key, lines);
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    return true;
 }
 
 void PediaWindow::setEditMode(bool on) {
@@ -556,6 +588,7 @@ void PediaWindow::setEditMode(bool on) {
 }
 
 bool PediaWindow::storeEdits() {
+    if (!storeIconEntry()) return false;
     PediaDocument* doc = pediaDocument();
     // What the plain views show, edit mode being left or not.
     if (!doc || shownKey_.isEmpty() || textStack_[0]->currentIndex() != 1) return true;

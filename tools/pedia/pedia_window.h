@@ -77,6 +77,8 @@ private:
     void refreshKeys();
     void showCurrent();
     void showIconEntry();
+    // The lines typed for the icon entry shown and not yet set, set before another is shown.
+    bool storeIconEntry();
     void navigateTo(const QString& key, bool record);
     void followLink(QTextBrowser* view, const QUrl& url);
     QPlainTextEdit* editedText() const;
@@ -91,6 +93,7 @@ private:
     QStringList history_;
     int historyAt_ = -1;
     QString shownKey_;
+    QString iconShown_;  // the icon entry whose lines the editor holds
     QString baseTitle_;
     std::vector<std::string> linkKeys_[2];
 

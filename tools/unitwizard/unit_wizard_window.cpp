@@ -407,7 +407,7 @@ void UnitWizardWindow::buildPages() {
         soundFile_->setObjectName("txtSoundFile");
         timing_ = new QLineEdit(w);
         timing_->setObjectName("txtTiming");
-        auto* browse = new QPushButton("&Browse...", w);
+        auto* browse = new QPushButton("B&rowse...", w);
         browse->setObjectName("cmdBrows");
         g->addWidget(animations_, 0, 0, 5, 1);
         g->addWidget(new QLabel("Animation file", w), 0, 1);

@@ -152,6 +152,53 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     EXPECT_EQ(other.party(0), std::nullopt) << "a load clears the selection";
 }
 
+TEST_F(DiplomacyWindowTest, NumbersTypedAreKeptWhenAnotherPartyOrItemIsChosenByKeyboard) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    DiplomacyWindow w(context);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    answers = {QString::fromStdString((testdata / "scenarios" / "5 Mesoamerica.biq").string())};
+    trigger(w, "mnuNew");
+    ASSERT_TRUE(w.scenario());
+    QListWidget* races0 = find<QListWidget>(w, "lstRACE0");
+    QListWidget* races1 = find<QListWidget>(w, "lstRACE1");
+    races0->setCurrentRow(1);
+    races1->setCurrentRow(2);
+    const Party a{2, 1}, b{2, 2};
+    ASSERT_EQ(w.party(0), a);
+    ASSERT_EQ(w.party(1), b);
+
+    // Typed, not confirmed; the next civilization chosen with the arrow keys.
+    QSpinBox* weariness = find<QSpinBox>(w, "txtWWPoints0");
+    weariness->setFocus();
+    weariness->selectAll();
+    QTest::keyClicks(weariness, "31");
+    races1->setFocus();
+    QTest::keyClick(races1, Qt::Key_Down);
+    EXPECT_EQ(w.party(1), (Party{2, 3}));
+    const auto* doc = w.diplomacy();
+    ASSERT_NE(doc->relation(a, b), nullptr);
+    EXPECT_EQ(doc->relation(a, b)->warWeariness, 31);
+    EXPECT_EQ(weariness->value(), 0) << "the new pair's own value";
+
+    // An item's number typed, then another item chosen.
+    races1->setCurrentRow(2);
+    find<QPushButton>(w, "cmdAddDeal")->click();
+    ASSERT_EQ(w.currentDeal(), 0);
+    find<QPushButton>(w, "cmdAddItem")->click();
+    QListWidget* items = find<QListWidget>(w, "picDiplomacyDeal");
+    ASSERT_EQ(items->currentRow(), 1);
+    QSpinBox* data1 = find<QSpinBox>(w, "txtData1");
+    data1->setFocus();
+    data1->selectAll();
+    QTest::keyClicks(data1, "4");
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_Up);
+    EXPECT_EQ(items->currentRow(), 0);
+    EXPECT_EQ(doc->data().deals.at(0).items.at(1).data1, 4);
+}
+
 TEST_F(DiplomacyWindowTest, AFileHandedOverAtStartIsLoaded) {
     diplomacy::DiplomacyDocument made;
     made.addDeal({2, 0}, {2, 3});

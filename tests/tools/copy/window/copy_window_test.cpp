@@ -15,7 +15,9 @@
 #include <filesystem>
 
 #include "app/widgets/file_dialogs.h"
+#include "app/lang/language.h"
 #include "app/widgets/map_view.h"
+#include "mapimage/map_source.h"
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
@@ -318,6 +320,54 @@ TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
     ASSERT_TRUE(w->importMap());
     EXPECT_TRUE(readBack(toPath(file))->hasMap());
     EXPECT_EQ(findings(*readBack(toPath(file))), "");
+}
+
+// What the map window shows now.
+QImage picture(MapView& view) {
+    return view.viewport()->grab().toImage();
+}
+
+// The picture a map window freshly opened on `scenario` shows.
+QImage freshPicture(const BIC2& scenario, QSize size) {
+    MapView view(languageTable());
+    view.resize(size);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.showScenario(scenario);
+    return picture(view);
+}
+
+TEST_F(CopyWindowTest, MapWindowFollowsTheScenarioLoadedRemovedAndImported) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenarioCopy("scenarios/Custom Rules and Map.biq")));
+    w->drawMap();
+    MapView* view = w->mapWindow();
+    ASSERT_TRUE(view && view->map());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const QImage first = picture(*view);
+    EXPECT_EQ(first, freshPicture(w->copyDocument()->model(), view->size()));
+
+    // Another file: the open window shows its map, not the one before.
+    ASSERT_TRUE(w->loadScenario(scenarioCopy("scenarios/MEM Europe (Small).biq")));
+    const BIC2& second = w->copyDocument()->model();
+    ASSERT_TRUE(view->isVisible());
+    const QImage now = picture(*view);
+    EXPECT_NE(now, first);
+    EXPECT_EQ(now, freshPicture(second, view->size()));
+    const auto expected = mapimage::MapSource::fromScenario(second);
+    ASSERT_TRUE(view->map());
+    EXPECT_EQ(view->map()->width(), expected.width());
+    EXPECT_EQ(view->map()->height(), expected.height());
+    EXPECT_TRUE(view->windowTitle().endsWith("MEM Europe (Small).biq")) << view->windowTitle().toStdString();
+
+    // Removed, the map leaves the window; imported, the new one shows in it.
+    ASSERT_TRUE(w->removeMap());
+    EXPECT_FALSE(view->map());
+    const QString imported = scenarioCopy("scenarios/Custom Rules and Map.biq");
+    answers = {imported};
+    ASSERT_TRUE(w->importMap()) << (diag.entries.empty() ? "" : diag.entries.back().text);
+    ASSERT_TRUE(view->map());
+    EXPECT_EQ(picture(*view), freshPicture(*readBack(toPath(imported)), view->size()));
 }
 
 TEST_F(CopyWindowTest, ScenarioWithoutRulesOrMapIsToldAndOffersNothing) {

@@ -102,7 +102,7 @@ TEST_F(PediaWindowTest, FollowsLinksAndEditsAndSavesOneArticleByKeyboard) {
     ASSERT_TRUE(w->loadScenario(scenario_));
     EXPECT_TRUE(w->windowTitle().startsWith("VORN - Civilopedia Editor")) << w->windowTitle().toStdString();
     EXPECT_EQ(w->findChild<QGroupBox*>("frmDescription")->title(), "History");
-    EXPECT_EQ(w->findChild<QCheckBox*>("chkEditMode")->text(), "&Edit Mode");
+    EXPECT_EQ(w->findChild<QCheckBox*>("chkEditMode")->text(), "Edit &Mode");
 
     // The categories of the language file; Units lists the units by their rules names.
     auto* parts = w->findChild<QListWidget*>("lstPart");
@@ -173,6 +173,41 @@ TEST_F(PediaWindowTest, FollowsLinksAndEditsAndSavesOneArticleByKeyboard) {
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(view->toPlainText().contains("Tested:"));
     EXPECT_EQ(w->pediaDocument()->book().civilopedia().bytes(), original);
+}
+
+TEST_F(PediaWindowTest, IconLinesTypedAreKeptWhenAnotherEntryOrArticleIsChosen) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenario_));
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+    auto* entries = w->findChild<QListWidget*>("lstIconEntry");
+    auto* lines = w->findChild<QPlainTextEdit*>("txtIconEntry");
+    ASSERT_GE(entries->count(), 2);
+    const QString first = entries->item(0)->text(), second = entries->item(1)->text();
+    const auto body = [&](const QString& entry) {
+        std::string t;
+        for (const auto& l : w->pediaDocument()->book().icons().body(entry.toStdString())) t += l.text + "\n";
+        return t;
+    };
+    const std::string secondBefore = body(second);
+
+    // Typed without Set, then the next entry chosen with the keyboard.
+    lines->setFocus();
+    QTest::keyClick(lines, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(lines, "art\\units\\typed\\typed.ini");
+    entries->setFocus();
+    QTest::keyClick(entries, Qt::Key_Down);
+    EXPECT_EQ(body(first), "art\\units\\typed\\typed.ini\n");
+    EXPECT_TRUE(w->pediaDocument()->isDirty());
+    ASSERT_TRUE(entries->currentItem());
+    EXPECT_EQ(entries->currentItem()->text(), second) << "the entry chosen stays chosen";
+    EXPECT_EQ(lines->toPlainText().toStdString() + "\n", secondBefore);
+
+    // Typed, then another article: stored for the entry it was typed for.
+    QTest::keyClick(lines, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(lines, "X");
+    ASSERT_TRUE(w->showArticle("PRTO_Worker"));
+    EXPECT_EQ(body(second), secondBefore.substr(0, secondBefore.size() - 1) + "X\n");
+    EXPECT_EQ(body(first), "art\\units\\typed\\typed.ini\n");
 }
 
 TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
