@@ -57,4 +57,13 @@ void UndoStack::clear() {
     changed();
 }
 
+bool UndoStack::revertToClean() {
+    if (!clean_) return false;
+    // One change report for the whole walk: the windows see the file's state, not the steps.
+    while (index_ > *clean_) commands_[--index_]->undo();
+    while (index_ < *clean_) commands_[index_++]->redo();
+    clear();
+    return true;
+}
+
 }  // namespace vorn::edit

@@ -35,6 +35,9 @@ public:
     }
     // Forgets every command; the present state counts as clean.
     void clear();
+    // Undoes or redoes to the clean index and forgets every command, so the changes leave no trace
+    // in Undo or Redo. False, with nothing changed, when the clean index was lost.
+    bool revertToClean();
 
     // Called after every push, undo, redo, clear and setClean.
     std::function<void()> onChanged;

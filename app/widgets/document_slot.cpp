@@ -1,5 +1,7 @@
 #include "app/widgets/document_slot.h"
 
+#include <exception>
+
 namespace vorn {
 
 DocumentSlot::~DocumentSlot() {
@@ -25,6 +27,16 @@ void DocumentSlot::set(std::shared_ptr<edit::Document> document) {
         };
     }
     emit replaced(document_.get());
+}
+
+void DocumentSlot::discardChanges() {
+    if (!isDirty()) return;
+    try {
+        if (document_->undoStack().revertToClean()) return;
+    } catch (const std::exception&) {
+        // A step that cannot be taken back leaves the model half way: it cannot be kept.
+    }
+    clear();
 }
 
 }  // namespace vorn

@@ -30,6 +30,11 @@ public:
     // Puts `document` (may be null) in the slot; windows are told through replaced().
     void set(std::shared_ptr<edit::Document> document);
     void clear() { set(nullptr); }
+    // The user chose to lose the unsaved changes (closed a window and answered Yes): the document
+    // goes back to its file, with nothing left to undo, so that the next window on this slot does not
+    // see them and a later save does not write them. When the file's state cannot be reached by
+    // undo, the slot lets the document go and it is read again.
+    void discardChanges();
 
 signals:
     void replaced(edit::Document* document);

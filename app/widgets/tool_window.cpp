@@ -139,6 +139,8 @@ void ToolWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        // The slot may be the program's current scenario or save, which outlives this window.
+        if (slot_) slot_->discardChanges();
         log(info_.byeLine);
     }
     event->accept();

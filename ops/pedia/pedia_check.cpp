@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "gametext/unit_ini.h"
 #include "ops/copy/game_files.h"
+#include "ops/pedia/pedia_document.h"
 #include "ops/pedia/pedia_markup.h"
 
 namespace vorn::pedia {
@@ -37,6 +39,20 @@ bool isFilePath(const std::string& v) {
     return dot != std::string::npos && dot + 4 == v.size();
 }
 
+// What keeps the game from drawing the units of an art folder: its INI missing or unreadable, or
+// no DEFAULT animation, which every action without a file of its own falls back to.
+std::string unitIniProblem(const std::vector<fs::path>& roots, const std::string& folder) {
+    const std::string gamePath = "Art\\Units\\" + folder + "\\" + folder + ".ini";
+    const fs::path ini = copytool::findScenarioFile(roots, gamePath);
+    if (ini.empty()) return gamePath + " is not there";
+    std::string error;
+    const auto bytes = readTextFile(ini, error);
+    if (!bytes) return error;
+    const auto animation = gametext::UnitIni::parse(*bytes).value("Animations", "DEFAULT");
+    if (!animation || animation->empty()) return gamePath + " has no DEFAULT animation";
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const std::vector<fs::path>& roots,
@@ -60,6 +76,18 @@ std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const
                     out.push_back(civilopediaName + ": #" + entry + " links to " + l.key + ", which has no article");
             for (const std::string& p : r.problems) out.push_back(civilopediaName + ": #" + entry + ": " + p);
         }
+    // The civilopedia shows a unit's picture from its ICON_ entry; strategy copies share the key.
+    std::vector<std::string> units;
+    if (withRules) {
+        for (const RulesName& r : book.rules())
+            if (baseCategory(r.category) == kUnit) units.push_back(r.key);
+    } else {
+        for (const Article& a : book.articles())
+            if (baseCategory(a.category) == kUnit) units.push_back(a.key);
+    }
+    for (const std::string& key : units)
+        if (!book.icons().contains("ICON_" + key))
+            out.push_back(iconsName + ": unit " + key + " has no #ICON_" + key + " entry");
     duplicates(book.civilopedia(), civilopediaName, out);
     duplicates(book.icons(), iconsName, out);
 
@@ -71,6 +99,8 @@ std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const
                     if (copytool::findScenarioFile(roots, "Art\\Units\\" + v).empty())
                         out.push_back(iconsName + ": #" + e.key + ": the unit art folder Art\\Units\\" + v +
                                       " is not there");
+                    else if (const std::string why = unitIniProblem(roots, v); !why.empty())
+                        out.push_back(iconsName + ": #" + e.key + ": " + why);
                 } else if (isFilePath(v) && copytool::findScenarioFile(roots, v).empty()) {
                     out.push_back(iconsName + ": #" + e.key + ": " + v + " is not there");
                 }

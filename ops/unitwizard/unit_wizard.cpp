@@ -50,6 +50,16 @@ std::string unitIni(const std::vector<Animation>& animations) {
     return t;
 }
 
+std::string animationProblem(const std::vector<Animation>& animations) {
+    for (const Animation& a : animations)
+        if (a.key == "DEFAULT") {
+            if (!gametext::trimBlanks(a.file).empty()) return {};
+            break;
+        }
+    return "the new set of animations has no DEFAULT animation file; the game draws every action "
+           "without a file of its own with it";
+}
+
 namespace {
 
 std::string lowerExtension(const fs::path& p) {
@@ -363,6 +373,30 @@ std::string firstBodyLine(const gametext::PediaText& text, const std::string& ke
 
 }  // namespace
 
+std::vector<std::string> iconEntryLines(const BIC2& scenario, const UnitDesign& design, const std::string& icons) {
+    const gametext::PediaText text = gametext::PediaText::parse(icons);
+    const BicSection* s = scenario.section(SectionId::PRTO);
+    const int32_t count = s && s->isValid() ? s->Count() : 0;
+    for (int32_t u = 0; u < count; ++u) {
+        const auto& unit = static_cast<const BIC_Prototype&>(*s).Item(u);
+        if (unit.SameAs != -1 || unit.icon != design.icon) continue;
+        const gametext::PediaText::Entry* e = text.find("ICON_" + unit.ID.StringValue());
+        if (!e) continue;
+        std::vector<std::string> lines;
+        for (const auto& line : text.body(e->key)) {
+            const std::string t(gametext::trimBlanks(line.text));
+            if (!t.empty()) lines.push_back(t);
+        }
+        if (lines.size() >= 2) return {lines[0], lines[1]};
+    }
+    std::string file = design.name;
+    file.erase(std::remove(file.begin(), file.end(), ' '), file.end());
+    for (char& c : file)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return {"art\\civilopedia\\icons\\units\\" + file + "large.pcx",
+            "art\\civilopedia\\icons\\units\\" + file + "small.pcx"};
+}
+
 std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit, const std::string& icons,
                                               bool eraSpecific) {
     auto& s = const_cast<BIC2&>(scenario);
@@ -517,6 +551,7 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
     // The art folders: the unit's own new set, or another unit's.
     std::vector<AnimationFolder> art;
     if (design.animation == AnimationChoice::NewSet) {
+        if (const std::string why = animationProblem(design.animations); !why.empty()) throw EditRefused(why);
         // The entries name the folders in the file's code page; the disk has them in UTF-8.
         const std::string onDisk = design.nameUtf8.empty() ? design.name : design.nameUtf8;
         std::vector<std::string> disk{safeFolder(onDisk, "the unit's art folder")};
@@ -546,8 +581,11 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
                 text->insertEntry(design.key, {"^[" + design.name + "]", ""});
                 put(civilopedia, *text);
             }
-            if (!pediaIcons.empty() && !art.empty()) {
+            if (!pediaIcons.empty()) {
                 icons = load(pediaIcons);
+                // The civilopedia shows a unit by its ICON_ entry; one made by hand before stays.
+                if (!icons->contains("ICON_" + design.key))
+                    icons->insertEntry("ICON_" + design.key, iconEntryLines(doc.model(), design, icons->bytes()));
                 for (const AnimationFolder& a : art) {
                     if (icons->contains("ANIMNAME_" + design.key + a.keySuffix))
                         throw EditRefused(pediaIcons.string() + " has an entry ANIMNAME_" + design.key +
@@ -566,10 +604,12 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
             place.newFilesFolder.empty() ? scenarioPath.parent_path() : place.newFilesFolder;
         files.push_back(
             {folder / (name + " Civilopedia.txt"), "#" + design.key + "\r\n^[" + design.name + "]\r\n\r\n"});
-        std::string iconText;
+        const std::vector<std::string> icon =
+            iconEntryLines(doc.model(), design, pediaIcons.empty() ? std::string() : load(pediaIcons).bytes());
+        std::string iconText = "#ICON_" + design.key + "\r\n" + icon[0] + "\r\n" + icon[1] + "\r\n\r\n";
         for (const AnimationFolder& a : art)
             iconText += "#ANIMNAME_" + design.key + a.keySuffix + "\r\n" + a.folder + "\r\n\r\n";
-        if (!iconText.empty()) files.push_back({folder / (name + " PediaIcons.txt"), iconText});
+        files.push_back({folder / (name + " PediaIcons.txt"), iconText});
     }
     for (const File& f : files) requireWritable(f.path);
     requireWritable(scenarioPath);

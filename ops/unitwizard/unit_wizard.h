@@ -80,6 +80,16 @@ std::string keyForName(const std::string& name);
 // The unit's INI file as the game's unit art folders hold them (CR LF line ends).
 std::string unitIni(const std::vector<Animation>& animations);
 
+// Why the game could not draw a unit with these animations, empty when it can: every action
+// without a file of its own falls back to DEFAULT, so DEFAULT must name one.
+std::string animationProblem(const std::vector<Animation>& animations);
+
+// The two lines (large picture, small picture) of the unit's ICON_ entry in PediaIcons.txt: those of
+// the first unit (not a strategy entry) with the same icon in the unit sheet whose entry `icons`
+// holds, else pictures named after the unit in the game's folder of unit pictures, to be drawn.
+std::vector<std::string> iconEntryLines(const BIC2& scenario, const UnitDesign& design,
+                                        const std::string& icons);
+
 // What Finish adds: the unit at its place, then one strategy entry for each AI strategy after the
 // first. One command, undone as a whole. Refused, changing nothing, for a name or key that does not
 // fit, a key another unit has, a list entry that is no record, a bit number outside 0..31, no AI
@@ -174,8 +184,9 @@ std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit
                                               bool eraSpecific);
 
 // Finish: the unit added to the scenario through its undo stack (with the new scenario folder in its
-// SearchFolders), its art folders and INI files written below the art root, its civilopedia article
-// and ANIMNAME picture entries added as the design asks, and the scenario written last. Everything
+// SearchFolders), its art folders and INI files written below the art root (a new set refused
+// without its DEFAULT animation), its civilopedia article and its ICON_ and ANIMNAME picture entries
+// added as the design asks (an ICON_ entry the file has already is kept), and the scenario written last. Everything
 // is checked (and every folder tried with a file) before anything is written: a refused step throws
 // EditRefused with nothing changed, on disk or in the document. Every file goes through a temporary
 // file beside it, the old one kept as its backup; when a write still fails, the files written before

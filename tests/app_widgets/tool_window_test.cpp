@@ -116,10 +116,31 @@ TEST_F(ToolWindowTest, UnsavedChangesAreAskedAboutBeforeClosingOrLoading) {
         EXPECT_EQ(tool.isVisible(), !c.closes);
         ASSERT_EQ(askedAboutChanges(), c.dirty);
         EXPECT_EQ(diag.logged("CT: Bye"), c.closes);
-        EXPECT_EQ(doc->value, c.dirty ? 5 : 0) << "the question never changes the document";
+        // No keeps the changes; Yes loses them in the document too, which outlives the window.
+        const bool kept = c.dirty && !c.closes;
+        EXPECT_EQ(doc->value, kept ? 5 : 0);
+        EXPECT_EQ(doc->isDirty(), kept);
+        EXPECT_EQ(doc->undoStack().canUndo(), kept);
+        EXPECT_FALSE(doc->undoStack().canRedo());
+        EXPECT_EQ(scenario.document(), doc.get());
     }
 
+    // A document whose saved state undo can no longer reach is let go from its slot, to be read again.
+    doc->set(5);
+    ASSERT_TRUE(doc->save());
+    doc->undo();
+    doc->set(7);
+    {
+        FakeTool tool(context);
+        tool.show();
+        diag.answers = {Answer::Yes};
+        EXPECT_TRUE(tool.close());
+    }
+    EXPECT_EQ(scenario.document(), nullptr);
+    scenario.set(doc);
+
     // Loading over changes: No keeps the document, Yes replaces it; a saved document is not asked about.
+    doc->set(5);
     diag.entries.clear();
     FakeTool tool(context);
     auto other = std::make_shared<NumberDocument>();

@@ -1,8 +1,10 @@
 // vorn-cli pedia, run as a user runs it: the mod folder's civilopedia checked against its scenario
-// (findings confirmed in the files themselves, one planted), a demo folder that checks clean, and
-// the real files read and written back.
+// (findings confirmed in the files themselves, some planted), a demo folder whose only findings are its
+// units without animations, and the real files read and written back.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/cli/cli_run.h"
@@ -69,15 +71,69 @@ TEST(PediaCommand, ChecksTheModFolderAgainstItsScenario) {
     EXPECT_FALSE(fs::exists(game / "Text" / "Civilopedia.txt.BAK"));
 }
 
-TEST(PediaCommand, DemoFolderChecksCleanAndMissingFilesAreNamed) {
+// Units the game cannot show: a picture entry taken away, an INI without its DEFAULT animation (as
+// one whose every entry is empty) and a folder without its INI are named; sound units are not.
+TEST(PediaCommand, UnitsWithoutAPictureEntryOrADefaultAnimationAreNamed) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path game = tmp / "game";
+    fs::copy(testdata / "mods" / "jamesmod", game, fs::copy_options::recursive);
+    for (const auto& e : fs::recursive_directory_iterator(game))
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+    const auto plant = [&](const fs::path& file, const std::string& from, const std::string& to) {
+        std::string t = text(file);
+        const size_t at = t.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        t.replace(at, from.size(), to);
+        test::writeFileBytes(file, std::vector<uint8_t>(t.begin(), t.end()));
+    };
+    plant(game / "Text" / "PediaIcons.txt", "#ICON_PRTO_Worker\n", "#ICON_PRTO_Worker_Gone\n");
+    const fs::path king = game / "Art" / "Units" / "King" / "King.ini";
+    const std::string kingIni = text(king);
+    const size_t line = kingIni.find("DEFAULT=");
+    ASSERT_NE(line, std::string::npos);
+    plant(king, kingIni.substr(line, kingIni.find('\n', line) - line), "DEFAULT=");
+    ASSERT_TRUE(fs::remove(game / "Art" / "Units" / "Engineer" / "Engineer.INI"));
+
+    const CliResult r = vornCli("pedia check " + quote(game) + " --scenario " +
+                                    quote(testdata / "expanded" / "James's Mod.biq"),
+                                tmp);
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "PediaIcons.txt: unit PRTO_Worker has no #ICON_PRTO_Worker entry")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "PediaIcons.txt: #ANIMNAME_PRTO_King: Art\\Units\\King\\King.ini has no DEFAULT animation"))
+        << r.out;
+    EXPECT_TRUE(hasLine(r.out, "PediaIcons.txt: #ANIMNAME_PRTO_Engineer: Art\\Units\\Engineer\\Engineer.ini is not there"))
+        << r.out;
+    EXPECT_EQ(r.out.find("unit PRTO_Settler "), std::string::npos);
+    EXPECT_EQ(r.out.find("Dreadnought.ini"), std::string::npos) << "its INI has its DEFAULT";
+}
+
+// The demo folder's unit art holds INIs but no animations, which the game could not draw: those
+// are its only findings, one for each unit's folder.
+TEST(PediaCommand, DemoFolderFindsOnlyItsUnitsWithoutAnimationsAndMissingFilesAreNamed) {
     test::TempDir tmp;
     const fs::path demo = tmp / "demo";
     ASSERT_EQ(vornCli("make-demo " + quote(demo), tmp).exit, 0);
+    std::set<std::string> expected;
+    for (const auto& e : fs::directory_iterator(demo / "Art" / "Units"))
+        if (e.is_directory()) {
+            const std::string f = e.path().filename().string();
+            expected.insert("PediaIcons.txt: #ANIMNAME_PRTO_" + f + ": Art\\Units\\" + f + "\\" + f +
+                            ".ini has no DEFAULT animation");
+        }
+    ASSERT_GT(expected.size(), 5u);
+    const auto lines = [](const std::string& out) {
+        std::set<std::string> found;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) found.insert(l);
+        return found;
+    };
     CliResult r = vornCli("pedia check " + quote(demo), tmp);
-    EXPECT_EQ(r.exit, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "no findings\n");
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_EQ(lines(r.out), expected);
     r = vornCli("pedia check " + quote(demo) + " --scenario " + quote(demo / "Scenarios" / "Demo Islands.biq"), tmp);
-    EXPECT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_EQ(lines(r.out), expected);
 
     fs::remove(demo / "Text" / "PediaIcons.txt");
     r = vornCli("pedia check " + quote(demo), tmp);

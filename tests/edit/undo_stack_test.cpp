@@ -51,6 +51,39 @@ TEST(UndoStack, NewEditDropsTheRedoBranchAndAnUnreachableCleanMark) {
     EXPECT_FALSE(stack.isClean());
 }
 
+TEST(UndoStack, RevertToCleanWalksToTheSavedStateAndForgetsTheCommands) {
+    struct Case {
+        const char* name;
+        int undos;           // after pushes 1, 2, 3 with the clean mark at 2
+        bool editAfter;      // a new edit after the undos
+        bool reverts;
+        int value;           // after revertToClean
+    };
+    const Case cases[] = {
+        {"clean behind: undone to it", 0, false, true, 2},
+        {"clean ahead: redone to it", 2, false, true, 2},
+        {"clean lost: nothing changes", 2, true, false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoStack stack;
+        int v = 0;
+        stack.push(makeSetCommand<int>("a", v, 1));
+        stack.push(makeSetCommand<int>("b", v, 2));
+        stack.setClean();
+        stack.push(makeSetCommand<int>("c", v, 3));
+        for (int i = 0; i < c.undos; ++i) stack.undo();
+        if (c.editAfter) stack.push(makeSetCommand<int>("d", v, 9));
+        int changes = 0;
+        stack.onChanged = [&] { ++changes; };
+        EXPECT_EQ(stack.revertToClean(), c.reverts);
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(stack.isClean(), c.reverts);
+        EXPECT_EQ(stack.canUndo() || stack.canRedo(), !c.reverts);
+        EXPECT_EQ(changes, c.reverts ? 1 : 0);
+    }
+}
+
 TEST(UndoStack, RefusedEditIsNotRecorded) {
     UndoStack stack;
     int v = 5;

@@ -604,6 +604,9 @@ void DiplomacyWindow::commitItem() {
     const DealItem value{itemKind_->currentData().toInt(), int32_t(data1_->value()),
                          int32_t(data2_->value())};
     edit([&] { diplomacy()->setDealItem(currentDeal_, row, value); });
+    // The document may keep other numbers than typed (a heading counts its items) or see no change
+    // at all and not report back: the fields show what it holds either way.
+    refreshItemEditor();
 }
 
 void DiplomacyWindow::backToDeals() {

@@ -48,6 +48,7 @@ constexpr int kNoFiles = 1;
 constexpr int kArticleStatus = 2;
 constexpr int kMarkupProblems = 3;
 constexpr int kNotFound = 4;
+constexpr int kUpdated = 5;
 
 // Entries of "COMMONDIALOGS".
 constexpr int kCivilopediaDialog = 7;
@@ -250,8 +251,12 @@ void PediaWindow::buildControls() {
         PediaDocument* doc = pediaDocument();
         const QListWidgetItem* item = lstIconEntry_->currentItem();
         if (!doc || !item) return;
+        // Words typed in edit mode go in first, as their own Undo step: every change shows the
+        // article anew, the picture entry's field with it, so that is read before.
+        const std::string entry = toGame(item->text()), lines = toGame(txtIconEntry_->toPlainText());
+        if (!storeEdits()) return;
         try {
-            doc->setIconLines(toGame(item->text()), toGame(txtIconEntry_->toPlainText()));
+            doc->setIconLines(entry, lines);
         } catch (const std::exception& e) {
             context().diagnostics.message(e.what());
         }
@@ -282,8 +287,8 @@ void PediaWindow::buildMenus() {
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     connect(menuAction(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
-        storeEdits();
-        hide();
+        // Stores what edit mode changed and stays: the files are written only by Save.
+        if (storeEdits()) statusBar()->showMessage(text(kUpdated, "The changes are stored; Save writes them to the files."));
     });
     connect(menuAction(file, "mnuExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 

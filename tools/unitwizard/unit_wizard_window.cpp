@@ -533,6 +533,17 @@ void UnitWizardWindow::next() {
         name_->setFocus();
         return;
     }
+    if (p == AnimationFiles) {
+        keepAnimation();
+        if (const std::string why = animationProblem(animationTable_); !why.empty()) {
+            context().diagnostics.message(why);
+            // The DEFAULT row, its file field ready for typing.
+            for (size_t i = 0; i < animationTable_.size(); ++i)
+                if (animationTable_[i].key == "DEFAULT") animations_->setCurrentRow(int(i));
+            animFile_->setFocus();
+            return;
+        }
+    }
     int to = p + 1;
     // Without a new set there are no animation files to name.
     if (to == AnimationFiles && animation_->checkedId() != int(AnimationChoice::NewSet)) ++to;

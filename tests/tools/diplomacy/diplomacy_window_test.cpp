@@ -266,4 +266,42 @@ TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
 }
 
 }  // namespace
+
+// The heading's count is the file's business: the editor shows what the model keeps, after items
+// come and go and after a count typed over it.
+TEST_F(DiplomacyWindowTest, HeadingShowsTheCountOfTheItemsThatFollow) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    DiplomacyWindow w(context);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    answers = {QString::fromStdString((testdata / "scenarios" / "5 Mesoamerica.biq").string())};
+    trigger(w, "mnuNew");
+    find<QListWidget>(w, "lstRACE0")->setCurrentRow(1);
+    find<QListWidget>(w, "lstRACE1")->setCurrentRow(2);
+    find<QPushButton>(w, "cmdAddDeal")->click();
+    ASSERT_EQ(w.currentDeal(), 0);
+    QListWidget* items = find<QListWidget>(w, "picDiplomacyDeal");
+    QSpinBox* data1 = find<QSpinBox>(w, "txtData1");
+    const auto headingShown = [&] {
+        items->setCurrentRow(0);
+        return data1->value();
+    };
+    const auto headingKept = [&] { return w.diplomacy()->data().deals.at(0).items.front().data1; };
+
+    for (int i = 0; i < 2; ++i) find<QPushButton>(w, "cmdAddItem")->click();
+    ASSERT_EQ(items->count(), 3);
+    EXPECT_EQ(headingKept(), 2);
+    EXPECT_EQ(headingShown(), 2);
+    EXPECT_TRUE(items->item(0)->text().contains("2")) << items->item(0)->text().toStdString();
+
+    type(data1, 9);
+    EXPECT_EQ(headingKept(), 2);
+    EXPECT_EQ(data1->value(), 2) << "the typed count gives way to the kept one";
+
+    items->setCurrentRow(2);
+    find<QPushButton>(w, "cmdDeleteItem")->click();
+    EXPECT_EQ(headingKept(), 1);
+    EXPECT_EQ(headingShown(), 1);
+}
+
 }  // namespace vorn::test

@@ -336,6 +336,8 @@ TEST_F(UnitWizardTest, TheCivilopediaChoices) {
     EXPECT_EQ(fileText(dir_.path() / "Test Lancer Civilopedia.txt"),
               "#PRTO_Test_Lancer\r\n^[Test Lancer]\r\n\r\n");
     EXPECT_EQ(fileText(dir_.path() / "Test Lancer PediaIcons.txt"),
+              "#ICON_PRTO_Test_Lancer\r\nart\\civilopedia\\icons\\units\\00settlerlarge.pcx\r\n"
+              "art\\civilopedia\\icons\\units\\00settlersmall.pcx\r\n\r\n"
               "#ANIMNAME_PRTO_Test_Lancer\r\nTest Lancer\r\n\r\n");
     auto written = readScenario(dir_.path() / "out.biq");
     EXPECT_EQ(findings(*written), "");
@@ -372,6 +374,76 @@ TEST_F(UnitWizardTest, TheCivilopediaChoices) {
         EXPECT_THROW(finish(*doc, bad, dir_.path() / "out3.biq"), edit::EditRefused);
     }
     EXPECT_FALSE(fs::exists(dir_.path() / "out3.biq"));
+}
+
+// The game draws every action a unit has no file for with DEFAULT: a new set without it would
+// leave the unit invisible, so Finish refuses it before anything is written.
+TEST_F(UnitWizardTest, ANewSetWithoutADefaultAnimationIsRefused) {
+    auto doc = open("rules/conquests.biq");
+    const auto before = snapshot(game_);
+    const std::vector<std::vector<unitwizard::Animation>> sets = {
+        {},
+        {{"DEFAULT", "", "", "0.500000"}, {"RUN", "", "", "0.500000"}},
+        {{"DEFAULT", "  ", "Default.wav", "0.500000"}, {"RUN", "LancerRun.flc", "", "0.500000"}},
+        {{"RUN", "LancerRun.flc", "", "0.500000"}},
+    };
+    for (size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        UnitDesign design = lancer();
+        design.animations = sets[i];
+        EXPECT_FALSE(unitwizard::animationProblem(design.animations).empty());
+        try {
+            finish(*doc, design, dir_.path() / "out.biq");
+            ADD_FAILURE() << "finished";
+        } catch (const edit::EditRefused& e) {
+            EXPECT_NE(std::string(e.what()).find("DEFAULT"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(snapshot(game_), before);
+    EXPECT_FALSE(fs::exists(dir_.path() / "out.biq"));
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_TRUE(unitwizard::animationProblem(lancer().animations).empty());
+}
+
+// The civilopedia shows a unit's picture through its ICON_ entry: Finish writes one, with the
+// pictures of the unit sharing its icon, else pictures named after it; one the file has stays.
+TEST_F(UnitWizardTest, TheUnitGetsAnIconEntry) {
+    const std::string folder = "art\\civilopedia\\icons\\units\\";
+    struct Case {
+        const char* name;
+        int32_t icon;
+        const char* before;  // an entry the file has already, or nullptr
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the settler's icon", 0, nullptr, {folder + "00settlerlarge.pcx", folder + "00settlersmall.pcx"}},
+        {"an icon no unit has", 9999, nullptr, {folder + "testlancerlarge.pcx", folder + "testlancersmall.pcx"}},
+        {"an entry made by hand", 0, "#ICON_PRTO_Test_Lancer\nmine.pcx\nminesmall.pcx\n", {"mine.pcx", "minesmall.pcx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path icons = game_ / "Text/PediaIcons.txt";
+        for (const char* name : {"Civilopedia.txt", "PediaIcons.txt"})
+            fs::copy_file(testdata_ / "mods/jamesmod/Text" / name, game_ / "Text" / name,
+                          fs::copy_options::overwrite_existing);
+        if (c.before) {
+            std::ofstream(icons, std::ios::binary | std::ios::app) << "\n" << c.before;
+        }
+        fs::remove_all(game_ / "Art/Units/Test Lancer");
+        fs::remove(dir_.path() / "conquests.biq");
+        auto doc = open("rules/conquests.biq");
+        UnitDesign design = lancer();
+        design.icon = c.icon;
+        design.pedia = unitwizard::PediaChoice::Editor;
+        finish(*doc, design, dir_.path() / "out.biq");
+        const auto text = gametext::PediaText::parse(fileText(icons));
+        ASSERT_TRUE(text.contains("ICON_PRTO_Test_Lancer"));
+        std::vector<std::string> lines;
+        for (const auto& l : text.body("ICON_PRTO_Test_Lancer")) lines.push_back(l.text);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(count(fileText(icons), "#ICON_PRTO_Test_Lancer"), 1u);
+        EXPECT_TRUE(text.contains("ANIMNAME_PRTO_Test_Lancer"));
+    }
 }
 
 TEST_F(UnitWizardTest, AWriteThatFailsAfterOthersPutsThemBack) {

@@ -291,4 +291,56 @@ TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
 }
 
 }  // namespace
+
+// Words typed in edit mode are stored before anything else changes the document, each its own
+// Undo step; File > Update stores them and leaves the editor where the user can reach it.
+TEST_F(PediaWindowTest, TypedTextSurvivesAPictureEntrySetAndUpdate) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenario_));
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+    QTest::mouseClick(w->findChild<QCheckBox*>("chkEditMode"), Qt::LeftButton);
+    auto* edit = w->findChild<QPlainTextEdit*>("txtText");
+    auto* entries = w->findChild<QListWidget*>("lstIconEntry");
+    auto* entry = w->findChild<QPlainTextEdit*>("txtIconEntry");
+    ASSERT_GT(entries->count(), 0);
+    const std::string entryKey = entries->currentItem()->text().toStdString();
+    const auto partText = [&] { return w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text); };
+    const auto entryText = [&] {
+        std::string t;
+        for (const auto& l : w->pediaDocument()->book().icons().body(entryKey)) t += l.text + "\n";
+        return t;
+    };
+    const std::string textBefore = partText(), entryBefore = entryText();
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edit, " Typed before the picture.");
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTest::keyClicks(entry, "art\\units\\settler\\extra.pcx");
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdIconSet"), Qt::LeftButton);
+
+    EXPECT_TRUE(edit->toPlainText().endsWith(" Typed before the picture."));
+    EXPECT_EQ(partText(), textBefore + " Typed before the picture.");
+    EXPECT_NE(entryText().find("extra.pcx"), std::string::npos);
+    auto& stack = w->pediaDocument()->undoStack();
+    ASSERT_EQ(stack.count(), 2u);
+    stack.undo();
+    EXPECT_EQ(entryText(), entryBefore);
+    EXPECT_EQ(partText(), textBefore + " Typed before the picture.");
+    stack.undo();
+    EXPECT_EQ(partText(), textBefore);
+    EXPECT_FALSE(w->pediaDocument()->isDirty());
+
+    // Update: typed words stored, the editor still up and in edit mode.
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edit, " Then updated.");
+    w->findChild<QAction*>("mnuUpdate")->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->findChild<QCheckBox*>("chkEditMode")->isChecked());
+    EXPECT_EQ(partText(), textBefore + " Then updated.");
+    EXPECT_TRUE(w->isWindowModified());
+}
+
 }  // namespace vorn::test

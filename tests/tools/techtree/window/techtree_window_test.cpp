@@ -128,6 +128,38 @@ TEST_F(TechTreeWindowTest, KeyboardChoosesMovesAndTurnsThePage) {
     EXPECT_EQ(page->era(), 2);
 }
 
+// The current scenario outlives the window: a move the user chose to lose must not be there when
+// the builder is opened again from the main menu, nor be written by a later save.
+TEST_F(TechTreeWindowTest, ClosingWithoutSavingLosesTheMoveForTheNextWindow) {
+    const QString file = copyOf(testdata_ / "rules" / "conquests.biq");
+    auto w = openOn(file);
+    const techtree::TechBox first = w->page()->boxes().front();
+    w->page()->setFocus();
+    QTest::keyClick(w->page(), Qt::Key_Tab);
+    QTest::keyClick(w->page(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(w->scenarioDocument()->isDirty());
+
+    diag.answers = {Answer::No};
+    EXPECT_FALSE(w->close()) << "No keeps the window and the move";
+    EXPECT_EQ(placeOf(*w, first.tech).x, first.x + 10);
+
+    diag.answers = {Answer::Yes};
+    EXPECT_TRUE(w->close());
+    w.reset();
+
+    auto again = std::make_unique<TechTreeWindow>(context);
+    again->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
+    edit::ScenarioDocument* doc = again->scenarioDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_FALSE(doc->undoStack().canUndo());
+    EXPECT_FALSE(doc->undoStack().canRedo());
+    EXPECT_FALSE(again->undoAction()->isEnabled());
+    EXPECT_EQ(placeOf(*again, first.tech), (Position{first.x, first.y}));
+    EXPECT_EQ(again->page()->boxes().front().x, first.x);
+}
+
 TEST_F(TechTreeWindowTest, AScenarioWithoutRulesIsRefused) {
     auto w = std::make_unique<TechTreeWindow>(context);
     EXPECT_FALSE(w->loadScenario(copyOf(testdata_ / "scenarios" / "Custom Map Only.biq")));

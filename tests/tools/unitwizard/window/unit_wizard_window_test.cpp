@@ -165,8 +165,14 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
     ASSERT_EQ(w->page(), UnitWizardWindow::AnimationFiles);
     auto* animations = w->findChild<QListWidget*>("lstAnimations");
     ASSERT_GT(animations->count(), 2);
-    animations->setCurrentRow(1);  // DEFAULT
-    QTest::keyClicks(w->findChild<QLineEdit*>("txtAnimationFile"), "LancerDefault.flc");
+    // Without a DEFAULT animation the game cannot draw the unit: Next says so and shows its row.
+    press(w.get(), Qt::Key_N);
+    ASSERT_EQ(w->page(), UnitWizardWindow::AnimationFiles);
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_NE(diag.entries.back().text.find("DEFAULT"), std::string::npos) << diag.entries.back().text;
+    EXPECT_EQ(animations->currentRow(), 1);  // DEFAULT
+    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QLineEdit*>("txtAnimationFile"));
+    QTest::keyClicks(QApplication::focusWidget(), "LancerDefault.flc");
     EXPECT_EQ(w->findChild<QLineEdit*>("txtTiming")->text(), "0.500000");
     press(w.get(), Qt::Key_N);  // Position: after the last unit
     press(w.get(), Qt::Key_N);
@@ -202,6 +208,7 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
     EXPECT_NE(ini.find("[Animations]\r\nBLANK=\r\nDEFAULT=LancerDefault.flc\r\n"), std::string::npos) << ini;
     EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
     EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
+    EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ICON_PRTO_Test_Lancer\n"), 1u);
 }
 
 TEST_F(UnitWizardWindowTest, ClosingWithSomethingEnteredAsksFirst) {
