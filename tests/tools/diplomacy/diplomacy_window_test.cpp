@@ -265,8 +265,6 @@ TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
     EXPECT_EQ(w.diplomacy(), before);
 }
 
-}  // namespace
-
 // The heading's count is the file's business: the editor shows what the model keeps, after items
 // come and go and after a count typed over it.
 TEST_F(DiplomacyWindowTest, HeadingShowsTheCountOfTheItemsThatFollow) {
@@ -303,5 +301,7 @@ TEST_F(DiplomacyWindowTest, HeadingShowsTheCountOfTheItemsThatFollow) {
     EXPECT_EQ(headingKept(), 1);
     EXPECT_EQ(headingShown(), 1);
 }
+
+}  // namespace
 
 }  // namespace vorn::test

@@ -290,8 +290,6 @@ TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
     ADD_FAILURE() << "the civilopedia editor is not listed";
 }
 
-}  // namespace
-
 // Words typed in edit mode are stored before anything else changes the document, each its own
 // Undo step; File > Update stores them and leaves the editor where the user can reach it.
 TEST_F(PediaWindowTest, TypedTextSurvivesAPictureEntrySetAndUpdate) {
@@ -342,5 +340,7 @@ TEST_F(PediaWindowTest, TypedTextSurvivesAPictureEntrySetAndUpdate) {
     EXPECT_EQ(partText(), textBefore + " Then updated.");
     EXPECT_TRUE(w->isWindowModified());
 }
+
+}  // namespace
 
 }  // namespace vorn::test
