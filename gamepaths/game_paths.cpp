@@ -291,6 +291,14 @@ void readSettingsOverrides(DiscoveryOptions& options, const fs::path& settingsFi
     options.settingsSource = platform::utf8Of(settingsFile);
 }
 
+DiscoveryOptions userDiscoveryOptions(const EnvLookup& env) {
+    DiscoveryOptions options;
+    options.env = env;
+    const fs::path file = defaultSettingsFile(env, homeFolder(env));
+    if (!file.empty()) readSettingsOverrides(options, file);
+    return options;
+}
+
 GamePaths::GamePaths(DiscoveryOptions options, Diagnostics* diag)
     : options_(std::move(options)), diag_(diag) {}
 
