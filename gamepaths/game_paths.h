@@ -105,10 +105,15 @@ public:
     // 1 base game, 2 Play the World, 3 Conquests; anything else empty.
     std::string path(int kind) const;
 
+    // Forgets what was found: the next question discovers again with `options` (the folders of the
+    // settings changed). Whoever holds this object keeps it.
+    void rediscover(DiscoveryOptions options);
+
 private:
     DiscoveryOptions options_;
     Diagnostics* diag_;
-    mutable std::once_flag once_;
+    mutable std::mutex mutex_;
+    mutable bool discovered_ = false;
     mutable std::array<InstallPathInfo, kEditions> paths_;
 };
 
