@@ -454,8 +454,23 @@ bool Shell::openBySwitch(const ToolWindowType& type, qsizetype wordIndex) {
         QString error;
         QWidget* w = showTool(type.id, &error);
         if (!w && !error.isEmpty()) boxes_->information(AppDiagnostics::kTitle, error);
-        if (w && !type.keepsSplash) closeSplash();
-        return w != nullptr;
+        if (!w) return false;
+        // "/sge FILE": the first word after the switch that is no switch itself is the tool's file.
+        // One that cannot be opened is the tool's to report; its window stays open.
+        const QStringList& words = options_.arguments;
+        for (qsizetype j = wordIndex + 1; type.loadFile && j < words.size(); ++j) {
+            const QString word = words[j].trimmed();
+            if (word.isEmpty() || tools_->bySwitch(word.toLower())) continue;
+            log(QString("Autoloading %1").arg(word));
+            try {
+                type.loadFile(w, word);
+            } catch (const std::exception& e) {
+                boxes_->information(AppDiagnostics::kTitle, word + ": " + QString::fromUtf8(e.what()));
+            }
+            break;
+        }
+        if (!type.keepsSplash) closeSplash();
+        return true;
     }
     // Every other word that names a file is loaded, before or after the switch.
     const QStringList& words = options_.arguments;
