@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/install_paths.h"
+#include "savegame/default_rules.h"
 #include "tests/cli/cli_run.h"
 
 #if defined(VORN_CLI_PATH)
@@ -86,6 +88,35 @@ TEST(SettingsFolders, MissingRulesNameTheFileLookedFor) {
                                             quote(home / "out.png"));
     EXPECT_EQ(r.exit, 2) << r.err;
     EXPECT_NE(r.err.find((home / "empty game" / "conquests.biq").string()), std::string::npos) << r.err;
+}
+
+// Default rules that are not where the game's folder says: nothing is opened (the file would be
+// blamed as too short or damaged); the one message says they are missing, where they were looked
+// for and which setting names the folder, once however often they are asked for.
+TEST(SettingsFolders, MissingDefaultRulesAreToldOnceAsMissing) {
+    TempDir game;
+    RecordingDiagnostics diag;
+    FixedInstallPaths paths(game.path());
+    ScenarioFiles files(diag, &paths);
+    CachedDefaultRules rules(files, &paths, &diag);
+    EXPECT_EQ(rules.defaultRules(Edition::Conquests), nullptr);
+    EXPECT_EQ(rules.defaultRules(Edition::Conquests), nullptr);
+    EXPECT_EQ(rules.defaultRules(Edition::BaseGame), nullptr);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Popup), 0);
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 2);
+    std::vector<std::string> said;
+    for (const auto& e : diag.entries)
+        if (e.kind == RecordingDiagnostics::Entry::Message) said.push_back(e.text);
+    EXPECT_EQ(said[0], "the default rules of Conquests (conquests.biq) are missing: looked for " +
+                           (game / "conquests.biq").string() +
+                           ", which is not there; set the folder of Conquests in the settings (C3CPath)");
+    EXPECT_NE(said[1].find("(civ3mod.bic)"), std::string::npos) << said[1];
+    EXPECT_NE(said[1].find("(Civ3Path)"), std::string::npos) << said[1];
+
+    // No folder known at all.
+    EXPECT_EQ(missingDefaultRulesText(Edition::PlayTheWorld, {}),
+              "the default rules of Play the World (civ3x.bix) are missing: the folder of Play the World is not "
+              "known; set the folder of Play the World in the settings (PTWPath)");
 }
 
 }  // namespace
