@@ -40,8 +40,8 @@ std::string missingDefaultRulesText(Edition edition, const std::filesystem::path
     const char* setting = edition == Edition::BaseGame       ? "Civ3Path"
                           : edition == Edition::PlayTheWorld ? "PTWPath"
                                                              : "C3CPath";
-    std::string text = std::string("the default rules of ") + editionName(edition) + " (" + (name ? name : "?") +
-                       ") are missing: ";
+    std::string text = std::string("the default rules of ") + editionName(edition) + " (" +
+                       (name ? name : "?") + ") are missing: ";
     if (lookedFor.empty())
         text += std::string("the folder of ") + editionName(edition) + " is not known";
     else

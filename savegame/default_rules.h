@@ -52,7 +52,8 @@ private:
 // hears missingText once per edition.
 class CachedDefaultRules : public DefaultRulesSource {
 public:
-    CachedDefaultRules(ScenarioFiles& files, const InstallPathProvider* paths, Diagnostics* tellMissing = nullptr)
+    CachedDefaultRules(ScenarioFiles& files, const InstallPathProvider* paths,
+                       Diagnostics* tellMissing = nullptr)
         : files_(files), paths_(paths), tellMissing_(tellMissing) {}
     std::shared_ptr<BIC2> defaultRules(Edition edition) override;
     std::filesystem::path defaultRulesPath(Edition edition) const override;

@@ -12,9 +12,9 @@
 
 #include "app/lang/apply_language.h"
 #include "app/lang/language.h"
-#include "core/popup_numbers.h"
 #include "app/platform/registry.h"
 #include "app/platform/settings.h"
+#include "core/popup_numbers.h"
 #include "ui_frm_settings.h"
 
 namespace vorn {
@@ -22,10 +22,24 @@ namespace vorn {
 namespace {
 
 // Entries of the "FOLDERS" subsection of "SETTINGSOVERRIDE".
-enum FolderText { kBaseGame, kPlayTheWorld, kConquests, kBrowse, kFoundIn, kNotFound, kFolderNote, kFolderOf };
+enum FolderText {
+    kBaseGame,
+    kPlayTheWorld,
+    kConquests,
+    kBrowse,
+    kFoundIn,
+    kNotFound,
+    kFolderNote,
+    kFolderOf
+};
 
 const char* const kFolderDefaults[] = {
-    "Civilization III:", "Play the World:", "Conquests:", "Browse...", "Found in $1: $2", "Not found",
+    "Civilization III:",
+    "Play the World:",
+    "Conquests:",
+    "Browse...",
+    "Found in $1: $2",
+    "Not found",
     "Leave a folder as found, or type or browse to the folder the edition is installed in. The command "
     "line (vorn-cli) reads the same folders.",
     "Folder of $1"};

@@ -290,13 +290,13 @@ TEST(UserStateFolder, FollowsXdgStateHomeElseHome) {
         SCOPED_TRACE(c.xdg ? c.xdg : "unset");
         if (c.xdg)
             qputenv("XDG_STATE_HOME", QString(c.xdg).startsWith("state") ? tmp.filePath(c.xdg).toLocal8Bit()
-                                                                          : QByteArray(c.xdg));
+                                                                         : QByteArray(c.xdg));
         else
             qunsetenv("XDG_STATE_HOME");
         EXPECT_EQ(UserStateFolder(), c.expected);
         EXPECT_TRUE(QFileInfo(c.expected).isDir());
-        EXPECT_EQ(QFile(c.expected).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                                                      QFile::WriteOther),
+        EXPECT_EQ(QFile(c.expected).permissions() &
+                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                   QFile::Permissions());
 #ifndef Q_OS_WIN
         EXPECT_EQ(SessionFilesFolder(tmp.path()), c.expected) << "never the program's folder";

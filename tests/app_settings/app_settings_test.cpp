@@ -10,9 +10,10 @@
 namespace vorn {
 namespace {
 
-const QStringList kUserValues{"AssociateFiles",   "AutoCalculateSight", "CheckForUpdates", "DateMarkBAKs",
-                              "DontCheckAssociation", "LanguageFile",   "ReturnToMainMenu", "SaveOnCopy",
-                              "ShowLoadProgress", "TextCodePage",       "UntestedFeatures"};
+const QStringList kUserValues{"AssociateFiles",   "AutoCalculateSight",   "CheckForUpdates",
+                              "DateMarkBAKs",     "DontCheckAssociation", "LanguageFile",
+                              "ReturnToMainMenu", "SaveOnCopy",           "ShowLoadProgress",
+                              "TextCodePage",     "UntestedFeatures"};
 
 class SettingsTest : public ::testing::Test {
 protected:

@@ -283,8 +283,9 @@ TEST_F(StartupTest, SessionLogsLiveInTheUsersStateFolder) {
     ASSERT_TRUE(started);
     EXPECT_EQ(QFileInfo(shell->sessionLog().fileName()).absolutePath(), path("state/vorn"));
     EXPECT_TRUE(QFile::exists(path("state/vorn/logs.dat")));
-    EXPECT_EQ(QFile(path("state/vorn")).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
-              QFile::Permissions());
+    EXPECT_EQ(
+        QFile(path("state/vorn")).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+        QFile::Permissions());
     EXPECT_TRUE(boxes.shown.empty()) << "no crash of another set of logs is offered";
     EXPECT_TRUE(beside.exists());
 }

@@ -183,7 +183,8 @@ TEST_F(WindowsTest, SettingsWindowGameFolders) {
         return std::nullopt;
     };
     const gamepaths::DiscoveryOptions cli = gamepaths::userDiscoveryOptions(env);
-    EXPECT_EQ(QString::fromStdString(cli.settingsSource), registry->storeFile(RegRoot::CurrentUser, kVornKey));
+    EXPECT_EQ(QString::fromStdString(cli.settingsSource),
+              registry->storeFile(RegRoot::CurrentUser, kVornKey));
     EXPECT_EQ(cli.settings[2], (path("c3c") + "/").toStdString());
 
     // Cancel keeps the folders; an emptied folder is found again.

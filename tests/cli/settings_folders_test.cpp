@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 
 // vorn-cli in a home of its own: no Wine prefix, no VORN_*_PATH, the settings file of `home`.
 CliResult cliAtHome(const TempDir& home, const std::string& args) {
-    const std::string env = "env -u VORN_CIV3_PATH -u VORN_PTW_PATH -u VORN_C3C_PATH -u WINEPREFIX HOME=" +
-                            quote(home.path()) + " XDG_CONFIG_HOME=" + quote(home / "config") + " ";
-    const std::string cmd = env + quote(std::string(VORN_CLI_PATH)) + " " + args + " >" + quote(home / "stdout") +
-                            " 2>" + quote(home / "stderr");
+    const std::string env =
+        "env -u VORN_CIV3_PATH -u VORN_PTW_PATH -u VORN_C3C_PATH -u WINEPREFIX HOME=" + quote(home.path()) +
+        " XDG_CONFIG_HOME=" + quote(home / "config") + " ";
+    const std::string cmd = env + quote(std::string(VORN_CLI_PATH)) + " " + args + " >" +
+                            quote(home / "stdout") + " 2>" + quote(home / "stderr");
     const int status = std::system(cmd.c_str());
     return {WEXITSTATUS(status), text(home / "stdout"), text(home / "stderr")};
 }
@@ -29,8 +30,8 @@ CliResult cliAtHome(const TempDir& home, const std::string& args) {
 // The settings file as the settings window leaves it, naming the folder of Conquests.
 void writeSettings(const TempDir& home, const fs::path& conquests) {
     fs::create_directories(home / "config" / "Ostrel");
-    std::ofstream(home / "config" / "Ostrel" / "VORN.conf") << "[General]\nC3CPath=" << conquests.string()
-                                                            << "\nLanguageFile=VORN.TXT\n";
+    std::ofstream(home / "config" / "Ostrel" / "VORN.conf")
+        << "[General]\nC3CPath=" << conquests.string() << "\nLanguageFile=VORN.TXT\n";
 }
 
 TEST(SettingsFolders, CommandsFindTheDefaultRulesThroughTheSettingsFile) {
@@ -48,8 +49,8 @@ TEST(SettingsFolders, CommandsFindTheDefaultRulesThroughTheSettingsFile) {
         std::string args;  // OUT stands for the file written
     };
     const std::vector<Row> rows = {
-        {"convert-civ2",
-         quote(testdata / "civ2/maps/Boudicca.mp") + " " + quote(testdata / "civ2/rules/RulesToT.txt") + " OUT"},
+        {"convert-civ2", quote(testdata / "civ2/maps/Boudicca.mp") + " " +
+                             quote(testdata / "civ2/rules/RulesToT.txt") + " OUT"},
         {"image2map", quote(image) + " OUT"},
         // A save whose own rules hold only VER# and GAME: it does not read without the default rules.
         {"map-png", quote(testdata / "saves/unc-test.sav") + " OUT"},
@@ -84,8 +85,8 @@ TEST(SettingsFolders, MissingRulesNameTheFileLookedFor) {
     TempDir home;
     fs::create_directories(home / "empty game");
     writeSettings(home, home / "empty game");
-    const CliResult r = cliAtHome(home, "map-png " + quote(testdata / "saves/unc-test.sav") + " " +
-                                            quote(home / "out.png"));
+    const CliResult r =
+        cliAtHome(home, "map-png " + quote(testdata / "saves/unc-test.sav") + " " + quote(home / "out.png"));
     EXPECT_EQ(r.exit, 2) << r.err;
     EXPECT_NE(r.err.find((home / "empty game" / "conquests.biq").string()), std::string::npos) << r.err;
 }
@@ -114,9 +115,10 @@ TEST(SettingsFolders, MissingDefaultRulesAreToldOnceAsMissing) {
     EXPECT_NE(said[1].find("(Civ3Path)"), std::string::npos) << said[1];
 
     // No folder known at all.
-    EXPECT_EQ(missingDefaultRulesText(Edition::PlayTheWorld, {}),
-              "the default rules of Play the World (civ3x.bix) are missing: the folder of Play the World is not "
-              "known; set the folder of Play the World in the settings (PTWPath)");
+    EXPECT_EQ(
+        missingDefaultRulesText(Edition::PlayTheWorld, {}),
+        "the default rules of Play the World (civ3x.bix) are missing: the folder of Play the World is not "
+        "known; set the folder of Play the World in the settings (PTWPath)");
 }
 
 }  // namespace
