@@ -212,6 +212,8 @@ void FrmSettings::accept() {
     settings_.UntestedFeatures = ui_->chkUntestedFeatures->isChecked();
     const bool associateNow = ui_->chkAssociateFiles->isChecked() && !settings_.AssociateFiles;
     settings_.AssociateFiles = ui_->chkAssociateFiles->isChecked();
+    // Asked for now: a later start may ask again when another program takes the type.
+    if (associateNow) settings_.DontCheckAssociation = false;
     if (QListWidgetItem* item = ui_->lstLanguage->currentItem()) {
         const QString file = item->data(Qt::UserRole).toString();
         if (file.compare(settings_.LanguageFile, Qt::CaseInsensitive) != 0) {

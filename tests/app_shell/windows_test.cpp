@@ -212,10 +212,12 @@ TEST_F(WindowsTest, FileTypeRegisteredWhenTickedInTheSettings) {
     child<QPushButton>(window, "cmdCancel")->click();
     EXPECT_FALSE(QFile::exists(desktop));
 
+    shell->settings().DontCheckAssociation = true;  // No was answered once, before
     window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
     child<QCheckBox>(window, "chkAssociateFiles")->setChecked(true);
     child<QPushButton>(window, "cmdOK")->click();
     EXPECT_TRUE(QFile::exists(desktop));
+    EXPECT_FALSE(shell->settings().DontCheckAssociation);
     bool stored = false;
     registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "AssociateFiles", stored);
     EXPECT_TRUE(stored);
