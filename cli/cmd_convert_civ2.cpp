@@ -73,7 +73,7 @@ void runConvert(const ConvertOptions& o) {
                 return refuse(o.targetRules, std::string("is a file of ") + editionName(of) + ", not of " +
                                                  editionName(*edition));
         } else {
-            gamepaths::GamePaths paths;
+            gamepaths::GamePaths paths(gamepaths::userDiscoveryOptions());
             target = defaultTargetRules(paths, edition.value_or(Edition::Conquests), commandLineDecompressor());
         }
     } catch (const std::exception& e) {

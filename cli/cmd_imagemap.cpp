@@ -77,8 +77,7 @@ std::unique_ptr<BIC2> defaultRulesOf(Edition edition, const std::string& rulesDi
     SaveSession session(rulesDir);
     const fs::path path = session.rules->defaultRulesPath(edition);
     if (path.empty() || !fs::exists(path)) {
-        error = std::string("no rules of ") + editionName(edition) +
-                " found in the game's folders: give the rules with --rules FILE";
+        error = session.rules->missingText(edition) + ", or give the rules with --rules FILE";
         return nullptr;
     }
     return readScenarioFile(path, error);

@@ -54,8 +54,8 @@ std::optional<mapimage::MapSource> readMap(const MapPngArgs& a, SaveSession& ses
         const Edition edition = editionOf(scenario->formatVersion());
         rules = session.rules->defaultRules(edition);
         if (!rules)
-            std::cerr << "vorn-cli: note: the default rules (" << defaultRulesFileName(edition)
-                      << ") were not found; owners and resources are drawn without them\n";
+            std::cerr << "vorn-cli: note: " << session.rules->missingText(edition)
+                      << "; owners and resources are drawn without them\n";
     }
     return mapimage::MapSource::fromScenario(*scenario, rules.get());
 }

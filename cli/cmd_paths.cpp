@@ -25,16 +25,9 @@ std::string originText(const gamepaths::InstallPathInfo& p) {
 
 void runPaths(const PathsOptions& o) {
     using namespace gamepaths;
-    DiscoveryOptions options;
-    EnvLookup env = processEnvironment();
-    std::string settingsFile;
-    if (!o.noSettings) {
-        std::filesystem::path file = defaultSettingsFile(env, homeFolder(env));
-        if (!file.empty()) {
-            readSettingsOverrides(options, file);
-            settingsFile = file.string();
-        }
-    }
+    // The same overrides every other command reads.
+    DiscoveryOptions options = o.noSettings ? DiscoveryOptions{} : userDiscoveryOptions();
+    const std::string settingsFile = options.settingsSource;
     StderrDiagnostics diag(o.verbose);
     auto paths = discoverInstallPaths(options, diag);
 

@@ -16,7 +16,7 @@ SaveSession::SaveSession(const std::string& rulesDir, bool verbose) : diag(verbo
     if (!rulesDir.empty())
         paths = std::make_unique<gamepaths::FolderPaths>(rulesDir);
     else
-        paths = std::make_unique<gamepaths::GamePaths>(gamepaths::DiscoveryOptions{}, &quiet);
+        paths = std::make_unique<gamepaths::GamePaths>(gamepaths::userDiscoveryOptions(), &quiet);
     files = std::make_unique<ScenarioFiles>(diag, paths.get(), commandLineDecompressor());
     rules = std::make_unique<CachedDefaultRules>(*files, paths.get());
 }

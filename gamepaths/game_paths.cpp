@@ -291,15 +291,31 @@ void readSettingsOverrides(DiscoveryOptions& options, const fs::path& settingsFi
     options.settingsSource = platform::utf8Of(settingsFile);
 }
 
+DiscoveryOptions userDiscoveryOptions(const EnvLookup& env) {
+    DiscoveryOptions options;
+    options.env = env;
+    const fs::path file = defaultSettingsFile(env, homeFolder(env));
+    if (!file.empty()) readSettingsOverrides(options, file);
+    return options;
+}
+
 GamePaths::GamePaths(DiscoveryOptions options, Diagnostics* diag)
     : options_(std::move(options)), diag_(diag) {}
 
 const std::array<InstallPathInfo, kEditions>& GamePaths::all() const {
-    std::call_once(once_, [this] {
+    std::lock_guard lock(mutex_);
+    if (!discovered_) {
         SilentDiagnostics silent;
         paths_ = discoverInstallPaths(options_, diag_ ? *diag_ : silent);
-    });
+        discovered_ = true;
+    }
     return paths_;
+}
+
+void GamePaths::rediscover(DiscoveryOptions options) {
+    std::lock_guard lock(mutex_);
+    options_ = std::move(options);
+    discovered_ = false;
 }
 
 const InstallPathInfo& GamePaths::info(Edition edition) const {

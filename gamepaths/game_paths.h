@@ -82,6 +82,10 @@ std::array<InstallPathInfo, kEditions> discoverInstallPaths(const DiscoveryOptio
 // then "Ostrel/VORN.conf") and its override values.
 std::filesystem::path defaultSettingsFile(const EnvLookup& env, const std::string& home);
 void readSettingsOverrides(DiscoveryOptions& options, const std::filesystem::path& settingsFile);
+// The discovery as the user set it up: the overrides of that settings file (the folders of the
+// settings window), then the environment and the prefixes. The command line finds the game through
+// this, as the windows do.
+DiscoveryOptions userDiscoveryOptions(const EnvLookup& env = processEnvironment());
 
 // The install paths, discovered on first use and kept; the provider the scenario loader takes its
 // default rules through.
@@ -101,10 +105,15 @@ public:
     // 1 base game, 2 Play the World, 3 Conquests; anything else empty.
     std::string path(int kind) const;
 
+    // Forgets what was found: the next question discovers again with `options` (the folders of the
+    // settings changed). Whoever holds this object keeps it.
+    void rediscover(DiscoveryOptions options);
+
 private:
     DiscoveryOptions options_;
     Diagnostics* diag_;
-    mutable std::once_flag once_;
+    mutable std::mutex mutex_;
+    mutable bool discovered_ = false;
     mutable std::array<InstallPathInfo, kEditions> paths_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/platform.h"
 #include "savegame/save_version.h"
 
 namespace vorn {
@@ -33,9 +34,33 @@ std::filesystem::path CachedDefaultRules::defaultRulesPath(Edition edition) cons
     return paths_->gameFile(edition, name);
 }
 
+std::string missingDefaultRulesText(Edition edition, const std::filesystem::path& lookedFor) {
+    const char* name = defaultRulesFileName(edition);
+    // The names of the folders in the settings window and the settings file.
+    const char* setting = edition == Edition::BaseGame       ? "Civ3Path"
+                          : edition == Edition::PlayTheWorld ? "PTWPath"
+                                                             : "C3CPath";
+    std::string text = std::string("the default rules of ") + editionName(edition) + " (" +
+                       (name ? name : "?") + ") are missing: ";
+    if (lookedFor.empty())
+        text += std::string("the folder of ") + editionName(edition) + " is not known";
+    else
+        text += "looked for " + platform::utf8Of(lookedFor) + ", which is not there";
+    return text + "; set the folder of " + editionName(edition) + " in the settings (" + setting + ")";
+}
+
+std::string DefaultRulesSource::missingText(Edition edition) const {
+    return missingDefaultRulesText(edition, defaultRulesPath(edition));
+}
+
 std::shared_ptr<BIC2> CachedDefaultRules::defaultRules(Edition edition) {
     std::filesystem::path path = defaultRulesPath(edition);
-    if (path.empty()) return nullptr;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        if (tellMissing_ && defaultRulesFileName(edition) && told_.insert(edition).second)
+            tellMissing_->message(missingText(edition));
+        return nullptr;
+    }
     return files_.GetCachedScenario(path);
 }
 

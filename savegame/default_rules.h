@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/install_paths.h"
 #include "core/versions.h"
@@ -26,7 +28,13 @@ public:
     virtual std::shared_ptr<BIC2> defaultRules(Edition edition) = 0;
     // The file the rules of `edition` come from, for messages; empty when unknown.
     virtual std::filesystem::path defaultRulesPath(Edition) const { return {}; }
+    // Why the rules of `edition` are missing: where they were looked for and how to set the folder.
+    std::string missingText(Edition edition) const;
 };
+
+// "the default rules of Conquests (conquests.biq) are missing: ..." with the file looked for (empty:
+// the game's folder is not known) and the setting that names the folder.
+std::string missingDefaultRulesText(Edition edition, const std::filesystem::path& lookedFor);
 
 // The same rules object for every edition: for tests, fuzzing and rules given by hand.
 class FixedDefaultRules : public DefaultRulesSource {
@@ -40,16 +48,21 @@ private:
 
 // The rules file of the edition in the game's install folder, read once per path through the
 // scenario loader's cache. File names are matched without regard to case, as on a Wine install.
+// A file that is not there is not opened (opening would blame the file); `tellMissing`, when given,
+// hears missingText once per edition.
 class CachedDefaultRules : public DefaultRulesSource {
 public:
-    CachedDefaultRules(ScenarioFiles& files, const InstallPathProvider* paths)
-        : files_(files), paths_(paths) {}
+    CachedDefaultRules(ScenarioFiles& files, const InstallPathProvider* paths,
+                       Diagnostics* tellMissing = nullptr)
+        : files_(files), paths_(paths), tellMissing_(tellMissing) {}
     std::shared_ptr<BIC2> defaultRules(Edition edition) override;
     std::filesystem::path defaultRulesPath(Edition edition) const override;
 
 private:
     ScenarioFiles& files_;
     const InstallPathProvider* paths_;
+    Diagnostics* tellMissing_;
+    std::set<Edition> told_;
 };
 
 }  // namespace vorn

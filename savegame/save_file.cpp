@@ -39,11 +39,9 @@ int32_t SaveFile::effectiveCount(SectionId id) const {
 }
 
 std::string SaveFile::missingRulesReason(SectionId id) const {
-    std::string rules = defaultRules_
-                            ? "the default rules have none either"
-                            : std::string("the default rules of the edition (") +
-                                  (defaultRulesFileName(edition()) ? defaultRulesFileName(edition()) : "?") +
-                                  ") were not found";
+    std::string rules = defaultRules_  ? "the default rules have none either"
+                        : rulesSource_ ? rulesSource_->missingText(edition())
+                                       : missingDefaultRulesText(edition(), {});
     return std::string("the save's own rules have no ") + sectionInfo(id).tag + " section and " + rules;
 }
 

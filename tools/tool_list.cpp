@@ -1,6 +1,10 @@
 #include "tools/tool_list.h"
 
+#include <QFileInfo>
+
+#include "app/widgets/tool_files.h"
 #include "core/popup_numbers.h"
+#include "gamepaths/resolve.h"
 #include "tools/copy/copy_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
 #include "tools/imagemap/imagemap_window.h"
@@ -52,7 +56,15 @@ std::vector<ToolWindowType> toolList() {
     pedia.opens = ToolFile::Scenario;
     pedia.create = [](const ToolContext& context) -> QWidget* { return new pedia::PediaWindow(context); };
     pedia.loadFile = [](QWidget* window, const QString& path) {
-        static_cast<pedia::PediaWindow*>(window)->loadScenario(path);
+        auto* w = static_cast<pedia::PediaWindow*>(window);
+        // "/pedia DIR": the civilopedia files of a game or mod folder.
+        if (!QFileInfo(path).isDir()) {
+            w->loadScenario(path);
+            return;
+        }
+        const std::filesystem::path dir = filePath(path);
+        w->openFiles(pathText(gamepaths::resolveGamePath(dir, "Text\\Civilopedia.txt")),
+                     pathText(gamepaths::resolveGamePath(dir, "Text\\PediaIcons.txt")), {});
     };
     pedia.screenshotName = "pedia_editor";
 
@@ -73,6 +85,10 @@ std::vector<ToolWindowType> toolList() {
     mapConverter.keepsSplash = true;
     mapConverter.create = [](const ToolContext& context) -> QWidget* {
         return new mapconvert::MapConverterWindow(context);
+    };
+    // "/mpcnv FILE": the predecessor's Rules.txt the conversion starts from.
+    mapConverter.loadFile = [](QWidget* window, const QString& path) {
+        static_cast<mapconvert::MapConverterWindow*>(window)->loadRules(path);
     };
     mapConverter.screenshotName = "map_converter";
 

@@ -290,22 +290,31 @@ QStringList Registry::decodeTextArray(const QString& text) {
     return items;
 }
 
-const gamepaths::GamePaths& Registry::gamePaths() {
-    if (!gamePaths_) {
-        gamepaths::DiscoveryOptions options = pathOptions_;
-        bool given = false;
-        for (const std::string& s : options.settings) given = given || !s.empty();
-        if (!given) {
-            for (int e = 0; e < gamepaths::kEditions; ++e) {
-                QString value;
-                if (RegReadValue(RegRoot::CurrentUser, kVornKey, gamepaths::settingName(e), value))
-                    options.settings[e] = value.toStdString();
-            }
-            options.settingsSource = storeFile(RegRoot::CurrentUser, kVornKey).toStdString();
+gamepaths::DiscoveryOptions Registry::discoveryOptions() {
+    gamepaths::DiscoveryOptions options = pathOptions_;
+    bool given = false;
+    for (const std::string& s : options.settings) given = given || !s.empty();
+    if (!given) {
+        for (int e = 0; e < gamepaths::kEditions; ++e) {
+            QString value;
+            if (RegReadValue(RegRoot::CurrentUser, kVornKey, gamepaths::settingName(e), value))
+                options.settings[e] = value.toStdString();
         }
-        gamePaths_ = std::make_unique<gamepaths::GamePaths>(std::move(options), diag_);
+        options.settingsSource = storeFile(RegRoot::CurrentUser, kVornKey).toStdString();
     }
+    return options;
+}
+
+const gamepaths::GamePaths& Registry::gamePaths() {
+    if (!gamePaths_) gamePaths_ = std::make_unique<gamepaths::GamePaths>(discoveryOptions(), diag_);
     return *gamePaths_;
+}
+
+void Registry::rediscoverGamePaths() {
+    if (gamePaths_)
+        gamePaths_->rediscover(discoveryOptions());
+    else
+        gamePaths();
 }
 
 QString Registry::Civ3Path() {

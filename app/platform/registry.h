@@ -85,6 +85,9 @@ public:
     QString path(int kind);
     // The same as a provider for the scenario loader, and with each path's origin.
     const gamepaths::GamePaths& gamePaths();
+    // Discovers the paths again (after the settings window changed the folders); the object that
+    // gamePaths() returned stays and answers with the new paths.
+    void rediscoverGamePaths();
 
     // Registers the file type (see association.h); the values found are returned through the
     // references when `overwrite` is false. True when the system already held exactly these values.
@@ -100,6 +103,7 @@ private:
     bool place(RegRoot root, const QString& key, Place& out) const;
     std::optional<QVariant> readRaw(RegRoot root, const QString& key, const QString& name);
     bool writeRaw(RegRoot root, const QString& key, const QString& name, const QVariant& value);
+    gamepaths::DiscoveryOptions discoveryOptions();
 
     RegistryLocation location_;
     gamepaths::DiscoveryOptions pathOptions_;

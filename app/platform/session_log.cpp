@@ -40,6 +40,11 @@ quint64 mainThreadId() {
 
 }  // namespace
 
+bool SessionLog::inOwnFolder(const QFileInfo& log) const {
+    const QString own = QFileInfo(options_.folder).canonicalFilePath();
+    return !own.isEmpty() && log.canonicalPath() == own;
+}
+
 bool isSessionLogName(const QString& fileName) {
     static const QRegularExpression pattern("^s[0-9]+\\.log$", QRegularExpression::CaseInsensitiveOption);
     return pattern.match(fileName).hasMatch();
@@ -142,8 +147,10 @@ void SessionLog::CheckCrashedSessions(Diagnostics& diag, const FileOpener& open,
     const FileOpener opener = open ? open : desktopFileOpener();
     for (const LogsDat::Entry& e : logsDat_.entries()) {
         if (e.id == registrationId_) continue;
-        // Only our own session logs are shown or deleted, whatever a damaged logs.dat may name.
-        if (!QFileInfo(e.path).isFile() || !isSessionLogName(QFileInfo(e.path).fileName())) {
+        // Only session logs this set of files wrote, beside logs.dat, are shown or deleted, whatever
+        // a damaged or copied logs.dat may name.
+        const QFileInfo log(e.path);
+        if (!log.isFile() || !isSessionLogName(log.fileName()) || !inOwnFolder(log)) {
             logsDat_.Unregister(e.id);
             return;
         }

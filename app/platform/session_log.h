@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include "app/platform/logs_dat.h"
@@ -26,7 +27,7 @@ using ErrorBox = std::function<ErrorChoice(const QString& title, const QString& 
 using FileOpener = std::function<bool(const QString& path)>;
 
 struct SessionLogOptions {
-    QString folder;                // where "s<N>.log" and "logs.dat" go: WritableProgramFolder(...)
+    QString folder;                // where "s<N>.log" and "logs.dat" go: SessionFilesFolder(...)
     ProgramInfo program;           // AppPath and version for the header
     QString commandLine;           // "STARTUP: arguments: ..."
     QString systemText;            // "STARTUP: Running on ..."; empty: SystemInfo::GetWindowsVersionString()
@@ -79,6 +80,7 @@ public:
     LogsDat& logsDat() { return logsDat_; }
 
 private:
+    bool inOwnFolder(const QFileInfo& log) const;
     void writeHeader();
     void writeLine(const QString& line);
 

@@ -22,6 +22,7 @@ constexpr BoolSetting kLoadOrder[] = {
     {"DontCheckAssociation", &Settings::DontCheckAssociation},
     {"AutoCalculateSight", &Settings::AutoCalculateSight},
     {"UntestedFeatures", &Settings::UntestedFeatures},
+    {"AssociateFiles", &Settings::AssociateFiles},
 };
 
 }  // namespace
@@ -116,6 +117,7 @@ bool SaveSettings(const Settings& settings, Registry& registry, Diagnostics& dia
                   registry.RegWriteValue(user, key, "ReturnToMainMenu", settings.ReturnToMainMenu) &&
                   registry.RegWriteValue(user, key, "DontCheckAssociation", settings.DontCheckAssociation) &&
                   registry.RegWriteValue(user, key, "AutoCalculateSight", settings.AutoCalculateSight) &&
+                  registry.RegWriteValue(user, key, "AssociateFiles", settings.AssociateFiles) &&
                   registry.RegWriteValue(user, key, "TextCodePage", settings.TextCodePage);
         if (ok) break;
         ErrorReport error{registry.lastError().toStdString(), 0, "Registry", "SaveSettings", 0};

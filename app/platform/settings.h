@@ -22,6 +22,8 @@ struct Settings {
     bool DontCheckAssociation = false;
     bool AutoCalculateSight = false;  // recalculating changes what the game stored: only when asked
     bool UntestedFeatures = false;
+    // Diplomacy data files open with this program: only when the user asked for it in the settings.
+    bool AssociateFiles = false;
     // The code page the game's texts are shown and typed in: that of the Windows the game ran on.
     int32_t TextCodePage = CodePage::kDefault;
 };

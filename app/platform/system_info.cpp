@@ -75,6 +75,25 @@ QString WritableProgramFolder(const QString& programFolder, const QString& userD
     return withSlash(data);
 }
 
+QString UserStateFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative value is to be ignored, as the base directory rules say.
+    if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + "/.local/state";
+    const QString folder = QDir(state).filePath("vorn");
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return withSlash(folder);
+}
+
+QString SessionFilesFolder(const QString& programFolder) {
+#ifdef Q_OS_WIN
+    return WritableProgramFolder(programFolder);
+#else
+    Q_UNUSED(programFolder);
+    return UserStateFolder();
+#endif
+}
+
 int SystemInfo::windowsVersionCode(int major, int minor, bool ntPlatform) {
     if (major == 3) return 0;
     if (major == 4) {

@@ -40,6 +40,14 @@ struct ProgramInfo {
 // location.
 QString WritableProgramFolder(const QString& programFolder, const QString& userDataFolder = {});
 
+// The user's own folder for what one user's runs leave behind: "$XDG_STATE_HOME/vorn/" (else
+// "~/.local/state/vorn/"), made when missing and open to the user alone. Ends in "/".
+QString UserStateFolder();
+// Where session logs, "logs.dat", "VORN.LOG" and the instance lock go: on Windows
+// WritableProgramFolder, elsewhere UserStateFolder, so that a start only ever finds logs of its own
+// user's runs.
+QString SessionFilesFolder(const QString& programFolder);
+
 // Answers about the operating system.
 class SystemInfo {
 public:

@@ -144,8 +144,7 @@ QWidget* FrmMain::showAbout() {
 }
 
 QWidget* FrmMain::showSettings() {
-    auto* window =
-        new FrmSettings(shell_.settings(), shell_.registry(), shell_.diagnostics(), languageTable(), this);
+    FrmSettings* window = shell_.settingsWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     shell_.track(window);
     window->open();

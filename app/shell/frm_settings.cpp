@@ -1,15 +1,57 @@
 #include "app/shell/frm_settings.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "app/lang/apply_language.h"
 #include "app/lang/language.h"
-#include "core/popup_numbers.h"
+#include "app/platform/registry.h"
 #include "app/platform/settings.h"
+#include "core/popup_numbers.h"
 #include "ui_frm_settings.h"
 
 namespace vorn {
+
+namespace {
+
+// Entries of the "FOLDERS" subsection of "SETTINGSOVERRIDE".
+enum FolderText {
+    kBaseGame,
+    kPlayTheWorld,
+    kConquests,
+    kBrowse,
+    kFoundIn,
+    kNotFound,
+    kFolderNote,
+    kFolderOf
+};
+
+const char* const kFolderDefaults[] = {
+    "Civilization III:",
+    "Play the World:",
+    "Conquests:",
+    "Browse...",
+    "Found in $1: $2",
+    "Not found",
+    "Leave a folder as found, or type or browse to the folder the edition is installed in. The command "
+    "line (vorn-cli) reads the same folders.",
+    "Folder of $1"};
+
+// A folder as typed, with the separator the paths carry; "" stays "".
+QString normalFolder(QString folder) {
+    folder = QDir::fromNativeSeparators(folder.trimmed());
+    if (!folder.isEmpty() && !folder.endsWith('/')) folder += '/';
+    return folder;
+}
+
+}  // namespace
 
 FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& diag, LanguageTable& table,
                          QWidget* parent)
@@ -33,6 +75,8 @@ FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& di
     ui_->chkReturnToMainMenu->setChecked(settings.ReturnToMainMenu);
     ui_->chkSGERecalculateFoW->setChecked(settings.AutoCalculateSight);
     ui_->chkUntestedFeatures->setChecked(settings.UntestedFeatures);
+    ui_->chkAssociateFiles->setChecked(settings.AssociateFiles);
+    buildFolderPage();
 
     QList<LanguageChoice> languages;
     table.EnumLanguages(languages);
@@ -62,6 +106,84 @@ FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& di
 
 FrmSettings::~FrmSettings() = default;
 
+void FrmSettings::buildFolderPage() {
+    folderTexts_ = table_.FindSubsection(table_.FindSection("SETTINGSOVERRIDE", false), "FOLDERS");
+    const auto text = [this](int n) {
+        const QString t = table_.GetString(folderTexts_, n, QString::fromLatin1(kFolderDefaults[n]), true);
+        return t.isEmpty() ? QString::fromLatin1(kFolderDefaults[n]) : t;
+    };
+    auto* page = new QWidget;
+    page->setObjectName("tabFolders");
+    auto* outer = new QVBoxLayout(page);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    for (int e = 0; e < gamepaths::kEditions; ++e) {
+        const QString name = QString::fromLatin1(gamepaths::settingName(e));
+        auto* label = new QLabel(text(kBaseGame + e), page);
+        label->setObjectName("lbl" + name);
+        auto* edit = new QLineEdit(page);
+        edit->setObjectName("txt" + name);
+        label->setBuddy(edit);
+        auto* button = new QPushButton(text(kBrowse), page);
+        button->setObjectName("cmdBrowse" + name);
+        auto* found = new QLabel(page);
+        found->setObjectName("lblFound" + name);
+        found->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(label, 2 * e, 0);
+        grid->addWidget(edit, 2 * e, 1);
+        grid->addWidget(button, 2 * e, 2);
+        grid->addWidget(found, 2 * e + 1, 1, 1, 2);
+        folders_[e] = edit;
+        found_[e] = found;
+        connect(button, &QPushButton::clicked, this, [this, e] { browse(e); });
+    }
+    auto* note = new QLabel(text(kFolderNote), page);
+    note->setWordWrap(true);
+    outer->addWidget(note);
+    outer->addStretch();
+    const int tabs = table_.FindSubsection(table_.FindSection("SETTINGSOVERRIDE", false), "TABS");
+    const QString caption = table_.GetString(tabs, 2, "Game folders", true);
+    ui_->TabStrip->addTab(page, caption.isEmpty() ? QString("Game folders") : caption);
+    showFound();
+}
+
+void FrmSettings::showFound() {
+    const gamepaths::GamePaths& paths = registry_.gamePaths();
+    const auto text = [this](int n) {
+        const QString t = table_.GetString(folderTexts_, n, QString::fromLatin1(kFolderDefaults[n]), true);
+        return t.isEmpty() ? QString::fromLatin1(kFolderDefaults[n]) : t;
+    };
+    for (int e = 0; e < gamepaths::kEditions; ++e) {
+        const gamepaths::InstallPathInfo& info = paths.all()[e];
+        shown_[e] = QString::fromStdString(info.path);
+        folders_[e]->setText(shown_[e]);
+        if (info.path.empty()) {
+            found_[e]->setText(text(kNotFound));
+            continue;
+        }
+        QString where = QString::fromStdString(info.source);
+        if (!info.key.empty()) where += " (" + QString::fromStdString(info.key) + ")";
+        found_[e]->setText(
+            SubstituteArgs(text(kFoundIn), {QString::fromLatin1(gamepaths::originName(info.origin)), where}));
+    }
+}
+
+void FrmSettings::browse(int edition) {
+    if (edition < 0 || edition >= gamepaths::kEditions) return;
+    const QString title =
+        SubstituteArgs(table_.GetString(folderTexts_, kFolderOf, kFolderDefaults[kFolderOf], true),
+                       {QString::fromLatin1(editionName(Edition(edition)))});
+    const QString start = folders_[edition]->text().trimmed();
+    std::optional<QString> chosen;
+    if (chooseFolder_) {
+        chosen = chooseFolder_(title, start);
+    } else {
+        const QString folder = QFileDialog::getExistingDirectory(this, title, start);
+        if (!folder.isEmpty()) chosen = folder;
+    }
+    if (chosen) folders_[edition]->setText(normalFolder(*chosen));
+}
+
 int FrmSettings::chosenCodePage() const {
     const QString text = ui_->cboCodePage->currentText().trimmed();
     const int index = ui_->cboCodePage->currentIndex();
@@ -88,6 +210,10 @@ void FrmSettings::accept() {
     settings_.ReturnToMainMenu = ui_->chkReturnToMainMenu->isChecked();
     settings_.AutoCalculateSight = ui_->chkSGERecalculateFoW->isChecked();
     settings_.UntestedFeatures = ui_->chkUntestedFeatures->isChecked();
+    const bool associateNow = ui_->chkAssociateFiles->isChecked() && !settings_.AssociateFiles;
+    settings_.AssociateFiles = ui_->chkAssociateFiles->isChecked();
+    // Asked for now: a later start may ask again when another program takes the type.
+    if (associateNow) settings_.DontCheckAssociation = false;
     if (QListWidgetItem* item = ui_->lstLanguage->currentItem()) {
         const QString file = item->data(Qt::UserRole).toString();
         if (file.compare(settings_.LanguageFile, Qt::CaseInsensitive) != 0) {
@@ -97,7 +223,18 @@ void FrmSettings::accept() {
             diag_.popup(popup::kLanguageChanged, {});
         }
     }
+    // A folder left as found stays to be found (the next Wine prefix or update may move it); one
+    // typed or browsed to is kept, and an emptied one is found again.
+    bool foldersChanged = false;
+    for (int e = 0; e < gamepaths::kEditions; ++e) {
+        const QString typed = normalFolder(folders_[e]->text());
+        if (typed == normalFolder(shown_[e])) continue;
+        registry_.RegWriteValue(RegRoot::CurrentUser, kVornKey, gamepaths::settingName(e), typed);
+        foldersChanged = true;
+    }
     SaveSettings(settings_, registry_, diag_);
+    if (foldersChanged) registry_.rediscoverGamePaths();
+    if (associateNow && associate_) associate_();
     QDialog::accept();
 }
 

@@ -107,7 +107,7 @@ bool Shell::start() {
     // 1. The program's folder.
     AppPath = withSlash(options_.program.appPath);
     const QString dataFolder =
-        options_.dataFolder.isEmpty() ? WritableProgramFolder(AppPath) : withSlash(options_.dataFolder);
+        options_.dataFolder.isEmpty() ? SessionFilesFolder(AppPath) : withSlash(options_.dataFolder);
 
     // 2. The session log.
     SessionLogOptions logOptions;
@@ -247,8 +247,10 @@ bool Shell::testCompanionLibrary() {
     return true;
 }
 
-void Shell::checkAssociation() {
+void Shell::checkAssociation(bool takeOver) {
     log("Checking CDD-association");
+    // Only a user who asked for it in the settings has the file type taken over.
+    if (!settings().AssociateFiles) return;
     const QString type0 = "VORN.CDDfile";
     const QString description0 = "Civilization Diplomacy Data";
     const QString command0 = desktopExecCommand({AppPath + options_.program.exeName, "/cdd", "%1"});
@@ -259,7 +261,7 @@ void Shell::checkAssociation() {
         QString t = type0, d = description0, c = command0, i = icon0;
         registry_->AssociateFile("cdd", t, d, c, i, true);
     };
-    if (type.compare(type0, Qt::CaseInsensitive) == 0) {
+    if (type.compare(type0, Qt::CaseInsensitive) == 0 || takeOver) {
         overwrite();
         return;
     }
@@ -334,7 +336,7 @@ ToolContext Shell::toolContext() {
         if (!showTool(id, &error) && !error.isEmpty()) boxes_->information(AppDiagnostics::kTitle, error);
     };
     links.showSettings = [this](QWidget* parent) {
-        auto* window = new FrmSettings(settings(), *registry_, *diag_, languageTable(), parent);
+        FrmSettings* window = settingsWindow(parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
         track(window);
         window->open();
@@ -346,6 +348,14 @@ ToolContext Shell::toolContext() {
         about->open();
     };
     return ToolContext{languageTable(), settings(), *registry_, *diag_, images_, scenario_, save_, {}, links};
+}
+
+FrmSettings* Shell::settingsWindow(QWidget* parent) {
+    auto* window = new FrmSettings(settings(), *registry_, *diag_, languageTable(), parent);
+    // Ticked in the settings: the user asked for the file type, another program's or not.
+    window->setAssociate([this] { checkAssociation(true); });
+    if (options_.chooseFolder) window->setFolderChooser(options_.chooseFolder);
+    return window;
 }
 
 QWidget* Shell::showTool(ToolId id, QString* error) {
@@ -444,8 +454,23 @@ bool Shell::openBySwitch(const ToolWindowType& type, qsizetype wordIndex) {
         QString error;
         QWidget* w = showTool(type.id, &error);
         if (!w && !error.isEmpty()) boxes_->information(AppDiagnostics::kTitle, error);
-        if (w && !type.keepsSplash) closeSplash();
-        return w != nullptr;
+        if (!w) return false;
+        // "/sge FILE": the first word after the switch that is no switch itself is the tool's file.
+        // One that cannot be opened is the tool's to report; its window stays open.
+        const QStringList& words = options_.arguments;
+        for (qsizetype j = wordIndex + 1; type.loadFile && j < words.size(); ++j) {
+            const QString word = words[j].trimmed();
+            if (word.isEmpty() || tools_->bySwitch(word.toLower())) continue;
+            log(QString("Autoloading %1").arg(word));
+            try {
+                type.loadFile(w, word);
+            } catch (const std::exception& e) {
+                boxes_->information(AppDiagnostics::kTitle, word + ": " + QString::fromUtf8(e.what()));
+            }
+            break;
+        }
+        if (!type.keepsSplash) closeSplash();
+        return true;
     }
     // Every other word that names a file is loaded, before or after the switch.
     const QStringList& words = options_.arguments;

@@ -28,6 +28,7 @@ class QWidget;
 namespace vorn {
 
 class FrmMain;
+class FrmSettings;
 class FrmSplash;
 class Registry;
 
@@ -36,7 +37,7 @@ struct ShellOptions {
     ProgramInfo program;    // AppPath (ending in "/"), file name, version
     QStringList arguments;  // the command-line words, without the program itself
     // Where session logs, "logs.dat", "VORN.LOG" and the instance lock go; empty:
-    // WritableProgramFolder(program.appPath).
+    // SessionFilesFolder(program.appPath).
     QString dataFolder;
     Registry* registry = nullptr;   // none: Registry::instance()
     MessageBoxes* boxes = nullptr;  // none: Qt message boxes
@@ -48,6 +49,8 @@ struct ShellOptions {
     // The folder of the system's shared libraries; empty: the one Qt was loaded from.
     QString systemDirectory;
     FileOpener openLog;  // shows a crashed session's log; unset: the desktop's viewer
+    // The settings window's Browse for a game folder (title, start folder); unset: the Qt dialog.
+    std::function<std::optional<QString>(const QString& title, const QString& folder)> chooseFolder;
     // The language window of the first start, given the installed languages and the current file
     // name; the chosen file name, or empty. Unset: frmLanguage.
     std::function<QString(const QList<LanguageChoice>&, const QString& current)> askLanguage;
@@ -138,6 +141,9 @@ public:
     // The first recognised switch decides; see the command-line table.
     void HandleCommandLine();
 
+    // The settings window, not yet shown, with the shell's hooks.
+    FrmSettings* settingsWindow(QWidget* parent);
+
     // The slow-start watch of the splash timer (the splash is up while start-up takes long).
     void splashTakingLong(int times);
 
@@ -145,7 +151,8 @@ private:
     void log(const QString& text, LogCategory category = LogCategory::Startup);
     bool testCompanionLibrary();
     bool companionPasses();
-    void checkAssociation();
+    // Keeps the ".cdd" type ours when the settings ask for it; `takeOver`: without a question.
+    void checkAssociation(bool takeOver = false);
     QString askLanguage();
     void prepareTool(ToolId id, QWidget* window);
     bool openBySwitch(const ToolWindowType& type, qsizetype wordIndex);

@@ -101,9 +101,7 @@ TargetRules defaultTargetRules(const InstallPathProvider& paths, Edition edition
     const std::filesystem::path file = paths.gameFile(edition, defaultRulesName(edition));
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec))
-        throw std::runtime_error(std::string("the default rules \"") + defaultRulesName(edition) + "\" of " +
-                                 editionName(edition) + " are not found" +
-                                 (file.empty() ? std::string(": the game folder is not known") : ": " + file.string()));
+        throw std::runtime_error(missingDefaultRulesText(edition, file));
     return readTargetRules(file, decompress);
 }
 

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "app/platform/registry.h"
 #include "app/platform/report_error.h"
 #include "app/platform/session_log.h"
+#include "app/platform/system_info.h"
 #include "app/platform/tool_log.h"
 
 namespace vorn {
@@ -242,6 +244,69 @@ TEST_F(LogTest, CrashCheckGoesOnAfterAKeptLogAndDropsVanishedOnes) {
     EXPECT_TRUE(QFile::exists(foreign.fileName()));
     EXPECT_EQ(registeredIds(), std::vector<int>{now.registrationId()});
     now.EndSessionLog();
+}
+
+// A logs.dat that names a session log of another folder (another user's, a test's, a copied file):
+// that log is never offered and never deleted, only its line in this logs.dat goes.
+TEST_F(LogTest, LogsOfAnotherFolderAreNeitherOfferedNorDeleted) {
+    QTemporaryDir other;
+    SessionLogOptions elsewhere = options();
+    elsewhere.folder = other.path();
+    const QString foreign = crashedSession(elsewhere);
+    ASSERT_TRUE(QFile::exists(foreign));
+    LogsDat(dir.filePath("logs.dat")).Register(foreign);
+    const QString own = crashedSession(options());
+
+    SessionLog now(options());
+    now.StartSessionLog();
+    RecordingDiagnostics diag;
+    diag.answers = {Answer::No, Answer::No};
+    for (int run = 0; run < 2; ++run) now.CheckCrashedSessions(diag, [](const QString&) { return true; });
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_FALSE(QFile::exists(own)) << "its own crashed log is still offered, and No deletes it";
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    EXPECT_EQ(diag.entries[0].args, std::vector<std::string>{own.toStdString()});
+    EXPECT_EQ(registeredIds(), std::vector<int>{now.registrationId()});
+    // The other folder's own registry still knows its log.
+    EXPECT_EQ(LogsDat(other.filePath("logs.dat")).entries().size(), 1u);
+    now.EndSessionLog();
+}
+
+// The user's state folder: $XDG_STATE_HOME/vorn, else ~/.local/state/vorn, open to the user alone.
+TEST(UserStateFolder, FollowsXdgStateHomeElseHome) {
+    QTemporaryDir tmp;
+    const QByteArray state = qgetenv("XDG_STATE_HOME"), home = qgetenv("HOME");
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        QString expected;
+    };
+    const Case cases[] = {
+        {"state", tmp.filePath("state/vorn/")},
+        {nullptr, tmp.filePath("home/.local/state/vorn/")},
+        {"relative/state", tmp.filePath("home/.local/state/vorn/")},  // a relative value is ignored
+    };
+    qputenv("HOME", tmp.filePath("home").toLocal8Bit());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "unset");
+        if (c.xdg)
+            qputenv("XDG_STATE_HOME", QString(c.xdg).startsWith("state") ? tmp.filePath(c.xdg).toLocal8Bit()
+                                                                         : QByteArray(c.xdg));
+        else
+            qunsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(UserStateFolder(), c.expected);
+        EXPECT_TRUE(QFileInfo(c.expected).isDir());
+        EXPECT_EQ(QFile(c.expected).permissions() &
+                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions());
+#ifndef Q_OS_WIN
+        EXPECT_EQ(SessionFilesFolder(tmp.path()), c.expected) << "never the program's folder";
+#endif
+    }
+    qputenv("HOME", home);
+    if (state.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", state);
 }
 
 TEST_F(LogTest, ToolLogKinds) {

@@ -10,9 +10,10 @@
 namespace vorn {
 namespace {
 
-const QStringList kUserValues{
-    "AutoCalculateSight", "CheckForUpdates", "DateMarkBAKs",     "DontCheckAssociation", "LanguageFile",
-    "ReturnToMainMenu",   "SaveOnCopy",      "ShowLoadProgress", "TextCodePage",         "UntestedFeatures"};
+const QStringList kUserValues{"AssociateFiles",   "AutoCalculateSight",   "CheckForUpdates",
+                              "DateMarkBAKs",     "DontCheckAssociation", "LanguageFile",
+                              "ReturnToMainMenu", "SaveOnCopy",           "ShowLoadProgress",
+                              "TextCodePage",     "UntestedFeatures"};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -42,7 +43,7 @@ TEST_F(SettingsTest, FirstStartAsksForTheLanguageAndWritesEveryValue) {
     EXPECT_EQ(s.LanguageFile, "Deutsch.txt");
     EXPECT_TRUE(s.CheckForUpdates && s.SaveOnCopy && s.ReturnToMainMenu);
     EXPECT_FALSE(s.ShowLoadProgress || s.DateMarkBAKs || s.DontCheckAssociation || s.UntestedFeatures ||
-                 s.AutoCalculateSight);
+                 s.AutoCalculateSight || s.AssociateFiles);
 
     QSettings user(file(RegRoot::CurrentUser), QSettings::IniFormat);
     QStringList keys = user.childKeys();
@@ -85,7 +86,7 @@ TEST_F(SettingsTest, StoredValuesWinAndTheUpdateChoiceIsKept) {
     for (const char* name : {"SaveOnCopy", "ReturnToMainMenu", "CheckForUpdates"})
         reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, name, false);
     for (const char* name : {"ShowLoadProgress", "DateMarkBAKs", "DontCheckAssociation", "UntestedFeatures",
-                             "AutoCalculateSight"})
+                             "AutoCalculateSight", "AssociateFiles"})
         reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, name, true);
     reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, "LanguageFile", QString("VORN.TXT"));
     EXPECT_FALSE(ReadCheckForUpdates(reg));
@@ -94,7 +95,7 @@ TEST_F(SettingsTest, StoredValuesWinAndTheUpdateChoiceIsKept) {
     load(s);
     EXPECT_FALSE(s.SaveOnCopy || s.ReturnToMainMenu || s.CheckForUpdates);
     EXPECT_TRUE(s.ShowLoadProgress && s.DateMarkBAKs && s.DontCheckAssociation && s.UntestedFeatures &&
-                s.AutoCalculateSight);
+                s.AutoCalculateSight && s.AssociateFiles);
     // Saving at the end of loading must not turn the update check back on.
     EXPECT_FALSE(ReadCheckForUpdates(reg));
     EXPECT_FALSE(diag.logged("SETTINGS: Asking user for language."));

@@ -1,5 +1,6 @@
 // Start-up in its order, the command-line switches, the return rule, shutdown, a second instance and
 // the crash-log offer, each on a shell with its own folders and settings store.
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTcpServer>
@@ -63,8 +64,8 @@ TEST_F(StartupTest, RunsItsStepsInOrderAndOpensTheMainMenu) {
     // The session log is on disk and registered while the program runs.
     EXPECT_TRUE(QFile::exists(path("data/s1.log")));
     EXPECT_EQ(LogsDat(path("data/logs.dat")).entries().size(), 1u);
-    // The ".cdd" type was registered in the (temporary) user data folder, without a question.
-    EXPECT_TRUE(QFile::exists(path("xdg/applications/vorn.cddfile.desktop")));
+    // The ".cdd" type is not taken on a first start: only the settings window registers it.
+    EXPECT_FALSE(QFile::exists(path("xdg/applications/vorn.cddfile.desktop")));
     EXPECT_TRUE(boxes.shown.empty());
     // The main menu's timer closes the splash.
     VORN_WAIT_FOR(shell->splash() == nullptr);
@@ -263,6 +264,32 @@ TEST_F(StartupTest, CrashedSessionLogOfferedAndDeletedOnNo) {
     EXPECT_EQ(LogsDat(path("data/logs.dat")).entries().size(), 1u) << "only this run's own log";
 }
 
+// Without a data folder of its own the program keeps its logs in the user's state folder: a log that
+// a run from the program's folder (a test, another user) left there is never offered as a crash.
+TEST_F(StartupTest, SessionLogsLiveInTheUsersStateFolder) {
+    const QByteArray before = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", path("state").toLocal8Bit());
+    QFile beside(path("prog/s1.log"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    LogsDat(path("prog/logs.dat")).Register(beside.fileName());
+    ShellOptions o = options();
+    o.dataFolder.clear();
+    const bool started = startShell(o);
+    if (before.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", before);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(QFileInfo(shell->sessionLog().fileName()).absolutePath(), path("state/vorn"));
+    EXPECT_TRUE(QFile::exists(path("state/vorn/logs.dat")));
+    EXPECT_EQ(
+        QFile(path("state/vorn")).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+        QFile::Permissions());
+    EXPECT_TRUE(boxes.shown.empty()) << "no crash of another set of logs is offered";
+    EXPECT_TRUE(beside.exists());
+}
+
 // A loopback server that counts the connections made to it.
 struct CountingServer {
     CountingServer() {
@@ -361,6 +388,7 @@ TEST_F(StartupTest, ForeignCddAssociationAskedOnceAndNoIsRemembered) {
  <mime-type type="application/x-other"><comment>Other data</comment><glob pattern="*.cdd"/></mime-type>
 </mime-info>)");
     pkg.close();
+    registry->RegWriteValue(RegRoot::CurrentUser, kVornKey, "AssociateFiles", true);
     boxes.answers = {Answer::No};
     ASSERT_TRUE(startShell());
     ASSERT_EQ(boxes.shown.size(), 1u);

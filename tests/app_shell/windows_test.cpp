@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -133,6 +134,100 @@ TEST_F(WindowsTest, SettingsWindowOkStoresAndCancelDiscards) {
     EXPECT_FALSE(check);
     EXPECT_TRUE(lines.contains("SETTINGS: Settings saved."));
     EXPECT_TRUE(boxes.shown.empty()) << "the language did not change";
+}
+
+// The game's folders as found; Browse and typing change them; OK keeps only what changed, in the
+// file the command line reads, and the running program uses the new folders at once.
+TEST_F(WindowsTest, SettingsWindowGameFolders) {
+    ASSERT_TRUE(startShell());
+    const gamepaths::GamePaths* paths = &registry->gamePaths();
+    auto* window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    EXPECT_EQ(child<QTabWidget>(window, "TabStrip")->tabText(2), "Game folders");
+    auto* civ3 = child<QLineEdit>(window, "txtCiv3Path");
+    auto* ptw = child<QLineEdit>(window, "txtPTWPath");
+    auto* c3c = child<QLineEdit>(window, "txtC3CPath");
+    ASSERT_TRUE(civ3 && ptw && c3c);
+    EXPECT_EQ(civ3->text(), path("game") + "/");
+    EXPECT_EQ(child<QLabel>(window, "lblFoundCiv3Path")->text(),
+              "Found in settings: " + registry->storeFile(RegRoot::CurrentUser, kVornKey));
+    EXPECT_EQ(c3c->text(), "");
+    EXPECT_EQ(child<QLabel>(window, "lblFoundC3CPath")->text(), "Not found");
+
+    QStringList asked;
+    window->setFolderChooser([&](const QString& title, const QString& folder) -> std::optional<QString> {
+        asked << title << folder;
+        return path("c3c");
+    });
+    child<QPushButton>(window, "cmdBrowseC3CPath")->click();
+    EXPECT_EQ(asked, (QStringList{"Folder of Conquests", ""}));
+    EXPECT_EQ(c3c->text(), path("c3c") + "/");
+    ptw->clear();
+    QTest::keyClicks(ptw, path("ptw"));
+    child<QPushButton>(window, "cmdOK")->click();
+
+    QString stored;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "C3CPath", stored);
+    EXPECT_EQ(stored, path("c3c") + "/");
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "PTWPath", stored);
+    EXPECT_EQ(stored, path("ptw") + "/");
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "Civ3Path", stored);
+    EXPECT_EQ(stored, path("game")) << "a folder left as found is not written again";
+    // The object the tools hold answers with the new folders.
+    EXPECT_EQ(&registry->gamePaths(), paths);
+    EXPECT_EQ(paths->C3CPath(), (path("c3c") + "/").toStdString());
+    EXPECT_EQ(paths->PTWPath(), (path("ptw") + "/").toStdString());
+
+    // The command line reads that file, at the place it looks for it.
+    const gamepaths::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "XDG_CONFIG_HOME") return path("cfg").toStdString();
+        return std::nullopt;
+    };
+    const gamepaths::DiscoveryOptions cli = gamepaths::userDiscoveryOptions(env);
+    EXPECT_EQ(QString::fromStdString(cli.settingsSource),
+              registry->storeFile(RegRoot::CurrentUser, kVornKey));
+    EXPECT_EQ(cli.settings[2], (path("c3c") + "/").toStdString());
+
+    // Cancel keeps the folders; an emptied folder is found again.
+    window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    child<QLineEdit>(window, "txtC3CPath")->setText("/elsewhere");
+    child<QPushButton>(window, "cmdCancel")->click();
+    EXPECT_EQ(paths->C3CPath(), (path("c3c") + "/").toStdString());
+    window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    child<QLineEdit>(window, "txtC3CPath")->clear();
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_EQ(paths->C3CPath(), "");
+}
+
+// The ".cdd" type becomes ours when the box is ticked and OK pressed, and not before.
+TEST_F(WindowsTest, FileTypeRegisteredWhenTickedInTheSettings) {
+    const QString desktop = path("xdg/applications/vorn.cddfile.desktop");
+    ASSERT_TRUE(startShell());
+    EXPECT_FALSE(QFile::exists(desktop));
+    auto* window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    auto* tick = child<QCheckBox>(window, "chkAssociateFiles");
+    ASSERT_TRUE(tick);
+    EXPECT_FALSE(tick->isChecked());
+    EXPECT_EQ(tick->text(), "Open diplomacy data files (.cdd) with VORN");
+    tick->setChecked(true);
+    child<QPushButton>(window, "cmdCancel")->click();
+    EXPECT_FALSE(QFile::exists(desktop));
+
+    shell->settings().DontCheckAssociation = true;  // No was answered once, before
+    window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    child<QCheckBox>(window, "chkAssociateFiles")->setChecked(true);
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_TRUE(QFile::exists(desktop));
+    EXPECT_FALSE(shell->settings().DontCheckAssociation);
+    bool stored = false;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "AssociateFiles", stored);
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Kept from then on: a start puts it back when it went missing.
+    shell.reset();
+    QFile::remove(desktop);
+    ASSERT_TRUE(startShell());
+    EXPECT_TRUE(QFile::exists(desktop));
 }
 
 TEST_F(WindowsTest, SettingsWindowChoosesTheCodePageOfTheGamesTexts) {

@@ -154,7 +154,8 @@ CopyWindow::CopyWindow(const ToolContext& context, QWidget* parent)
     setWindowTitle("VORN - Zelt");
     log("Loading...");
     files_ = toolScenarioFiles(context);
-    rules_ = std::make_unique<CachedDefaultRules>(*files_, &context.registry.gamePaths());
+    rules_ =
+        std::make_unique<CachedDefaultRules>(*files_, &context.registry.gamePaths(), &context.diagnostics);
     buildControls();
     buildMenus();
     setDocumentSlot(&context.scenario);
