@@ -137,7 +137,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     auto [rulesBox, rulesLayout] = addPage("fraRules", "Rules.txt", kRulesText,
                                         "Load the Rules.txt of the map to name the civilizations of its start "
                                         "positions and its terrain types. Without it the starts belong to no one.");
-    cmdLoadRules_ = new QPushButton(text(kLoadRulesButton, "Load Rules.txt"), rulesBox);
+    cmdLoadRules_ = new QPushButton(text(kLoadRulesButton, "&Load Rules.txt"), rulesBox);
     cmdLoadRules_->setObjectName("cmdLoadRules");
     lblRulesStatus_ = new QLabel(text(kRulesNotLoaded, "No Rules.txt loaded."), rulesBox);
     lblRulesStatus_->setObjectName("lblRulesStatus");
@@ -181,7 +181,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     optionsLayout->addStretch();
 
     auto [outputBox, outputLayout] = addPage("fraOutput", "Output Format", kOutputText, "The kind of file to write.");
-    const char* formats[] = {"Standard non-rules map", "Scenario", "PTW map", "C3C map"};
+    const char* formats[] = {"S&tandard non-rules map", "Sc&enario", "&PTW map", "C3C &map"};
     for (int i = 0; i < 4; ++i) {
         optDATA_[size_t(i)] = new QRadioButton(text(kFormatNames + i, formats[i]), outputBox);
         optDATA_[size_t(i)]->setObjectName(QString("optDATA%1").arg(i));
@@ -194,7 +194,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
 
     auto [convertBox, convertLayout] =
         addPage("fraConvert", "Convert Map", kConvertText, "Start asks for the map and for the file to write.");
-    cmdConvert_ = new QPushButton(text(kStartButton, "Start"), convertBox);
+    cmdConvert_ = new QPushButton(text(kStartButton, "&Start"), convertBox);
     cmdConvert_->setObjectName("cmdConvert");
     pbrConversion_ = new QProgressBar(convertBox);
     pbrConversion_->setObjectName("pbrConversion");

@@ -92,8 +92,8 @@ TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
     EXPECT_EQ(child<QGroupBox>(*w, "fraOptions")->title(), "Conversion Options");
     EXPECT_EQ(child<QGroupBox>(*w, "fraSummary")->title(), "Summary");
     EXPECT_EQ(child<QCheckBox>(*w, "chkRivers")->text(), "Convert Rivers");
-    EXPECT_EQ(child<QRadioButton>(*w, "optDATA3")->text(), "C3C map");
-    EXPECT_EQ(child<QPushButton>(*w, "cmdConvert")->text(), "Start");
+    EXPECT_EQ(child<QRadioButton>(*w, "optDATA3")->text(), "C3C &map");
+    EXPECT_EQ(child<QPushButton>(*w, "cmdConvert")->text(), "&Start");
     QTest::mouseClick(child<QPushButton>(*w, "cmdNext"), Qt::LeftButton);
     EXPECT_EQ(w->page(), MapConverterWindow::RulesPage);
     EXPECT_TRUE(w->loadRules(file("civ2/rules/RULES.TXT")));
