@@ -34,7 +34,8 @@ int32_t tileBonuses(const BIC2& scenario, const BIC_TileStructure& t) {
 }  // namespace
 
 companion::PcxImage blankImage(const TerrainPalette& palette, int width, int height) {
-    return companion::PcxImage(width, height, pcxPalette(palette), uint8_t(numberingOf(palette.edition).ocean()));
+    return companion::PcxImage(width, height, pcxPalette(palette),
+                               uint8_t(numberingOf(palette.edition).ocean()));
 }
 
 Edition imageEdition(const companion::PcxImage& image, Edition fallback) {

@@ -118,7 +118,8 @@ bool isPaletteImage(const TerrainPalette& palette, const companion::PcxImage& im
     const PaletteMark mark = paletteMark(image.palette());
     if (!mark.edition || *mark.edition != palette.edition || mark.entries != palette.size()) return false;
     const companion::PcxImage drawn = paletteImage(palette);
-    return image.width() == drawn.width() && image.height() == drawn.height() && image.pixels() == drawn.pixels();
+    return image.width() == drawn.width() && image.height() == drawn.height() &&
+           image.pixels() == drawn.pixels();
 }
 
 bool takeColours(TerrainPalette& palette, const companion::PcxImage& image, std::string& error) {

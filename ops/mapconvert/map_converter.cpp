@@ -196,7 +196,8 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
                 }
             }
             if (start.OwnerType != kOwnerCiv)
-                noStart(i, "no civilization of the rules is named so; their start position belongs to no one");
+                noStart(i,
+                        "no civilization of the rules is named so; their start position belongs to no one");
         }
         sc.SLOCS().Add(start);
         BIC_TileStructure& t = tileList.Item(at);
@@ -356,8 +357,10 @@ std::string summaryText(const MapSummary& m, const SummaryTexts& texts) {
         if (text.empty() || text.back() != '\n') text += '\n';
         return text;
     };
-    for (const auto& [name, count] : m.resources) resources += line(formatArgs(texts.resource, {name, std::to_string(count)}));
-    for (const auto& [name, count] : m.terrains) terrains += line(formatArgs(texts.terrain, {name, std::to_string(count)}));
+    for (const auto& [name, count] : m.resources)
+        resources += line(formatArgs(texts.resource, {name, std::to_string(count)}));
+    for (const auto& [name, count] : m.terrains)
+        terrains += line(formatArgs(texts.terrain, {name, std::to_string(count)}));
     return formatArgs(texts.summary, {std::to_string(m.landTiles), std::to_string(m.waterTiles),
                                       std::to_string(m.landTiles + m.waterTiles), std::to_string(m.continents),
                                       resources, terrains, std::to_string(m.width), std::to_string(m.height),

@@ -1,23 +1,23 @@
 #include "tools/imagemap/imagemap_window.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QSpinBox>
-#include <QStatusBar>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/lang/language.h"
 #include "app/lang/rich_label.h"
@@ -299,9 +299,14 @@ void ImageMapWindow::refuse(Refusal why, const std::string& error, const QString
 }
 
 void ImageMapWindow::chooseImage() {
-    if (!confirmDiscard()) return;
     const auto path = openFileDialog(context(), this, dialogtext::kOpenImage, {pcxFilter()});
-    if (path) loadImage(*path);
+    if (!path) return;
+    // A palette image only recolours the map shown: nothing is lost, nothing to ask.
+    companion::PcxImage image;
+    const bool palette = palette_ && companion::PcxImage::read(filePath(*path), image) == companion::PcxResult::Ok &&
+                         isPaletteImage(*palette_, image);
+    if (!palette && !confirmDiscard()) return;
+    loadImage(*path);
 }
 
 bool ImageMapWindow::loadImage(const QString& path) {
@@ -327,8 +332,8 @@ bool ImageMapWindow::newImage(int width, int height) {
         std::unique_ptr<BIC2> rules = defaultRules(edition);
         if (!rules || !ensurePalette(*rules)) return false;
     }
-    return makeMap(blankImage(*palette_, width, height),
-                   i2mString(context().language, 4, "New Image") + QString(" %1 x %2").arg(width).arg(height));
+    return makeMap(blankImage(*palette_, width, height), i2mString(context().language, 4, "New Image") +
+                                                             QString(" %1 x %2").arg(width).arg(height));
 }
 
 bool ImageMapWindow::makeMap(const companion::PcxImage& image, const QString& name) {
@@ -350,9 +355,14 @@ bool ImageMapWindow::makeMap(const companion::PcxImage& image, const QString& na
             return false;
         }
         if (editor_) editor_->refresh();
+        // The map shown is drawn in the colours it will be saved with.
+        if (scenario_ && editionOf(scenario_->model().formatVersion()) == palette_->edition) {
+            mapImage_.palette() = pcxPalette(*palette_);
+            view_->setImage(mapImage_);
+        }
         log("Palette Loaded");
-        statusBar()->showMessage(
-            SubstituteArgs(i2mString(context().language, 3, "The terrain palette's colours were taken from $1."), {name}));
+        statusBar()->showMessage(SubstituteArgs(
+            i2mString(context().language, 3, "The terrain palette's colours were taken from $1."), {name}));
         return true;
     }
     ImageToMapOptions options;
@@ -372,12 +382,13 @@ bool ImageMapWindow::makeMap(const companion::PcxImage& image, const QString& na
     }
     changesText_.clear();
     for (const TerrainChange& c : result.changes)
-        changesText_ += SubstituteArgs(i2mString(context().language, 2,
-                                                 "$1 tiles painted $2 became $3: water next to land is always coast."),
-                                       {QString::number(c.tiles),
-                                        fromGameText(codePage_, palette_->entries[size_t(c.entry)].name),
-                                        fromGameText(codePage_, palette_->entries[size_t(c.terrain)].name)}) +
-                        "\n";
+        changesText_ +=
+            SubstituteArgs(
+                i2mString(context().language, 2,
+                          "$1 tiles painted $2 became $3: water next to land is always coast."),
+                {QString::number(c.tiles), fromGameText(codePage_, palette_->entries[size_t(c.entry)].name),
+                 fromGameText(codePage_, palette_->entries[size_t(c.terrain)].name)}) +
+            "\n";
     imageName_ = name;
     if (result.compact) mnuCompact_->setChecked(true);
     rulesForSummary_.reset();

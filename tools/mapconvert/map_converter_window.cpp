@@ -146,8 +146,8 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     rulesLayout->addWidget(lblRulesStatus_);
     rulesLayout->addStretch();
 
-    auto [optionsBox, optionsLayout] =
-        addPage("fraOptions", "Conversion Options", kOptionsText, "The terrain each old terrain type becomes, and the water.");
+    auto [optionsBox, optionsLayout] = addPage("fraOptions", "Conversion Options", kOptionsText,
+                                               "The terrain each old terrain type becomes, and the water.");
     auto* grid = new QGridLayout;
     for (int i = 0; i < kOldTerrainTypes; ++i) {
         lblCiv2Terrain_[size_t(i)] = new QLabel(optionsBox);
@@ -452,8 +452,9 @@ bool MapConverterWindow::convert() {
     if (!convertMapFile(*map, rulesPath)) return false;
     const ScenarioVersion version = converted_->scenario->formatVersion();
     const QString suffix = QString(outputExtension(version)).toLower();
-    const auto out = saveFileDialog(context(), this, dialogtext::kSaveScenario, {scenarioFilter(editionOf(version))},
-                                    QFileInfo(*map).completeBaseName() + "." + suffix, suffix);
+    const auto out =
+        saveFileDialog(context(), this, dialogtext::kSaveScenario, {scenarioFilter(editionOf(version))},
+                       QFileInfo(*map).completeBaseName() + "." + suffix, suffix);
     if (!out) return false;
     return writeConverted(*out);
 }
@@ -520,8 +521,9 @@ bool MapConverterWindow::writeConverted(const QString& outPath) {
     log("Conversion Done: " + outPath);
 
     const ConversionResult& result = *converted_;
-    QString summary = mapSummaryText(context().language, summarizeMap(*result.scenario, convertedFor_->rules.get()),
-                                     gameCodePage(context()));
+    QString summary =
+        mapSummaryText(context().language, summarizeMap(*result.scenario, convertedFor_->rules.get()),
+                       gameCodePage(context()));
     summary += "\n" + startsText(result);
     if (!result.notes.empty()) {
         summary += "\n" + text(kNotes, "Changed on the way:") + "\n";
@@ -540,7 +542,10 @@ QString MapConverterWindow::startsText(const ConversionResult& result) const {
                       .replace("$1", QString::number(result.startingLocations))
                       .replace("$2", QString::number(result.startsWithCivilization)) +
                   "\n";
-    if (!oldRules_) return out + text(kNoRulesForStarts, "No Rules.txt was loaded: the start positions belong to no one.") + "\n";
+    if (!oldRules_)
+        return out +
+               text(kNoRulesForStarts, "No Rules.txt was loaded: the start positions belong to no one.") +
+               "\n";
     if (result.civilizationsWithoutStart.empty()) return out;
     out += text(kWithoutStart, "Civilizations without a start position:") + "\n";
     // The names are the old Rules.txt's bytes.

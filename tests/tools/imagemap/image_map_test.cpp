@@ -111,8 +111,8 @@ TEST_F(ImageMapTest, ASavedPaletteGivesBackItsColoursAndOnlyToItsOwnEdition) {
     // of another edition, is not.
     EXPECT_TRUE(isPaletteImage(palette, reread));
     EXPECT_FALSE(isPaletteImage(older, reread));
-    EXPECT_FALSE(isPaletteImage(palette, paintedImage(palette, reread.width(), reread.height(),
-                                                      [](int x, int) { return x % 14; })));
+    EXPECT_FALSE(isPaletteImage(
+        palette, paintedImage(palette, reread.width(), reread.height(), [](int x, int) { return x % 14; })));
     // It cannot be made a map: its frame and paper are past the terrain colours.
     EXPECT_EQ(imageToMap(reread, rules(), palette, "palette.pcx").refusal, Refusal::UnknownColour);
 }

@@ -237,10 +237,12 @@ TEST(MapConverterTest, StartPositionsTakeTheCivilizationOfTheirLeadersLine) {
     EXPECT_NE(r.notes[0].find("(40, 2)"), std::string::npos);
     EXPECT_TRUE(checkScenario(s).empty());
     // Every people of the old rules but the Romans is told, with why it got no start.
-    EXPECT_EQ(r.civilizationsWithoutStart,
-              (std::vector<std::string>{"Nobodies: no civilization of the rules is named so; their start position belongs to no one",
-                                        "Greeks: their start position is no tile of the map",
-                                        "Zulus: the map has no start position for them"}));
+    EXPECT_EQ(
+        r.civilizationsWithoutStart,
+        (std::vector<std::string>{
+            "Nobodies: no civilization of the rules is named so; their start position belongs to no one",
+            "Greeks: their start position is no tile of the map",
+            "Zulus: the map has no start position for them"}));
 }
 
 TEST(MapConverterTest, WaterBodiesBySizeAndDistance) {
@@ -426,9 +428,11 @@ TEST(MapSummaryTest, CountsAndNamesFromTheRulesOfAMapOnlyFile) {
         const std::string text = summaryText(m, {"$5|$6", entry, entry});
         const std::string terrains = text.substr(text.find('|') + 1);
         size_t lines = 0;
-        for (size_t at = 0, end; (end = terrains.find('\n', at)) != std::string::npos; at = end + 1, ++lines) {
+        for (size_t at = 0, end; (end = terrains.find('\n', at)) != std::string::npos;
+             at = end + 1, ++lines) {
             ASSERT_LT(lines, m.terrains.size()) << entry;
-            EXPECT_EQ(terrains.substr(at, end - at), m.terrains[lines].first + ": " + std::to_string(m.terrains[lines].second))
+            EXPECT_EQ(terrains.substr(at, end - at),
+                      m.terrains[lines].first + ": " + std::to_string(m.terrains[lines].second))
                 << entry;
         }
         EXPECT_EQ(lines, m.terrains.size()) << entry;

@@ -155,7 +155,8 @@ TEST_F(ImageMapWindowTest, AScenarioBecomesAnImageSavedAsPcx) {
     const QStringList lines = w->summaryLabel()->plainText().split('\n');
     for (const char* name : {"Rubber", "Guinea Pigs", "Tundra", "Rain Forest", "Sea"})
         EXPECT_EQ(lines.filter(QRegularExpression(QString("^%1: \\d+$").arg(name))).size(), 1)
-            << name << "\n" << w->summaryLabel()->plainText().toStdString();
+            << name << "\n"
+            << w->summaryLabel()->plainText().toStdString();
 
     // The saved image reads back as the same map, but for painted water next to land, which becomes
     // coast: the summary says how many tiles of which colour, counted here against the map before.
@@ -166,14 +167,18 @@ TEST_F(ImageMapWindowTest, AScenarioBecomesAnImageSavedAsPcx) {
     ASSERT_EQ(after.Count(), width * height / 2);
     std::map<std::pair<int, int>, int> changed;
     for (int i = 0; i < after.Count(); ++i)
-        if (before[size_t(i)] != after.Item(i).ConquestsTerrain >> 4) ++changed[{before[size_t(i)], after.Item(i).ConquestsTerrain >> 4}];
+        if (before[size_t(i)] != after.Item(i).ConquestsTerrain >> 4)
+            ++changed[{before[size_t(i)], after.Item(i).ConquestsTerrain >> 4}];
     ASSERT_FALSE(changed.empty());
     const QString summary = w->summaryLabel()->plainText();
-    const auto terrainName = [&](int t) { return QString::fromStdString(w->palette()->entries[size_t(t)].name); };
+    const auto terrainName = [&](int t) {
+        return QString::fromStdString(w->palette()->entries[size_t(t)].name);
+    };
     for (const auto& [what, tiles] : changed)
-        EXPECT_TRUE(summary.split('\n').contains(QString("%1 tiles painted %2 became %3: water next to land is always coast.")
-                                                      .arg(tiles)
-                                                      .arg(terrainName(what.first), terrainName(what.second))))
+        EXPECT_TRUE(summary.split('\n').contains(
+            QString("%1 tiles painted %2 became %3: water next to land is always coast.")
+                .arg(tiles)
+                .arg(terrainName(what.first), terrainName(what.second))))
             << summary.toStdString();
     EXPECT_TRUE(w->windowTitle().contains("meso.pcx")) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->isWindowModified());
@@ -231,16 +236,22 @@ TEST_F(ImageMapWindowTest, ThePaletteEditorChangesAColourAndSavesAPaletteToPaint
     QTest::mouseClick(editor->findChild<QPushButton*>("cmdReset"), Qt::LeftButton);
     EXPECT_NE(w->palette()->entries[3].colour, (imagemap::Rgb{10, 20, 30}));
 
-    // Loaded again, the saved palette gives its colours back; it is no map and nothing is refused.
+    // Loaded again, the saved palette gives its colours back, also to the map shown; it is no map
+    // and nothing is refused.
+    ASSERT_TRUE(w->newImage(40, 40));
+    const edit::ScenarioDocument* shown = w->scenario();
     answers = {path("palette.pcx")};
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(w->palette()->entries[3].colour, (imagemap::Rgb{10, 20, 30}));
-    EXPECT_EQ(w->scenario(), nullptr);
+    EXPECT_EQ(w->scenario(), shown);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 0) << "nothing of the map is lost";
+    EXPECT_EQ(w->mapImage().palette()[9], 10);
+    EXPECT_EQ(w->mapImage().palette()[11], 30);
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0);
     EXPECT_EQ(diag.findPopup(popup::kPaletteDamaged), nullptr);
     EXPECT_TRUE(diag.logged("IMAGE2MAP: Palette Loaded"));
-    EXPECT_TRUE(editor->findChild<QToolButton*>("swatch3")->icon().pixmap(24, 16).toImage().pixelColor(5, 5) ==
-                QColor(10, 20, 30));
+    EXPECT_TRUE(editor->findChild<QToolButton*>("swatch3")->icon().pixmap(24, 16).toImage().pixelColor(
+                    5, 5) == QColor(10, 20, 30));
 }
 
 TEST_F(ImageMapWindowTest, IsTheToolOfItsMainMenuButton) {

@@ -4,9 +4,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -127,14 +127,19 @@ TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
             if (line.startsWith(head)) return line;
         return QString();
     };
-    EXPECT_TRUE(QRegularExpression("^Horses: \\d+$").match(lineOf("Horses")).hasMatch()) << summary.toStdString();
-    EXPECT_TRUE(QRegularExpression("^Tundra: \\d+$").match(lineOf("Tundra")).hasMatch()) << summary.toStdString();
-    EXPECT_TRUE(QRegularExpression("^Flood Plain: \\d+$").match(lineOf("Flood Plain")).hasMatch()) << summary.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Horses: \\d+$").match(lineOf("Horses")).hasMatch())
+        << summary.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Tundra: \\d+$").match(lineOf("Tundra")).hasMatch())
+        << summary.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Flood Plain: \\d+$").match(lineOf("Flood Plain")).hasMatch())
+        << summary.toStdString();
     // The starts placed, and the peoples of the Rules.txt the map has no start for, one a line.
-    EXPECT_TRUE(lines.contains("Start positions placed: 7, 7 of them with a civilization.")) << summary.toStdString();
+    EXPECT_TRUE(lines.contains("Start positions placed: 7, 7 of them with a civilization."))
+        << summary.toStdString();
     const qsizetype without = lines.indexOf("Civilizations without a start position:");
     ASSERT_NE(without, -1) << summary.toStdString();
-    EXPECT_TRUE(lines[without + 1].endsWith(": the map has no start position for them")) << summary.toStdString();
+    EXPECT_TRUE(lines[without + 1].endsWith(": the map has no start position for them"))
+        << summary.toStdString();
     // Written: the title names the file, with nothing unsaved.
     EXPECT_TRUE(w->windowTitle().contains("nova.biq")) << w->windowTitle().toStdString();
     EXPECT_FALSE(w->isWindowModified());
