@@ -1,6 +1,7 @@
 #include "ops/imagemap/image_map.h"
 
 #include <algorithm>
+#include <map>
 
 #include "scenario/cont.h"
 #include "scenario/terr.h"
@@ -31,6 +32,11 @@ int32_t tileBonuses(const BIC2& scenario, const BIC_TileStructure& t) {
 }
 
 }  // namespace
+
+companion::PcxImage blankImage(const TerrainPalette& palette, int width, int height) {
+    return companion::PcxImage(width, height, pcxPalette(palette),
+                               uint8_t(numberingOf(palette.edition).ocean()));
+}
 
 Edition imageEdition(const companion::PcxImage& image, Edition fallback) {
     const PaletteMark mark = paletteMark(image.palette());
@@ -116,8 +122,13 @@ ImageToMapResult imageToMap(const companion::PcxImage& image, std::unique_ptr<BI
     }
     r.log.push_back("Fix coasts");
     mapconvert::fixCoasts(g, real, 1, n);
+    std::map<std::pair<int, int>, int32_t> changed;
     for (size_t i = 0; i < real.size(); ++i)
-        if (real[i] != bytes[i] >> 4) bytes[i] = n.terrainByte(real[i]), bonus[i] = 0;
+        if (real[i] != bytes[i] >> 4) {
+            bytes[i] = n.terrainByte(real[i]), bonus[i] = 0;
+            ++changed[{pixelOf(g.x(int32_t(i)), g.y(int32_t(i))), real[i]}];
+        }
+    for (const auto& [what, count] : changed) r.changes.push_back({what.first, what.second, count});
     r.log.push_back("Calculate Continents");
     const mapconvert::Bodies bodies = mapconvert::findBodies(g, real, n);
     try {

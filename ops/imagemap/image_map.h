@@ -39,12 +39,20 @@ struct ImageToMapOptions {
 inline constexpr int kMinSide = 16;
 inline constexpr int64_t kMaxTiles = 65535;
 
+// Painted tiles the map made into another terrain: water painted next to land is always coast.
+struct TerrainChange {
+    int entry = 0;    // the palette entry painted
+    int terrain = 0;  // the terrain the tiles became
+    int32_t tiles = 0;
+};
+
 struct ImageToMapResult {
     Refusal refusal = Refusal::None;
     std::string error;  // says what was refused and where, for the user
     std::unique_ptr<BIC2> scenario;
     bool compact = false;
     std::vector<std::string> log;  // the session-log lines of the run, in order
+    std::vector<TerrainChange> changes;  // by entry, then terrain
 };
 
 // Makes the map of a new scenario from `image`: `rules` (the default rules of the palette's edition,
@@ -53,6 +61,9 @@ struct ImageToMapResult {
 ImageToMapResult imageToMap(const companion::PcxImage& image, std::unique_ptr<BIC2> rules,
                             const TerrainPalette& palette, std::string_view imageName,
                             const ImageToMapOptions& options = {}, const Progress& progress = {});
+
+// A new image of `width` x `height` pixels painted all ocean with `palette`, to paint a map on.
+companion::PcxImage blankImage(const TerrainPalette& palette, int width, int height);
 
 // The edition an image asks for: the one its palette marks, else `fallback`.
 Edition imageEdition(const companion::PcxImage& image, Edition fallback);

@@ -114,6 +114,14 @@ companion::PcxImage paletteImage(const TerrainPalette& palette) {
     return image;
 }
 
+bool isPaletteImage(const TerrainPalette& palette, const companion::PcxImage& image) {
+    const PaletteMark mark = paletteMark(image.palette());
+    if (!mark.edition || *mark.edition != palette.edition || mark.entries != palette.size()) return false;
+    const companion::PcxImage drawn = paletteImage(palette);
+    return image.width() == drawn.width() && image.height() == drawn.height() &&
+           image.pixels() == drawn.pixels();
+}
+
 bool takeColours(TerrainPalette& palette, const companion::PcxImage& image, std::string& error) {
     const PaletteMark mark = paletteMark(image.palette());
     if (!mark.checked || !mark.edition) {

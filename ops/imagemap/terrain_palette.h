@@ -67,6 +67,9 @@ companion::Palette pcxPalette(const TerrainPalette& palette);
 
 // The palette as an image to paint with: one framed swatch per entry.
 companion::PcxImage paletteImage(const TerrainPalette& palette);
+// Whether `image` is a palette image saved for a palette of `palette`'s edition and size (its
+// swatches where paletteImage draws them), whatever its colours.
+bool isPaletteImage(const TerrainPalette& palette, const companion::PcxImage& image);
 // Takes the colours of a palette image saved before. Refused (false, `error` says why, nothing
 // changed) when the image is no palette image or was made for another edition or number of terrains.
 bool takeColours(TerrainPalette& palette, const companion::PcxImage& image, std::string& error);

@@ -155,13 +155,26 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
     const bool conquests = n.conquests;
     BIC_Tile& tileList = sc.TILES();
     sc.SLOCS().clear();
+    const auto oldCivilization = [&](int i) -> std::string {
+        if (!oldRules || size_t(i) >= oldRules->leaders.size()) return {};
+        const Civ2Leader& leader = oldRules->leaders[size_t(i)];
+        return leader.noun.empty() ? leader.adjective : leader.noun;
+    };
+    const auto noStart = [&](int i, const std::string& why) {
+        const std::string name = oldCivilization(i);
+        if (!name.empty()) result.civilizationsWithoutStart.push_back(name + ": " + why);
+    };
     for (int i = 0; i < kStartPositions; ++i) {
-        if (!old.hasStart(i)) continue;
+        if (!old.hasStart(i)) {
+            noStart(i, "the map has no start position for them");
+            continue;
+        }
         const int32_t x = old.startX[size_t(i)], y = old.startY[size_t(i)];
         const int32_t at = (x + y) % 2 == 0 && x < old.width ? g.at(x, y) : -1;
         if (at < 0) {
             notes.push_back("start position " + std::to_string(i) + " at (" + std::to_string(x) + ", " +
                             std::to_string(y) + ") is no tile of the map; it is left out");
+            noStart(i, "their start position is no tile of the map");
             continue;
         }
         BIC_StartingLocationStructure start;
@@ -180,6 +193,9 @@ ConversionResult convertMap(const Civ2Map& old, const Civ2Rules* oldRules, const
                     break;
                 }
             }
+            if (start.OwnerType != kOwnerCiv)
+                noStart(i,
+                        "no civilization of the rules is named so; their start position belongs to no one");
         }
         sc.SLOCS().Add(start);
         BIC_TileStructure& t = tileList.Item(at);
@@ -333,8 +349,16 @@ MapSummary summarizeMap(const BIC2& scenario, const BIC2* rules) {
 
 std::string summaryText(const MapSummary& m, const SummaryTexts& texts) {
     std::string resources, terrains;
-    for (const auto& [name, count] : m.resources) resources += formatArgs(texts.resource, {name, std::to_string(count)});
-    for (const auto& [name, count] : m.terrains) terrains += formatArgs(texts.terrain, {name, std::to_string(count)});
+    // The language file loses a trailing line break of its entries: without one the list would run
+    // together ("Horses: 0Iron: 0").
+    const auto line = [](std::string text) {
+        if (text.empty() || text.back() != '\n') text += '\n';
+        return text;
+    };
+    for (const auto& [name, count] : m.resources)
+        resources += line(formatArgs(texts.resource, {name, std::to_string(count)}));
+    for (const auto& [name, count] : m.terrains)
+        terrains += line(formatArgs(texts.terrain, {name, std::to_string(count)}));
     return formatArgs(texts.summary, {std::to_string(m.landTiles), std::to_string(m.waterTiles),
                                       std::to_string(m.landTiles + m.waterTiles), std::to_string(m.continents),
                                       resources, terrains, std::to_string(m.width), std::to_string(m.height),

@@ -71,6 +71,9 @@ struct ConversionResult {
     int32_t riverTiles = 0;
     int32_t startingLocations = 0;
     int32_t startsWithCivilization = 0;
+    // The old rules' civilizations that got no start position, each with the reason, as
+    // "Babylonians: the map has no start position for them".
+    std::vector<std::string> civilizationsWithoutStart;
 };
 
 // Converts `map` into a new scenario over `target`'s rules: with them when `keepRules`, else a
@@ -82,7 +85,8 @@ ConversionResult convertMap(const Civ2Map& map, const Civ2Rules* oldRules, const
 
 // The texts of the map summary: entry 0 the whole ($1 land, $2 water, $3 all tiles, $4 continents,
 // $5 resources, $6 terrains, $7 width, $8 height, $9 world size), entry 1 one resource and entry 2
-// one terrain ($1 name, $2 tiles).
+// one terrain ($1 name, $2 tiles). Each resource and terrain is a line of its own, whether or not
+// its text ends in a line break.
 struct SummaryTexts {
     std::string summary;
     std::string resource;

@@ -1,19 +1,23 @@
 #include "tools/imagemap/imagemap_window.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/lang/language.h"
 #include "app/lang/rich_label.h"
@@ -192,6 +196,30 @@ ImageMapWindow::ImageMapWindow(const ToolContext& context, QWidget* parent)
     buildMenus();
     updateActions();
     resize(900, 600);
+    askImageSize = [this]() -> std::optional<QSize> {
+        QDialog dialog(this);
+        dialog.setObjectName("frmNewImage");
+        dialog.setWindowTitle(i2mString(this->context().language, 4, "New Image"));
+        auto* form = new QFormLayout(&dialog);
+        // A map's width is even; the game takes sides up to 362 tiles.
+        auto* width = new QSpinBox(&dialog);
+        width->setObjectName("txtWidth");
+        width->setRange(kMinSide, 362);
+        width->setSingleStep(2);
+        width->setValue(100);
+        auto* height = new QSpinBox(&dialog);
+        height->setObjectName("txtHeight");
+        height->setRange(kMinSide, 362);
+        height->setValue(100);
+        form->addRow(i2mString(this->context().language, 5, "Width"), width);
+        form->addRow(i2mString(this->context().language, 6, "Height"), height);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return QSize(width->value(), height->value());
+    };
 }
 
 ImageMapWindow::~ImageMapWindow() = default;
@@ -199,6 +227,7 @@ ImageMapWindow::~ImageMapWindow() = default;
 void ImageMapWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
+    QAction* newImage = menuAction(file, "mnuNewImage", "&New Image...", QKeySequence::New);
     QAction* loadImage = menuAction(file, "mnuLoadImage", "Load &Image...", QKeySequence::Open);
     QAction* loadBic = menuAction(file, "mnuLoadBIC", "Load &Scenario...", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
@@ -212,6 +241,7 @@ void ImageMapWindow::buildMenus() {
     mnuCompact_ = menuAction(options, "mnuCompact", "&Compact", QKeySequence(Qt::CTRL | Qt::Key_K));
     mnuCompact_->setCheckable(true);
 
+    connect(newImage, &QAction::triggered, this, [this] { chooseNewImage(); });
     connect(loadImage, &QAction::triggered, this, [this] { chooseImage(); });
     connect(loadBic, &QAction::triggered, this, [this] { chooseScenario(); });
     connect(mnuSaveBIC_, &QAction::triggered, this, [this] { chooseScenarioTarget(); });
@@ -269,9 +299,14 @@ void ImageMapWindow::refuse(Refusal why, const std::string& error, const QString
 }
 
 void ImageMapWindow::chooseImage() {
-    if (!confirmDiscard()) return;
     const auto path = openFileDialog(context(), this, dialogtext::kOpenImage, {pcxFilter()});
-    if (path) loadImage(*path);
+    if (!path) return;
+    // A palette image only recolours the map shown: nothing is lost, nothing to ask.
+    companion::PcxImage image;
+    const bool palette = palette_ && companion::PcxImage::read(filePath(*path), image) == companion::PcxResult::Ok &&
+                         isPaletteImage(*palette_, image);
+    if (!palette && !confirmDiscard()) return;
+    loadImage(*path);
 }
 
 bool ImageMapWindow::loadImage(const QString& path) {
@@ -281,31 +316,80 @@ bool ImageMapWindow::loadImage(const QString& path) {
         context().diagnostics.message(path.toStdString() + ": " + companion::describe(r));
         return false;
     }
+    return makeMap(image, pathText(filePath(path).filename()));
+}
+
+void ImageMapWindow::chooseNewImage() {
+    if (!confirmDiscard()) return;
+    const auto size = askImageSize();
+    if (size) newImage(size->width(), size->height());
+}
+
+bool ImageMapWindow::newImage(int width, int height) {
+    log(QString("New Image %1 x %2").arg(width).arg(height));
+    const Edition edition = palette_ ? palette_->edition : Edition::Conquests;
+    if (!palette_) {
+        std::unique_ptr<BIC2> rules = defaultRules(edition);
+        if (!rules || !ensurePalette(*rules)) return false;
+    }
+    return makeMap(blankImage(*palette_, width, height), i2mString(context().language, 4, "New Image") +
+                                                             QString(" %1 x %2").arg(width).arg(height));
+}
+
+bool ImageMapWindow::makeMap(const companion::PcxImage& image, const QString& name) {
     const PaletteMark mark = paletteMark(image.palette());
     if (!mark.checked) {
         log("Palette damaged. Aborting");
-        refuse(Refusal::PaletteDamaged, {}, path);
+        refuse(Refusal::PaletteDamaged, {}, name);
         return false;
     }
     // The image names its edition; one that does not is read with the palette in use (Conquests first).
     const Edition edition = mark.edition.value_or(palette_ ? palette_->edition : Edition::Conquests);
     std::unique_ptr<BIC2> rules = defaultRules(edition);
     if (!rules || !ensurePalette(*rules)) return false;
+    // The palette editor's own image: its colours are the palette to paint with, it is no map.
+    if (isPaletteImage(*palette_, image)) {
+        std::string error;
+        if (!takeColours(*palette_, image, error)) {
+            context().diagnostics.message(name.toStdString() + ": " + error);
+            return false;
+        }
+        if (editor_) editor_->refresh();
+        // The map shown is drawn in the colours it will be saved with.
+        if (scenario_ && editionOf(scenario_->model().formatVersion()) == palette_->edition) {
+            mapImage_.palette() = pcxPalette(*palette_);
+            view_->setImage(mapImage_);
+        }
+        log("Palette Loaded");
+        statusBar()->showMessage(SubstituteArgs(
+            i2mString(context().language, 3, "The terrain palette's colours were taken from $1."), {name}));
+        return true;
+    }
     ImageToMapOptions options;
     options.compact = mnuCompact_->isChecked();
     ImageToMapResult result;
     runWithProgress(
         i2mString(context().language, 1, "Converting the image..."),
         [&](const ProgressFn& report) {
-            result = imageToMap(image, std::move(rules), *palette_, pathText(filePath(path).filename()).toStdString(),
-                                options, [&](std::string_view, int64_t done, int64_t total) { report(done, total); });
+            result = imageToMap(image, std::move(rules), *palette_, name.toStdString(), options,
+                                [&](std::string_view, int64_t done, int64_t total) { report(done, total); });
         },
         false);
     for (const std::string& line : result.log) log(QString::fromStdString(line));
     if (!result.scenario) {
-        refuse(result.refusal, result.error, path);
+        refuse(result.refusal, result.error, name);
         return false;
     }
+    changesText_.clear();
+    for (const TerrainChange& c : result.changes)
+        changesText_ +=
+            SubstituteArgs(
+                i2mString(context().language, 2,
+                          "$1 tiles painted $2 became $3: water next to land is always coast."),
+                {QString::number(c.tiles), fromGameText(codePage_, palette_->entries[size_t(c.entry)].name),
+                 fromGameText(codePage_, palette_->entries[size_t(c.terrain)].name)}) +
+            "\n";
+    imageName_ = name;
     if (result.compact) mnuCompact_->setChecked(true);
     rulesForSummary_.reset();
     scenario_ = std::make_unique<edit::ScenarioDocument>(std::move(result.scenario));
@@ -316,6 +400,24 @@ bool ImageMapWindow::loadImage(const QString& path) {
     showMap();
     context().diagnostics.popup(popup::kDone, {});
     return true;
+}
+
+void ImageMapWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (baseTitle_.isEmpty()) {
+        baseTitle_ = windowTitle();
+        updateTitle();
+        // Opened by its switch, the window was waited for behind the splash.
+        if (context().shell.closeSplash) context().shell.closeSplash();
+    }
+}
+
+void ImageMapWindow::updateTitle() {
+    if (baseTitle_.isEmpty()) return;
+    QString file;
+    if (scenario_) file = scenario_->path().empty() ? imageName_ : pathText(scenario_->path().filename());
+    setWindowTitle(file.isEmpty() ? baseTitle_ : baseTitle_ + " - " + file + "[*]");
+    setWindowModified(scenario_ && unsaved_);
 }
 
 void ImageMapWindow::chooseScenario() {
@@ -347,6 +449,7 @@ bool ImageMapWindow::loadScenario(const QString& path) {
         return false;
     }
     rulesForSummary_ = std::move(defaults);
+    changesText_.clear();
     scenario_ = std::make_unique<edit::ScenarioDocument>(std::move(model), filePath(path));
     scenario_->setDiagnostics(context().diagnostics);
     scenario_->setDateMarkBAKs(context().settings.DateMarkBAKs);
@@ -361,6 +464,7 @@ void ImageMapWindow::showMap() {
     fitMap();
     summary_->setMarkup(summaryText());
     updateActions();
+    updateTitle();
 }
 
 void ImageMapWindow::fitMap() {
@@ -377,8 +481,9 @@ bool ImageMapWindow::eventFilter(QObject* watched, QEvent* event) {
 
 QString ImageMapWindow::summaryText() const {
     if (!scenario_) return {};
-    return mapconvert::mapSummaryText(context().language, mapconvert::summarizeMap(scenario_->model(), rulesForSummary_.get()),
-                                      codePage_);
+    const QString summary = mapconvert::mapSummaryText(
+        context().language, mapconvert::summarizeMap(scenario_->model(), rulesForSummary_.get()), codePage_);
+    return changesText_.isEmpty() ? summary : summary + "\n" + changesText_;
 }
 
 void ImageMapWindow::chooseScenarioTarget() {
@@ -398,6 +503,7 @@ bool ImageMapWindow::saveScenario(const QString& path) {
         return false;
     }
     unsaved_ = false;
+    updateTitle();
     log("Saved " + path);
     context().diagnostics.popup(popup::kDone, {});
     return true;

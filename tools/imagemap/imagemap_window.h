@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,7 +66,13 @@ public:
     explicit ImageMapWindow(const ToolContext& context, QWidget* parent = nullptr);
     ~ImageMapWindow() override;
 
+    // A palette image saved by the palette editor gives the palette its colours; any other image
+    // becomes a map.
     bool loadImage(const QString& path);
+    // A new map from a blank image of that size, all ocean, to paint on once saved as an image.
+    bool newImage(int width, int height);
+    // Asked for the size of a new image; a dialog unless a test answers.
+    std::function<std::optional<QSize>()> askImageSize;
     bool loadScenario(const QString& path);
     bool saveScenario(const QString& path);
     bool saveImage(const QString& path);
@@ -83,11 +90,17 @@ public:
 protected:
     bool hasUnsavedWork() const override { return unsaved_; }
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void chooseImage();
+    void chooseNewImage();
+    // The map of `image` over the default rules of its edition; `name` is the file it came from.
+    bool makeMap(const companion::PcxImage& image, const QString& name);
+    // The file shown in the title and "*" while the map is not saved.
+    void updateTitle();
     void chooseScenario();
     void chooseScenarioTarget();
     void chooseImageTarget();
@@ -106,6 +119,9 @@ private:
     std::optional<TerrainPalette> palette_;
     companion::PcxImage mapImage_;
     bool unsaved_ = false;
+    QString baseTitle_;
+    QString imageName_;    // the image the unsaved map came from
+    QString changesText_;  // what the map changed of the painted terrain
     PcxView* view_;
     RichLabel* summary_;
     QAction* mnuSaveBIC_ = nullptr;

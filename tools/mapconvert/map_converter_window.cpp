@@ -52,6 +52,9 @@ enum Text {
     kRiversSwitch,
     kFormatNames,  // one per output format
     kWaterLabels = kFormatNames + 4,
+    kStartsPlaced = kWaterLabels + 4,
+    kWithoutStart,
+    kNoRulesForStarts,
 };
 // Entries of "COMMONDIALOGS".
 constexpr int kOpenOldMap = 42;
@@ -134,7 +137,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     auto [rulesBox, rulesLayout] = addPage("fraRules", "Rules.txt", kRulesText,
                                         "Load the Rules.txt of the map to name the civilizations of its start "
                                         "positions and its terrain types. Without it the starts belong to no one.");
-    cmdLoadRules_ = new QPushButton(text(kLoadRulesButton, "Load Rules.txt"), rulesBox);
+    cmdLoadRules_ = new QPushButton(text(kLoadRulesButton, "&Load Rules.txt"), rulesBox);
     cmdLoadRules_->setObjectName("cmdLoadRules");
     lblRulesStatus_ = new QLabel(text(kRulesNotLoaded, "No Rules.txt loaded."), rulesBox);
     lblRulesStatus_->setObjectName("lblRulesStatus");
@@ -143,8 +146,8 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     rulesLayout->addWidget(lblRulesStatus_);
     rulesLayout->addStretch();
 
-    auto [optionsBox, optionsLayout] =
-        addPage("fraOptions", "Coversion Options", kOptionsText, "The terrain each old terrain type becomes, and the water.");
+    auto [optionsBox, optionsLayout] = addPage("fraOptions", "Conversion Options", kOptionsText,
+                                               "The terrain each old terrain type becomes, and the water.");
     auto* grid = new QGridLayout;
     for (int i = 0; i < kOldTerrainTypes; ++i) {
         lblCiv2Terrain_[size_t(i)] = new QLabel(optionsBox);
@@ -178,7 +181,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     optionsLayout->addStretch();
 
     auto [outputBox, outputLayout] = addPage("fraOutput", "Output Format", kOutputText, "The kind of file to write.");
-    const char* formats[] = {"Standard non-rules map", "Scenario", "PTW map", "C3C map"};
+    const char* formats[] = {"S&tandard non-rules map", "Sc&enario", "&PTW map", "C3C &map"};
     for (int i = 0; i < 4; ++i) {
         optDATA_[size_t(i)] = new QRadioButton(text(kFormatNames + i, formats[i]), outputBox);
         optDATA_[size_t(i)]->setObjectName(QString("optDATA%1").arg(i));
@@ -191,7 +194,7 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
 
     auto [convertBox, convertLayout] =
         addPage("fraConvert", "Convert Map", kConvertText, "Start asks for the map and for the file to write.");
-    cmdConvert_ = new QPushButton(text(kStartButton, "Start"), convertBox);
+    cmdConvert_ = new QPushButton(text(kStartButton, "&Start"), convertBox);
     cmdConvert_->setObjectName("cmdConvert");
     pbrConversion_ = new QProgressBar(convertBox);
     pbrConversion_->setObjectName("pbrConversion");
@@ -418,7 +421,25 @@ void MapConverterWindow::closeEvent(QCloseEvent* event) {
     ToolWindow::closeEvent(event);
 }
 
+void MapConverterWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (baseTitle_.isEmpty()) {
+        baseTitle_ = windowTitle();
+        updateTitle();
+        // Opened by its switch, the window was waited for behind the splash.
+        if (context().shell.closeSplash) context().shell.closeSplash();
+    }
+}
+
+void MapConverterWindow::updateTitle() {
+    if (baseTitle_.isEmpty()) return;
+    const QString file = converted_ ? QFileInfo(convertedFrom_).fileName() : QFileInfo(written_).fileName();
+    setWindowTitle(file.isEmpty() ? baseTitle_ : baseTitle_ + " - " + file + "[*]");
+    setWindowModified(converted_ != nullptr);
+}
+
 bool MapConverterWindow::convert() {
+    if (!confirmDiscard()) return false;
     const auto map = openFileDialog(context(), this, kOpenOldMap, {{kOldMaps, "*.mp"}});
     if (!map) return false;
     QString rulesPath;
@@ -427,22 +448,25 @@ bool MapConverterWindow::convert() {
         if (!rules) return false;
         rulesPath = *rules;
     }
-    QString error;
-    const TargetRules* target = targetFor(outputFormat(), rulesPath, error);
-    if (!target) {
-        context().diagnostics.message(error.toStdString());
-        return false;
-    }
-    const Edition edition = editionOf(target->rules->formatVersion());
-    const QString suffix = QString(outputExtension(target->rules->formatVersion())).toLower();
-    const auto out = saveFileDialog(context(), this, dialogtext::kSaveScenario, {scenarioFilter(edition)},
-                                    QFileInfo(*map).completeBaseName() + "." + suffix, suffix);
+    // A map that cannot be converted is told before anything is asked of the file to write.
+    if (!convertMapFile(*map, rulesPath)) return false;
+    const ScenarioVersion version = converted_->scenario->formatVersion();
+    const QString suffix = QString(outputExtension(version)).toLower();
+    const auto out =
+        saveFileDialog(context(), this, dialogtext::kSaveScenario, {scenarioFilter(editionOf(version))},
+                       QFileInfo(*map).completeBaseName() + "." + suffix, suffix);
     if (!out) return false;
-    return convertFiles(*map, *out, rulesPath);
+    return writeConverted(*out);
 }
 
 bool MapConverterWindow::convertFiles(const QString& mapPath, const QString& outPath, const QString& rulesPath) {
+    return convertMapFile(mapPath, rulesPath) && writeConverted(outPath);
+}
+
+bool MapConverterWindow::convertMapFile(const QString& mapPath, const QString& rulesPath) {
     Diagnostics& diag = context().diagnostics;
+    converted_.reset();
+    updateTitle();
     QString error;
     const TargetRules* target = targetFor(outputFormat(), rulesPath, error);
     if (!target) {
@@ -468,32 +492,65 @@ bool MapConverterWindow::convertFiles(const QString& mapPath, const QString& out
         diag.message(e.what());
         return false;
     }
+    converted_ = std::make_unique<ConversionResult>(std::move(result));
+    convertedFor_ = target;
+    convertedFrom_ = mapPath;
+    updateTitle();
+    return true;
+}
+
+bool MapConverterWindow::writeConverted(const QString& outPath) {
+    if (!converted_) return false;
+    Diagnostics& diag = context().diagnostics;
     std::vector<uint8_t> bytes;
     {
         SilentDiagnostics quiet;
         StreamBuffer s;
-        result.scenario->serialize(s, quiet);
+        converted_->scenario->serialize(s, quiet);
         bytes = s.takeBuffer();
     }
     std::string writeError;
-    if (writeFileWithBackup(filePath(outPath), bytes, BackupRule::MoveAside, context().settings.DateMarkBAKs, diag,
-                            writeError) != WriteResult::Written) {
-        diag.message(writeError);
+    const WriteResult written = writeFileWithBackup(filePath(outPath), bytes, BackupRule::MoveAside,
+                                                    context().settings.DateMarkBAKs, diag, writeError);
+    if (written != WriteResult::Written) {
+        if (written == WriteResult::WriteFailed) diag.message(writeError);
         return false;
     }
     lblConversionStatus_->setText(text(kWritten, "Conversion Done"));
     pbrConversion_->setValue(100);
     log("Conversion Done: " + outPath);
 
-    QString summary = mapSummaryText(context().language, summarizeMap(*result.scenario, target->rules.get()),
-                                     gameCodePage(context()));
+    const ConversionResult& result = *converted_;
+    QString summary =
+        mapSummaryText(context().language, summarizeMap(*result.scenario, convertedFor_->rules.get()),
+                       gameCodePage(context()));
+    summary += "\n" + startsText(result);
     if (!result.notes.empty()) {
         summary += "\n" + text(kNotes, "Changed on the way:") + "\n";
         for (const std::string& note : result.notes) summary += QString::fromStdString(note) + "\n";
     }
     txtMapSummary_->setPlainText(summary);
+    converted_.reset();
+    written_ = outPath;
+    updateTitle();
     showPage(SummaryPage);
     return true;
+}
+
+QString MapConverterWindow::startsText(const ConversionResult& result) const {
+    QString out = text(kStartsPlaced, "Start positions placed: $1, $2 of them with a civilization.")
+                      .replace("$1", QString::number(result.startingLocations))
+                      .replace("$2", QString::number(result.startsWithCivilization)) +
+                  "\n";
+    if (!oldRules_)
+        return out +
+               text(kNoRulesForStarts, "No Rules.txt was loaded: the start positions belong to no one.") +
+               "\n";
+    if (result.civilizationsWithoutStart.empty()) return out;
+    out += text(kWithoutStart, "Civilizations without a start position:") + "\n";
+    // The names are the old Rules.txt's bytes.
+    for (const std::string& line : result.civilizationsWithoutStart) out += "  " + latin(line) + "\n";
+    return out;
 }
 
 }  // namespace vorn::mapconvert

@@ -47,11 +47,15 @@ public:
     int page() const;
     // Reads the old Rules.txt; the status line says what it held or why it was not read.
     bool loadRules(const QString& path);
-    // Asks for the old map and the file to write (and, for the Scenario format, the rules file),
-    // then converts. True when a file was written.
+    // Asks for the old map (and, for the Scenario format, the rules file), converts it, and only
+    // when that worked asks for the file to write. True when a file was written.
     bool convert();
-    // Converts `mapPath` into `outPath` with the options shown; `rulesPath` is the target rules of
-    // the Scenario format. Problems are told through the diagnostics; true when written.
+    // Converts `mapPath` with the options shown; `rulesPath` is the target rules of the Scenario
+    // format. The new map is held until written; problems are told through the diagnostics.
+    bool convertMapFile(const QString& mapPath, const QString& rulesPath = {});
+    // Writes the map converted last and shows its summary; true when written.
+    bool writeConverted(const QString& outPath);
+    // Both of the above.
     bool convertFiles(const QString& mapPath, const QString& outPath, const QString& rulesPath = {});
 
     ConversionOptions options() const;
@@ -63,6 +67,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A map converted but not yet written.
+    bool hasUnsavedWork() const override { return converted_ != nullptr; }
 
 private:
     QString text(int n, const QString& fallback) const;
@@ -71,6 +78,9 @@ private:
     void fillTerrainLists();
     const TargetRules* targetFor(OutputFormat format, const QString& rulesPath, QString& error);
     void updateButtons();
+    void updateTitle();
+    // The start positions placed and the civilizations left without one, for the summary.
+    QString startsText(const ConversionResult& result) const;
 
     QStackedWidget* pages_;
     QPushButton* cmdLoadRules_;
@@ -98,6 +108,12 @@ private:
     // Default rules read once per edition (null when not found), and the last rules file picked.
     std::map<Edition, std::shared_ptr<TargetRules>> defaults_;
     std::shared_ptr<TargetRules> picked_;
+    // The map converted and not yet written, with the rules it was made for and the old map's file.
+    std::unique_ptr<ConversionResult> converted_;
+    const TargetRules* convertedFor_ = nullptr;
+    QString convertedFrom_;
+    QString written_;  // the file written last
+    QString baseTitle_;
 };
 
 }  // namespace vorn::mapconvert

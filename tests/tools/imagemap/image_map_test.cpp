@@ -2,6 +2,8 @@
 // pass, both image layouts, and the round trips in each direction.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "scenario/check.h"
 #include "scenario/cont.h"
 #include "scenario/tile.h"
@@ -104,6 +106,27 @@ TEST_F(ImageMapTest, ASavedPaletteGivesBackItsColoursAndOnlyToItsOwnEdition) {
     EXPECT_FALSE(takeColours(older, reread, error));
     EXPECT_NE(error.find("Conquests"), std::string::npos) << error;
     EXPECT_FALSE(takeColours(taken, PcxImage(16, 16, companion::Palette{}), error));
+
+    // The saved palette is known as one, whatever its colours; a map painted with it, or the palette
+    // of another edition, is not.
+    EXPECT_TRUE(isPaletteImage(palette, reread));
+    EXPECT_FALSE(isPaletteImage(older, reread));
+    EXPECT_FALSE(isPaletteImage(
+        palette, paintedImage(palette, reread.width(), reread.height(), [](int x, int) { return x % 14; })));
+    // It cannot be made a map: its frame and paper are past the terrain colours.
+    EXPECT_EQ(imageToMap(reread, rules(), palette, "palette.pcx").refusal, Refusal::UnknownColour);
+}
+
+TEST_F(ImageMapTest, ABlankImageIsAllOceanOfItsSize) {
+    const PcxImage blank = blankImage(palette, 40, 30);
+    ASSERT_EQ(blank.width(), 40);
+    ASSERT_EQ(blank.height(), 30);
+    ImageToMapResult r = imageToMap(blank, rules(), palette, "new.pcx");
+    ASSERT_TRUE(r.scenario) << r.error;
+    EXPECT_TRUE(r.changes.empty());
+    ASSERT_EQ(r.scenario->TILES().Count(), 40 * 30 / 2);
+    for (const auto& t : r.scenario->TILES().items()) EXPECT_EQ(t.ConquestsTerrain >> 4, 13);
+    EXPECT_TRUE(checkScenario(*r.scenario).empty());
 }
 
 TEST_F(ImageMapTest, ImagesTheMapCannotComeFromAreRefusedWithTheirReason) {
@@ -249,6 +272,25 @@ TEST_F(ImageMapTest, MapToImageToMapGivesBackTheTerrainOfARealMap) {
     ASSERT_TRUE(r.scenario) << r.error;
     EXPECT_TRUE(checkScenario(*r.scenario).empty());
     ASSERT_EQ(r.scenario->TILES().Count(), sc->TILES().Count());
+    // The tiles whose painted terrain the map changed, counted here by painted entry and new terrain,
+    // are those the result tells; on this map painted sea next to land becomes coast.
+    std::map<std::pair<int, int>, int32_t> changed;
+    const BIC_Tile& made = r.scenario->TILES();
+    const int row = image.image.width() / 2;
+    for (int i = 0; i < made.Count(); ++i) {
+        const int y = i / row, x = 2 * (i % row) + y % 2;
+        const int entry = image.image.pixel(x, y);
+        const int now = made.Item(i).ConquestsTerrain >> 4;
+        if (own.entries[size_t(entry)].real() != now) ++changed[{entry, now}];
+    }
+    ASSERT_FALSE(changed.empty());
+    std::map<std::pair<int, int>, int32_t> told;
+    for (const TerrainChange& c : r.changes) told[{c.entry, c.terrain}] = c.tiles;
+    EXPECT_EQ(told, changed);
+    for (const auto& [what, tiles] : told) {
+        EXPECT_EQ(what.second, 11) << "only coast is made";
+        EXPECT_GE(own.entries[size_t(what.first)].real(), 12) << "from sea or ocean";
+    }
     int landBefore = 0, landAfter = 0;
     for (int i = 0; i < sc->TILES().Count(); ++i) {
         const auto& a = sc->TILES().Item(i);

@@ -236,6 +236,13 @@ TEST(MapConverterTest, StartPositionsTakeTheCivilizationOfTheirLeadersLine) {
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_NE(r.notes[0].find("(40, 2)"), std::string::npos);
     EXPECT_TRUE(checkScenario(s).empty());
+    // Every people of the old rules but the Romans is told, with why it got no start.
+    EXPECT_EQ(
+        r.civilizationsWithoutStart,
+        (std::vector<std::string>{
+            "Nobodies: no civilization of the rules is named so; their start position belongs to no one",
+            "Greeks: their start position is no tile of the map",
+            "Zulus: the map has no start position for them"}));
 }
 
 TEST(MapConverterTest, WaterBodiesBySizeAndDistance) {
@@ -414,6 +421,23 @@ TEST(MapSummaryTest, CountsAndNamesFromTheRulesOfAMapOnlyFile) {
     EXPECT_EQ(m.resources.size(), size_t(target.rules->GOODS().Count()));
     EXPECT_EQ(summaryText(m, {"$1+$2=$3 $$ $9 [$6]", "", "$1 $2;"}).substr(0, 12), "34+126=160 $");
     EXPECT_NE(summaryText(m, {"[$6]", "", "$1 $2;"}).find("Tundra 2;"), std::string::npos);
+
+    // One resource or terrain a line, whether its text ends the line or not (the language file
+    // drops a trailing line break).
+    for (const std::string entry : {"$1: $2", "$1: $2\n"}) {
+        const std::string text = summaryText(m, {"$5|$6", entry, entry});
+        const std::string terrains = text.substr(text.find('|') + 1);
+        size_t lines = 0;
+        for (size_t at = 0, end; (end = terrains.find('\n', at)) != std::string::npos;
+             at = end + 1, ++lines) {
+            ASSERT_LT(lines, m.terrains.size()) << entry;
+            EXPECT_EQ(terrains.substr(at, end - at),
+                      m.terrains[lines].first + ": " + std::to_string(m.terrains[lines].second))
+                << entry;
+        }
+        EXPECT_EQ(lines, m.terrains.size()) << entry;
+        EXPECT_NE(text.find("\n" + m.resources[1].first + ": "), std::string::npos) << entry;
+    }
 
     s.WCHRS().Item(0).lWorldSize = target.rules->WSIZES().Count();
     EXPECT_EQ(summarizeMap(s, target.rules.get()).worldSize, "Error");

@@ -3,9 +3,11 @@
 // palette to paint with.
 #include <QAction>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 
 #include "app/lang/rich_label.h"
 #include "app/platform/registry.h"
@@ -147,9 +149,64 @@ TEST_F(ImageMapWindowTest, AScenarioBecomesAnImageSavedAsPcx) {
     PcxImage back;
     ASSERT_EQ(PcxImage::read(toPath(path("meso.pcx")), back), companion::PcxResult::Ok);
     EXPECT_EQ(back.pixels(), w->mapImage().pixels());
-    // The saved image reads back as the same map.
+    EXPECT_TRUE(w->windowTitle().contains("5 Mesoamerica.biq")) << w->windowTitle().toStdString();
+    EXPECT_FALSE(w->isWindowModified());
+    // One resource or terrain a line.
+    const QStringList lines = w->summaryLabel()->plainText().split('\n');
+    for (const char* name : {"Rubber", "Guinea Pigs", "Tundra", "Rain Forest", "Sea"})
+        EXPECT_EQ(lines.filter(QRegularExpression(QString("^%1: \\d+$").arg(name))).size(), 1)
+            << name << "\n"
+            << w->summaryLabel()->plainText().toStdString();
+
+    // The saved image reads back as the same map, but for painted water next to land, which becomes
+    // coast: the summary says how many tiles of which colour, counted here against the map before.
+    std::vector<int> before;
+    for (const auto& t : w->scenario()->model().TILES().items()) before.push_back(t.ConquestsTerrain >> 4);
     EXPECT_TRUE(w->loadImage(path("meso.pcx")));
-    EXPECT_EQ(w->scenario()->model().TILES().Count(), width * height / 2);
+    const BIC_Tile& after = w->scenario()->model().TILES();
+    ASSERT_EQ(after.Count(), width * height / 2);
+    std::map<std::pair<int, int>, int> changed;
+    for (int i = 0; i < after.Count(); ++i)
+        if (before[size_t(i)] != after.Item(i).ConquestsTerrain >> 4)
+            ++changed[{before[size_t(i)], after.Item(i).ConquestsTerrain >> 4}];
+    ASSERT_FALSE(changed.empty());
+    const QString summary = w->summaryLabel()->plainText();
+    const auto terrainName = [&](int t) {
+        return QString::fromStdString(w->palette()->entries[size_t(t)].name);
+    };
+    for (const auto& [what, tiles] : changed)
+        EXPECT_TRUE(summary.split('\n').contains(
+            QString("%1 tiles painted %2 became %3: water next to land is always coast.")
+                .arg(tiles)
+                .arg(terrainName(what.first), terrainName(what.second))))
+            << summary.toStdString();
+    EXPECT_TRUE(w->windowTitle().contains("meso.pcx")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->isWindowModified());
+}
+
+TEST_F(ImageMapWindowTest, ANewImageOfTheChosenSizeIsAnOceanToPaintOn) {
+    w->askImageSize = [] { return std::optional<QSize>(QSize(60, 40)); };
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(w->scenario(), nullptr);
+    EXPECT_EQ(w->scenario()->model().TILES().Count(), 60 * 40 / 2);
+    EXPECT_EQ(w->mapImage().width(), 60);
+    EXPECT_EQ(w->mapImage().height(), 40);
+    EXPECT_TRUE(w->windowTitle().contains("New Image 60 x 40")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->isWindowModified());
+
+    // Saved as an image it is one to paint on: it reads back as the same map.
+    answers = {path("blank.pcx")};
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    diag.answers = {Answer::Yes};
+    EXPECT_TRUE(w->loadImage(path("blank.pcx")));
+    EXPECT_EQ(w->scenario()->model().TILES().Count(), 60 * 40 / 2);
+    for (const auto& t : w->scenario()->model().TILES().items()) EXPECT_EQ(t.ConquestsTerrain >> 4, 13);
+
+    // A size no map can have is refused with the reason, and the map shown stays.
+    EXPECT_FALSE(w->newImage(61, 40));
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_NE(diag.entries.back().text.find("even width"), std::string::npos) << diag.entries.back().text;
+    EXPECT_EQ(w->mapImage().width(), 60);
 }
 
 TEST_F(ImageMapWindowTest, ThePaletteEditorChangesAColourAndSavesAPaletteToPaintWith) {
@@ -178,6 +235,23 @@ TEST_F(ImageMapWindowTest, ThePaletteEditorChangesAColourAndSavesAPaletteToPaint
     // Reset builds the default colours again.
     QTest::mouseClick(editor->findChild<QPushButton*>("cmdReset"), Qt::LeftButton);
     EXPECT_NE(w->palette()->entries[3].colour, (imagemap::Rgb{10, 20, 30}));
+
+    // Loaded again, the saved palette gives its colours back, also to the map shown; it is no map
+    // and nothing is refused.
+    ASSERT_TRUE(w->newImage(40, 40));
+    const edit::ScenarioDocument* shown = w->scenario();
+    answers = {path("palette.pcx")};
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w->palette()->entries[3].colour, (imagemap::Rgb{10, 20, 30}));
+    EXPECT_EQ(w->scenario(), shown);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 0) << "nothing of the map is lost";
+    EXPECT_EQ(w->mapImage().palette()[9], 10);
+    EXPECT_EQ(w->mapImage().palette()[11], 30);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0);
+    EXPECT_EQ(diag.findPopup(popup::kPaletteDamaged), nullptr);
+    EXPECT_TRUE(diag.logged("IMAGE2MAP: Palette Loaded"));
+    EXPECT_TRUE(editor->findChild<QToolButton*>("swatch3")->icon().pixmap(24, 16).toImage().pixelColor(
+                    5, 5) == QColor(10, 20, 30));
 }
 
 TEST_F(ImageMapWindowTest, IsTheToolOfItsMainMenuButton) {

@@ -4,8 +4,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -88,11 +89,11 @@ TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
     auto w = open();
     EXPECT_EQ(w->page(), MapConverterWindow::Welcome);
     EXPECT_EQ(child<QGroupBox>(*w, "fraWelcome")->title(), "Welcome");
-    EXPECT_EQ(child<QGroupBox>(*w, "fraOptions")->title(), "Coversion Options");
+    EXPECT_EQ(child<QGroupBox>(*w, "fraOptions")->title(), "Conversion Options");
     EXPECT_EQ(child<QGroupBox>(*w, "fraSummary")->title(), "Summary");
     EXPECT_EQ(child<QCheckBox>(*w, "chkRivers")->text(), "Convert Rivers");
-    EXPECT_EQ(child<QRadioButton>(*w, "optDATA3")->text(), "C3C map");
-    EXPECT_EQ(child<QPushButton>(*w, "cmdConvert")->text(), "Start");
+    EXPECT_EQ(child<QRadioButton>(*w, "optDATA3")->text(), "C3C &map");
+    EXPECT_EQ(child<QPushButton>(*w, "cmdConvert")->text(), "&Start");
     QTest::mouseClick(child<QPushButton>(*w, "cmdNext"), Qt::LeftButton);
     EXPECT_EQ(w->page(), MapConverterWindow::RulesPage);
     EXPECT_TRUE(w->loadRules(file("civ2/rules/RULES.TXT")));
@@ -119,6 +120,29 @@ TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
     EXPECT_NE(summary.indexOf("Land tiles: 2000"), -1) << summary.toStdString();
     EXPECT_NE(summary.indexOf("80 x 50"), -1) << summary.toStdString();
     EXPECT_TRUE(child<QPushButton>(*w, "cmdFinish")->isEnabled());
+    // One resource or terrain a line, as the language file's entries give them.
+    const QStringList lines = summary.split('\n');
+    const auto lineOf = [&](const QString& head) {
+        for (const QString& line : lines)
+            if (line.startsWith(head)) return line;
+        return QString();
+    };
+    EXPECT_TRUE(QRegularExpression("^Horses: \\d+$").match(lineOf("Horses")).hasMatch())
+        << summary.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Tundra: \\d+$").match(lineOf("Tundra")).hasMatch())
+        << summary.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Flood Plain: \\d+$").match(lineOf("Flood Plain")).hasMatch())
+        << summary.toStdString();
+    // The starts placed, and the peoples of the Rules.txt the map has no start for, one a line.
+    EXPECT_TRUE(lines.contains("Start positions placed: 7, 7 of them with a civilization."))
+        << summary.toStdString();
+    const qsizetype without = lines.indexOf("Civilizations without a start position:");
+    ASSERT_NE(without, -1) << summary.toStdString();
+    EXPECT_TRUE(lines[without + 1].endsWith(": the map has no start position for them"))
+        << summary.toStdString();
+    // Written: the title names the file, with nothing unsaved.
+    EXPECT_TRUE(w->windowTitle().contains("nova.biq")) << w->windowTitle().toStdString();
+    EXPECT_FALSE(w->isWindowModified());
 
     auto written = readScenarioFileForTest(out.toStdString());
     ASSERT_TRUE(written);
@@ -177,6 +201,56 @@ TEST_F(MapConverterWindowTest, RefusedInputsAreToldAndWriteNothing) {
     EXPECT_FALSE(w->convertFiles(file("civ2/maps/NOVA_SMALL.MP"), out));
     EXPECT_NE(diag.entries.back().text.find("civ3x.bix"), std::string::npos) << diag.entries.back().text;
     EXPECT_FALSE(fs::exists(out.toStdString()));
+}
+
+// Start reads and converts the map before the file to write is asked for: a damaged map is told
+// and nothing more is asked.
+TEST_F(MapConverterWindowTest, ADamagedMapIsToldBeforeTheFileToWriteIsAskedFor) {
+    std::vector<uint8_t> bytes = readFileBytes(testdata_ / "civ2/maps/NOVA_SMALL.MP");
+    bytes.resize(bytes.size() - 6);
+    const fs::path damaged = fs::path(dir.path().toStdString()) / "cut.mp";
+    writeFileBytes(damaged, bytes);
+    auto w = open();
+    w->setOutputFormat(OutputFormat::ConquestsMap);
+    answers_ = {QString::fromStdString(damaged.string()), dir.filePath("never.biq")};
+    w->showPage(MapConverterWindow::ConvertPage);
+    QTest::mouseClick(child<QPushButton>(*w, "cmdConvert"), Qt::LeftButton);
+    EXPECT_EQ(requests_.size(), 1u) << "only the map was asked for";
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_EQ(w->page(), MapConverterWindow::ConvertPage);
+    EXPECT_FALSE(fs::exists(dir.filePath("never.biq").toStdString()));
+}
+
+// A map converted whose file to write was not given is unsaved work: the title names the map with
+// "*", closing asks, and writing it over an existing file keeps that one as its backup.
+TEST_F(MapConverterWindowTest, AConvertedMapNotYetWrittenIsAskedAboutAndWrittenOverAnOldFile) {
+    int splashClosed = 0;
+    gameContext_->shell.closeSplash = [&] { ++splashClosed; };
+    auto w = open();
+    EXPECT_EQ(splashClosed, 1) << "the splash goes when the tool shows";
+    w->setOutputFormat(OutputFormat::ConquestsMap);
+    answers_ = {file("civ2/maps/NOVA_SMALL.MP")};  // the file to write is cancelled
+    w->showPage(MapConverterWindow::ConvertPage);
+    QTest::mouseClick(child<QPushButton>(*w, "cmdConvert"), Qt::LeftButton);
+    ASSERT_EQ(requests_.size(), 2u);
+    EXPECT_TRUE(w->windowTitle().contains("NOVA_SMALL.MP")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->isWindowModified());
+    diag.answers = {Answer::No};
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    EXPECT_TRUE(w->isVisible());
+
+    const fs::path out = fs::path(dir.path().toStdString()) / "nova.biq";
+    writeFileBytes(out, {'o', 'l', 'd'});
+    ASSERT_TRUE(w->writeConverted(QString::fromStdString(out.string())));
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_TRUE(w->windowTitle().contains("nova.biq")) << w->windowTitle().toStdString();
+    EXPECT_EQ(readFileBytes(out.string() + ".BAK"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_TRUE(readScenarioFileForTest(out));
+    // Without a Rules.txt the summary says why no start has a civilization.
+    EXPECT_NE(child<QTextEdit>(*w, "txtMapSummary")->toPlainText().indexOf("No Rules.txt was loaded"), -1);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
 }
 
 }  // namespace
