@@ -79,7 +79,7 @@ QString UserStateFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     // A relative value is to be ignored, as the base directory rules say.
     if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + "/.local/state";
-    const QString folder = QDir(state).filePath("vorn");
+    const QString folder = QDir(state).filePath("Ostrel/VORN");
     if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return withSlash(folder);

@@ -40,8 +40,8 @@ struct ProgramInfo {
 // location.
 QString WritableProgramFolder(const QString& programFolder, const QString& userDataFolder = {});
 
-// The user's own folder for what one user's runs leave behind: "$XDG_STATE_HOME/vorn/" (else
-// "~/.local/state/vorn/"), made when missing and open to the user alone. Ends in "/".
+// The user's own folder for what one user's runs leave behind: "$XDG_STATE_HOME/Ostrel/VORN/" (else
+// "~/.local/state/Ostrel/VORN/"), made when missing and open to the user alone. Ends in "/".
 QString UserStateFolder();
 // Where session logs, "logs.dat", "VORN.LOG" and the instance lock go: on Windows
 // WritableProgramFolder, elsewhere UserStateFolder, so that a start only ever finds logs of its own

@@ -272,7 +272,7 @@ TEST_F(LogTest, LogsOfAnotherFolderAreNeitherOfferedNorDeleted) {
     now.EndSessionLog();
 }
 
-// The user's state folder: $XDG_STATE_HOME/vorn, else ~/.local/state/vorn, open to the user alone.
+// The user's state folder: $XDG_STATE_HOME/Ostrel/VORN, else ~/.local/state/Ostrel/VORN, open to the user alone.
 TEST(UserStateFolder, FollowsXdgStateHomeElseHome) {
     QTemporaryDir tmp;
     const QByteArray state = qgetenv("XDG_STATE_HOME"), home = qgetenv("HOME");
@@ -281,9 +281,9 @@ TEST(UserStateFolder, FollowsXdgStateHomeElseHome) {
         QString expected;
     };
     const Case cases[] = {
-        {"state", tmp.filePath("state/vorn/")},
-        {nullptr, tmp.filePath("home/.local/state/vorn/")},
-        {"relative/state", tmp.filePath("home/.local/state/vorn/")},  // a relative value is ignored
+        {"state", tmp.filePath("state/Ostrel/VORN/")},
+        {nullptr, tmp.filePath("home/.local/state/Ostrel/VORN/")},
+        {"relative/state", tmp.filePath("home/.local/state/Ostrel/VORN/")},  // a relative value is ignored
     };
     qputenv("HOME", tmp.filePath("home").toLocal8Bit());
     for (const Case& c : cases) {

@@ -281,10 +281,10 @@ TEST_F(StartupTest, SessionLogsLiveInTheUsersStateFolder) {
     else
         qputenv("XDG_STATE_HOME", before);
     ASSERT_TRUE(started);
-    EXPECT_EQ(QFileInfo(shell->sessionLog().fileName()).absolutePath(), path("state/vorn"));
-    EXPECT_TRUE(QFile::exists(path("state/vorn/logs.dat")));
+    EXPECT_EQ(QFileInfo(shell->sessionLog().fileName()).absolutePath(), path("state/Ostrel/VORN"));
+    EXPECT_TRUE(QFile::exists(path("state/Ostrel/VORN/logs.dat")));
     EXPECT_EQ(
-        QFile(path("state/vorn")).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+        QFile(path("state/Ostrel/VORN")).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
         QFile::Permissions());
     EXPECT_TRUE(boxes.shown.empty()) << "no crash of another set of logs is offered";
     EXPECT_TRUE(beside.exists());
