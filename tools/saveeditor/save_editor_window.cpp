@@ -101,6 +101,23 @@ const QColor kPlayerColours[] = {Qt::darkGray,        QColor(200, 40, 40),  QCol
                                  QColor(220, 160, 20), QColor(140, 60, 170), QColor(20, 160, 170), QColor(200, 90, 20),
                                  QColor(120, 120, 40), QColor(230, 80, 150), QColor(80, 60, 40),   QColor(90, 200, 90)};
 
+// Fields with no record behind them show nothing rather than the last record's values.
+void enableOrBlank(bool has, std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets) {
+        if (has) {
+            w->setEnabled(true);
+            continue;
+        }
+        if (auto* s = qobject_cast<FieldSpin*>(w))
+            s->blank();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->clear();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setCurrentIndex(-1);
+        w->setEnabled(false);
+    }
+}
+
 QColor playerColour(int slot) {
     return kPlayerColours[size_t(slot) % std::size(kPlayerColours)];
 }
@@ -206,6 +223,11 @@ FieldSpin::FieldSpin(QWidget* parent) : QSpinBox(parent) {
 void FieldSpin::stepBy(int steps) {
     QSpinBox::stepBy(steps);
     emit committed();
+}
+
+void FieldSpin::blank() {
+    setEnabled(false);
+    lineEdit()->clear();
 }
 
 HistographChart::HistographChart(QWidget* parent) : QWidget(parent) {
@@ -1367,7 +1389,10 @@ bool SaveEditorWindow::loadSave(const QString& path) {
         },
         false);
     if (!doc) {
-        context().diagnostics.message(path.toStdString() + ": " + error);
+        // The save before is given up already (the user let it go): its values must not stay on
+        // the pages as if they were this file's.
+        context().save.clear();
+        context().diagnostics.message(sge::refusalText(filePath(path), error));
         return false;
     }
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
@@ -2004,9 +2029,8 @@ void SaveEditorWindow::showUnit() {
     const int u = selectedUnit();
     filling_ = true;
     const bool has = doc && u >= 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{txtX_, txtY_, lstUnitOwner_, lstPRTO_, lstEXPR_, txtDamage_,
-                                                      txtMovements_, txtAttack_, txtDefense_, txtMoves_, txtBombard_})
-        w->setEnabled(has);
+    enableOrBlank(has, {txtX_, txtY_, lstUnitOwner_, lstPRTO_, lstEXPR_, txtDamage_,
+                                                      txtMovements_, txtAttack_, txtDefense_, txtMoves_, txtBombard_});
     lstInCity_->clear();
     if (has) {
         const SAVE_Unit& unit = doc->model().Unit(u);
@@ -2109,9 +2133,8 @@ void SaveEditorWindow::showCity() {
                                      .replace("%3", QString::number(ctzn.BirthDate)));
         }
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{txtCityName_, lstCityOwner_, txtCITYX_, txtCITYY_, txtFounded_,
-                                                      txtFood_, txtShields_, txtPollution_, lstBLDG_})
-        w->setEnabled(has);
+    enableOrBlank(has, {txtCityName_, lstCityOwner_, txtCITYX_, txtCITYY_, txtFounded_,
+                                                      txtFood_, txtShields_, txtPollution_, lstBLDG_});
     filling_ = false;
     showCityBuilding();
 }
@@ -2121,8 +2144,7 @@ void SaveEditorWindow::showCityBuilding() {
     const int c = selectedCity(), b = currentData(lstCITYBLDG_);
     filling_ = true;
     const bool has = doc && c >= 0 && b >= 0 && b < doc->model().City(c).BuildingInformation.Count();
-    txtImprovementYear_->setEnabled(has);
-    txtImprovementCulture_->setEnabled(has);
+    enableOrBlank(has, {txtImprovementYear_, txtImprovementCulture_});
     if (has) {
         const auto& info = doc->model().City(c).BuildingInformation;
         txtImprovementYear_->setValue(info.YearBuilt(b));
@@ -2175,11 +2197,10 @@ void SaveEditorWindow::showPlayer() {
             item->setCheckState(SAVE_GAME::maskBit(known[size_t(t)], p) ? Qt::Checked : Qt::Unchecked);
         }
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{
+    enableOrBlank(player != nullptr, {
              txtLEADName_, txtLEADLeaderName_, txtLEADLeaderTitle_, txtLEADAdjective_, txtLEADNoun_, optMale_,
              optFemale_, lstRACE_, lstDIFF_, lstERAS_, lstGOVT_, lstCivTech_, txtTurnsAnarchy_, txtGold_,
-             txtLEADBeakers_, txtLEADTurnsResearched_, txtGAEnd_, lstTECH_})
-        w->setEnabled(player != nullptr);
+             txtLEADBeakers_, txtLEADTurnsResearched_, txtGAEnd_, lstTECH_});
     filling_ = false;
 }
 
@@ -2189,9 +2210,8 @@ void SaveEditorWindow::showDiplomacy() {
     filling_ = true;
     const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;
     const bool has = pa && b >= 0 && b < SAVE_Player::kSlots;
-    for (QWidget* w : std::initializer_list<QWidget*>{chkContact_, chkEmbassy_, chkSpy_, chkWar_, txtRefuseContact_,
-                                                      txtWW_, picDiplomacyDeal_})
-        w->setEnabled(has);
+    enableOrBlank(has, {chkContact_, chkEmbassy_, chkSpy_, chkWar_, txtRefuseContact_,
+                                                      txtWW_, picDiplomacyDeal_});
     picDiplomacyDeal_->clear();
     if (has) {
         chkContact_->setChecked(pa->Contact[size_t(b)] != 0);
@@ -2275,9 +2295,11 @@ void SaveEditorWindow::showGame() {
             item->setCheckState(save.Game().getRuleBit(bit) ? Qt::Checked : Qt::Unchecked);
         }
     }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{txtEndTurn_, txtYear_, txtVPLimit_, chkRule_, chkExtRule_})
-        w->setEnabled(doc != nullptr);
+    enableOrBlank(doc != nullptr, {txtEndTurn_, txtYear_, txtVPLimit_, chkRule_, chkExtRule_});
+    if (!doc) {
+        enableOrBlank(false, {txtStartYear_, txtEndYear_});
+        lblVPEstimation_->clear();
+    }
     filling_ = false;
 }
 

@@ -44,6 +44,8 @@ class FieldSpin : public QSpinBox {
 public:
     explicit FieldSpin(QWidget* parent = nullptr);
     void stepBy(int steps) override;
+    // Disabled and showing no number, for a field without a record behind it.
+    void blank();
 
 signals:
     void committed();

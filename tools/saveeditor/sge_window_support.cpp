@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "core/platform.h"
 #include "savegame/save_file.h"
 #include "savegame/save_sections_late.h"
 #include "scenario/scenario_fields.h"
@@ -31,6 +32,12 @@ void forEachItem(std::string_view tag, Visit&& visit) {
 }
 
 }  // namespace
+
+std::string refusalText(const std::filesystem::path& file, const std::string& reason) {
+    const std::string name = platform::utf8Of(file);
+    if (reason.rfind(name, 0) == 0) return reason;
+    return name + ": " + reason;
+}
 
 bool tagHasItem(std::string_view tag, std::string_view item) {
     bool found = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ class SaveFile;
 class SAVE_Histograph;
 
 namespace sge {
+
+// The message of a save that is refused: the file, then the reason, as the command line's `info`
+// says it. Reasons of the format reader begin with the file already; it is not named twice.
+std::string refusalText(const std::filesystem::path& file, const std::string& reason);
 
 // What the items of a control's tag make of it in the editor's present mode:
 //   ";Filter=0;"  enabled only outside filter mode    ";Batch=0;"  enabled only outside batch mode

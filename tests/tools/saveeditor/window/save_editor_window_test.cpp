@@ -1077,6 +1077,49 @@ TEST_F(SaveEditorWindowTest, UnsavedChangesAreAskedAboutBeforeAnotherSaveIsOpene
     EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), w->saveDocument()->model().Game().TurnLimit);
 }
 
+// A save cut short, or one a fuzzer damaged, after a good one: refused with the reason the command
+// line's `info` gives, and nothing of the save before stays on the pages or in the title.
+TEST_F(SaveEditorWindowTest, ADamagedSaveIsRefusedWithItsReasonAndClearsThePages) {
+    const std::vector<uint8_t> whole = readFileBytes(testdata_ / "saves" / "unc-test.sav");
+    const fs::path cut = toPath(path("cut short.sav"));
+    writeFileBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + 150000));
+    const fs::path damaged = testdata_ / "damaged" / "writes-unreadable.sav";
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {
+        {cut, "section length 128 runs past the end of the save (section TILE, record 643) at byte offset 149876"},
+        {damaged, "Error parsing SaveFile: the save has no map (WRLD)"},
+    };
+    for (const auto& c : cases) {
+        auto w = openOn("COTM162.SAV");
+        ASSERT_TRUE(w->saveDocument());
+        w->selectCity(0);
+        w->selectPlayer(1);
+        diag.entries.clear();
+        const QString file = QString::fromStdU16String(c.file.u16string());
+        EXPECT_FALSE(w->loadSave(file));
+        ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1) << c.file;
+        // The path once, then the reason.
+        EXPECT_EQ(diag.entries.back().text, c.file.string() + ": " + c.reason);
+        EXPECT_FALSE(w->saveDocument());
+        EXPECT_FALSE(w->windowTitle().contains("COTM162")) << w->windowTitle().toStdString();
+        EXPECT_FALSE(w->windowTitle().contains(QString::fromStdString(c.file.filename().string())));
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstCITY")->count(), 0);
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstLEAD")->count(), 0);
+        EXPECT_TRUE(child<QLineEdit>(w.get(), "txtCityName")->text().isEmpty());
+        EXPECT_TRUE(child<QLineEdit>(w.get(), "txtLEADName")->text().isEmpty());
+        for (const char* field : {"txtX", "txtShields", "txtGold", "txtYear", "txtEndTurn"}) {
+            auto* spin = child<QSpinBox>(w.get(), field);
+            EXPECT_FALSE(spin->isEnabled()) << field;
+            EXPECT_TRUE(spin->text().isEmpty()) << field << " shows " << spin->text().toStdString();
+        }
+        w->showPage(SaveEditorWindow::MapPage);
+        EXPECT_FALSE(w->mapView()->map());
+    }
+}
+
 TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsABackup) {
     for (const bool recalculate : {false, true}) {
         settings.AutoCalculateSight = recalculate;
