@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,8 @@
 #include "ops/saveedit/map_transfer.h"
 #include "ops/saveedit/save_edits.h"
 #include "ops/saveedit/save_texts.h"
+#include "ops/diplomacy/diplomacy_document.h"
+#include "tools/saveeditor/save_names.h"
 
 namespace vorn::saveeditor {
 
@@ -82,6 +85,8 @@ constexpr int kEveryPlayerText = 22;
 constexpr int kOnNoUnitText = 23;
 constexpr int kRecalculateSightText = 24;
 constexpr int kNoHutsText = 25;
+constexpr int kDealEndText = 26;
+constexpr int kCodePageNoteText = 27;
 
 // The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
 constexpr int kOpenCpfTitle = 21;
@@ -167,7 +172,7 @@ QGroupBox* flagBoxes(QWidget* parent, const char* prefix, const char* tip, std::
         box->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(bit));
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
-        box->setToolTip(QString::fromLatin1(tip).arg(bit));
+        box->setToolTip(QString::fromLatin1(tip).arg(QString::fromStdString(sge::unitFlagName(bit))));
         grid->addWidget(box, bit / 8, bit % 8);
         boxes.push_back(box);
     }
@@ -349,7 +354,8 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
                      i.captionSection = "SGEOVERRIDE";
                      i.category = LogCategory::Sge;
                      // Texts the window writes itself.
-                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn"};
+                     i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn", "lblYearNow",
+                                            "lblFounded",          "lblUnitFlags"};
                      // Its text comes from the window's own strings (after the list of menus was set).
                      i.excludedControls << "mnuRecalculateSight";
                      // The Flags1 boxes are bit numbers.
@@ -548,6 +554,10 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     form->addRow("&Damage:", txtDamage_);
     form->addRow("Moves &used:", txtMovements_);
     form->addRow("On this tile:", lstInCity_);
+    lblUnitFlags_ = new QLabel(unit);
+    lblUnitFlags_->setObjectName("lblUnitFlags");
+    lblUnitFlags_->setWordWrap(true);
+    form->addRow("Flags1:", lblUnitFlags_);
     right->addWidget(unit);
 
     // The unit type, in the save's own rules only.
@@ -628,7 +638,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     numbers->addRow("Moves use&d:", txtFilterMovesUsed_);
     filterBox->addWidget(
         flagBoxes(filter, "chkFilterFlag",
-                  "Bit %1 of Flags1: ticked, units that have it; unticked, units that lack it; "
+                  "Flags1 %1: ticked, units that have it; unticked, units that lack it; "
                   "greyed, either",
                   chkFilterFlag_));
     auto* applyFilterButton = new QPushButton("A&pply filter", filter);
@@ -667,7 +677,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     batchForm->addRow("&Experience:", lstBatchEXPR_);
     batchForm->addRow("&Loaded on:", lstBatchLoaded_);
     batchForm->addRow(flagBoxes(batch, "chkBatchFlag",
-                                "Bit %1 of Flags1: ticked sets it, unticked clears it, greyed leaves it",
+                                "Flags1 %1: ticked sets it, unticked clears it, greyed leaves it",
                                 chkBatchFlag_));
     auto* batchButtons = new QHBoxLayout;
     auto* doBatch = new QPushButton("C&hange units", batch);
@@ -745,7 +755,14 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     form->addRow("O&wner:", lstCityOwner_);
     form->addRow("&X:", txtCITYX_);
     form->addRow("&Y:", txtCITYY_);
-    form->addRow("&Founded:", txtFounded_);
+    lblFounded_ = new QLabel(city);
+    lblFounded_->setObjectName("lblFounded");
+    auto* founded = new QHBoxLayout;
+    founded->addWidget(txtFounded_, 1);
+    founded->addWidget(lblFounded_, 1);
+    auto* foundedLabel = new QLabel("&Founded:", city);
+    foundedLabel->setBuddy(txtFounded_);
+    form->addRow(foundedLabel, founded);
     form->addRow("F&ood:", txtFood_);
     form->addRow("&Shields:", txtShields_);
     form->addRow("&Pollution:", txtPollution_);
@@ -1070,7 +1087,14 @@ QWidget* SaveEditorWindow::buildGamePage() {
     auto* endTurnLabel = new QLabel("Last &turn:", game);
     endTurnLabel->setBuddy(txtEndTurn_);
     form->addRow(endTurnLabel, endTurn);
-    form->addRow("&Year now:", txtYear_);
+    lblYearNow_ = new QLabel(game);
+    lblYearNow_->setObjectName("lblYearNow");
+    auto* yearNow = new QHBoxLayout;
+    yearNow->addWidget(txtYear_, 1);
+    yearNow->addWidget(lblYearNow_, 1);
+    auto* yearNowLabel = new QLabel("&Year now:", game);
+    yearNowLabel->setBuddy(txtYear_);
+    form->addRow(yearNowLabel, yearNow);
     form->addRow("&Victory point limit:", txtVPLimit_);
     form->addRow("Victory points now:", lblVPEstimation_);
     // RulesMask: the first 16 bits, and the upper 16 as the extended rules.
@@ -1396,7 +1420,18 @@ bool SaveEditorWindow::loadSave(const QString& path) {
         return false;
     }
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
+    // A save of an edition in another script reads as garbage: say which code page its names look
+    // like and where it is chosen, as the command line's `info` does.
+    const std::string note = sge::codePageNote(doc->model(), codePage_);
     context().save.set(std::shared_ptr<edit::Document>(std::move(doc)));
+    statusBar()->clearMessage();
+    if (!note.empty()) {
+        QString text = sgeText(kCodePageNoteText, "%1; choose it under Settings, \"Code page of the game's texts\".")
+                           .replace("%1", QString::fromStdString(note));
+        text[0] = text[0].toUpper();
+        log(text);
+        statusBar()->showMessage(text);
+    }
     return true;
 }
 
@@ -1756,7 +1791,7 @@ void SaveEditorWindow::updateHistograph() {
     edit::SaveDocument* doc = saveDocument();
     txtHistograph_->clear();
     if (!doc) return;
-    txtHistograph_->setPlainText(fromGameText(codePage_, histographSummary(doc->model())).replace("\r\n", "\n"));
+    txtHistograph_->setPlainText(fromGameText(codePage_, sge::namedHistographSummary(doc->model())));
 }
 
 // ---- selections
@@ -1819,6 +1854,16 @@ std::vector<int> SaveEditorWindow::usedSlots() const {
     for (int s = 0; s < SAVE_Player::kSlots; ++s)
         if (const SAVE_Player* p = doc->model().Player(s); p && p->used()) playerSlots.push_back(s);
     return playerSlots;
+}
+
+// The kinds of deal entries are named in the diplomacy data editor's section: a save keeps its deals
+// the same way.
+QString SaveEditorWindow::dealKindName(int32_t kind) const {
+    const LanguageTable& lang = context().language;
+    const int section = lang.FindSubsection(lang.FindSection("CDDDEALITEMS"), QStringLiteral("NAMES"));
+    const QString fallback = QStringLiteral("Kind %1").arg(kind);
+    if (kind < diplomacy::kFirstDealItemKind || kind > diplomacy::kLastDealItemKind) return fallback;
+    return lang.GetString(section, kind - diplomacy::kFirstDealItemKind, fallback, true);
 }
 
 QString SaveEditorWindow::playerName(int slot) const {
@@ -2032,6 +2077,7 @@ void SaveEditorWindow::showUnit() {
     enableOrBlank(has, {txtX_, txtY_, lstUnitOwner_, lstPRTO_, lstEXPR_, txtDamage_,
                                                       txtMovements_, txtAttack_, txtDefense_, txtMoves_, txtBombard_});
     lstInCity_->clear();
+    lblUnitFlags_->clear();
     if (has) {
         const SAVE_Unit& unit = doc->model().Unit(u);
         txtX_->setValue(unit.X);
@@ -2041,13 +2087,17 @@ void SaveEditorWindow::showUnit() {
         setCurrentData(lstEXPR_, unit.ExperienceID);
         txtDamage_->setValue(unit.Damage);
         txtMovements_->setValue(unit.movesused);
+        QStringList flags;
+        for (int bit = 0; bit < 32; ++bit)
+            if (uint32_t(unit.Flags1) >> bit & 1u) flags << QString::fromStdString(sge::unitFlagName(bit));
+        lblUnitFlags_->setText(flags.isEmpty() ? sgeText(kNoneText, "(none)") : flags.join(", "));
         const auto& rest = doc->model().Rest();
         for (size_t c = 0; c < rest.Cities.size(); ++c)
             if (rest.Cities[c].X() == unit.X && rest.Cities[c].Y() == unit.Y)
                 lstInCity_->addItem(fromGameText(codePage_, cityLabel(doc->model(), int32_t(c))));
         for (size_t o = 0; o < rest.Units.size(); ++o)
             if (int(o) != u && rest.Units[o].X == unit.X && rest.Units[o].Y == unit.Y)
-                lstInCity_->addItem(QStringLiteral("#%1").arg(o));
+                lstInCity_->addItem(fromGameText(codePage_, unitRowText(doc->model(), int32_t(o))));
         // The unit type's values of the save's own rules.
         std::vector<Field> type;
         try {
@@ -2089,6 +2139,7 @@ void SaveEditorWindow::showCity() {
     filling_ = true;
     const bool has = doc && c >= 0;
     lstCITYBLDG_->clear();
+    lblFounded_->clear();
     lstQueue_->clear();
     lstCitizen_->clear();
     txtCityName_->clear();
@@ -2100,6 +2151,7 @@ void SaveEditorWindow::showCity() {
         txtCITYX_->setValue(city.X());
         txtCITYY_->setValue(city.Y());
         txtFounded_->setValue(city.Founded());
+        lblFounded_->setText(QString::fromStdString(sge::foundedText(save, c)));
         txtFood_->setValue(city.Food());
         txtShields_->setValue(city.Shields());
         txtPollution_->setValue(city.Part1.Pollution);
@@ -2222,12 +2274,17 @@ void SaveEditorWindow::showDiplomacy() {
         txtWW_->setValue(pa->WarWeariness[size_t(b)]);
         const SAVE_Player_Diplomacy& deals = pa->Deals[size_t(b)];
         for (int e = 0; e < deals.NumberOfEntries(); ++e) {
-            const auto& d = deals.Entry(e);
-            picDiplomacyDeal_->addItem(sgeText(kDealText, "%1: type %2, %3, %4")
-                                           .replace("%1", QString::number(e))
-                                           .replace("%2", QString::number(d.EntryType))
-                                           .replace("%3", QString::number(d.Data1))
-                                           .replace("%4", QString::number(d.Data2)));
+            const auto d = sge::dealLine(doc->model(), a, b, e);
+            if (!d) continue;
+            QString line = sgeText(kDealText, "%1: %2 with %3, %4, %5")
+                               .replace("%1", QString::number(e))
+                               .replace("%2", dealKindName(d->kind))
+                               .replace("%3", fromGameText(codePage_, d->party))
+                               .replace("%4", QString::number(d->data1))
+                               .replace("%5", QString::number(d->data2));
+            if (!d->endDate.empty())
+                line += ' ' + sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
+            picDiplomacyDeal_->addItem(line);
         }
     }
     if (doc) {
@@ -2268,6 +2325,7 @@ void SaveEditorWindow::showGame() {
     chkRule_->clear();
     chkExtRule_->clear();
     lblEndTurn_->clear();
+    lblYearNow_->clear();
     if (doc) {
         SaveFile& save = doc->model();
         const bool base = save.MajorVersion() < 18;
@@ -2279,6 +2337,7 @@ void SaveEditorWindow::showGame() {
         }
         txtEndTurn_->setValue(save.Game().TurnLimit);
         txtYear_->setValue(save.Game().GameYear);
+        lblYearNow_->setText(QString::fromStdString(sge::yearNowText(save)));
         txtVPLimit_->setValue(save.Game().VictoryPointLimit);
         int32_t best = 0;
         for (int s : usedSlots()) best = std::max(best, save.Player(s)->VictoryPointTotal);
@@ -2288,7 +2347,7 @@ void SaveEditorWindow::showGame() {
         lblEndTurn_->setText(QString::fromStdString(dateText(scale.dateOfTurn(save.Game().TurnLimit))));
         for (int bit = 0; bit < 32; ++bit) {
             auto* item =
-                new QListWidgetItem(sgeText(kRuleBitText, "Rule %1").replace("%1", QString::number(bit)),
+                new QListWidgetItem(sgeText(kRuleBitText, "%1").replace("%1", QString::fromStdString(sge::ruleBitName(bit))),
                                     bit < 16 ? chkRule_ : chkExtRule_);
             item->setData(Qt::UserRole, bit);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

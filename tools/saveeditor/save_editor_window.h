@@ -204,6 +204,7 @@ private:
     QString sgeText(int n, const QString& fallback) const;
     QString exportFolder(const QString& extension) const;
     QString playerName(int slot) const;
+    QString dealKindName(int32_t kind) const;
     QStringList ruleNames(SectionId id) const;
     void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
     void fillPlayerCombo(QComboBox* box, const QString& first = {});
@@ -234,6 +235,7 @@ private:
     FieldSpin *txtX_ = nullptr, *txtY_ = nullptr, *txtDamage_ = nullptr, *txtMovements_ = nullptr;
     QComboBox *lstPRTO_ = nullptr, *lstEXPR_ = nullptr, *lstUnitOwner_ = nullptr;
     QListWidget* lstInCity_ = nullptr;
+    QLabel* lblUnitFlags_ = nullptr;
     FieldSpin *txtAttack_ = nullptr, *txtDefense_ = nullptr, *txtMoves_ = nullptr, *txtBombard_ = nullptr;
     struct FilterList {
         QCheckBox* multi = nullptr;
@@ -257,6 +259,7 @@ private:
     FieldSpin *txtCITYX_ = nullptr, *txtCITYY_ = nullptr, *txtFounded_ = nullptr, *txtFood_ = nullptr,
               *txtShields_ = nullptr, *txtPollution_ = nullptr;
     QLineEdit* txtCityName_ = nullptr;
+    QLabel* lblFounded_ = nullptr;
     QComboBox* lstCityOwner_ = nullptr;
     QListWidget* lstCITYBLDG_ = nullptr;
     FieldSpin *txtImprovementYear_ = nullptr, *txtImprovementCulture_ = nullptr;
@@ -286,6 +289,7 @@ private:
               *txtVPLimit_ = nullptr;
     QLabel* lblVPEstimation_ = nullptr;
     QLabel* lblEndTurn_ = nullptr;
+    QLabel* lblYearNow_ = nullptr;
     QListWidget *chkRule_ = nullptr, *chkExtRule_ = nullptr;
     std::vector<QCheckBox*> chkExport_;
     // Map.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <bit>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_names.h"
 #include "ops/saveedit/save_edits.h"
 #include "tools/tool_list.h"
 
@@ -1118,6 +1120,87 @@ TEST_F(SaveEditorWindowTest, ADamagedSaveIsRefusedWithItsReasonAndClearsThePages
         w->showPage(SaveEditorWindow::MapPage);
         EXPECT_FALSE(w->mapView()->map());
     }
+}
+
+// What the pages show of a real save by name: rule bits, a unit's flags and the units beside it, a
+// deal's kind, party and end, dates, and the players of the history.
+TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    SaveFile& save = w->saveDocument()->model();
+
+    // Game: the victory kinds that score points are known; other bits are named by number.
+    w->showPage(SaveEditorWindow::GamePage);
+    auto* rules = child<QListWidget>(w.get(), "chkRule");
+    ASSERT_EQ(rules->count(), 16);
+    EXPECT_EQ(rules->item(0)->text(), "bit 0");
+    EXPECT_EQ(rules->item(13)->text(), "bit 13 (a victory kind that scores points)");
+    EXPECT_EQ(child<QListWidget>(w.get(), "chkExtRule")->item(0)->text(), "bit 16");
+    // Turn 238 of this game falls in 1220.
+    EXPECT_EQ(child<QLabel>(w.get(), "lblYearNow")->text(), "1220 AD");
+
+    // Units: the flags set, and the other units on the tile by name. One unit of this save has bits
+    // 5 and 7 of Flags1 set.
+    int flagged = -1, stacked = -1;
+    const auto& units = save.Rest().Units;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i].Flags1 == 0xA0) flagged = int(i);
+        for (size_t o = 0; stacked < 0 && o < units.size(); ++o)
+            if (o != i && units[o].X == units[i].X && units[o].Y == units[i].Y) stacked = int(i);
+    }
+    ASSERT_GE(flagged, 0);
+    ASSERT_GE(stacked, 0);
+    w->showPage(SaveEditorWindow::UnitsPage);
+    w->selectUnit(flagged);
+    EXPECT_EQ(child<QLabel>(w.get(), "lblUnitFlags")->text(), "bit 5, bit 7");
+    w->selectUnit(stacked);
+    auto* onTile = child<QListWidget>(w.get(), "lstInCity");
+    ASSERT_GT(onTile->count(), 0);
+    const QString other = onTile->item(onTile->count() - 1)->text();
+    EXPECT_FALSE(other.startsWith('#')) << other.toStdString();
+    EXPECT_TRUE(other.contains(QStringLiteral(") at %1,%2").arg(units[size_t(stacked)].X).arg(units[size_t(stacked)].Y)))
+        << other.toStdString();
+
+    // Cities: founded on the first turn of the game.
+    w->selectCity(0);
+    EXPECT_EQ(child<QLabel>(w.get(), "lblFounded")->text(), "4000 BC");
+
+    // Diplomacy: slot 3's deal towards slot 1, a gold-per-turn trade that ends on turn 254.
+    auto* a = child<QComboBox>(w.get(), "lstDiploA");
+    auto* b = child<QComboBox>(w.get(), "lstDiploB");
+    a->setCurrentIndex(a->findData(3));
+    b->setCurrentIndex(b->findData(1));
+    auto* deals = child<QListWidget>(w.get(), "picDiplomacyDeal");
+    ASSERT_GE(deals->count(), 2);
+    const QString party = QString::fromStdString(saveeditor::playerLabel(save, 1));
+    QStringList lines;
+    for (int r = 0; r < deals->count(); ++r) lines << deals->item(r)->text();
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(lines[0].startsWith("0: Deal (heading item) with " + party)) << all.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("(ends %1)")
+                                      .arg(QString::fromStdString(sge::turnDateText(save, 254)))))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("Gold per turn with " + party + ", 0, 2")) << all.toStdString();
+
+    // History: players by name, averages as whole numbers.
+    w->showPage(SaveEditorWindow::HistoryPage);
+    const QString history = child<QPlainTextEdit>(w.get(), "txtHistograph")->toPlainText();
+    EXPECT_TRUE(history.contains("1: " + party + "\n")) << history.toStdString();
+    EXPECT_TRUE(history.contains(QRegularExpression("Average Score: \\d+\n"))) << history.toStdString();
+    EXPECT_FALSE(history.contains(QRegularExpression("Average \\w+: \\d+\\."))) << history.toStdString();
+}
+
+// The Chinese edition's save under the default code page: the window says which code page its
+// names look like and where it is chosen.
+TEST_F(SaveEditorWindowTest, ASaveInAnotherEditionsCodePageSaysWhichOneItLooksLike) {
+    auto w = openOn("20111102-005808.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const QString note = w->statusBar()->currentMessage();
+    EXPECT_EQ(note, "The texts look like code page 936 (Chinese Simplified, GBK), not 1252 (Western European); "
+                    "choose it under Settings, \"Code page of the game's texts\".");
+    // A save in the code page chosen says nothing.
+    w->loadSave(saveCopy("COTM162.SAV"));
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsABackup) {
