@@ -87,6 +87,10 @@ constexpr int kRecalculateSightText = 24;
 constexpr int kNoHutsText = 25;
 constexpr int kDealEndText = 26;
 constexpr int kCodePageNoteText = 27;
+constexpr int kRevealedText = 28;
+constexpr int kHutsRemovedText = 29;
+constexpr int kUnitsChangedText = 30;
+constexpr int kUnitsDeletedText = 31;
 
 // The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
 constexpr int kOpenCpfTitle = 21;
@@ -227,6 +231,11 @@ FieldSpin::FieldSpin(QWidget* parent) : QSpinBox(parent) {
 
 void FieldSpin::stepBy(int steps) {
     QSpinBox::stepBy(steps);
+    emit committed();
+}
+
+void FieldSpin::commitNow() {
+    interpretText();
     emit committed();
 }
 
@@ -380,7 +389,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     tabs_ = new QTabWidget(central);
     tabs_->setObjectName("TabStrip");
     outer->addWidget(tabs_);
-    const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "&Map", "&History"};
+    const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "M&ap", "&History"};
     QWidget* pages[] = {buildUnitsPage(),     buildCitiesPage(), buildPlayersPage(), buildDiplomacyPage(),
                         buildGamePage(),      buildMapPage(),    buildHistoryPage()};
     for (int i = 0; i < PageCount; ++i) {
@@ -502,7 +511,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
         if (!filling_) showUnit();
     });
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton("&Add unit", page);
+    auto* add = new QPushButton("Add unit", page);
     add->setObjectName("cmdAdd");
     tag(add, "Filter=0;Batch=0");
     auto* del = new QPushButton("De&lete unit", page);
@@ -550,9 +559,9 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     form->addRow("&Y:", txtY_);
     form->addRow("O&wner:", lstUnitOwner_);
     form->addRow("&Type:", lstPRTO_);
-    form->addRow("&Experience:", lstEXPR_);
-    form->addRow("&Damage:", txtDamage_);
-    form->addRow("Moves &used:", txtMovements_);
+    form->addRow("Exper&ience:", lstEXPR_);
+    form->addRow("Damage:", txtDamage_);
+    form->addRow("Moves u&sed:", txtMovements_);
     form->addRow("On this tile:", lstInCity_);
     lblUnitFlags_ = new QLabel(unit);
     lblUnitFlags_->setObjectName("lblUnitFlags");
@@ -576,8 +585,8 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     txtMoves_ = spin(type, "txtMoves", 0, kMaxLong, typeField("moves"));
     txtBombard_ = spin(type, "txtBombard", 0, kMaxLong, typeField("BombardStrenght"));
     int col = 0;
-    for (auto [text, box] : {std::pair{"Attac&k:", txtAttack_}, std::pair{"De&fence:", txtDefense_},
-                             std::pair{"Mo&ves:", txtMoves_}, std::pair{"&Bombard:", txtBombard_}}) {
+    for (auto [text, box] : {std::pair{"Attac&k:", txtAttack_}, std::pair{"Defe&nce:", txtDefense_},
+                             std::pair{"Mo&ves:", txtMoves_}, std::pair{"Bomba&rd:", txtBombard_}}) {
         auto* l = new QLabel(text, type);
         l->setBuddy(box);
         typeForm->addWidget(l, col / 2, (col % 2) * 2);
@@ -669,12 +678,12 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     lstBatchLoaded_ = combo(batch, "lstBatchLoaded", {});
     batchForm->addRow("&X:", txtBatchX_);
     batchForm->addRow("&Y:", txtBatchY_);
-    batchForm->addRow("&Damage:", txtBatchDamage_);
-    batchForm->addRow("Moves &used:", txtBatchMoves_);
+    batchForm->addRow("Damage:", txtBatchDamage_);
+    batchForm->addRow("Moves u&sed:", txtBatchMoves_);
     batchForm->addRow("O&wner:", lstBatchLEAD_);
-    batchForm->addRow("&Civilization:", lstBatchRACE_);
+    batchForm->addRow("Ci&vilization:", lstBatchRACE_);
     batchForm->addRow("&Type:", lstBatchPRTO_);
-    batchForm->addRow("&Experience:", lstBatchEXPR_);
+    batchForm->addRow("Exper&ience:", lstBatchEXPR_);
     batchForm->addRow("&Loaded on:", lstBatchLoaded_);
     batchForm->addRow(flagBoxes(batch, "chkBatchFlag",
                                 "Flags1 %1: ticked sets it, unticked clears it, greyed leaves it",
@@ -760,21 +769,21 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     auto* founded = new QHBoxLayout;
     founded->addWidget(txtFounded_, 1);
     founded->addWidget(lblFounded_, 1);
-    auto* foundedLabel = new QLabel("&Founded:", city);
+    auto* foundedLabel = new QLabel("Founded:", city);
     foundedLabel->setBuddy(txtFounded_);
     form->addRow(foundedLabel, founded);
     form->addRow("F&ood:", txtFood_);
     form->addRow("&Shields:", txtShields_);
-    form->addRow("&Pollution:", txtPollution_);
+    form->addRow("Pollution:", txtPollution_);
     middle->addWidget(city);
 
     auto* production = new QGroupBox("Production", page);
     production->setObjectName("fraProduction");
     auto* prod = new QVBoxLayout(production);
     auto* kinds = new QHBoxLayout;
-    optBuildBuilding_ = new QRadioButton("&Building", production);
+    optBuildBuilding_ = new QRadioButton("Bu&ilding", production);
     optBuildBuilding_->setObjectName("optBuildType");
-    optBuildUnit_ = new QRadioButton("U&nit", production);
+    optBuildUnit_ = new QRadioButton("Unit", production);
     optBuildUnit_->setObjectName("optBuildTypeUnit");
     kinds->addWidget(optBuildBuilding_);
     kinds->addWidget(optBuildUnit_);
@@ -825,8 +834,8 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     txtImprovementYear_ = spin(buildings, "txtImprovementYear", kMinLong, kMaxLong, binf(false));
     txtImprovementCulture_ = spin(buildings, "txtImprovementCulture", kMinLong, kMaxLong, binf(true));
     bl->addRow(lstCITYBLDG_);
-    bl->addRow("Year &built:", txtImprovementYear_);
-    bl->addRow("C&ulture:", txtImprovementCulture_);
+    bl->addRow("Year buil&t:", txtImprovementYear_);
+    bl->addRow("Culture:", txtImprovementCulture_);
     right->addWidget(buildings, 1);
 
     auto* citizens = new QGroupBox("Citizens", page);
@@ -836,7 +845,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     lstCitizen_->setObjectName("lstCitizen");
     cl->addWidget(lstCitizen_);
     auto* cb = new QHBoxLayout;
-    auto* addC = new QPushButton("&Add citizen", citizens);
+    auto* addC = new QPushButton("Add citi&zen", citizens);
     addC->setObjectName("cmdCTZNAdd");
     auto* killC = new QPushButton("&Kill citizen", citizens);
     killC->setObjectName("cmdCTZNKill");
@@ -874,9 +883,9 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     txtLEADAdjective_ = text("txtLEADAdjective", "Adjective", 40);
     txtLEADNoun_ = text("txtLEADNoun", "Noun", 40);
     auto* sex = new QHBoxLayout;
-    optMale_ = new QRadioButton("&Male", fields);
+    optMale_ = new QRadioButton("Male", fields);
     optMale_->setObjectName("optSex");
-    optFemale_ = new QRadioButton("F&emale", fields);
+    optFemale_ = new QRadioButton("Female", fields);
     optFemale_->setObjectName("optSexFemale");
     sex->addWidget(optMale_);
     sex->addWidget(optFemale_);
@@ -905,19 +914,19 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     form->addRow("&Name:", txtLEADName_);
     form->addRow("&Leader:", txtLEADLeaderName_);
     form->addRow("Leader &title:", txtLEADLeaderTitle_);
-    form->addRow("&Adjective:", txtLEADAdjective_);
+    form->addRow("Ad&jective:", txtLEADAdjective_);
     form->addRow("N&oun:", txtLEADNoun_);
-    form->addRow("Se&x:", sex);
-    form->addRow("&Civilization:", lstRACE_);
-    form->addRow("&Difficulty:", lstDIFF_);
-    form->addRow("&Era:", lstERAS_);
-    form->addRow("&Government:", lstGOVT_);
+    form->addRow("Sex:", sex);
+    form->addRow("Ci&vilization:", lstRACE_);
+    form->addRow("D&ifficulty:", lstDIFF_);
+    form->addRow("E&ra:", lstERAS_);
+    form->addRow("Government:", lstGOVT_);
     form->addRow("Turns of anarch&y:", txtTurnsAnarchy_);
-    form->addRow("Go&ld:", txtGold_);
-    form->addRow("&Researching:", lstCivTech_);
-    form->addRow("&Beakers:", txtLEADBeakers_);
-    form->addRow("T&urns researched:", txtLEADTurnsResearched_);
-    form->addRow("Golden age &ends:", txtGAEnd_);
+    form->addRow("Gold:", txtGold_);
+    form->addRow("Re&searching:", lstCivTech_);
+    form->addRow("Bea&kers:", txtLEADBeakers_);
+    form->addRow("Turns researched:", txtLEADTurnsResearched_);
+    form->addRow("Golden age ends:", txtGAEnd_);
     layout->addWidget(fields, 3);
 
     auto* techs = new QGroupBox("Known technologies", page);
@@ -948,7 +957,7 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     auto* pair = new QFormLayout;
     lstDiploA_ = combo(page, "lstDiploA", {});
     lstDiploB_ = combo(page, "lstDiploB", {});
-    pair->addRow("&Player:", lstDiploA_);
+    pair->addRow("P&layer:", lstDiploA_);
     pair->addRow("&Towards:", lstDiploB_);
     left->addLayout(pair);
     for (QComboBox* box : {lstDiploA_, lstDiploB_})
@@ -959,9 +968,9 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     auto* relations = new QGroupBox("Relations", page);
     relations->setObjectName("frmRelations");
     auto* rf = new QFormLayout(relations);
-    chkContact_ = new QCheckBox("&Contact", relations);
+    chkContact_ = new QCheckBox("C&ontact", relations);
     chkContact_->setObjectName("chkContact");
-    chkEmbassy_ = new QCheckBox("E&mbassy", relations);
+    chkEmbassy_ = new QCheckBox("Embassy", relations);
     chkEmbassy_->setObjectName("chkEmbassy");
     chkSpy_ = new QCheckBox("&Spy", relations);
     chkSpy_->setObjectName("chkSpy");
@@ -1017,11 +1026,11 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     }
     dl->addWidget(edit);
     auto* db = new QHBoxLayout;
-    auto* addD = new QPushButton("&Add deal entry", deals);
+    auto* addD = new QPushButton("Add deal entry", deals);
     addD->setObjectName("cmdAddDeal");
-    auto* delD = new QPushButton("&Delete deal entry", deals);
+    auto* delD = new QPushButton("Delete deal entry", deals);
     delD->setObjectName("cmdDeleteDeal");
-    auto* back = new QPushButton("&Back to deals", deals);
+    auto* back = new QPushButton("Bac&k to deals", deals);
     back->setObjectName("cmdBackToDeals");
     db->addWidget(addD);
     db->addWidget(delD);
@@ -1078,7 +1087,7 @@ QWidget* SaveEditorWindow::buildGamePage() {
     lblVPEstimation_ = new QLabel(game);
     lblVPEstimation_->setObjectName("lblVPEstimation");
     form->addRow("&Start year:", txtStartYear_);
-    form->addRow("&End year:", txtEndYear_);
+    form->addRow("E&nd year:", txtEndYear_);
     lblEndTurn_ = new QLabel(game);
     lblEndTurn_->setObjectName("lblEndTurn");
     auto* endTurn = new QHBoxLayout;
@@ -1141,7 +1150,7 @@ QWidget* SaveEditorWindow::buildMapPage() {
     layout->addLayout(left, 3);
     auto* who = new QHBoxLayout;
     lstMapPlayer_ = combo(page, "lstMapPlayer", {});
-    auto* whoLabel = new QLabel("&Seen by:", page);
+    auto* whoLabel = new QLabel("Seen b&y:", page);
     whoLabel->setBuddy(lstMapPlayer_);
     who->addWidget(whoLabel);
     who->addWidget(lstMapPlayer_, 1);
@@ -1204,8 +1213,8 @@ QWidget* SaveEditorWindow::buildMapPage() {
     button("cmdMapStats", "Map s&tatistics", 0, 0, [this] { mapStatistics(); });
     button("cmdFOWReset", "&Reset fog of war", 0, 1, [this] { resetFogOfWar(); });
     button("cmdMapReveal", "Re&veal map", 1, 0, [this] { revealMap(); });
-    button("cmdRemoveHuts", "Remove &huts", 1, 1, [this] { removeHuts(); });
-    button("cmdCombineMaps", "&Combine maps", 2, 0, [this] { combineMaps(); });
+    button("cmdRemoveHuts", "Rem&ove huts", 1, 1, [this] { removeHuts(); });
+    button("cmdCombineMaps", "Combi&ne maps", 2, 0, [this] { combineMaps(); });
     button("cmdMapImport", "&Import map...", 2, 1, [this] { importMap(); });
     button("cmdExportMap", "E&xport map...", 3, 0, [this] { exportMap(); });
     button("cmdScenarioExport", "Export &scenario...", 3, 1, [this] { exportScenario(); });
@@ -1225,7 +1234,7 @@ QWidget* SaveEditorWindow::buildHistoryPage() {
     auto* modeLabel = new QLabel("&Show:", page);
     modeLabel->setBuddy(lstHistographMode_);
     connect(lstHistographMode_, &QComboBox::currentIndexChanged, this, [this] { showHistory(); });
-    auto* update = new QPushButton("&Update", page);
+    auto* update = new QPushButton("Upda&te", page);
     update->setObjectName("cmdUpdateHistograph");
     connect(update, &QPushButton::clicked, this, [this] { updateHistograph(); });
     top->addWidget(modeLabel);
@@ -1264,7 +1273,7 @@ void SaveEditorWindow::buildMenus() {
     QAction* drawMap = menuAction(mapMenu, "mnuDrawMap", "&Draw map", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* recalculateSight =
         menuAction(mapMenu, "mnuRecalculateSight", sgeText(kRecalculateSightText, "Recalculate unit &sight"));
-    QAction* help = menuBar()->addAction("&About...");
+    QAction* help = menuBar()->addAction("A&bout...");
     help->setObjectName("mnuAbout");
     help->setVisible(bool(context().shell.showAbout));
 
@@ -1429,8 +1438,7 @@ bool SaveEditorWindow::loadSave(const QString& path) {
         QString text = sgeText(kCodePageNoteText, "%1; choose it under Settings, \"Code page of the game's texts\".")
                            .replace("%1", QString::fromStdString(note));
         text[0] = text[0].toUpper();
-        log(text);
-        statusBar()->showMessage(text);
+        tell(text);
     }
     return true;
 }
@@ -1613,21 +1621,25 @@ void SaveEditorWindow::doBatchChange() {
     change.flagsSet = flags.set;
     change.flagsClear = flags.clear;
     if (change.empty()) return;
-    if (context().diagnostics.ask(popup::kBatchConfirm, {}, Buttons::OkCancel) != Answer::Yes) return;
+    if (context().diagnostics.ask(popup::kBatchConfirm, {std::to_string(unitsToChange())}, Buttons::OkCancel) !=
+        Answer::Yes)
+        return;
     int32_t changed = 0;
     const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
     if (run([&](edit::SaveDocument& d) { changed = batchChange(d, f, change); }))
-        log(QStringLiteral("Batch change of %1 units").arg(changed));
+        tell(sgeText(kUnitsChangedText, "Changed %1 units.").replace("%1", QString::number(changed)));
     refreshUnitList();
 }
 
 void SaveEditorWindow::batchDelete() {
     if (!saveDocument()) return;
-    if (context().diagnostics.ask(popup::kBatchConfirm, {}, Buttons::OkCancel) != Answer::Yes) return;
+    if (context().diagnostics.ask(popup::kBatchConfirm, {std::to_string(unitsToChange())}, Buttons::OkCancel) !=
+        Answer::Yes)
+        return;
     int32_t deleted = 0;
     const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
     if (run([&](edit::SaveDocument& d) { deleted = saveeditor::batchDelete(d, f); }))
-        log(QStringLiteral("Batch delete of %1 units").arg(deleted));
+        tell(sgeText(kUnitsDeletedText, "Deleted %1 units.").replace("%1", QString::number(deleted)));
     refreshUnitList();
 }
 
@@ -1661,15 +1673,47 @@ void SaveEditorWindow::resetFogOfWar() {
 }
 
 void SaveEditorWindow::revealMap() {
-    run([](edit::SaveDocument& d) { saveeditor::revealMap(d); });
+    if (!saveDocument()) return;
+    const int32_t hidden = hiddenTiles(saveDocument()->model());
+    if (run([](edit::SaveDocument& d) { saveeditor::revealMap(d); }))
+        tell(sgeText(kRevealedText, "Revealed %1 tiles.").replace("%1", QString::number(hidden)));
 }
 
 void SaveEditorWindow::removeHuts() {
+    if (!saveDocument()) return;
     saveeditor::HutsRemoved removed;
-    run([&](edit::SaveDocument& d) { removed = saveeditor::removeHuts(d); });
+    if (!run([&](edit::SaveDocument& d) { removed = saveeditor::removeHuts(d); })) return;
     // Nothing changed: say so rather than seem to have done it.
-    if (saveDocument() && !removed.any())
+    if (!removed.any()) {
         context().diagnostics.message(sgeText(kNoHutsText, "No goody huts on the map.").toStdString());
+        return;
+    }
+    tell(sgeText(kHutsRemovedText, "Removed %1 goody huts from the map and %2 from what the players remember.")
+             .replace("%1", QString::number(removed.onMap))
+             .replace("%2", QString::number(removed.remembered)));
+}
+
+// A value typed into a field belongs to the record shown: it is committed before another record
+// takes the page (the focus may stay where it is).
+void SaveEditorWindow::commitTyped() {
+    QWidget* f = focusWidget();
+    if (auto* s = qobject_cast<FieldSpin*>(f))
+        s->commitNow();
+    else if (auto* e = qobject_cast<QLineEdit*>(f); e && e->isModified())
+        emit e->editingFinished();
+}
+
+void SaveEditorWindow::tell(const QString& text) {
+    log(text);
+    statusBar()->showMessage(text);
+}
+
+int32_t SaveEditorWindow::unitsToChange() const {
+    const edit::SaveDocument* doc = saveDocument();
+    if (!doc || !doc->model().Tail().restRead()) return 0;
+    const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
+    const auto& units = doc->model().Rest().Units;
+    return int32_t(std::count_if(units.begin(), units.end(), [&](const SAVE_Unit& u) { return f.matches(u); }));
 }
 
 void SaveEditorWindow::combineMaps() {
@@ -1801,6 +1845,7 @@ int SaveEditorWindow::selectedUnit() const {
 }
 
 void SaveEditorWindow::selectUnit(int index) {
+    commitTyped();
     selectData(lstUNITS_, index);
 }
 
@@ -1809,6 +1854,7 @@ int SaveEditorWindow::selectedCity() const {
 }
 
 void SaveEditorWindow::selectCity(int index) {
+    commitTyped();
     selectData(lstCITY_, index);
 }
 
@@ -1817,6 +1863,7 @@ int SaveEditorWindow::selectedPlayer() const {
 }
 
 void SaveEditorWindow::selectPlayer(int slot) {
+    commitTyped();
     selectData(lstLEAD_, slot);
 }
 

@@ -44,6 +44,8 @@ class FieldSpin : public QSpinBox {
 public:
     explicit FieldSpin(QWidget* parent = nullptr);
     void stepBy(int steps) override;
+    // Takes the typed text and commits it, as leaving the field does.
+    void commitNow();
     // Disabled and showing no number, for a field without a record behind it.
     void blank();
 
@@ -205,6 +207,11 @@ private:
     QString exportFolder(const QString& extension) const;
     QString playerName(int slot) const;
     QString dealKindName(int32_t kind) const;
+    // Said in the status bar and the log: what a bulk action did.
+    void tell(const QString& text);
+    void commitTyped();
+    // The units a batch change or delete reaches: those the filter selects when it is in use.
+    int32_t unitsToChange() const;
     QStringList ruleNames(SectionId id) const;
     void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
     void fillPlayerCombo(QComboBox* box, const QString& first = {});

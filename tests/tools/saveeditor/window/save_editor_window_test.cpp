@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/map_view.h"
+#include "mapimage/map_source.h"
 #include "core/vorn/decompress_file.h"
 #include "edit/save_document.h"
 #include "scenario/prto.h"
@@ -561,6 +563,15 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
         EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
     }
     EXPECT_EQ(doc.undoStack().count(), 1u);
+    // The question says how many units the change reaches, the status bar how many it changed.
+    const auto lastQuestion = [&] {
+        for (auto e = diag.entries.rbegin(); e != diag.entries.rend(); ++e)
+            if (e->kind == RecordingDiagnostics::Entry::Question) return *e;
+        return RecordingDiagnostics::Entry{};
+    };
+    EXPECT_EQ(lastQuestion().number, popup::kBatchConfirm);
+    EXPECT_EQ(lastQuestion().args, std::vector<std::string>{std::to_string(perOwner[owner])});
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Changed %1 units.").arg(perOwner[owner]));
 
     // One X for units on rows of both kinds puts some of them off the tiles: refused, nothing moves.
     damage->clear();
@@ -581,6 +592,8 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     diag.answers = {Answer::Yes};
     QTest::mouseClick(child<QPushButton>(w.get(), "cmdBatchDelete"), Qt::LeftButton);
     EXPECT_EQ(save.Rest().Units.size(), before.size() - size_t(perOwner[owner]));
+    EXPECT_EQ(lastQuestion().args, std::vector<std::string>{std::to_string(perOwner[owner])});
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Deleted %1 units.").arg(perOwner[owner]));
     for (const SAVE_Unit& unit : save.Rest().Units) EXPECT_NE(unit.OwnerID, owner);
     EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
 }
@@ -779,6 +792,44 @@ void typeInto(QWidget* field, const QString& text) {
     if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// Enter commits the field being edited; a value typed and not committed is not lost when another
+// record is chosen, by mouse or from the keyboard.
+TEST_F(SaveEditorWindowTest, EnterCommitsAndChoosingAnotherRecordKeepsWhatWasTyped) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    SaveFile& save = w->saveDocument()->model();
+    auto* units = child<QListWidget>(w.get(), "lstUNITS");
+    auto* damage = child<QSpinBox>(w.get(), "txtDamage");
+    ASSERT_GT(units->count(), 3);
+
+    units->setCurrentRow(0);
+    const int first = w->selectedUnit();
+    damage->setFocus();
+    damage->selectAll();
+    QTest::keyClicks(damage, "2");
+    QTest::keyClick(damage, Qt::Key_Return);
+    EXPECT_EQ(save.Unit(first).Damage, 2) << "Enter";
+    EXPECT_EQ(w->selectedUnit(), first);
+
+    // Typed, then another unit clicked in the list.
+    damage->setFocus();
+    damage->selectAll();
+    QTest::keyClicks(damage, "1");
+    const QRect row = units->visualItemRect(units->item(2));
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(save.Unit(first).Damage, 1) << "clicked away";
+    EXPECT_EQ(w->selectedUnit(), units->item(2)->data(Qt::UserRole).toInt());
+
+    // Typed, then another unit chosen through the program (the map, a search).
+    const int second = w->selectedUnit();
+    damage->setFocus();
+    damage->selectAll();
+    QTest::keyClicks(damage, "3");
+    w->selectUnit(units->item(3)->data(Qt::UserRole).toInt());
+    EXPECT_EQ(save.Unit(second).Damage, 3) << "chosen elsewhere";
+    EXPECT_EQ(damage->value(), save.Unit(w->selectedUnit()).Damage);
 }
 
 TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
@@ -1235,6 +1286,60 @@ TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsAB
     }
 }
 
+// Huts taken off a real map (the Chinese edition's save has 14): the status bar says how many, and the file written has that many fewer.
+TEST_F(SaveEditorWindowTest, RemovingHutsSaysHowManyAndTheFileWrittenHasThatManyFewer) {
+    auto w = openOn("20111102-005808.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const int32_t huts = saveeditor::countHuts(w->saveDocument()->model());
+    ASSERT_EQ(huts, 14);
+    w->showPage(SaveEditorWindow::MapPage);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdRemoveHuts"), Qt::LeftButton);
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Removed %1 goody huts from the map").arg(huts)))
+        << w->statusBar()->currentMessage().toStdString();
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w->saveDocument()->isDirty());
+    auto back = readBack(w->saveDocument()->path());
+    ASSERT_TRUE(back);
+    auto original = readBack(testdata_ / "saves" / "20111102-005808.SAV");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(saveeditor::countHuts(original->model()) - saveeditor::countHuts(back->model()), huts);
+
+    // Revealing says how many tiles some player did not know.
+    const int32_t hidden = saveeditor::hiddenTiles(w->saveDocument()->model());
+    ASSERT_GT(hidden, 0);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapReveal"), Qt::LeftButton);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Revealed %1 tiles.").arg(hidden));
+    EXPECT_EQ(saveeditor::hiddenTiles(w->saveDocument()->model()), 0);
+}
+
+// The map page follows the save: another file, another "Seen by", an edit of the map.
+TEST_F(SaveEditorWindowTest, TheMapPageRedrawsWhenTheSaveOrTheViewerChanges) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    QTest::keyClick(w.get(), Qt::Key_6, Qt::ControlModifier);
+    const auto unknownTiles = [&] {
+        const mapimage::MapSource* map = w->mapView()->map();
+        int unknown = 0;
+        for (int y = 0; map && y < map->height(); ++y)
+            for (int x = y % 2; x < map->width(); x += 2)
+                unknown += map->cellAt(x, y)->sight == mapimage::Sight::Unknown;
+        return unknown;
+    };
+    ASSERT_TRUE(w->mapView()->map());
+    EXPECT_EQ(unknownTiles(), 0);
+    auto* seenBy = child<QComboBox>(w.get(), "lstMapPlayer");
+    seenBy->setCurrentIndex(seenBy->findData(1));
+    EXPECT_GT(unknownTiles(), 0) << "what player 1 does not know";
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapReveal"), Qt::LeftButton);
+    EXPECT_EQ(unknownTiles(), 0) << "revealed";
+
+    diag.answers = {Answer::Yes};  // the reveal is let go
+    ASSERT_TRUE(w->loadSave(saveCopy("unc-test.sav")));
+    ASSERT_TRUE(w->mapView()->map());
+    EXPECT_EQ(w->mapView()->map()->width(), w->saveDocument()->model().Map().Width());
+    EXPECT_NE(w->mapView()->map()->width(), 0);
+}
+
 TEST_F(SaveEditorWindowTest, RemovingHutsFromAMapWithoutAnySaysSoAndChangesNothing) {
     auto w = openOn("unc-test.sav");
     ASSERT_TRUE(w->saveDocument());
@@ -1319,6 +1424,52 @@ TEST_F(SaveEditorWindowTest, TheLastTurnsDateFollowsTheTurnLimit) {
     }
     while (w->saveDocument()->undoStack().canUndo()) QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(label->text(), before);
+}
+
+// The Alt letter of a caption ("&&" is a plain ampersand); none when it has no mnemonic.
+std::optional<QChar> mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return std::nullopt;
+}
+
+// On every page, what Alt reaches is one control only: the page's labels, buttons and boxes, the
+// tabs and the menus. No caption shows a stray ampersand.
+TEST_F(SaveEditorWindowTest, EveryAltLetterReachesOneControlOnEachPage) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    for (int page = 0; page < SaveEditorWindow::PageCount; ++page) {
+        w->showPage(page);
+        std::map<QChar, QStringList> owners;
+        const auto add = [&](const QString& text, const QString& who) {
+            if (const auto letter = mnemonic(text)) owners[*letter] << who + " \"" + text + "\"";
+        };
+        for (int t = 0; t < w->tabStrip()->count(); ++t) add(w->tabStrip()->tabText(t), "tab");
+        for (QAction* menu : w->menuBar()->actions()) add(menu->text(), "menu");
+        for (QWidget* c : w->centralWidget()->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(w.get())) continue;
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(c))
+                text = label->buddy() ? label->text() : QString();
+            else if (auto* button = qobject_cast<QAbstractButton*>(c))
+                text = button->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(c))
+                text = group->isCheckable() ? group->title() : QString();
+            if (auto* label = qobject_cast<QLabel*>(c); label && !label->buddy() && label->textFormat() != Qt::RichText)
+                EXPECT_FALSE(mnemonic(label->text())) << "a label without a field shows its ampersand: "
+                                                      << label->text().toStdString();
+            add(text, c->objectName());
+        }
+        for (const auto& [letter, who] : owners)
+            EXPECT_EQ(who.size(), 1) << SaveEditorWindow::pageName(page).toStdString() << ": Alt+"
+                                     << QString(letter).toStdString() << " " << who.join(", ").toStdString();
+    }
 }
 
 TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {
