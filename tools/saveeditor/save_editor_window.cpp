@@ -506,6 +506,8 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     left->addLayout(row);
     lstUNITS_ = new QListWidget(page);
     lstUNITS_->setObjectName("lstUNITS");
+    // Rows of one line each: the list need not measure every one of hundreds of units.
+    lstUNITS_->setUniformItemSizes(true);
     left->addWidget(lstUNITS_, 1);
     connect(lstUNITS_, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) showUnit();
@@ -715,6 +717,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     layout->addLayout(left, 2);
     lstCITY_ = new QListWidget(page);
     lstCITY_->setObjectName("lstCITY");
+    lstCITY_->setUniformItemSizes(true);
     left->addWidget(lstCITY_, 1);
     connect(lstCITY_, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) showCity();
@@ -1310,6 +1313,8 @@ void SaveEditorWindow::buildMenus() {
 void SaveEditorWindow::setFilterMode(bool on) {
     mode_.filter = on;
     if (on) mode_.batch = false;
+    if (mode_.filter) fillFilterLists();
+    if (mode_.batch) fillCarriers();
     const edit::SaveDocument* doc = saveDocument();
     for (QWidget* w : findChildren<QWidget*>()) {
         const QVariant t = w->property("tag");
@@ -1950,6 +1955,48 @@ void SaveEditorWindow::fillPlayerList(QListWidget* list, const QString& first) {
     }
 }
 
+// The filter page's lists, filled when the page is first shown for a save: with hundreds of units
+// they cost more than the rest of the window, and most openings never use them. They keep what is
+// chosen in them while the save stays.
+void SaveEditorWindow::fillFilterLists() {
+    const edit::SaveDocument* doc = saveDocument();
+    if (filterListsFor_ == doc && filterLEAD_.list->count() > 0) return;
+    const QString any = sgeText(kAnyText, "(any)");
+    const bool wasFilling = filling_;
+    filling_ = true;
+    filterListsFor_ = doc;
+    fillPlayerList(filterLEAD_.list, any);
+    for (auto [fl, id] : {std::pair{&filterRACE_, SectionId::RACE}, std::pair{&filterPRTO_, SectionId::PRTO},
+                          std::pair{&filterEXPR_, SectionId::EXPR}}) {
+        fl->list->clear();
+        auto* a = new QListWidgetItem(any, fl->list);
+        a->setData(Qt::UserRole, -1);
+        const QStringList names = ruleNames(id);
+        for (int i = 0; i < names.size(); ++i) {
+            auto* item = new QListWidgetItem(names[i].isEmpty() ? QString::number(i) : names[i], fl->list);
+            item->setData(Qt::UserRole, i);
+        }
+    }
+    fillPlayerList(filterLEAD1_.list, any);
+    filterUNITS_.list->clear();
+    fillFilterCarriers();
+    const QStringList buildings = ruleNames(SectionId::BLDG), prototypes = ruleNames(SectionId::PRTO);
+    for (FilterList* fl : {&filterPROD_, &filterQUEUE_}) {
+        fl->list->clear();
+        auto* a = new QListWidgetItem(any, fl->list);
+        a->setData(Qt::UserRole, -1);
+        for (auto [kind, names] : {std::pair{kBuildBuilding, &buildings}, std::pair{kBuildUnit, &prototypes}})
+            for (int i = 0; i < names->size() && i < kProductionKind; ++i) {
+                auto* item = new QListWidgetItem((*names)[i].isEmpty() ? QString::number(i) : (*names)[i], fl->list);
+                item->setData(Qt::UserRole, kind * kProductionKind + i);
+            }
+    }
+    for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterUNITS_,
+                           &filterLEAD1_, &filterPROD_, &filterQUEUE_})
+        fl->list->setCurrentRow(0);
+    filling_ = wasFilling;
+}
+
 void SaveEditorWindow::fillFilterCarriers() {
     const edit::SaveDocument* doc = saveDocument();
     QListWidget* list = filterUNITS_.list;
@@ -2023,40 +2070,9 @@ void SaveEditorWindow::refreshAll() {
     fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
     fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
     fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
-    fillCarriers();
-    // The filter's lists keep what is chosen in them.
-    if (filterListsFor_ != doc || filterLEAD_.list->count() == 0) {
-        filterListsFor_ = doc;
-        fillPlayerList(filterLEAD_.list, any);
-        for (auto [fl, id] : {std::pair{&filterRACE_, SectionId::RACE}, std::pair{&filterPRTO_, SectionId::PRTO},
-                              std::pair{&filterEXPR_, SectionId::EXPR}}) {
-            fl->list->clear();
-            auto* a = new QListWidgetItem(any, fl->list);
-            a->setData(Qt::UserRole, -1);
-            const QStringList names = ruleNames(id);
-            for (int i = 0; i < names.size(); ++i) {
-                auto* item = new QListWidgetItem(names[i].isEmpty() ? QString::number(i) : names[i], fl->list);
-                item->setData(Qt::UserRole, i);
-            }
-        }
-        fillPlayerList(filterLEAD1_.list, any);
-        filterUNITS_.list->clear();
-        fillFilterCarriers();
-        const QStringList buildings = ruleNames(SectionId::BLDG), prototypes = ruleNames(SectionId::PRTO);
-        for (FilterList* fl : {&filterPROD_, &filterQUEUE_}) {
-            fl->list->clear();
-            auto* a = new QListWidgetItem(any, fl->list);
-            a->setData(Qt::UserRole, -1);
-            for (auto [kind, names] : {std::pair{kBuildBuilding, &buildings}, std::pair{kBuildUnit, &prototypes}})
-                for (int i = 0; i < names->size() && i < kProductionKind; ++i) {
-                    auto* item = new QListWidgetItem((*names)[i].isEmpty() ? QString::number(i) : (*names)[i], fl->list);
-                    item->setData(Qt::UserRole, kind * kProductionKind + i);
-                }
-        }
-        for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterUNITS_,
-                               &filterLEAD1_, &filterPROD_, &filterQUEUE_})
-            fl->list->setCurrentRow(0);
-    }
+    // The batch page's carriers and the filter's lists are filled when their page is shown.
+    if (mode_.batch) fillCarriers();
+    if (mode_.filter) fillFilterLists();
     fillPlayerCombo(lstDiploA_);
     fillPlayerCombo(lstDiploB_);
     setCurrentData(lstDiploA_, diploA);

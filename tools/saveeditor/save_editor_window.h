@@ -222,6 +222,7 @@ private:
     void fillCarriers();
     // The carriers the filter can look for: the units that carry others now; what is chosen stays.
     void fillFilterCarriers();
+    void fillFilterLists();
     CityFilter cityFilterFromPage() const;
     std::vector<int> usedSlots() const;
     CodePage codePage_;
