@@ -656,7 +656,11 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     applyFilterButton->setObjectName("cmdApplyFilter");
     filterBox->addWidget(applyFilterButton, 0, Qt::AlignRight);
     connect(applyFilterButton, &QPushButton::clicked, this, [this] { applyFilter(); });
-    right->addWidget(filter);
+    // The lists take the room the window has: a wider window shows longer names whole.
+    for (int column = 0; column < 5; ++column) filterGrid->setColumnStretch(column, 1);
+    filterGrid->setRowStretch(1, 1);
+    filterGrid->setRowStretch(3, 1);
+    right->addWidget(filter, 1);
 
     // The batch change: blank fields and unchosen lists leave their value.
     auto* batch = new QGroupBox("Batch change", page);
@@ -1994,6 +1998,10 @@ void SaveEditorWindow::fillFilterLists() {
     for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterUNITS_,
                            &filterLEAD1_, &filterPROD_, &filterQUEUE_})
         fl->list->setCurrentRow(0);
+    // A name wider than its column is shown whole when the mouse rests on it.
+    for (FilterList* fl : {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterLEAD1_, &filterPROD_,
+                           &filterQUEUE_})
+        for (int r = 0; r < fl->list->count(); ++r) fl->list->item(r)->setToolTip(fl->list->item(r)->text());
     filling_ = wasFilling;
 }
 
@@ -2014,6 +2022,7 @@ void SaveEditorWindow::fillFilterCarriers() {
         for (const UnitRow& row : unitListRows(doc->model()))
             if (const int32_t id = doc->model().Rest().Units[size_t(row.index)].ID; carriers.count(id)) {
                 auto* item = new QListWidgetItem(fromGameText(codePage_, row.text), list);
+                item->setToolTip(item->text());
                 item->setData(Qt::UserRole, id);
             }
     }

@@ -1472,6 +1472,23 @@ TEST_F(SaveEditorWindowTest, EveryAltLetterReachesOneControlOnEachPage) {
     }
 }
 
+// The filter's lists take the room of a wider or taller window, and each name can be read whole.
+TEST_F(SaveEditorWindowTest, FilterListsGrowWithTheWindowAndShowWholeNames) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w->filterMode());
+    auto* types = child<QListWidget>(w.get(), "lstFilterPRTO");
+    QCoreApplication::processEvents();
+    const QSize before = types->size();
+    w->resize(1600, 1100);
+    QCoreApplication::processEvents();
+    EXPECT_GT(types->width(), before.width());
+    EXPECT_GT(types->height(), before.height());
+    ASSERT_GT(types->count(), 1);
+    for (int r = 0; r < types->count(); ++r) EXPECT_EQ(types->item(r)->toolTip(), types->item(r)->text());
+}
+
 TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {
     // The shipped file holds the window's own captions, each at its control's place.
     {
