@@ -204,23 +204,6 @@ std::optional<int32_t> comboChoice(const QComboBox* box) {
     return d.toInt();
 }
 
-// The field a name means: its full path, else the one field whose path ends in "." + name.
-const Field* fieldNamed(const std::vector<Field>& fields, std::string_view name) {
-    const Field* exact = nullptr;
-    std::vector<const Field*> endings;
-    const std::function<void(const std::vector<Field>&)> walk = [&](const std::vector<Field>& level) {
-        for (const Field& f : level) {
-            if (f.name == name) exact = &f;
-            if (f.name.size() > name.size() && f.name.ends_with(name) && f.name[f.name.size() - name.size() - 1] == '.')
-                endings.push_back(&f);
-            walk(f.children);
-        }
-    };
-    walk(fields);
-    if (exact) return exact;
-    return endings.size() == 1 ? endings.front() : nullptr;
-}
-
 }  // namespace
 
 FieldSpin::FieldSpin(QWidget* parent) : QSpinBox(parent) {
@@ -442,6 +425,11 @@ edit::SaveDocument* SaveEditorWindow::saveDocument() const {
     return context().save.as<edit::SaveDocument>();
 }
 
+// A field's binding is made as its commit is, just before its control: the control names it.
+void SaveEditorWindow::nameBinding(const char* control) {
+    if (!bindings_.empty() && bindings_.back().control.empty()) bindings_.back().control = control;
+}
+
 void SaveEditorWindow::tag(QWidget* w, const char* t) {
     w->setProperty("tag", QString::fromLatin1(t));
 }
@@ -456,6 +444,7 @@ FieldSpin* SaveEditorWindow::spin(QWidget* parent, const char* name, int min, in
                                   std::function<void(int)> commit) {
     auto* s = new FieldSpin(parent);
     s->setObjectName(name);
+    nameBinding(name);
     s->setRange(min, max);
     connect(s, &FieldSpin::committed, this, [this, s, commit = std::move(commit)] {
         if (!filling_ && s->isEnabled()) commit(s->value());
@@ -478,6 +467,7 @@ QLineEdit* SaveEditorWindow::textField(QWidget* parent, const char* name, std::f
 QComboBox* SaveEditorWindow::combo(QWidget* parent, const char* name, std::function<void(int)> commit) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
+    if (commit) nameBinding(name);
     if (commit)
         connect(c, &QComboBox::activated, this, [this, c, commit = std::move(commit)](int) {
             if (!filling_ && c->currentData().isValid()) commit(c->currentData().toInt());
@@ -534,6 +524,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     tag(unit, "Filter=-1;Batch=-1");
     auto* form = new QFormLayout(unit);
     const auto unitField = [this](const char* field) {
+        bindings_.push_back({"", "UNIT", field});
         return [this, field](int v) { setField("UNIT", selectedUnit(), field, QString::number(v)); };
     };
     txtX_ = spin(unit, "txtX", 0, 32767, [this](int x) {
@@ -577,6 +568,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     tag(type, "Filter=-1;Batch=-1;BIC::PRTO=EMBEDED");
     auto* typeForm = new QGridLayout(type);
     const auto typeField = [this](const char* field) {
+        bindings_.push_back({"", "PRTO", field});
         return [this, field](int v) {
             const int u = selectedUnit();
             if (u >= 0) setField("PRTO", saveDocument()->model().Unit(u).PrototypeID, field, QString::number(v));
@@ -745,6 +737,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     nameRow->addWidget(txtCityName_, 1);
     nameRow->addWidget(rename);
     const auto cityField = [this](const char* field) {
+        bindings_.push_back({"", "CITY", field});
         return [this, field](int v) { setField("CITY", selectedCity(), field, QString::number(v)); };
     };
     lstCityOwner_ = combo(city, "lstCityOwner", cityField("Owner"));
@@ -797,6 +790,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     prod->addLayout(kinds);
     lstBLDG_ = combo(production, "lstBLDG", cityField("ConstructID"));
     prod->addWidget(lstBLDG_);
+    bindings_.push_back({"optBuildType", "CITY", "ConstructType"});
     const auto buildType = [this](int type) {
         if (filling_) return;
         setField("CITY", selectedCity(), "ConstructType", QString::number(type));
@@ -880,6 +874,7 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     fields->setObjectName("fraPlayer");
     auto* form = new QFormLayout(fields);
     const auto text = [this, fields](const char* name, const char* field, int size) {
+        bindings_.push_back({name, "LEAD", field});
         return textField(fields, name, [this, field, size](const QString& t) {
             setFieldText("LEAD", selectedPlayer(), field, t, size);
         });
@@ -896,9 +891,11 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     optFemale_->setObjectName("optSexFemale");
     sex->addWidget(optMale_);
     sex->addWidget(optFemale_);
+    bindings_.push_back({"optSex", "LEAD", "Gender"});
     connect(optMale_, &QRadioButton::clicked, this, [this] { setField("LEAD", selectedPlayer(), "Gender", "0"); });
     connect(optFemale_, &QRadioButton::clicked, this, [this] { setField("LEAD", selectedPlayer(), "Gender", "1"); });
     const auto playerField = [this](const char* field) {
+        bindings_.push_back({"", "LEAD", field});
         return [this, field](int v) { setField("LEAD", selectedPlayer(), field, QString::number(v)); };
     };
     lstRACE_ = combo(fields, "lstRACE", playerField("RaceID"));
@@ -1527,7 +1524,7 @@ void SaveEditorWindow::setField(const char* tagName, int index, const char* fiel
     try {
         if (edit::isSaveRecordTag(tagName)) {
             const std::vector<Field> fields = edit::saveRecordFields(doc->model(), {tagName, index});
-            if (const Field* f = fieldNamed(fields, field);
+            if (const Field* f = sge::fieldNamed(fields, field);
                 f && f->kind == FieldKind::Number && QString::number(f->integer()) == value)
                 return;
         } else if (const auto id = sectionIdOfTag(tagName)) {

@@ -159,6 +159,8 @@ public:
     void updateHistograph();
 
     MapView* mapView() const { return map_; }
+    // Every control that edits a field of the save through its path.
+    const std::vector<sge::FieldBinding>& bindings() const { return bindings_; }
     HistographChart* histographChart() const { return chart_; }
 
 protected:
@@ -180,6 +182,7 @@ private:
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
     QComboBox* combo(QWidget* parent, const char* name, std::function<void(int)> commit);
     void tag(QWidget* w, const char* tag);
+    void nameBinding(const char* control);
 
     void refreshAll();
     void refreshUnitList();
@@ -315,6 +318,7 @@ private:
     QAction* mnuEditFilter_ = nullptr;
     QAction* mnuBatchEdit_ = nullptr;
     QString baseTitle_;
+    std::vector<sge::FieldBinding> bindings_;
     std::unique_ptr<ScenarioFiles> files_;
     std::unique_ptr<CachedDefaultRules> rules_;
 };

@@ -1489,6 +1489,35 @@ TEST_F(SaveEditorWindowTest, FilterListsGrowWithTheWindowAndShowWholeNames) {
     for (int r = 0; r < types->count(); ++r) EXPECT_EQ(types->item(r)->toolTip(), types->item(r)->text());
 }
 
+// Every control that edits the save names a field its records have, on a save with its own rules
+// and on one without: a field renamed in the model fails here.
+TEST_F(SaveEditorWindowTest, EveryBoundFieldPathResolves) {
+    for (const char* name : {"COTM162.SAV", "unc-test.sav"}) {
+        auto w = openOn(name);
+        ASSERT_TRUE(w->saveDocument());
+        std::set<std::string> controls;
+        for (const sge::FieldBinding& b : w->bindings()) {
+            EXPECT_FALSE(b.control.empty()) << b.tag << "." << b.field;
+            EXPECT_TRUE(w->findChild<QWidget*>(QString::fromStdString(b.control))) << b.control;
+            controls.insert(b.control);
+        }
+        for (const char* control : {"txtDamage", "txtFounded", "lstRACE", "txtAttack", "txtLEADName", "optSex"})
+            EXPECT_TRUE(controls.count(control)) << control;
+        std::vector<sge::FieldBinding> bindings = w->bindings();
+        // A save without its own unit rules has no PRTO records to edit.
+        if (!sge::hasOwnRulesSection(w->saveDocument()->model(), "PRTO"))
+            std::erase_if(bindings, [](const sge::FieldBinding& b) { return b.tag == "PRTO"; });
+        for (const sge::FieldBinding& b : sge::unresolvedBindings(w->saveDocument()->model(), bindings))
+            ADD_FAILURE() << name << ": " << b.control << " edits " << b.tag << "." << b.field << ", which is no field";
+    }
+    // The check itself: a name no record has is reported.
+    auto w = openOn("COTM162.SAV");
+    const auto missing =
+        sge::unresolvedBindings(w->saveDocument()->model(), {{"txtX", "UNIT", "Damage"}, {"txtY", "UNIT", "Damadge"}});
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].field, "Damadge");
+}
+
 TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {
     // The shipped file holds the window's own captions, each at its control's place.
     {
