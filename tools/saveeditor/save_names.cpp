@@ -65,7 +65,8 @@ std::optional<DealLine> dealLine(const SaveFile& save, int32_t a, int32_t b, int
     const auto& e = deals.Entry(entry);
     DealLine line{e.EntryType, e.Data1, e.Data2, saveeditor::playerLabel(save, b), {}};
     // A heading entry's second value is the turn the deal ends; 0 for a deal without end.
-    if (e.EntryType == SAVE_Player_Diplomacy::kHead && e.Data2 > 0) line.endDate = turnDateText(save, e.Data2);
+    if (e.EntryType == SAVE_Player_Diplomacy::kHead && e.Data2 > 0)
+        line.endDate = turnDateText(save, e.Data2);
     return line;
 }
 
@@ -78,7 +79,9 @@ std::string namedHistographSummary(const SaveFile& save) {
         for (int32_t e = 0; e < t.NumAlive(); ++e) {
             const int32_t id = t.LeadID[size_t(e)];
             if (id < 0 || id >= int32_t(kSlots)) continue;
-            const auto at = [e](const std::vector<int32_t>& v) { return size_t(e) < v.size() ? v[size_t(e)] : 0; };
+            const auto at = [e](const std::vector<int32_t>& v) {
+                return size_t(e) < v.size() ? v[size_t(e)] : 0;
+            };
             power[size_t(id)] += at(t.Power);
             score[size_t(id)] += at(t.Score);
             culture[size_t(id)] += at(t.Culture);
@@ -97,7 +100,9 @@ std::string namedHistographSummary(const SaveFile& save) {
         const SAVE_Histograph_Turn& last = h.Turns.back();
         for (int32_t e = 0; e < last.NumAlive(); ++e) {
             if (last.LeadID[size_t(e)] != int32_t(slot)) continue;
-            const auto at = [e](const std::vector<int32_t>& v) { return size_t(e) < v.size() ? v[size_t(e)] : 0; };
+            const auto at = [e](const std::vector<int32_t>& v) {
+                return size_t(e) < v.size() ? v[size_t(e)] : 0;
+            };
             out += indent + "Current Power: " + std::to_string(at(last.Power)) + "\n";
             out += indent + "Current Culture: " + std::to_string(at(last.Culture)) + "\n";
             out += indent + "Current Score: " + std::to_string(at(last.Score)) + "\n";
