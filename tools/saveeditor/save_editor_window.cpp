@@ -448,6 +448,9 @@ void SaveEditorWindow::resetSelections() {
 }
 
 void SaveEditorWindow::documentChanged() {
+    // Another save in the slot is filled once, by the slot's replaced() with fresh selections; the
+    // frame calls this for it too, with the old selections.
+    if (saveDocument() != shownDocument_) return;
     mapStale_ = true;
     refreshAll();
 }
@@ -508,6 +511,7 @@ void SaveEditorWindow::updateTitle() {
 }
 
 void SaveEditorWindow::refreshAll() {
+    shownDocument_ = saveDocument();
     filling_ = true;
     const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
     const int cityNow = selectedCity(), playerNow = selectedPlayer();

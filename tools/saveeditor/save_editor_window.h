@@ -236,6 +236,8 @@ private:
     CityFilter cityFilter_;
     bool filling_ = false;
     bool mapStale_ = true;
+    // The save the pages were last filled from.
+    const void* shownDocument_ = nullptr;
     // The save the filter's lists were filled from.
     const void* filterListsFor_ = nullptr;
     bool tabCaptionsApplied_ = false;

@@ -1461,9 +1461,10 @@ TEST_F(SaveEditorWindowTest, EveryAltLetterReachesOneControlOnEachPage) {
                 text = button->text();
             else if (auto* group = qobject_cast<QGroupBox*>(c))
                 text = group->isCheckable() ? group->title() : QString();
-            if (auto* label = qobject_cast<QLabel*>(c); label && !label->buddy() && label->textFormat() != Qt::RichText)
+            if (auto* label = qobject_cast<QLabel*>(c); label && !label->buddy() && label->textFormat() != Qt::RichText) {
                 EXPECT_FALSE(mnemonic(label->text())) << "a label without a field shows its ampersand: "
                                                       << label->text().toStdString();
+            }
             add(text, c->objectName());
         }
         for (const auto& [letter, who] : owners)
