@@ -169,13 +169,13 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     txtFilterMovesUsed_ = criterionText("txtFilterMovesUsed");
     numbers->addRow("&X:", txtFilterX_);
     numbers->addRow("&Y:", txtFilterY_);
-    numbers->addRow("Da&mage:", txtFilterDamage_);
-    numbers->addRow("Moves use&d:", txtFilterMovesUsed_);
+    numbers->addRow("Damage:", txtFilterDamage_);
+    numbers->addRow("Mo&ves used:", txtFilterMovesUsed_);
     filterBox->addWidget(flagBoxes(filter, "chkFilterFlag",
                                    "Flags1 %1: ticked, units that have it; unticked, units that lack it; "
                                    "greyed, either",
                                    chkFilterFlag_));
-    auto* applyFilterButton = new QPushButton("A&pply filter", filter);
+    auto* applyFilterButton = new QPushButton("App&ly filter", filter);
     applyFilterButton->setObjectName("cmdApplyFilter");
     filterBox->addWidget(applyFilterButton, 0, Qt::AlignRight);
     connect(applyFilterButton, &QPushButton::clicked, this, [this] { applyFilter(); });
@@ -218,11 +218,11 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
                                 "Flags1 %1: ticked sets it, unticked clears it, greyed leaves it",
                                 chkBatchFlag_));
     auto* batchButtons = new QHBoxLayout;
-    auto* doBatch = new QPushButton("C&hange units", batch);
+    auto* doBatch = new QPushButton("Change u&nits", batch);
     doBatch->setObjectName("cmdDoBatchChange");
-    auto* batchDel = new QPushButton("Delete u&nits", batch);
+    auto* batchDel = new QPushButton("Delete units", batch);
     batchDel->setObjectName("cmdBatchDelete");
-    auto* batchCancel = new QPushButton("&Close batch", batch);
+    auto* batchCancel = new QPushButton("Close batch", batch);
     batchCancel->setObjectName("cmdBatchCancel");
     batchButtons->addWidget(doBatch);
     batchButtons->addWidget(batchDel);

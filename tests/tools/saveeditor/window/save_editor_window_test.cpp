@@ -1439,21 +1439,29 @@ std::optional<QChar> mnemonic(const QString& text) {
     return std::nullopt;
 }
 
-// On every page, what Alt reaches is one control only: the page's labels, buttons and boxes, the
-// tabs and the menus. No caption shows a stray ampersand.
+// On every page, and in the filter and batch modes, what Alt reaches is one control only: the page's
+// labels, buttons and boxes, the tabs and the menus. No caption shows a stray ampersand.
 TEST_F(SaveEditorWindowTest, EveryAltLetterReachesOneControlOnEachPage) {
     auto w = openOn("COTM162.SAV");
     ASSERT_TRUE(w->saveDocument());
-    for (int page = 0; page < SaveEditorWindow::PageCount; ++page) {
+    // Each page, then the units page in filter mode and in batch mode.
+    for (int step = 0; step < SaveEditorWindow::PageCount + 2; ++step) {
+        const int page = step < SaveEditorWindow::PageCount ? step : SaveEditorWindow::UnitsPage;
+        if (step == SaveEditorWindow::PageCount) w->setFilterMode(true);
+        if (step == SaveEditorWindow::PageCount + 1) w->setBatchMode(true);
         w->showPage(page);
         std::map<QChar, QStringList> owners;
         const auto add = [&](const QString& text, const QString& who) {
             if (const auto letter = mnemonic(text)) owners[*letter] << who + " \"" + text + "\"";
         };
-        for (int t = 0; t < w->tabStrip()->count(); ++t) add(w->tabStrip()->tabText(t), "tab");
+        for (int t = 0; t < w->tabStrip()->count(); ++t)
+            if (w->tabStrip()->isTabEnabled(t)) add(w->tabStrip()->tabText(t), "tab");
         for (QAction* menu : w->menuBar()->actions()) add(menu->text(), "menu");
         for (QWidget* c : w->centralWidget()->findChildren<QWidget*>()) {
-            if (!c->isVisibleTo(w.get())) continue;
+            // A disabled control takes no Alt letter; a label's letter goes to its field.
+            auto* asLabel = qobject_cast<QLabel*>(c);
+            const QWidget* target = asLabel && asLabel->buddy() ? asLabel->buddy() : c;
+            if (!c->isVisibleTo(w.get()) || !target->isEnabledTo(w.get())) continue;
             QString text;
             if (auto* label = qobject_cast<QLabel*>(c))
                 text = label->buddy() ? label->text() : QString();
@@ -1468,7 +1476,8 @@ TEST_F(SaveEditorWindowTest, EveryAltLetterReachesOneControlOnEachPage) {
             add(text, c->objectName());
         }
         for (const auto& [letter, who] : owners)
-            EXPECT_EQ(who.size(), 1) << SaveEditorWindow::pageName(page).toStdString() << ": Alt+"
+            EXPECT_EQ(who.size(), 1) << SaveEditorWindow::pageName(page).toStdString()
+                                     << (w->filterMode() ? " (filter)" : w->batchMode() ? " (batch)" : "") << ": Alt+"
                                      << QString(letter).toStdString() << " " << who.join(", ").toStdString();
     }
 }
