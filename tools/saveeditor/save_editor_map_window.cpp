@@ -97,20 +97,20 @@ void SaveEditorWindow::resetFogOfWar() {
     if (!saveDocument()) return;
     const Answer known = context().diagnostics.ask(kResetKnownQuestion, {}, Buttons::YesNoCancel);
     if (known == Answer::Cancel) return;
-    run([&](edit::SaveDocument& d) { saveeditor::resetFogOfWar(d, known == Answer::Yes); });
+    runOnMap([&](edit::SaveDocument& d) { saveeditor::resetFogOfWar(d, known == Answer::Yes); });
 }
 
 void SaveEditorWindow::revealMap() {
     if (!saveDocument()) return;
     const int32_t hidden = hiddenTiles(saveDocument()->model());
-    if (run([](edit::SaveDocument& d) { saveeditor::revealMap(d); }))
+    if (runOnMap([](edit::SaveDocument& d) { saveeditor::revealMap(d); }))
         tell(sgeText(kRevealedText, "Revealed %1 tiles.").replace("%1", QString::number(hidden)));
 }
 
 void SaveEditorWindow::removeHuts() {
     if (!saveDocument()) return;
     saveeditor::HutsRemoved removed;
-    if (!run([&](edit::SaveDocument& d) { removed = saveeditor::removeHuts(d); })) return;
+    if (!runOnMap([&](edit::SaveDocument& d) { removed = saveeditor::removeHuts(d); })) return;
     // Nothing changed: say so rather than seem to have done it.
     if (!removed.any()) {
         context().diagnostics.message(sgeText(kNoHutsText, "No goody huts on the map.").toStdString());
@@ -127,7 +127,7 @@ void SaveEditorWindow::combineMaps() {
     const int slot = comboChoice(lstMapPlayer_).value_or(-1);
     const int other = comboChoice(lstCombineWith_).value_or(-1);
     const bool all = slot < 0 || other < 0;
-    run([&](edit::SaveDocument& d) { saveeditor::combineMaps(d, all ? -1 : slot, all ? -1 : other); });
+    runOnMap([&](edit::SaveDocument& d) { saveeditor::combineMaps(d, all ? -1 : slot, all ? -1 : other); });
 }
 
 bool SaveEditorWindow::importMap() {

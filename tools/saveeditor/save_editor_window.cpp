@@ -452,7 +452,20 @@ void SaveEditorWindow::documentChanged() {
     // frame calls this for it too, with the old selections.
     if (saveDocument() != shownDocument_) return;
     mapStale_ = true;
+    // An edit of the tiles alone changes nothing the other pages show.
+    if (mapOnlyEdit_) {
+        if (tabs_->currentIndex() == MapPage) showMap();
+        updateTitle();
+        return;
+    }
     refreshAll();
+}
+
+bool SaveEditorWindow::runOnMap(const std::function<void(edit::SaveDocument&)>& edit) {
+    mapOnlyEdit_ = true;
+    const bool done = run(edit);
+    mapOnlyEdit_ = false;
+    return done;
 }
 
 std::vector<int> SaveEditorWindow::usedSlots() const {

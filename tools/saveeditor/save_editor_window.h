@@ -202,6 +202,8 @@ private:
 
     // Runs one edit; a refusal is told to the user and changes nothing.
     bool run(const std::function<void(edit::SaveDocument&)>& edit);
+    // An edit of the map's tiles only (fog, huts, what players know): the map page alone is redrawn.
+    bool runOnMap(const std::function<void(edit::SaveDocument&)>& edit);
     // One field of a unit, city or player through the save document.
     void setField(const char* tag, int index, const char* field, const QString& value);
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
@@ -238,6 +240,7 @@ private:
     bool mapStale_ = true;
     // The save the pages were last filled from.
     const void* shownDocument_ = nullptr;
+    bool mapOnlyEdit_ = false;
     // The save the filter's lists were filled from.
     const void* filterListsFor_ = nullptr;
     bool tabCaptionsApplied_ = false;

@@ -1330,8 +1330,16 @@ TEST_F(SaveEditorWindowTest, TheMapPageRedrawsWhenTheSaveOrTheViewerChanges) {
     auto* seenBy = child<QComboBox>(w.get(), "lstMapPlayer");
     seenBy->setCurrentIndex(seenBy->findData(1));
     EXPECT_GT(unknownTiles(), 0) << "what player 1 does not know";
+    // An edit of the tiles redraws the map and leaves the other pages' lists as they are.
+    // (A mark on a row is lost when the list is filled again.)
+    child<QListWidget>(w.get(), "lstUNITS")->item(0)->setData(Qt::UserRole + 1, "kept");
     QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapReveal"), Qt::LeftButton);
     EXPECT_EQ(unknownTiles(), 0) << "revealed";
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->item(0)->data(Qt::UserRole + 1).toString(), "kept");
+    EXPECT_TRUE(w->windowTitle().endsWith(" *")) << w->windowTitle().toStdString();
+    // Undo is a change like any other: every page follows it.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_GT(unknownTiles(), 0) << "undone";
 
     diag.answers = {Answer::Yes};  // the reveal is let go
     ASSERT_TRUE(w->loadSave(saveCopy("unc-test.sav")));
