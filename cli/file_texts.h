@@ -1,18 +1,9 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
-namespace vorn {
-class BIC2;
-class SaveFile;
-}  // namespace vorn
+// The texts that tell a file's code page are the savegame library's, shared with the windows.
+#include "savegame/file_texts.h"
 
 namespace vorn::cli {
-
-// The names a file holds, as stored: what tells which code page the file was written in.
-std::vector<std::string> scenarioTexts(const BIC2& scenario);
-// The players' and cities' names and the names of the rules the save carries.
-std::vector<std::string> saveTexts(const SaveFile& save);
-
+using vorn::saveTexts;
+using vorn::scenarioTexts;
 }  // namespace vorn::cli

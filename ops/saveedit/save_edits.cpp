@@ -422,6 +422,12 @@ void revealMap(edit::SaveDocument& doc) {
     });
 }
 
+int32_t hiddenTiles(const SaveFile& save) {
+    int32_t hidden = 0;
+    for (const SAVE_Map_Tile& t : save.Map().Tiles) hidden += t.Part4.KnownByMask != -1;
+    return hidden;
+}
+
 void resetFogOfWar(edit::SaveDocument& doc, bool alsoKnown) {
     requireObjects(doc.model(), "the fog of war");
     applyEdit(doc, "Reset the fog of war", kPartMap, [alsoKnown](SaveFile& s) {

@@ -84,6 +84,8 @@ void setStartYear(edit::SaveDocument& doc, int32_t year);  // base-game saves on
 // The map page.
 // Every tile known and seen by reconnaissance of every slot.
 void revealMap(edit::SaveDocument& doc);
+// The tiles some slot does not know yet: those a reveal makes known.
+int32_t hiddenTiles(const SaveFile& save);
 // Clears what every slot sees of every tile (with `alsoKnown`, what it knows too), then lets every
 // unit mark what it sees.
 void resetFogOfWar(edit::SaveDocument& doc, bool alsoKnown);

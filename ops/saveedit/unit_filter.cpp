@@ -191,6 +191,26 @@ int32_t batchDelete(edit::SaveDocument& doc, const UnitFilter& filter) {
     return int32_t(selected.size());
 }
 
+namespace {
+
+// "12: Warrior (Rome) at 3,4"; `owner` is empty for a slot without a player.
+std::string rowText(size_t index, const SAVE_Unit& u, const BicSection* prototypes, const std::string& owner) {
+    std::string text = std::to_string(int64_t(index)) + ": ";
+    const bool known = prototypes && u.PrototypeID >= 0 && u.PrototypeID < prototypes->Count();
+    text += known ? prototypes->recordName(u.PrototypeID) : "unit type " + std::to_string(u.PrototypeID);
+    text += " (" + (owner.empty() ? "player " + std::to_string(u.OwnerID) : owner) + ") at ";
+    text += std::to_string(u.X) + "," + std::to_string(u.Y);
+    return text;
+}
+
+std::string ownerName(const SaveFile& save, int32_t slot) {
+    if (slot < 0 || slot >= SAVE_Player::kSlots) return {};
+    const SAVE_Player* p = save.Player(slot);
+    return p && p->used() ? p->GetName(0) : std::string();
+}
+
+}  // namespace
+
 std::vector<UnitRow> unitListRows(const SaveFile& save, const UnitFilter& filter) {
     std::vector<UnitRow> rows;
     if (!save.Tail().restRead()) return rows;
@@ -198,21 +218,20 @@ std::vector<UnitRow> unitListRows(const SaveFile& save, const UnitFilter& filter
     const auto& units = save.Rest().Units;
     rows.reserve(units.size());
     std::array<std::string, SAVE_Player::kSlots> owners;
-    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot)
-        if (const SAVE_Player* p = save.Player(slot); p && p->used()) owners[size_t(slot)] = p->GetName(0);
+    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot) owners[size_t(slot)] = ownerName(save, slot);
     for (size_t i = 0; i < units.size(); ++i) {
         const SAVE_Unit& u = units[i];
         if (!filter.matches(u)) continue;
-        std::string text = std::to_string(int64_t(i)) + ": ";
-        const bool known = prototypes && u.PrototypeID >= 0 && u.PrototypeID < prototypes->Count();
-        text += known ? prototypes->recordName(u.PrototypeID) : "unit type " + std::to_string(u.PrototypeID);
-        const bool owned =
-            u.OwnerID >= 0 && u.OwnerID < SAVE_Player::kSlots && !owners[size_t(u.OwnerID)].empty();
-        text += " (" + (owned ? owners[size_t(u.OwnerID)] : "player " + std::to_string(u.OwnerID)) + ") at ";
-        text += std::to_string(u.X) + "," + std::to_string(u.Y);
-        rows.push_back({int32_t(i), std::move(text)});
+        const bool owned = u.OwnerID >= 0 && u.OwnerID < SAVE_Player::kSlots;
+        rows.push_back({int32_t(i), rowText(i, u, prototypes, owned ? owners[size_t(u.OwnerID)] : std::string())});
     }
     return rows;
+}
+
+std::string unitRowText(const SaveFile& save, int32_t index) {
+    if (!save.Tail().restRead() || index < 0 || size_t(index) >= save.Rest().Units.size()) return {};
+    const SAVE_Unit& u = save.Rest().Units[size_t(index)];
+    return rowText(size_t(index), u, save.effectiveSection(SectionId::PRTO), ownerName(save, u.OwnerID));
 }
 
 UnitFilter parseUnitFilter(const std::string& text) {

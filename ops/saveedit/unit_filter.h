@@ -88,6 +88,8 @@ struct UnitRow {
     std::string text;
 };
 std::vector<UnitRow> unitListRows(const SaveFile& save, const UnitFilter& filter = {});
+// The row of one unit, as the list shows it; empty for an index without a unit.
+std::string unitRowText(const SaveFile& save, int32_t index);
 
 // Field names of the filter and batch page, as vorn-cli takes them: OwnerID, RaceID, PrototypeID,
 // ExperienceID, Damage, movesused (filter) / moves (batch), X, Y, LoadedOnUnit, Flags1 (a bit:

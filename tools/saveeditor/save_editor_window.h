@@ -44,6 +44,10 @@ class FieldSpin : public QSpinBox {
 public:
     explicit FieldSpin(QWidget* parent = nullptr);
     void stepBy(int steps) override;
+    // Takes the typed text and commits it, as leaving the field does.
+    void commitNow();
+    // Disabled and showing no number, for a field without a record behind it.
+    void blank();
 
 signals:
     void committed();
@@ -155,6 +159,8 @@ public:
     void updateHistograph();
 
     MapView* mapView() const { return map_; }
+    // Every control that edits a field of the save through its path.
+    const std::vector<sge::FieldBinding>& bindings() const { return bindings_; }
     HistographChart* histographChart() const { return chart_; }
 
 protected:
@@ -176,6 +182,7 @@ private:
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
     QComboBox* combo(QWidget* parent, const char* name, std::function<void(int)> commit);
     void tag(QWidget* w, const char* tag);
+    void nameBinding(const char* control);
 
     void refreshAll();
     void refreshUnitList();
@@ -195,6 +202,8 @@ private:
 
     // Runs one edit; a refusal is told to the user and changes nothing.
     bool run(const std::function<void(edit::SaveDocument&)>& edit);
+    // An edit of the map's tiles only (fog, huts, what players know): the map page alone is redrawn.
+    bool runOnMap(const std::function<void(edit::SaveDocument&)>& edit);
     // One field of a unit, city or player through the save document.
     void setField(const char* tag, int index, const char* field, const QString& value);
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
@@ -202,6 +211,12 @@ private:
     QString sgeText(int n, const QString& fallback) const;
     QString exportFolder(const QString& extension) const;
     QString playerName(int slot) const;
+    QString dealKindName(int32_t kind) const;
+    // Said in the status bar and the log: what a bulk action did.
+    void tell(const QString& text);
+    void commitTyped();
+    // The units a batch change or delete reaches: those the filter selects when it is in use.
+    int32_t unitsToChange() const;
     QStringList ruleNames(SectionId id) const;
     void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
     void fillPlayerCombo(QComboBox* box, const QString& first = {});
@@ -212,6 +227,7 @@ private:
     void fillCarriers();
     // The carriers the filter can look for: the units that carry others now; what is chosen stays.
     void fillFilterCarriers();
+    void fillFilterLists();
     CityFilter cityFilterFromPage() const;
     std::vector<int> usedSlots() const;
     CodePage codePage_;
@@ -222,6 +238,9 @@ private:
     CityFilter cityFilter_;
     bool filling_ = false;
     bool mapStale_ = true;
+    // The save the pages were last filled from.
+    const void* shownDocument_ = nullptr;
+    bool mapOnlyEdit_ = false;
     // The save the filter's lists were filled from.
     const void* filterListsFor_ = nullptr;
     bool tabCaptionsApplied_ = false;
@@ -232,6 +251,7 @@ private:
     FieldSpin *txtX_ = nullptr, *txtY_ = nullptr, *txtDamage_ = nullptr, *txtMovements_ = nullptr;
     QComboBox *lstPRTO_ = nullptr, *lstEXPR_ = nullptr, *lstUnitOwner_ = nullptr;
     QListWidget* lstInCity_ = nullptr;
+    QLabel* lblUnitFlags_ = nullptr;
     FieldSpin *txtAttack_ = nullptr, *txtDefense_ = nullptr, *txtMoves_ = nullptr, *txtBombard_ = nullptr;
     struct FilterList {
         QCheckBox* multi = nullptr;
@@ -255,6 +275,7 @@ private:
     FieldSpin *txtCITYX_ = nullptr, *txtCITYY_ = nullptr, *txtFounded_ = nullptr, *txtFood_ = nullptr,
               *txtShields_ = nullptr, *txtPollution_ = nullptr;
     QLineEdit* txtCityName_ = nullptr;
+    QLabel* lblFounded_ = nullptr;
     QComboBox* lstCityOwner_ = nullptr;
     QListWidget* lstCITYBLDG_ = nullptr;
     FieldSpin *txtImprovementYear_ = nullptr, *txtImprovementCulture_ = nullptr;
@@ -284,6 +305,7 @@ private:
               *txtVPLimit_ = nullptr;
     QLabel* lblVPEstimation_ = nullptr;
     QLabel* lblEndTurn_ = nullptr;
+    QLabel* lblYearNow_ = nullptr;
     QListWidget *chkRule_ = nullptr, *chkExtRule_ = nullptr;
     std::vector<QCheckBox*> chkExport_;
     // Map.
@@ -301,6 +323,7 @@ private:
     QAction* mnuEditFilter_ = nullptr;
     QAction* mnuBatchEdit_ = nullptr;
     QString baseTitle_;
+    std::vector<sge::FieldBinding> bindings_;
     std::unique_ptr<ScenarioFiles> files_;
     std::unique_ptr<CachedDefaultRules> rules_;
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <map>
 
+#include "core/platform.h"
+#include "edit/save_document.h"
 #include "savegame/save_file.h"
 #include "savegame/save_sections_late.h"
 #include "scenario/scenario_fields.h"
@@ -31,6 +34,46 @@ void forEachItem(std::string_view tag, Visit&& visit) {
 }
 
 }  // namespace
+
+std::string refusalText(const std::filesystem::path& file, const std::string& reason) {
+    const std::string name = platform::utf8Of(file);
+    if (reason.rfind(name, 0) == 0) return reason;
+    return name + ": " + reason;
+}
+
+const Field* fieldNamed(const std::vector<Field>& fields, std::string_view name) {
+    const Field* exact = nullptr;
+    std::vector<const Field*> endings;
+    const std::function<void(const std::vector<Field>&)> walk = [&](const std::vector<Field>& level) {
+        for (const Field& f : level) {
+            if (f.name == name) exact = &f;
+            if (f.name.size() > name.size() && f.name.ends_with(name) && f.name[f.name.size() - name.size() - 1] == '.')
+                endings.push_back(&f);
+            walk(f.children);
+        }
+    };
+    walk(fields);
+    if (exact) return exact;
+    return endings.size() == 1 ? endings.front() : nullptr;
+}
+
+std::vector<FieldBinding> unresolvedBindings(SaveFile& save, const std::vector<FieldBinding>& bindings) {
+    std::vector<FieldBinding> missing;
+    for (const FieldBinding& b : bindings) {
+        std::vector<Field> fields;
+        try {
+            if (edit::isSaveRecordTag(b.tag)) {
+                // Slot 0 of the players is the barbarians'; every save has slot 1 in use.
+                fields = edit::saveRecordFields(save, {b.tag, b.tag == "LEAD" ? 1 : 0});
+            } else if (const auto id = sectionIdOfTag(b.tag)) {
+                fields = scenarioRecordFields(save.BICRules(), *id, 0);
+            }
+        } catch (const std::exception&) {
+        }
+        if (!fieldNamed(fields, b.field)) missing.push_back(b);
+    }
+    return missing;
+}
 
 bool tagHasItem(std::string_view tag, std::string_view item) {
     bool found = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,28 @@ namespace vorn {
 
 class SaveFile;
 class SAVE_Histograph;
+struct Field;
 
 namespace sge {
+
+// The message of a save that is refused: the file, then the reason, as the command line's `info`
+// says it. Reasons of the format reader begin with the file already; it is not named twice.
+std::string refusalText(const std::filesystem::path& file, const std::string& reason);
+
+// A control of a page bound to a field of the save: the record's tag ("UNIT", "CITY", "LEAD", or a
+// section of the save's own rules such as "PRTO") and the field's path in that record, as `dump`
+// and `edit --set` name it ("Damage", "CITY1.FoundYear"), or its last part when that is unique.
+struct FieldBinding {
+    std::string control;
+    std::string tag;
+    std::string field;
+};
+// The field a name means in a record's field tree: its full path, else the one field whose path
+// ends in "." + name; nullptr when none or several.
+const Field* fieldNamed(const std::vector<Field>& fields, std::string_view name);
+// The bindings whose field the save's records (the first used one of each kind) do not have: a
+// renamed field shows here rather than as an edit that does nothing.
+std::vector<FieldBinding> unresolvedBindings(SaveFile& save, const std::vector<FieldBinding>& bindings);
 
 // What the items of a control's tag make of it in the editor's present mode:
 //   ";Filter=0;"  enabled only outside filter mode    ";Batch=0;"  enabled only outside batch mode

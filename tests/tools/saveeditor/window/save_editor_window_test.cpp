@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <bit>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/map_view.h"
+#include "mapimage/map_source.h"
 #include "core/vorn/decompress_file.h"
 #include "edit/save_document.h"
 #include "scenario/prto.h"
@@ -30,6 +33,7 @@
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_names.h"
 #include "ops/saveedit/save_edits.h"
 #include "tools/tool_list.h"
 
@@ -559,6 +563,15 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
         EXPECT_TRUE(save.Rest().Units[i] == expected) << "unit " << i;
     }
     EXPECT_EQ(doc.undoStack().count(), 1u);
+    // The question says how many units the change reaches, the status bar how many it changed.
+    const auto lastQuestion = [&] {
+        for (auto e = diag.entries.rbegin(); e != diag.entries.rend(); ++e)
+            if (e->kind == RecordingDiagnostics::Entry::Question) return *e;
+        return RecordingDiagnostics::Entry{};
+    };
+    EXPECT_EQ(lastQuestion().number, popup::kBatchConfirm);
+    EXPECT_EQ(lastQuestion().args, std::vector<std::string>{std::to_string(perOwner[owner])});
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Changed %1 units.").arg(perOwner[owner]));
 
     // One X for units on rows of both kinds puts some of them off the tiles: refused, nothing moves.
     damage->clear();
@@ -579,6 +592,8 @@ TEST_F(SaveEditorWindowTest, BatchMovesExactlyTheFilteredUnits) {
     diag.answers = {Answer::Yes};
     QTest::mouseClick(child<QPushButton>(w.get(), "cmdBatchDelete"), Qt::LeftButton);
     EXPECT_EQ(save.Rest().Units.size(), before.size() - size_t(perOwner[owner]));
+    EXPECT_EQ(lastQuestion().args, std::vector<std::string>{std::to_string(perOwner[owner])});
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Deleted %1 units.").arg(perOwner[owner]));
     for (const SAVE_Unit& unit : save.Rest().Units) EXPECT_NE(unit.OwnerID, owner);
     EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
 }
@@ -777,6 +792,44 @@ void typeInto(QWidget* field, const QString& text) {
     if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// Enter commits the field being edited; a value typed and not committed is not lost when another
+// record is chosen, by mouse or from the keyboard.
+TEST_F(SaveEditorWindowTest, EnterCommitsAndChoosingAnotherRecordKeepsWhatWasTyped) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    SaveFile& save = w->saveDocument()->model();
+    auto* units = child<QListWidget>(w.get(), "lstUNITS");
+    auto* damage = child<QSpinBox>(w.get(), "txtDamage");
+    ASSERT_GT(units->count(), 3);
+
+    units->setCurrentRow(0);
+    const int first = w->selectedUnit();
+    damage->setFocus();
+    damage->selectAll();
+    QTest::keyClicks(damage, "2");
+    QTest::keyClick(damage, Qt::Key_Return);
+    EXPECT_EQ(save.Unit(first).Damage, 2) << "Enter";
+    EXPECT_EQ(w->selectedUnit(), first);
+
+    // Typed, then another unit clicked in the list.
+    damage->setFocus();
+    damage->selectAll();
+    QTest::keyClicks(damage, "1");
+    const QRect row = units->visualItemRect(units->item(2));
+    QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(save.Unit(first).Damage, 1) << "clicked away";
+    EXPECT_EQ(w->selectedUnit(), units->item(2)->data(Qt::UserRole).toInt());
+
+    // Typed, then another unit chosen through the program (the map, a search).
+    const int second = w->selectedUnit();
+    damage->setFocus();
+    damage->selectAll();
+    QTest::keyClicks(damage, "3");
+    w->selectUnit(units->item(3)->data(Qt::UserRole).toInt());
+    EXPECT_EQ(save.Unit(second).Damage, 3) << "chosen elsewhere";
+    EXPECT_EQ(damage->value(), save.Unit(w->selectedUnit()).Damage);
 }
 
 TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
@@ -1077,6 +1130,130 @@ TEST_F(SaveEditorWindowTest, UnsavedChangesAreAskedAboutBeforeAnotherSaveIsOpene
     EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), w->saveDocument()->model().Game().TurnLimit);
 }
 
+// A save cut short, or one a fuzzer damaged, after a good one: refused with the reason the command
+// line's `info` gives, and nothing of the save before stays on the pages or in the title.
+TEST_F(SaveEditorWindowTest, ADamagedSaveIsRefusedWithItsReasonAndClearsThePages) {
+    const std::vector<uint8_t> whole = readFileBytes(testdata_ / "saves" / "unc-test.sav");
+    const fs::path cut = toPath(path("cut short.sav"));
+    writeFileBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + 150000));
+    const fs::path damaged = testdata_ / "damaged" / "writes-unreadable.sav";
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {
+        {cut, "section length 128 runs past the end of the save (section TILE, record 643) at byte offset 149876"},
+        {damaged, "Error parsing SaveFile: the save has no map (WRLD)"},
+    };
+    for (const auto& c : cases) {
+        auto w = openOn("COTM162.SAV");
+        ASSERT_TRUE(w->saveDocument());
+        w->selectCity(0);
+        w->selectPlayer(1);
+        diag.entries.clear();
+        const QString file = QString::fromStdU16String(c.file.u16string());
+        EXPECT_FALSE(w->loadSave(file));
+        ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1) << c.file;
+        // The path once, then the reason.
+        EXPECT_EQ(diag.entries.back().text, c.file.string() + ": " + c.reason);
+        EXPECT_FALSE(w->saveDocument());
+        EXPECT_FALSE(w->windowTitle().contains("COTM162")) << w->windowTitle().toStdString();
+        EXPECT_FALSE(w->windowTitle().contains(QString::fromStdString(c.file.filename().string())));
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->count(), 0);
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstCITY")->count(), 0);
+        EXPECT_EQ(child<QListWidget>(w.get(), "lstLEAD")->count(), 0);
+        EXPECT_TRUE(child<QLineEdit>(w.get(), "txtCityName")->text().isEmpty());
+        EXPECT_TRUE(child<QLineEdit>(w.get(), "txtLEADName")->text().isEmpty());
+        for (const char* field : {"txtX", "txtShields", "txtGold", "txtYear", "txtEndTurn"}) {
+            auto* spin = child<QSpinBox>(w.get(), field);
+            EXPECT_FALSE(spin->isEnabled()) << field;
+            EXPECT_TRUE(spin->text().isEmpty()) << field << " shows " << spin->text().toStdString();
+        }
+        w->showPage(SaveEditorWindow::MapPage);
+        EXPECT_FALSE(w->mapView()->map());
+    }
+}
+
+// What the pages show of a real save by name: rule bits, a unit's flags and the units beside it, a
+// deal's kind, party and end, dates, and the players of the history.
+TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    SaveFile& save = w->saveDocument()->model();
+
+    // Game: the victory kinds that score points are known; other bits are named by number.
+    w->showPage(SaveEditorWindow::GamePage);
+    auto* rules = child<QListWidget>(w.get(), "chkRule");
+    ASSERT_EQ(rules->count(), 16);
+    EXPECT_EQ(rules->item(0)->text(), "bit 0");
+    EXPECT_EQ(rules->item(13)->text(), "bit 13 (a victory kind that scores points)");
+    EXPECT_EQ(child<QListWidget>(w.get(), "chkExtRule")->item(0)->text(), "bit 16");
+    // Turn 238 of this game falls in 1220.
+    EXPECT_EQ(child<QLabel>(w.get(), "lblYearNow")->text(), "1220 AD");
+
+    // Units: the flags set, and the other units on the tile by name. One unit of this save has bits
+    // 5 and 7 of Flags1 set.
+    int flagged = -1, stacked = -1;
+    const auto& units = save.Rest().Units;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i].Flags1 == 0xA0) flagged = int(i);
+        for (size_t o = 0; stacked < 0 && o < units.size(); ++o)
+            if (o != i && units[o].X == units[i].X && units[o].Y == units[i].Y) stacked = int(i);
+    }
+    ASSERT_GE(flagged, 0);
+    ASSERT_GE(stacked, 0);
+    w->showPage(SaveEditorWindow::UnitsPage);
+    w->selectUnit(flagged);
+    EXPECT_EQ(child<QLabel>(w.get(), "lblUnitFlags")->text(), "bit 5, bit 7");
+    w->selectUnit(stacked);
+    auto* onTile = child<QListWidget>(w.get(), "lstInCity");
+    ASSERT_GT(onTile->count(), 0);
+    const QString other = onTile->item(onTile->count() - 1)->text();
+    EXPECT_FALSE(other.startsWith('#')) << other.toStdString();
+    EXPECT_TRUE(other.contains(QStringLiteral(") at %1,%2").arg(units[size_t(stacked)].X).arg(units[size_t(stacked)].Y)))
+        << other.toStdString();
+
+    // Cities: founded on the first turn of the game.
+    w->selectCity(0);
+    EXPECT_EQ(child<QLabel>(w.get(), "lblFounded")->text(), "4000 BC");
+
+    // Diplomacy: slot 3's deal towards slot 1, a gold-per-turn trade that ends on turn 254.
+    auto* a = child<QComboBox>(w.get(), "lstDiploA");
+    auto* b = child<QComboBox>(w.get(), "lstDiploB");
+    a->setCurrentIndex(a->findData(3));
+    b->setCurrentIndex(b->findData(1));
+    auto* deals = child<QListWidget>(w.get(), "picDiplomacyDeal");
+    ASSERT_GE(deals->count(), 2);
+    const QString party = QString::fromStdString(saveeditor::playerLabel(save, 1));
+    QStringList lines;
+    for (int r = 0; r < deals->count(); ++r) lines << deals->item(r)->text();
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(lines[0].startsWith("0: Deal (heading item) with " + party)) << all.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("(ends %1)")
+                                      .arg(QString::fromStdString(sge::turnDateText(save, 254)))))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("Gold per turn with " + party + ", 0, 2")) << all.toStdString();
+
+    // History: players by name, averages as whole numbers.
+    w->showPage(SaveEditorWindow::HistoryPage);
+    const QString history = child<QPlainTextEdit>(w.get(), "txtHistograph")->toPlainText();
+    EXPECT_TRUE(history.contains("1: " + party + "\n")) << history.toStdString();
+    EXPECT_TRUE(history.contains(QRegularExpression("Average Score: \\d+\n"))) << history.toStdString();
+    EXPECT_FALSE(history.contains(QRegularExpression("Average \\w+: \\d+\\."))) << history.toStdString();
+}
+
+// The Chinese edition's save under the default code page: the window says which code page its
+// names look like and where it is chosen.
+TEST_F(SaveEditorWindowTest, ASaveInAnotherEditionsCodePageSaysWhichOneItLooksLike) {
+    auto w = openOn("20111102-005808.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const QString note = w->statusBar()->currentMessage();
+    EXPECT_EQ(note, "The texts look like code page 936 (Chinese Simplified, GBK), not 1252 (Western European); "
+                    "choose it under Settings, \"Code page of the game's texts\".");
+    // A save in the code page chosen says nothing.
+    w->loadSave(saveCopy("COTM162.SAV"));
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+}
+
 TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsABackup) {
     for (const bool recalculate : {false, true}) {
         settings.AutoCalculateSight = recalculate;
@@ -1107,6 +1284,68 @@ TEST_F(SaveEditorWindowTest, SavingRecalculatesSightOnlyWithTheSettingAndKeepsAB
         for (const auto& e : fs::directory_iterator(toPath(path(""))))
             if (e.path().filename().string().starts_with("unc-test")) fs::remove(e.path());
     }
+}
+
+// Huts taken off a real map (the Chinese edition's save has 14): the status bar says how many, and the file written has that many fewer.
+TEST_F(SaveEditorWindowTest, RemovingHutsSaysHowManyAndTheFileWrittenHasThatManyFewer) {
+    auto w = openOn("20111102-005808.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const int32_t huts = saveeditor::countHuts(w->saveDocument()->model());
+    ASSERT_EQ(huts, 14);
+    w->showPage(SaveEditorWindow::MapPage);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdRemoveHuts"), Qt::LeftButton);
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith(QStringLiteral("Removed %1 goody huts from the map").arg(huts)))
+        << w->statusBar()->currentMessage().toStdString();
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w->saveDocument()->isDirty());
+    auto back = readBack(w->saveDocument()->path());
+    ASSERT_TRUE(back);
+    auto original = readBack(testdata_ / "saves" / "20111102-005808.SAV");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(saveeditor::countHuts(original->model()) - saveeditor::countHuts(back->model()), huts);
+
+    // Revealing says how many tiles some player did not know.
+    const int32_t hidden = saveeditor::hiddenTiles(w->saveDocument()->model());
+    ASSERT_GT(hidden, 0);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapReveal"), Qt::LeftButton);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("Revealed %1 tiles.").arg(hidden));
+    EXPECT_EQ(saveeditor::hiddenTiles(w->saveDocument()->model()), 0);
+}
+
+// The map page follows the save: another file, another "Seen by", an edit of the map.
+TEST_F(SaveEditorWindowTest, TheMapPageRedrawsWhenTheSaveOrTheViewerChanges) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    QTest::keyClick(w.get(), Qt::Key_6, Qt::ControlModifier);
+    const auto unknownTiles = [&] {
+        const mapimage::MapSource* map = w->mapView()->map();
+        int unknown = 0;
+        for (int y = 0; map && y < map->height(); ++y)
+            for (int x = y % 2; x < map->width(); x += 2)
+                unknown += map->cellAt(x, y)->sight == mapimage::Sight::Unknown;
+        return unknown;
+    };
+    ASSERT_TRUE(w->mapView()->map());
+    EXPECT_EQ(unknownTiles(), 0);
+    auto* seenBy = child<QComboBox>(w.get(), "lstMapPlayer");
+    seenBy->setCurrentIndex(seenBy->findData(1));
+    EXPECT_GT(unknownTiles(), 0) << "what player 1 does not know";
+    // An edit of the tiles redraws the map and leaves the other pages' lists as they are.
+    // (A mark on a row is lost when the list is filled again.)
+    child<QListWidget>(w.get(), "lstUNITS")->item(0)->setData(Qt::UserRole + 1, "kept");
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapReveal"), Qt::LeftButton);
+    EXPECT_EQ(unknownTiles(), 0) << "revealed";
+    EXPECT_EQ(child<QListWidget>(w.get(), "lstUNITS")->item(0)->data(Qt::UserRole + 1).toString(), "kept");
+    EXPECT_TRUE(w->windowTitle().endsWith(" *")) << w->windowTitle().toStdString();
+    // Undo is a change like any other: every page follows it.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_GT(unknownTiles(), 0) << "undone";
+
+    diag.answers = {Answer::Yes};  // the reveal is let go
+    ASSERT_TRUE(w->loadSave(saveCopy("unc-test.sav")));
+    ASSERT_TRUE(w->mapView()->map());
+    EXPECT_EQ(w->mapView()->map()->width(), w->saveDocument()->model().Map().Width());
+    EXPECT_NE(w->mapView()->map()->width(), 0);
 }
 
 TEST_F(SaveEditorWindowTest, RemovingHutsFromAMapWithoutAnySaysSoAndChangesNothing) {
@@ -1193,6 +1432,108 @@ TEST_F(SaveEditorWindowTest, TheLastTurnsDateFollowsTheTurnLimit) {
     }
     while (w->saveDocument()->undoStack().canUndo()) QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(label->text(), before);
+}
+
+// The Alt letter of a caption ("&&" is a plain ampersand); none when it has no mnemonic.
+std::optional<QChar> mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return std::nullopt;
+}
+
+// On every page, and in the filter and batch modes, what Alt reaches is one control only: the page's
+// labels, buttons and boxes, the tabs and the menus. No caption shows a stray ampersand.
+TEST_F(SaveEditorWindowTest, EveryAltLetterReachesOneControlOnEachPage) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    // Each page, then the units page in filter mode and in batch mode.
+    for (int step = 0; step < SaveEditorWindow::PageCount + 2; ++step) {
+        const int page = step < SaveEditorWindow::PageCount ? step : SaveEditorWindow::UnitsPage;
+        if (step == SaveEditorWindow::PageCount) w->setFilterMode(true);
+        if (step == SaveEditorWindow::PageCount + 1) w->setBatchMode(true);
+        w->showPage(page);
+        std::map<QChar, QStringList> owners;
+        const auto add = [&](const QString& text, const QString& who) {
+            if (const auto letter = mnemonic(text)) owners[*letter] << who + " \"" + text + "\"";
+        };
+        for (int t = 0; t < w->tabStrip()->count(); ++t)
+            if (w->tabStrip()->isTabEnabled(t)) add(w->tabStrip()->tabText(t), "tab");
+        for (QAction* menu : w->menuBar()->actions()) add(menu->text(), "menu");
+        for (QWidget* c : w->centralWidget()->findChildren<QWidget*>()) {
+            // A disabled control takes no Alt letter; a label's letter goes to its field.
+            auto* asLabel = qobject_cast<QLabel*>(c);
+            const QWidget* target = asLabel && asLabel->buddy() ? asLabel->buddy() : c;
+            if (!c->isVisibleTo(w.get()) || !target->isEnabledTo(w.get())) continue;
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(c))
+                text = label->buddy() ? label->text() : QString();
+            else if (auto* button = qobject_cast<QAbstractButton*>(c))
+                text = button->text();
+            else if (auto* group = qobject_cast<QGroupBox*>(c))
+                text = group->isCheckable() ? group->title() : QString();
+            if (auto* label = qobject_cast<QLabel*>(c); label && !label->buddy() && label->textFormat() != Qt::RichText) {
+                EXPECT_FALSE(mnemonic(label->text())) << "a label without a field shows its ampersand: "
+                                                      << label->text().toStdString();
+            }
+            add(text, c->objectName());
+        }
+        for (const auto& [letter, who] : owners)
+            EXPECT_EQ(who.size(), 1) << SaveEditorWindow::pageName(page).toStdString()
+                                     << (w->filterMode() ? " (filter)" : w->batchMode() ? " (batch)" : "") << ": Alt+"
+                                     << QString(letter).toStdString() << " " << who.join(", ").toStdString();
+    }
+}
+
+// The filter's lists take the room of a wider or taller window, and each name can be read whole.
+TEST_F(SaveEditorWindowTest, FilterListsGrowWithTheWindowAndShowWholeNames) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w->filterMode());
+    auto* types = child<QListWidget>(w.get(), "lstFilterPRTO");
+    QCoreApplication::processEvents();
+    const QSize before = types->size();
+    w->resize(1600, 1100);
+    QCoreApplication::processEvents();
+    EXPECT_GT(types->width(), before.width());
+    EXPECT_GT(types->height(), before.height());
+    ASSERT_GT(types->count(), 1);
+    for (int r = 0; r < types->count(); ++r) EXPECT_EQ(types->item(r)->toolTip(), types->item(r)->text());
+}
+
+// Every control that edits the save names a field its records have, on a save with its own rules
+// and on one without: a field renamed in the model fails here.
+TEST_F(SaveEditorWindowTest, EveryBoundFieldPathResolves) {
+    for (const char* name : {"COTM162.SAV", "unc-test.sav"}) {
+        auto w = openOn(name);
+        ASSERT_TRUE(w->saveDocument());
+        std::set<std::string> controls;
+        for (const sge::FieldBinding& b : w->bindings()) {
+            EXPECT_FALSE(b.control.empty()) << b.tag << "." << b.field;
+            EXPECT_TRUE(w->findChild<QWidget*>(QString::fromStdString(b.control))) << b.control;
+            controls.insert(b.control);
+        }
+        for (const char* control : {"txtDamage", "txtFounded", "lstRACE", "txtAttack", "txtLEADName", "optSex"})
+            EXPECT_TRUE(controls.count(control)) << control;
+        std::vector<sge::FieldBinding> bindings = w->bindings();
+        // A save without its own unit rules has no PRTO records to edit.
+        if (!sge::hasOwnRulesSection(w->saveDocument()->model(), "PRTO"))
+            std::erase_if(bindings, [](const sge::FieldBinding& b) { return b.tag == "PRTO"; });
+        for (const sge::FieldBinding& b : sge::unresolvedBindings(w->saveDocument()->model(), bindings))
+            ADD_FAILURE() << name << ": " << b.control << " edits " << b.tag << "." << b.field << ", which is no field";
+    }
+    // The check itself: a name no record has is reported.
+    auto w = openOn("COTM162.SAV");
+    const auto missing =
+        sge::unresolvedBindings(w->saveDocument()->model(), {{"txtX", "UNIT", "Damage"}, {"txtY", "UNIT", "Damadge"}});
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].field, "Damadge");
 }
 
 TEST_F(SaveEditorWindowTest, TheLanguageFileNamesEveryControlInTheWindowsOrder) {

@@ -1,4 +1,4 @@
-#include "cli/file_texts.h"
+#include "savegame/file_texts.h"
 
 #include <tuple>
 #include <type_traits>
@@ -6,7 +6,7 @@
 #include "savegame/save_file.h"
 #include "scenario/bic2.h"
 
-namespace vorn::cli {
+namespace vorn {
 namespace {
 
 // Record kinds with names of their own.
@@ -61,4 +61,4 @@ std::vector<std::string> saveTexts(const SaveFile& save) {
     return out;
 }
 
-}  // namespace vorn::cli
+}  // namespace vorn

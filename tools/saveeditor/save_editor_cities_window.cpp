@@ -1,0 +1,298 @@
+// The cities page: the city list, its fields, buildings, production and citizens.
+#include "tools/saveeditor/save_editor_window.h"
+
+#include "tools/saveeditor/save_editor_parts_window.h"
+
+namespace vorn::saveeditor {
+
+using namespace detail;
+
+QWidget* SaveEditorWindow::buildCitiesPage() {
+    auto* page = new QWidget;
+    tag(page, "Filter=0;Batch=0");
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    layout->addLayout(left, 2);
+    lstCITY_ = new QListWidget(page);
+    lstCITY_->setObjectName("lstCITY");
+    lstCITY_->setUniformItemSizes(true);
+    left->addWidget(lstCITY_, 1);
+    connect(lstCITY_, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) showCity();
+    });
+    auto* del = new QPushButton("De&lete city", page);
+    del->setObjectName("cmdCityDelete");
+    left->addWidget(del);
+    connect(del, &QPushButton::clicked, this, [this] { deleteCity(); });
+
+    auto* middle = new QVBoxLayout;
+    layout->addLayout(middle, 3);
+    auto* city = new QGroupBox("City", page);
+    city->setObjectName("fraCity");
+    auto* form = new QFormLayout(city);
+    txtCityName_ = new QLineEdit(city);
+    txtCityName_->setObjectName("txtCityName");
+    auto* rename = new QPushButton("&Rename", city);
+    rename->setObjectName("cmdRename");
+    connect(rename, &QPushButton::clicked, this, [this] { renameCity(); });
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(txtCityName_, 1);
+    nameRow->addWidget(rename);
+    const auto cityField = [this](const char* field) {
+        bindings_.push_back({"", "CITY", field});
+        return [this, field](int v) { setField("CITY", selectedCity(), field, QString::number(v)); };
+    };
+    lstCityOwner_ = combo(city, "lstCityOwner", cityField("Owner"));
+    // A city moves with its tile's link, through the move that keeps it.
+    txtCITYX_ = spin(city, "txtCITYX", 0, 32767, [this](int x) {
+        const int c = selectedCity();
+        if (c >= 0 && saveDocument()->model().City(c).X() != x)
+            run([&](edit::SaveDocument& d) { moveCity(d, c, x, d.model().City(c).Y()); });
+    });
+    txtCITYY_ = spin(city, "txtCITYY", 0, 32767, [this](int y) {
+        const int c = selectedCity();
+        if (c >= 0 && saveDocument()->model().City(c).Y() != y)
+            run([&](edit::SaveDocument& d) { moveCity(d, c, d.model().City(c).X(), y); });
+    });
+    txtCITYX_->setSingleStep(2);
+    txtCITYY_->setSingleStep(2);
+    txtFounded_ = spin(city, "txtFounded", kMinLong, kMaxLong, cityField("FoundYear"));
+    txtFood_ = spin(city, "txtFood", kMinLong, kMaxLong, cityField("TotalFood"));
+    txtShields_ = spin(city, "txtShields", kMinLong, kMaxLong, cityField("ShieldsCollected"));
+    txtPollution_ = spin(city, "txtPollution", kMinLong, kMaxLong, cityField("Pollution"));
+    auto* nameLabel = new QLabel("&Name:", city);
+    nameLabel->setBuddy(txtCityName_);
+    form->addRow(nameLabel, nameRow);
+    form->addRow("O&wner:", lstCityOwner_);
+    form->addRow("&X:", txtCITYX_);
+    form->addRow("&Y:", txtCITYY_);
+    lblFounded_ = new QLabel(city);
+    lblFounded_->setObjectName("lblFounded");
+    auto* founded = new QHBoxLayout;
+    founded->addWidget(txtFounded_, 1);
+    founded->addWidget(lblFounded_, 1);
+    auto* foundedLabel = new QLabel("Founded:", city);
+    foundedLabel->setBuddy(txtFounded_);
+    form->addRow(foundedLabel, founded);
+    form->addRow("F&ood:", txtFood_);
+    form->addRow("&Shields:", txtShields_);
+    form->addRow("Pollution:", txtPollution_);
+    middle->addWidget(city);
+
+    auto* production = new QGroupBox("Production", page);
+    production->setObjectName("fraProduction");
+    auto* prod = new QVBoxLayout(production);
+    auto* kinds = new QHBoxLayout;
+    optBuildBuilding_ = new QRadioButton("Bu&ilding", production);
+    optBuildBuilding_->setObjectName("optBuildType");
+    optBuildUnit_ = new QRadioButton("Unit", production);
+    optBuildUnit_->setObjectName("optBuildTypeUnit");
+    kinds->addWidget(optBuildBuilding_);
+    kinds->addWidget(optBuildUnit_);
+    prod->addLayout(kinds);
+    lstBLDG_ = combo(production, "lstBLDG", cityField("ConstructID"));
+    prod->addWidget(lstBLDG_);
+    bindings_.push_back({"optBuildType", "CITY", "ConstructType"});
+    const auto buildType = [this](int type) {
+        if (filling_) return;
+        setField("CITY", selectedCity(), "ConstructType", QString::number(type));
+    };
+    connect(optBuildBuilding_, &QRadioButton::clicked, this, [buildType] { buildType(kBuildBuilding); });
+    connect(optBuildUnit_, &QRadioButton::clicked, this, [buildType] { buildType(kBuildUnit); });
+    auto* queueLabel = new QLabel("&Queue:", production);
+    lstQueue_ = new QListWidget(production);
+    lstQueue_->setObjectName("lstQueue");
+    lstQueue_->setMaximumHeight(90);
+    queueLabel->setBuddy(lstQueue_);
+    prod->addWidget(queueLabel);
+    prod->addWidget(lstQueue_);
+    middle->addWidget(production);
+    middle->addStretch();
+
+    auto* right = new QVBoxLayout;
+    layout->addLayout(right, 3);
+    auto* buildings = new QGroupBox("Buildings", page);
+    buildings->setObjectName("fraCityBuildings");
+    auto* bl = new QFormLayout(buildings);
+    lstCITYBLDG_ = new QListWidget(buildings);
+    lstCITYBLDG_->setObjectName("lstCITYBLDG");
+    connect(lstCITYBLDG_, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) showCityBuilding();
+    });
+    const auto binf = [this](bool culture) {
+        return [this, culture](int v) {
+            const int c = selectedCity();
+            const int b = currentData(lstCITYBLDG_);
+            if (c < 0 || b < 0) return;
+            const auto& info = saveDocument()->model().City(c).BuildingInformation;
+            if (b < info.Count() && (culture ? info.Culture(b) : info.YearBuilt(b)) == v) return;
+            run([&](edit::SaveDocument& d) {
+                if (culture)
+                    setBuildingCulture(d, c, b, v);
+                else
+                    setBuildingYear(d, c, b, v);
+            });
+        };
+    };
+    txtImprovementYear_ = spin(buildings, "txtImprovementYear", kMinLong, kMaxLong, binf(false));
+    txtImprovementCulture_ = spin(buildings, "txtImprovementCulture", kMinLong, kMaxLong, binf(true));
+    bl->addRow(lstCITYBLDG_);
+    bl->addRow("Year buil&t:", txtImprovementYear_);
+    bl->addRow("Culture:", txtImprovementCulture_);
+    right->addWidget(buildings, 1);
+
+    auto* citizens = new QGroupBox("Citizens", page);
+    citizens->setObjectName("fraCitizens");
+    auto* cl = new QVBoxLayout(citizens);
+    lstCitizen_ = new QListWidget(citizens);
+    lstCitizen_->setObjectName("lstCitizen");
+    cl->addWidget(lstCitizen_);
+    auto* cb = new QHBoxLayout;
+    auto* addC = new QPushButton("Add citi&zen", citizens);
+    addC->setObjectName("cmdCTZNAdd");
+    auto* killC = new QPushButton("&Kill citizen", citizens);
+    killC->setObjectName("cmdCTZNKill");
+    cb->addWidget(addC);
+    cb->addWidget(killC);
+    cl->addLayout(cb);
+    connect(addC, &QPushButton::clicked, this, [this] { addCitizen(); });
+    connect(killC, &QPushButton::clicked, this, [this] { killCitizen(); });
+    right->addWidget(citizens, 1);
+    return page;
+}
+
+void SaveEditorWindow::deleteCity() {
+    const int c = selectedCity();
+    if (c < 0) return;
+    const int row = lstCITY_->currentRow();
+    if (run([&](edit::SaveDocument& d) { saveeditor::deleteCity(d, c); }))
+        lstCITY_->setCurrentRow(std::min(row, lstCITY_->count() - 1));
+}
+
+void SaveEditorWindow::addCitizen() {
+    const int c = selectedCity();
+    if (c < 0) return;
+    int added = -1;
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addCitizen(d, c); }))
+        lstCitizen_->setCurrentRow(added);
+}
+
+void SaveEditorWindow::killCitizen() {
+    const int c = selectedCity();
+    const int z = lstCitizen_->currentRow();
+    if (c < 0 || z < 0) return;
+    if (run([&](edit::SaveDocument& d) { saveeditor::killCitizen(d, c, z); }))
+        lstCitizen_->setCurrentRow(std::min(z, lstCitizen_->count() - 1));
+}
+
+void SaveEditorWindow::renameCity() {
+    const int c = selectedCity();
+    if (c < 0) return;
+    const FieldText t = toGameText(codePage_, txtCityName_->text().trimmed(), 24);
+    if (!t.ok()) {
+        context().diagnostics.message(t.problem);
+        return;
+    }
+    run([&](edit::SaveDocument& d) { saveeditor::renameCity(d, c, t.bytes); });
+}
+
+int SaveEditorWindow::selectedCity() const {
+    return currentData(lstCITY_);
+}
+
+void SaveEditorWindow::selectCity(int index) {
+    commitTyped();
+    selectData(lstCITY_, index);
+}
+
+void SaveEditorWindow::refreshCityList() {
+    const edit::SaveDocument* doc = saveDocument();
+    const int now = selectedCity();
+    filling_ = true;
+    lstCITY_->clear();
+    if (doc && doc->model().Tail().restRead()) {
+        // With the filter in use, the cities it selects.
+        for (int32_t c : selectCities(doc->model(), filterInUse() ? cityFilter_ : CityFilter{})) {
+            auto* item = new QListWidgetItem(
+                QStringLiteral("%1: %2").arg(c).arg(fromGameText(codePage_, cityLabel(doc->model(), c))),
+                lstCITY_);
+            item->setData(Qt::UserRole, int(c));
+        }
+    }
+    selectData(lstCITY_, now);
+    filling_ = false;
+}
+
+void SaveEditorWindow::showCity() {
+    edit::SaveDocument* doc = saveDocument();
+    const int c = selectedCity();
+    filling_ = true;
+    const bool has = doc && c >= 0;
+    lstCITYBLDG_->clear();
+    lblFounded_->clear();
+    lstQueue_->clear();
+    lstCitizen_->clear();
+    txtCityName_->clear();
+    if (has) {
+        SaveFile& save = doc->model();
+        const SAVE_City& city = save.City(c);
+        txtCityName_->setText(fromGameText(codePage_, city.Name()));
+        setCurrentData(lstCityOwner_, city.Owner());
+        txtCITYX_->setValue(city.X());
+        txtCITYY_->setValue(city.Y());
+        txtFounded_->setValue(city.Founded());
+        lblFounded_->setText(QString::fromStdString(sge::foundedText(save, c)));
+        txtFood_->setValue(city.Food());
+        txtShields_->setValue(city.Shields());
+        txtPollution_->setValue(city.Part1.Pollution);
+        const bool unit = city.BuildType() == kBuildUnit;
+        optBuildUnit_->setChecked(unit);
+        optBuildBuilding_->setChecked(!unit);
+        fillRuleCombo(lstBLDG_, unit ? SectionId::PRTO : SectionId::BLDG);
+        setCurrentData(lstBLDG_, city.BuildID());
+        const QStringList buildings = ruleNames(SectionId::BLDG);
+        const QStringList units = ruleNames(SectionId::PRTO);
+        for (int b = 0; b < buildings.size(); ++b)
+            if (city.BuildingBuilt.Bit(b)) {
+                auto* item = new QListWidgetItem(buildings[b], lstCITYBLDG_);
+                item->setData(Qt::UserRole, b);
+            }
+        for (int q = 0; q < city.QueuesUsed() && q < int(city.Part5.QueueBuildID.size()); ++q) {
+            const int id = city.Part5.QueueBuildID[size_t(q)];
+            const bool queuedUnit = city.Part5.QueueBuildType[size_t(q)] == kBuildUnit;
+            const QStringList& names = queuedUnit ? units : buildings;
+            lstQueue_->addItem(id >= 0 && id < names.size() ? names[id] : QString::number(id));
+        }
+        const QStringList races = ruleNames(SectionId::RACE);
+        for (int z = 0; z < city.Citizens.Count(); ++z) {
+            const auto& ctzn = city.Citizens.Citizens[size_t(z)];
+            const QString nation = ctzn.Nationality >= 0 && ctzn.Nationality < races.size()
+                                       ? races[ctzn.Nationality]
+                                       : QString::number(ctzn.Nationality);
+            lstCitizen_->addItem(sgeText(kCitizenText, "Citizen %1 (%2), born %3")
+                                     .replace("%1", QString::number(z + 1))
+                                     .replace("%2", nation)
+                                     .replace("%3", QString::number(ctzn.BirthDate)));
+        }
+    }
+    enableOrBlank(has, {txtCityName_, lstCityOwner_, txtCITYX_, txtCITYY_, txtFounded_, txtFood_, txtShields_,
+                        txtPollution_, lstBLDG_});
+    filling_ = false;
+    showCityBuilding();
+}
+
+void SaveEditorWindow::showCityBuilding() {
+    edit::SaveDocument* doc = saveDocument();
+    const int c = selectedCity(), b = currentData(lstCITYBLDG_);
+    filling_ = true;
+    const bool has = doc && c >= 0 && b >= 0 && b < doc->model().City(c).BuildingInformation.Count();
+    enableOrBlank(has, {txtImprovementYear_, txtImprovementCulture_});
+    if (has) {
+        const auto& info = doc->model().City(c).BuildingInformation;
+        txtImprovementYear_->setValue(info.YearBuilt(b));
+        txtImprovementCulture_->setValue(info.Culture(b));
+    }
+    filling_ = false;
+}
+
+}  // namespace vorn::saveeditor

@@ -1,0 +1,210 @@
+// The diplomacy page: the relations of a pair of players and their deals.
+#include "tools/saveeditor/save_editor_window.h"
+
+#include "tools/saveeditor/save_editor_parts_window.h"
+
+namespace vorn::saveeditor {
+
+using namespace detail;
+
+QWidget* SaveEditorWindow::buildDiplomacyPage() {
+    auto* page = new QWidget;
+    tag(page, "Filter=0;Batch=0");
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    layout->addLayout(left, 3);
+    auto* pair = new QFormLayout;
+    lstDiploA_ = combo(page, "lstDiploA", {});
+    lstDiploB_ = combo(page, "lstDiploB", {});
+    pair->addRow("P&layer:", lstDiploA_);
+    pair->addRow("&Towards:", lstDiploB_);
+    left->addLayout(pair);
+    for (QComboBox* box : {lstDiploA_, lstDiploB_})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (!filling_) showDiplomacy();
+        });
+
+    auto* relations = new QGroupBox("Relations", page);
+    relations->setObjectName("frmRelations");
+    auto* rf = new QFormLayout(relations);
+    chkContact_ = new QCheckBox("C&ontact", relations);
+    chkContact_->setObjectName("chkContact");
+    chkEmbassy_ = new QCheckBox("Embassy", relations);
+    chkEmbassy_->setObjectName("chkEmbassy");
+    chkSpy_ = new QCheckBox("&Spy", relations);
+    chkSpy_->setObjectName("chkSpy");
+    chkWar_ = new QCheckBox("At &war", relations);
+    chkWar_->setObjectName("chkWar");
+    // What the pair's relation holds now; only a change becomes an edit.
+    const auto relation = [this](Relation r, int v) {
+        const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+        if (filling_ || a < 0 || b < 0 || relationValue(saveDocument()->model(), a, b, r) == v) return;
+        run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); });
+    };
+    const auto flag = [this, relation](QCheckBox* box, Relation r) {
+        connect(box, &QCheckBox::clicked, this, [relation, r](bool on) { relation(r, on ? 1 : 0); });
+    };
+    flag(chkContact_, Relation::Contact);
+    flag(chkEmbassy_, Relation::Embassy);
+    flag(chkSpy_, Relation::Spy);
+    flag(chkWar_, Relation::War);
+    const auto number = [this, relation](const char* name, Relation r) {
+        return spin(nullptr, name, kMinLong, kMaxLong, [relation, r](int v) { relation(r, v); });
+    };
+    txtRefuseContact_ = number("txtRefuseContact", Relation::RefuseContact);
+    txtWW_ = number("txtWW", Relation::WarWeariness);
+    auto* checks = new QHBoxLayout;
+    for (QCheckBox* c : {chkContact_, chkEmbassy_, chkSpy_, chkWar_}) checks->addWidget(c);
+    rf->addRow(checks);
+    rf->addRow("&Refuses contact:", txtRefuseContact_);
+    rf->addRow("War weari&ness:", txtWW_);
+    left->addWidget(relations);
+
+    auto* deals = new QGroupBox("Deals", page);
+    deals->setObjectName("fraDeals");
+    auto* dl = new QVBoxLayout(deals);
+    picDiplomacyDeal_ = new QListWidget(deals);
+    picDiplomacyDeal_->setObjectName("picDiplomacyDeal");
+    dl->addWidget(picDiplomacyDeal_, 1);
+    connect(picDiplomacyDeal_, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) showDeal();
+    });
+    auto* edit = new QWidget(deals);
+    edit->setObjectName("picDiploEdit");
+    auto* ef = new QHBoxLayout(edit);
+    ef->setContentsMargins(0, 0, 0, 0);
+    txtDealType_ = spin(edit, "txtDealType", kMinLong, kMaxLong, [](int) {});
+    txtDealData1_ = spin(edit, "txtDealData1", kMinLong, kMaxLong, [](int) {});
+    txtDealData2_ = spin(edit, "txtDealEnd", kMinLong, kMaxLong, [](int) {});
+    for (auto [text, box] : {std::pair{"T&ype:", txtDealType_}, std::pair{"Data &1:", txtDealData1_},
+                             std::pair{"Data &2:", txtDealData2_}}) {
+        auto* l = new QLabel(text, edit);
+        l->setBuddy(box);
+        ef->addWidget(l);
+        ef->addWidget(box, 1);
+    }
+    dl->addWidget(edit);
+    auto* db = new QHBoxLayout;
+    auto* addD = new QPushButton("Add deal entry", deals);
+    addD->setObjectName("cmdAddDeal");
+    auto* delD = new QPushButton("Delete deal entry", deals);
+    delD->setObjectName("cmdDeleteDeal");
+    auto* back = new QPushButton("Bac&k to deals", deals);
+    back->setObjectName("cmdBackToDeals");
+    db->addWidget(addD);
+    db->addWidget(delD);
+    db->addWidget(back);
+    dl->addLayout(db);
+    connect(addD, &QPushButton::clicked, this, [this] { addDeal(); });
+    connect(delD, &QPushButton::clicked, this, [this] { deleteDeal(); });
+    connect(back, &QPushButton::clicked, this, [this] {
+        picDiplomacyDeal_->setCurrentRow(-1);
+        picDiplomacyDeal_->setFocus();
+    });
+    left->addWidget(deals, 1);
+
+    auto* chart = new QGroupBox("All players", page);
+    chart->setObjectName("fraDiplomacy");
+    auto* cl = new QVBoxLayout(chart);
+    picDiplomacy_ = new RelationsChart(chart);
+    picDiplomacy_->setObjectName("picDiplomacy");
+    cl->addWidget(picDiplomacy_, 1);
+    auto* legend = new QLabel("Blue: contact   Green: embassy   Red: war", chart);
+    legend->setObjectName("lblDiplomacyLegend");
+    cl->addWidget(legend);
+    layout->addWidget(chart, 2);
+    return page;
+}
+
+void SaveEditorWindow::addDeal() {
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    if (a < 0 || b < 0) return;
+    const SAVE_Player_Diplomacy_Entry entry{txtDealType_->value(), txtDealData1_->value(),
+                                            txtDealData2_->value()};
+    int32_t added = -1;
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addDeal(d, a, b, entry); }))
+        picDiplomacyDeal_->setCurrentRow(added);
+}
+
+void SaveEditorWindow::deleteDeal() {
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    const int e = picDiplomacyDeal_->currentRow();
+    if (a < 0 || b < 0 || e < 0) return;
+    run([&](edit::SaveDocument& d) { removeDeal(d, a, b, e); });
+}
+
+// The kinds of deal entries are named in the diplomacy data editor's section: a save keeps its deals
+// the same way.
+QString SaveEditorWindow::dealKindName(int32_t kind) const {
+    const LanguageTable& lang = context().language;
+    const int section = lang.FindSubsection(lang.FindSection("CDDDEALITEMS"), QStringLiteral("NAMES"));
+    const QString fallback = QStringLiteral("Kind %1").arg(kind);
+    if (kind < diplomacy::kFirstDealItemKind || kind > diplomacy::kLastDealItemKind) return fallback;
+    return lang.GetString(section, kind - diplomacy::kFirstDealItemKind, fallback, true);
+}
+
+void SaveEditorWindow::showDiplomacy() {
+    edit::SaveDocument* doc = saveDocument();
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    filling_ = true;
+    const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;
+    const bool has = pa && b >= 0 && b < SAVE_Player::kSlots;
+    enableOrBlank(has,
+                  {chkContact_, chkEmbassy_, chkSpy_, chkWar_, txtRefuseContact_, txtWW_, picDiplomacyDeal_});
+    picDiplomacyDeal_->clear();
+    if (has) {
+        chkContact_->setChecked(pa->Contact[size_t(b)] != 0);
+        chkEmbassy_->setChecked(pa->Embassy[size_t(b)] != 0);
+        chkSpy_->setChecked(pa->Spy[size_t(b)] != 0);
+        chkWar_->setChecked(pa->WarStatus[size_t(b)] != 0);
+        txtRefuseContact_->setValue(pa->RefuseContact[size_t(b)]);
+        txtWW_->setValue(pa->WarWeariness[size_t(b)]);
+        const SAVE_Player_Diplomacy& deals = pa->Deals[size_t(b)];
+        for (int e = 0; e < deals.NumberOfEntries(); ++e) {
+            const auto d = sge::dealLine(doc->model(), a, b, e);
+            if (!d) continue;
+            QString line = sgeText(kDealText, "%1: %2 with %3, %4, %5")
+                               .replace("%1", QString::number(e))
+                               .replace("%2", dealKindName(d->kind))
+                               .replace("%3", fromGameText(codePage_, d->party))
+                               .replace("%4", QString::number(d->data1))
+                               .replace("%5", QString::number(d->data2));
+            if (!d->endDate.empty())
+                line += ' ' +
+                        sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
+            picDiplomacyDeal_->addItem(line);
+        }
+    }
+    if (doc) {
+        SaveFile* save = &doc->model();
+        picDiplomacy_->setRelations(
+            usedSlots(),
+            [save](int x, int y) {
+                const SAVE_Player* p = save->Player(x);
+                if (!p) return RelationsChart::None;
+                if (p->WarStatus[size_t(y)]) return RelationsChart::War;
+                if (p->Embassy[size_t(y)]) return RelationsChart::Embassy;
+                if (p->Contact[size_t(y)]) return RelationsChart::Contact;
+                return RelationsChart::None;
+            },
+            a, b);
+    } else {
+        picDiplomacy_->setRelations({}, {}, -1, -1);
+    }
+    filling_ = false;
+    showDeal();
+}
+
+void SaveEditorWindow::showDeal() {
+    edit::SaveDocument* doc = saveDocument();
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    const int e = picDiplomacyDeal_->currentRow();
+    const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;
+    if (!pa || b < 0 || e < 0 || e >= pa->Deals[size_t(b)].NumberOfEntries()) return;
+    const auto& d = pa->Deals[size_t(b)].Entry(e);
+    txtDealType_->setValue(d.EntryType);
+    txtDealData1_->setValue(d.Data1);
+    txtDealData2_->setValue(d.Data2);
+}
+
+}  // namespace vorn::saveeditor
