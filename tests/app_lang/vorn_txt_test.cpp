@@ -94,7 +94,7 @@ TEST_F(ShippedLanguage, DialogsStatusAndCaptions) {
     const int settings = table.FindSection("SETTINGSOVERRIDE");
     EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "BUTTONS")), 2);
     EXPECT_EQ(table.GetString(table.FindSubsection(settings, "LABELS"), 0), "Language:");
-    EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "OPTIONS")), 7);
+    EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "OPTIONS")), 8);
     // The common texts of tool windows, and the map view's status line down to its last terrain.
     EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 4);
     const int map = table.FindSection("MAPVIEWSTRINGS");

@@ -254,12 +254,13 @@ void PediaWindow::buildControls() {
         // Words typed in edit mode go in first, as their own Undo step: every change shows the
         // article anew, the picture entry's field with it, so that is read before.
         const std::string entry = toGame(item->text()), lines = toGame(txtIconEntry_->toPlainText());
-        if (!storeEdits()) return;
-        try {
-            doc->setIconLines(entry, lines);
-        } catch (const std::exception& e) {
-            context().diagnostics.message(e.what());
+        // The entry is Set below, once.
+        txtIconEntry_->document()->setModified(false);
+        if (!storeEdits()) {
+            txtIconEntry_->document()->setModified(true);
+            return;
         }
+        storeIconLines(entry, lines);
     });
 }
 
@@ -568,7 +569,12 @@ void PediaWindow::showIconEntry() {
 bool PediaWindow::storeIconEntry() {
     PediaDocument* doc = pediaDocument();
     if (!doc || iconShown_.isEmpty() || !txtIconEntry_->document()->isModified()) return true;
-    const std::string key = toGame(iconShown_), lines = toGame(txtIconEntry_->toPlainText());
+    return storeIconLines(toGame(iconShown_), toGame(txtIconEntry_->toPlainText()));
+}
+
+bool PediaWindow::storeIconLines(const std::string& key, const std::string& lines) {
+    PediaDocument* doc = pediaDocument();
+    if (!doc) return true;
     txtIconEntry_->document()->setModified(false);
     try {
         doc->setIconLines(key, lines);
@@ -593,14 +599,18 @@ void PediaWindow::setEditMode(bool on) {
 }
 
 bool PediaWindow::storeEdits() {
-    if (!storeIconEntry()) return false;
     PediaDocument* doc = pediaDocument();
+    // Picture lines typed are read first too: storing the article shows it anew, the field with it.
+    std::optional<std::pair<std::string, std::string>> icon;
+    if (doc && !iconShown_.isEmpty() && txtIconEntry_->document()->isModified())
+        icon.emplace(toGame(iconShown_), toGame(txtIconEntry_->toPlainText()));
+    const auto storeIcon = [&] { return !icon || storeIconLines(icon->first, icon->second); };
     // What the plain views show, edit mode being left or not.
-    if (!doc || shownKey_.isEmpty() || textStack_[0]->currentIndex() != 1) return true;
+    if (!doc || shownKey_.isEmpty() || textStack_[0]->currentIndex() != 1) return storeIcon();
     try {
         const std::string key = toGame(shownKey_);
         const Article* a = doc->book().find(key);
-        if (!a) return true;
+        if (!a) return storeIcon();
         const std::string articleKey = a->key;
         // Everything is read before the first change: each change shows the article anew.
         const std::string title = toGame(txtTitle_->text());
@@ -618,7 +628,7 @@ bool PediaWindow::storeEdits() {
         context().diagnostics.message(e.what());
         return false;
     }
-    return true;
+    return storeIcon();
 }
 
 bool PediaWindow::save(PediaFiles which) {

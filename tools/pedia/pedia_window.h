@@ -79,6 +79,7 @@ private:
     void showIconEntry();
     // The lines typed for the icon entry shown and not yet set, set before another is shown.
     bool storeIconEntry();
+    bool storeIconLines(const std::string& key, const std::string& lines);
     void navigateTo(const QString& key, bool record);
     void followLink(QTextBrowser* view, const QUrl& url);
     QPlainTextEdit* editedText() const;
