@@ -54,7 +54,8 @@ Answer QtMessageBoxes::question(const QString& title, const QString& text, Butto
     QMessageBox::StandardButtons standard = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel) standard |= QMessageBox::Cancel;
     if (buttons == Buttons::OkCancel) standard = QMessageBox::Ok | QMessageBox::Cancel;
-    if (buttons == Buttons::SaveDiscardCancel) standard = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    if (buttons == Buttons::SaveDiscardCancel)
+        standard = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, title, text, standard, owner());
     plainText(box);
     if (buttons == Buttons::SaveDiscardCancel) {

@@ -112,7 +112,8 @@ bool ToolWindow::confirmDiscard() {
 }
 
 QString ToolWindow::unsavedName() const {
-    if (const edit::Document* d = document(); d && !d->path().empty() && (slot_->isDirty() || !hasUnsavedWork()))
+    if (const edit::Document* d = document();
+        d && !d->path().empty() && (slot_->isDirty() || !hasUnsavedWork()))
         return QString::fromStdU16String(d->path().filename().u16string());
     return toolString(kUnsavedWorkText, "the changes of this window");
 }
@@ -136,7 +137,8 @@ void ToolWindow::tellDone(const QString& text) {
 
 QString ToolWindow::savedText(const QString& fileName, int files) const {
     if (files > 1)
-        return SubstituteArgs(toolString(kSavedFilesText, "Saved $1 ($2 files)"), {fileName, QString::number(files)});
+        return SubstituteArgs(toolString(kSavedFilesText, "Saved $1 ($2 files)"),
+                              {fileName, QString::number(files)});
     return SubstituteArgs(toolString(kSavedText, "Saved $1"), {fileName});
 }
 

@@ -29,7 +29,9 @@ public:
 
     // Called with each file before it is written or removed; it may throw to stop the transaction
     // (a cancelled save), which is then rolled back like a failed write.
-    void setBeforeEachFile(std::function<void(const std::filesystem::path&)> hook) { beforeEach_ = std::move(hook); }
+    void setBeforeEachFile(std::function<void(const std::filesystem::path&)> hook) {
+        beforeEach_ = std::move(hook);
+    }
 
     // Makes the folder and those above it that are missing.
     void makeFolder(const std::filesystem::path& folder);

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QStatusBar>
-#include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/platform/app_diagnostics.h"

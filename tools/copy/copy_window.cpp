@@ -267,16 +267,14 @@ void CopyWindow::buildControls() {
         } else if (s.id == SectionId::PRTO) {
             s.renameCheck = chkRenameUnits_;
             s.renameField = txtUnitRename_;
-            std::tie(s.keyCheck, s.keyField) =
-                addNameBox(s.id, "chkUnitChangeID", "txtUnitID", kChangeKeyText, "Change Civilopedia Entry to");
+            std::tie(s.keyCheck, s.keyField) = addNameBox(s.id, "chkUnitChangeID", "txtUnitID",
+                                                          kChangeKeyText, "Change Civilopedia Entry to");
         } else if (s.id == SectionId::TECH || s.id == SectionId::RACE) {
             const QString tag = s.id == SectionId::TECH ? "TECH" : "RACE";
-            std::tie(s.renameCheck, s.renameField) =
-                addNameBox(s.id, "chk" + tag + "Rename", "txt" + tag + "Rename", kRenameText,
-                           "Rename the copies to");
-            std::tie(s.keyCheck, s.keyField) =
-                addNameBox(s.id, "chk" + tag + "ChangeID", "txt" + tag + "ID",
-                           kChangeKeyText, "Change Civilopedia Entry to");
+            std::tie(s.renameCheck, s.renameField) = addNameBox(
+                s.id, "chk" + tag + "Rename", "txt" + tag + "Rename", kRenameText, "Rename the copies to");
+            std::tie(s.keyCheck, s.keyField) = addNameBox(s.id, "chk" + tag + "ChangeID", "txt" + tag + "ID",
+                                                          kChangeKeyText, "Change Civilopedia Entry to");
         }
     }
 
@@ -372,7 +370,8 @@ void CopyWindow::buildMenus() {
 }
 
 std::pair<QCheckBox*, QLineEdit*> CopyWindow::addNameBox(SectionId id, const QString& checkName,
-                                                         const QString& fieldName, int text, const QString& fallback) {
+                                                         const QString& fieldName, int text,
+                                                         const QString& fallback) {
     QGroupBox* box = frame(id);
     auto* check = new QCheckBox(ctString(text, fallback), box);
     check->setObjectName(checkName);
@@ -399,7 +398,8 @@ void CopyWindow::resetCopyBoxes() {
 }
 
 QString CopyWindow::ctString(int n, const QString& fallback) const {
-    const QString text = context().language.GetString(context().language.FindSection("CTSTRINGS"), n, fallback, true);
+    const QString text =
+        context().language.GetString(context().language.FindSection("CTSTRINGS"), n, fallback, true);
     return text.isEmpty() ? fallback : text;
 }
 
@@ -627,7 +627,8 @@ bool CopyWindow::copySelected() {
         const QListWidgetItem* item = s->list->currentItem();
         if (!ok || count <= 0 || !item) continue;
         CopyRequest request{id, item->data(Qt::UserRole).toInt(), count, {}, {}};
-        if (s->keyCheck && s->keyCheck->isChecked()) request.pediaKey = s->keyField->text().trimmed().toStdString();
+        if (s->keyCheck && s->keyCheck->isChecked())
+            request.pediaKey = s->keyField->text().trimmed().toStdString();
         if (s->renameCheck && s->renameCheck->isChecked())
             request.name = s->renameField->text().trimmed().toStdString();
         try {
@@ -713,9 +714,10 @@ bool CopyWindow::importMap() {
     const auto path = openFileDialog(context(), this, 13, scenarioFilters());
     if (!path) return false;
     // The file is written at once: asked first.
-    if (context().diagnostics.ask(popup::kImportMapNow,
-                                  {QFileInfo(*path).fileName().toStdString(), pathText(doc->path().filename()).toStdString()},
-                                  Buttons::OkCancel) != Answer::Yes)
+    if (context().diagnostics.ask(
+            popup::kImportMapNow,
+            {QFileInfo(*path).fileName().toStdString(), pathText(doc->path().filename()).toStdString()},
+            Buttons::OkCancel) != Answer::Yes)
         return false;
     std::unique_ptr<BIC2> source = readScenarioFile(*files_, context().diagnostics, *path);
     if (!source) return false;

@@ -113,8 +113,8 @@ private:
     bool saveNow();
     void showRefused(const std::exception& e);
     // A tick with the field it enables, in a section frame; captions from "CTSTRINGS".
-    std::pair<QCheckBox*, QLineEdit*> addNameBox(SectionId id, const QString& checkName, const QString& fieldName,
-                                                 int text, const QString& fallback);
+    std::pair<QCheckBox*, QLineEdit*> addNameBox(SectionId id, const QString& checkName,
+                                                 const QString& fieldName, int text, const QString& fallback);
     // Another file: the names, keys and numbers typed for the last one go.
     void resetCopyBoxes();
     // Writes the scenario and the game's files with a progress window whose Cancel takes the

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,19 +14,18 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QFileInfo>
 #include <filesystem>
 
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/map_view.h"
 #include "gametext/pedia_text.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/start_positions.h"
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/copy/copy_window.h"
-#include "ops/copy/map_operations.h"
-#include "ops/copy/start_positions.h"
 #include "tools/tool_list.h"
 
 namespace vorn::test {
@@ -182,7 +182,8 @@ TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
     EXPECT_EQ(saved->PRTOS().Item(*sapper).icon, saved->PRTOS().Item(engineer).icon);
     EXPECT_TRUE(fs::is_regular_file(game_ / "Art" / "Units" / "Sapper" / "Sapper.ini"));
     EXPECT_TRUE(fs::exists(toPath(file + ".BAK"))) << "the file replaced is kept";
-    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq (")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq ("))
+        << w->statusBar()->currentMessage().toStdString();
 }
 
 // A copy of each kind that takes a new name and civilopedia key, through the window's boxes, saved
@@ -200,10 +201,14 @@ TEST_F(CopyWindowTest, RenamedCopiesOfEachKindGetTheirKeyAndEntries) {
         const char* newKey;
     };
     const Case cases[] = {
-        {SectionId::BLDG, "expanded/James's Mod.biq", "Temple", "chkBLDGRename", "chkBLDGChangeID", "Shrine", "BLDG_Shrine"},
-        {SectionId::PRTO, "expanded/James's Mod.biq", "Engineer", "chkRenameUnits", "chkUnitChangeID", "Sapper", "PRTO_Sapper"},
-        {SectionId::TECH, "expanded/James's Mod.biq", "Masonry", "chkTECHRename", "chkTECHChangeID", "Stonecraft", "TECH_Stonecraft"},
-        {SectionId::RACE, "scenarios/Long Winded Changes v0.01 (BIC 2.05).bic", "Rome", "chkRACERename", "chkRACEChangeID", "Latium", "RACE_LATINS"},
+        {SectionId::BLDG, "expanded/James's Mod.biq", "Temple", "chkBLDGRename", "chkBLDGChangeID", "Shrine",
+         "BLDG_Shrine"},
+        {SectionId::PRTO, "expanded/James's Mod.biq", "Engineer", "chkRenameUnits", "chkUnitChangeID",
+         "Sapper", "PRTO_Sapper"},
+        {SectionId::TECH, "expanded/James's Mod.biq", "Masonry", "chkTECHRename", "chkTECHChangeID",
+         "Stonecraft", "TECH_Stonecraft"},
+        {SectionId::RACE, "scenarios/Long Winded Changes v0.01 (BIC 2.05).bic", "Rome", "chkRACERename",
+         "chkRACEChangeID", "Latium", "RACE_LATINS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(sectionTag(c.section));
@@ -232,8 +237,10 @@ TEST_F(CopyWindowTest, RenamedCopiesOfEachKindGetTheirKeyAndEntries) {
             ASSERT_TRUE(check) << box;
             EXPECT_FALSE(check->text().isEmpty());
             QTest::mouseClick(check, Qt::LeftButton);
-            auto* field = w->findChild<QLineEdit*>(
-                QString(box).replace("chk", "txt").replace("ChangeID", "ID").replace("RenameUnits", "UnitRename"));
+            auto* field = w->findChild<QLineEdit*>(QString(box)
+                                                       .replace("chk", "txt")
+                                                       .replace("ChangeID", "ID")
+                                                       .replace("RenameUnits", "UnitRename"));
             ASSERT_TRUE(field && field->isEnabled()) << box;
             QTest::keyClicks(field, text);
         }
@@ -255,7 +262,8 @@ TEST_F(CopyWindowTest, RenamedCopiesOfEachKindGetTheirKeyAndEntries) {
         EXPECT_TRUE(pediaText.contains(c.newKey));
         EXPECT_TRUE(pediaText.contains("DESC_" + std::string(c.newKey)));
         if (c.section == SectionId::PRTO) {
-            EXPECT_TRUE(fs::is_regular_file(game_ / "Art" / "Units" / c.name / (std::string(c.name) + ".ini")));
+            EXPECT_TRUE(
+                fs::is_regular_file(game_ / "Art" / "Units" / c.name / (std::string(c.name) + ".ini")));
         }
         for (const fs::path& p : {toPath(file), pedia}) {
             fs::path bak = p;
@@ -267,7 +275,8 @@ TEST_F(CopyWindowTest, RenamedCopiesOfEachKindGetTheirKeyAndEntries) {
 
         // Another file: the boxes are empty and off again.
         ASSERT_TRUE(w->loadScenario(scenarioCopy("scenarios/Custom Rules Only.biq")));
-        for (const auto& box : {c.rename, c.key}) EXPECT_FALSE(w->findChild<QCheckBox*>(box)->isChecked()) << box;
+        for (const auto& box : {c.rename, c.key})
+            EXPECT_FALSE(w->findChild<QCheckBox*>(box)->isChecked()) << box;
         EXPECT_TRUE(w->countField(c.section)->text().isEmpty());
     }
 }

@@ -268,7 +268,8 @@ TEST_F(UnitWizardWindowTest, FinishesOverExistingBackupsAndKeepsThem) {
         if (name.starts_with("James's Mod.biq.") && name != "James's Mod.biq.BAK") ++dated;
     }
     EXPECT_EQ(dated, 1) << "the scenario replaced is kept beside the old backup";
-    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq (")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq ("))
+        << w->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(UnitWizardWindowTest, TheToolListOpensTheWizardOnAScenario) {
