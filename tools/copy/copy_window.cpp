@@ -255,7 +255,6 @@ void CopyWindow::buildControls() {
         connect(chkRenameUnits_, &QCheckBox::toggled, txtUnitRename_, &QLineEdit::setEnabled);
     }
 
-    // Four columns: buildings, units, technologies over civilizations, citizens over resources.
     // A new name and key for the copies of the other kinds (made after the two above, whose
     // captions the language file numbers).
     for (Section& s : sections_) {
@@ -278,6 +277,7 @@ void CopyWindow::buildControls() {
         }
     }
 
+    // Four columns: buildings, units, technologies over civilizations, citizens over resources.
     grid->addWidget(bldg, 0, 0, 2, 1);
     grid->addWidget(prto, 0, 1, 2, 1);
     grid->addWidget(tech, 0, 2);
@@ -378,9 +378,11 @@ std::pair<QCheckBox*, QLineEdit*> CopyWindow::addNameBox(SectionId id, const QSt
     auto* field = new QLineEdit(box);
     field->setObjectName(fieldName);
     field->setEnabled(false);
-    // Below the list and the number, above the frame's picture.
+    // Below the list and the number, above the frame's picture; a name before a key.
     auto* layout = static_cast<QVBoxLayout*>(box->layout());
-    const int at = id == SectionId::BLDG || id == SectionId::PRTO ? layout->count() - 1 : layout->count();
+    const int at = id == SectionId::BLDG   ? layout->indexOf(chkBLDGChangeID_)
+                   : id == SectionId::PRTO ? layout->count() - 1
+                                           : layout->count();
     layout->insertWidget(at, check);
     layout->insertWidget(at + 1, field);
     connect(check, &QCheckBox::toggled, field, &QLineEdit::setEnabled);
