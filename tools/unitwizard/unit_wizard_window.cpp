@@ -874,7 +874,7 @@ bool UnitWizardWindow::enteredSomething() const {
 }
 
 void UnitWizardWindow::closeEvent(QCloseEvent* event) {
-    if (!ending() && enteredSomething() && !progressDialog()) {
+    if (!ending() && enteredSomething() && !working()) {
         const auto answer = QMessageBox::question(this, windowTitle(),
                                                   text(kDiscardQuestion,
                                                        "The unit you described has not been added, and what "
