@@ -45,8 +45,9 @@ enum class ToolLogKind : int {
 };
 
 enum class ErrorChoice { Abort, Retry, Ignore };
-enum class Answer { Yes, No, Cancel };
-enum class Buttons { YesNo, YesNoCancel, OkCancel };
+// Discard is the answer of Save / Discard / Cancel that goes on without saving; there Yes saves.
+enum class Answer { Yes, No, Cancel, Discard };
+enum class Buttons { YesNo, YesNoCancel, OkCancel, SaveDiscardCancel };
 
 // A run-time fault handed to the common error reporter.
 struct ErrorReport {
@@ -87,6 +88,9 @@ public:
     virtual void popup(int number, const std::vector<std::string>& args) = 0;
     // A message box with a fixed text that is not in the language file.
     virtual void message(std::string_view text) = 0;
+    // The same for something that went wrong (a file not read or not written): the box shows the
+    // error icon. A plain message where nobody looks at icons.
+    virtual void error(std::string_view text) { message(text); }
     // An entry of "ERRORMESSAGES", "$1".. replaced by args, written to the session log in `category`.
     virtual void languageError(LogCategory category, int number, const std::vector<std::string>& args) = 0;
     virtual ErrorChoice reportError(const ErrorReport& error) = 0;

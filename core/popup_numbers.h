@@ -52,6 +52,9 @@ inline constexpr int kNoOwnRules = 133;
 inline constexpr int kPaletteDamaged = 137;
 inline constexpr int kTooManyTiles = 138;
 inline constexpr int kNewVersion = 142;  // $1 newest version, $2 download page, $3 site name
+inline constexpr int kUnsavedNamed = 150;  // $1 what holds the changes; Save / Discard / Cancel
+inline constexpr int kRemoveMapNow = 151;  // $1 the scenario's file
+inline constexpr int kImportMapNow = 152;  // $1 the map's file, $2 the scenario's file
 }  // namespace vorn::popup
 
 namespace vorn {
@@ -112,6 +115,9 @@ inline constexpr int kPopupNumbersInUse[] = {
     popup::kPaletteDamaged,
     popup::kTooManyTiles,
     popup::kNewVersion,
+    popup::kUnsavedNamed,
+    popup::kRemoveMapNow,
+    popup::kImportMapNow,
 };
 
 }  // namespace vorn

@@ -44,16 +44,32 @@ void QtMessageBoxes::information(const QString& title, const QString& text) {
     box.exec();
 }
 
+void QtMessageBoxes::error(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner());
+    plainText(box);
+    box.exec();
+}
+
 Answer QtMessageBoxes::question(const QString& title, const QString& text, Buttons buttons) {
     QMessageBox::StandardButtons standard = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel) standard |= QMessageBox::Cancel;
     if (buttons == Buttons::OkCancel) standard = QMessageBox::Ok | QMessageBox::Cancel;
+    if (buttons == Buttons::SaveDiscardCancel)
+        standard = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, title, text, standard, owner());
     plainText(box);
+    if (buttons == Buttons::SaveDiscardCancel) {
+        // Enter and Escape lose nothing: the changes stay and the user goes back to them.
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     switch (box.exec()) {
         case QMessageBox::Yes:
         case QMessageBox::Ok:
+        case QMessageBox::Save:
             return Answer::Yes;
+        case QMessageBox::Discard:
+            return Answer::Discard;
         case QMessageBox::No:
             return Answer::No;
         case QMessageBox::Cancel:
@@ -112,6 +128,11 @@ void AppDiagnostics::popup(int number, const std::vector<std::string>& args) {
 void AppDiagnostics::message(std::string_view text) {
     wait();
     boxes_.information(QString::fromLatin1(kTitle), QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+void AppDiagnostics::error(std::string_view text) {
+    wait();
+    boxes_.error(QString::fromLatin1(kTitle), QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 void AppDiagnostics::languageError(LogCategory category, int number, const std::vector<std::string>& args) {

@@ -25,6 +25,8 @@ class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     virtual void information(const QString& title, const QString& text) = 0;
+    // Something went wrong: the box shows the error icon.
+    virtual void error(const QString& title, const QString& text) { information(title, text); }
     virtual Answer question(const QString& title, const QString& text, Buttons buttons) = 0;
     // Abort, Retry and Ignore; closing the box counts as Abort.
     virtual ErrorChoice critical(const QString& title, const QString& text) = 0;
@@ -38,6 +40,7 @@ class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
     void information(const QString& title, const QString& text) override;
+    void error(const QString& title, const QString& text) override;
     Answer question(const QString& title, const QString& text, Buttons buttons) override;
     ErrorChoice critical(const QString& title, const QString& text) override;
     std::optional<QString> password(const QString& title, const QString& prompt) override;
@@ -71,6 +74,7 @@ public:
     void toolLog(ToolLogKind kind, const std::vector<std::string>& args) override;
     void popup(int number, const std::vector<std::string>& args) override;
     void message(std::string_view text) override;
+    void error(std::string_view text) override;
     void languageError(LogCategory category, int number, const std::vector<std::string>& args) override;
     ErrorChoice reportError(const ErrorReport& error) override;
     Answer ask(int number, const std::vector<std::string>& args, Buttons buttons) override;

@@ -1,13 +1,16 @@
 #include "app/widgets/tool_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <algorithm>
+#include <memory>
 
 #include "app/lang/language.h"
 
@@ -101,7 +104,54 @@ QMenu* ToolWindow::editMenu() {
 
 bool ToolWindow::confirmDiscard() {
     if (!(slot_ && slot_->isDirty()) && !hasUnsavedWork()) return true;
-    return context_.diagnostics.ask(info_.unsavedQuestion, {}, Buttons::YesNo) == Answer::Yes;
+    const Answer a = context_.diagnostics.ask(info_.unsavedQuestion, {unsavedName().toStdString()},
+                                              Buttons::SaveDiscardCancel);
+    if (a == Answer::Discard) return true;
+    if (a == Answer::Yes) return saveBeforeDiscard();
+    return false;
+}
+
+QString ToolWindow::unsavedName() const {
+    if (const edit::Document* d = document();
+        d && !d->path().empty() && (slot_->isDirty() || !hasUnsavedWork()))
+        return QString::fromStdU16String(d->path().filename().u16string());
+    return toolString(kUnsavedWorkText, "the changes of this window");
+}
+
+bool ToolWindow::saveBeforeDiscard() {
+    edit::Document* d = document();
+    if (!d || !d->isDirty()) return !hasUnsavedWork();
+    const QString path = QString::fromStdU16String(d->path().u16string());
+    if (!d->save()) {
+        showError(path, d->lastError());
+        return false;
+    }
+    tellDone(savedText(QString::fromStdU16String(d->path().filename().u16string()), 1));
+    return true;
+}
+
+void ToolWindow::tellDone(const QString& text) {
+    statusBar()->showMessage(text);
+    log(text);
+}
+
+QString ToolWindow::savedText(const QString& fileName, int files) const {
+    if (files > 1)
+        return SubstituteArgs(toolString(kSavedFilesText, "Saved $1 ($2 files)"),
+                              {fileName, QString::number(files)});
+    return SubstituteArgs(toolString(kSavedText, "Saved $1"), {fileName});
+}
+
+QString ToolWindow::loadedText(const QString& fileName) const {
+    return SubstituteArgs(toolString(kLoadedText, "Loaded $1"), {fileName});
+}
+
+void ToolWindow::showError(const QString& path, const std::string& problem) const {
+    QString text = QString::fromStdString(problem);
+    if (!path.isEmpty() && !text.contains(path)) text = path + ": " + text;
+    // A refusal reads as a sentence.
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    context_.diagnostics.error(text.toStdString());
 }
 
 void ToolWindow::log(const QString& text) const {
@@ -129,7 +179,7 @@ void ToolWindow::closeForShutdown() {
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {
-    if (progress_) {
+    if (working_) {
         // Long work is still running in this window's event loop; it has to end first.
         event->ignore();
         return;
@@ -148,40 +198,61 @@ void ToolWindow::closeEvent(QCloseEvent* event) {
 
 bool ToolWindow::runWithProgress(const QString& label, const std::function<void(const ProgressFn&)>& work,
                                  bool cancellable) {
-    QProgressDialog dialog(label, QString(), 0, 0, this);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(progressDelayMs_);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    if (cancellable) {
-        auto* cancel = new QPushButton(toolString(kCancelText, "Cancel"), &dialog);
-        cancel->setObjectName("cmdCancel");
-        dialog.setCancelButton(cancel);
-    }
-    progress_ = &dialog;
+    // Made by the first report after the delay, not by a timer of its own: a timer would show the
+    // window-modal progress over a question asked meanwhile, which then takes no answer.
+    std::unique_ptr<QProgressDialog> dialog;
     bool cancelled = false;
+    QElapsedTimer started;
+    started.start();
     QElapsedTimer sinceEvents;
     sinceEvents.start();
+    const auto show = [&] {
+        dialog = std::make_unique<QProgressDialog>(label, QString(), 0, 0, this);
+        dialog->setObjectName("frmProgress");
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(0);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        if (cancellable) {
+            auto* cancel = new QPushButton(toolString(kCancelText, "Cancel"), dialog.get());
+            cancel->setObjectName("cmdCancel");
+            dialog->setCancelButton(cancel);
+        } else {
+            dialog->setCancelButton(nullptr);
+        }
+        progress_ = dialog.get();
+        dialog->show();
+    };
     const ProgressFn report = [&](int64_t done, int64_t total) {
-        // The bar counts in an int: large totals are shown in steps.
-        const int64_t divisor = std::max<int64_t>(1, total / 1000000 + 1);
-        dialog.setMaximum(int(std::max<int64_t>(total, 0) / divisor));
-        // Setting the value pumps the window's events; often enough to stay responsive, seldom
-        // enough not to slow the work down.
-        if (sinceEvents.elapsed() >= 30 || done >= total) {
-            dialog.setValue(int(std::clamp<int64_t>(done, 0, std::max<int64_t>(total, 0)) / divisor));
+        bool fresh = false;
+        if (!dialog && started.elapsed() >= progressDelayMs_ && !QApplication::activeModalWidget()) {
+            show();
+            fresh = true;
+        }
+        if (dialog) {
+            // The bar counts in an int: large totals are shown in steps.
+            const int64_t divisor = std::max<int64_t>(1, total / 1000000 + 1);
+            dialog->setMaximum(int(std::max<int64_t>(total, 0) / divisor));
+            dialog->setValue(int(std::clamp<int64_t>(done, 0, std::max<int64_t>(total, 0)) / divisor));
+        }
+        // Often enough to stay responsive, seldom enough not to slow the work down.
+        if (fresh || sinceEvents.elapsed() >= 30 || done >= total) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
-        if (cancellable && dialog.wasCanceled()) cancelled = true;
+        if (cancellable && dialog && dialog->wasCanceled()) cancelled = true;
         return !cancelled;
     };
     struct Reset {
-        QPointer<QProgressDialog>& p;
-        ~Reset() { p = nullptr; }
-    } reset{progress_};
+        ToolWindow* w;
+        ~Reset() {
+            w->progress_ = nullptr;
+            w->working_ = false;
+        }
+    } reset{this};
+    working_ = true;
     work(report);
-    if (cancellable && dialog.wasCanceled()) cancelled = true;
+    if (cancellable && dialog && dialog->wasCanceled()) cancelled = true;
     return !cancelled;
 }
 

@@ -17,7 +17,6 @@
 class QAction;
 class QKeySequence;
 class QMenu;
-class QMenu;
 
 namespace vorn {
 
@@ -33,8 +32,9 @@ struct ToolWindowInfo {
     // The category of its log lines and its good-bye line.
     LogCategory category = LogCategory::Info;
     QString byeLine = QStringLiteral("Bye");
-    // Asked before closing or loading over unsaved changes (Yes goes on).
-    int unsavedQuestion = popup::kUnsavedChanges;
+    // Asked before closing or loading over unsaved changes: Save, Discard or Cancel, $1 what holds
+    // them (unsavedName).
+    int unsavedQuestion = popup::kUnsavedNamed;
 };
 
 // The window every tool derives from: captions from the language file, Undo / Redo of the document
@@ -57,7 +57,8 @@ public:
     edit::Document* document() const { return slot_ ? slot_->document() : nullptr; }
 
     // Before the document is closed or another loaded over it: asks the unsaved-changes question
-    // when there are changes. True to go on.
+    // once when there are changes. Save writes them first (saveBeforeDiscard), Discard goes on
+    // without them, Cancel (also Enter and Escape) stays. True to go on.
     bool confirmDiscard();
 
     // Ctrl+Z and Ctrl+Y; enabled and named after the command they take back or make again.
@@ -70,11 +71,24 @@ public:
 
     // Runs `work` with a progress window over this one; the work reports through the function it is
     // given. With `cancellable` the window has a Cancel button and the report answers false once it
-    // was pressed. False when the work was cancelled.
+    // was pressed; the work then puts back what it did. False when the work was cancelled.
+    // The window is made only by a report, once the delay has passed and while no other dialog is
+    // up: a question the work asks is never covered, and questions belong before the work.
     bool runWithProgress(const QString& label, const std::function<void(const ProgressFn&)>& work,
                          bool cancellable);
-    // The progress window while work runs, else null.
+    // The progress window while work runs and it shows, else null.
     QProgressDialog* progressDialog() const { return progress_; }
+    // Whether work of runWithProgress is running.
+    bool working() const { return working_; }
+
+    // A finished load or save, said in the status bar (and the session log).
+    void tellDone(const QString& text);
+    // "Saved NAME" or "Saved NAME (N files)"; "Loaded NAME".
+    QString savedText(const QString& fileName, int files) const;
+    QString loadedText(const QString& fileName) const;
+    // Something that failed, in a box with the error icon; `path` is named once (not again when
+    // `problem` names it already).
+    void showError(const QString& path, const std::string& problem) const;
     // How long work runs before its progress window shows (milliseconds).
     void setProgressDelay(int ms) { progressDelayMs_ = ms; }
 
@@ -92,6 +106,11 @@ public:
     static constexpr int kUndoText = 1;
     static constexpr int kRedoText = 2;
     static constexpr int kCancelText = 3;
+    static constexpr int kSavedText = 4;
+    static constexpr int kSavedFilesText = 5;
+    static constexpr int kLoadedText = 6;
+    static constexpr int kUnsavedWorkText = 7;
+    static constexpr int kCancelledText = 8;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +122,12 @@ protected:
     // Work outside the document that closing would lose (a map made but not yet saved); asked about
     // like unsaved changes.
     virtual bool hasUnsavedWork() const { return false; }
+    // What the unsaved changes belong to, for the question: the document's file name by default;
+    // a tool says what it holds ("the civilopedia texts").
+    virtual QString unsavedName() const;
+    // Save in the unsaved-changes question: writes the changes; false (said to the user) when they
+    // were not written, and nothing is lost then.
+    virtual bool saveBeforeDiscard();
     // An undo text as the Edit menu shows it: names of records in it are in the document's code page
     // for the windows of game files.
     virtual QString commandText(const std::string& text) const { return QString::fromStdString(text); }
@@ -118,6 +143,7 @@ private:
     QMenu* editMenu_ = nullptr;
     QPointer<QProgressDialog> progress_;
     int progressDelayMs_ = 500;
+    bool working_ = false;
     bool captionsApplied_ = false;
     bool ending_ = false;
 };

@@ -491,6 +491,15 @@ CopyOutcome CopyDocument::copy(const CopyRequest& request, const GameTree& tree)
     return *outcome;
 }
 
+namespace {
+
+// A save stopped by the user; rolled back like a failed write.
+struct SaveCancelled : std::runtime_error {
+    SaveCancelled() : std::runtime_error("the save was cancelled") {}
+};
+
+}  // namespace
+
 bool CopyDocument::write(const fs::path& target) {
     std::vector<uint8_t> data;
     try {
@@ -501,11 +510,19 @@ bool CopyDocument::write(const fs::path& target) {
     }
     // The scenario goes last: a copy whose game files could not be written is not saved as done.
     FileTransaction transaction(dateMark_, *writeDiag_, writeSteps_);
+    const int total = int(files_.changedFiles().size()) + 1;
+    int done = 0;
+    if (progress_)
+        transaction.setBeforeEachFile([&](const fs::path&) {
+            if (!progress_(done++, total)) throw SaveCancelled();
+        });
     try {
         files_.checkWritable();
         FileTransaction::requireWritable(target);
         files_.write(transaction);
         transaction.write(target, data);
+        // A cancel while the last file was written still takes everything back.
+        if (progress_ && !progress_(total, total)) throw SaveCancelled();
     } catch (const std::exception& e) {
         const bool any = transaction.changedAny();
         const std::string trouble = transaction.rollBack();
@@ -518,6 +535,7 @@ bool CopyDocument::write(const fs::path& target) {
             setLastError(std::string(e.what()) + "; nothing was written");
         return false;
     }
+    lastWritten_ = int(transaction.written().size());
     files_.written();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,14 @@ public:
     // alone.
     CopyOutcome copy(const CopyRequest& request, const GameTree& tree);
 
+    // Told before each file a save writes, and once more when all are written: how many are done
+    // of how many. False cancels the save: every file written by it is put back, the old files and
+    // their backups as they were, and lastError() says it was cancelled.
+    using WriteProgress = std::function<bool(int done, int total)>;
+    void setWriteProgress(WriteProgress progress) { progress_ = std::move(progress); }
+    // The files the last successful save wrote, the scenario included.
+    int lastWrittenCount() const { return lastWritten_; }
+
     // For tests: the writer's steps of every file a save writes (one of them made to fail).
     void setWriteSteps(AtomicWriteSteps* steps) { writeSteps_ = steps; }
 
@@ -102,6 +111,8 @@ private:
     SilentDiagnostics quiet_;
     bool dateMark_ = false;
     AtomicWriteSteps* writeSteps_ = nullptr;
+    WriteProgress progress_;
+    int lastWritten_ = 0;
 };
 
 }  // namespace vorn::copytool

@@ -86,6 +86,7 @@ void FileTransaction::makeFolder(const fs::path& folder) {
 }
 
 void FileTransaction::write(const fs::path& target, std::span<const uint8_t> bytes) {
+    if (beforeEach_) beforeEach_(target);
     before(target);
     std::string error;
     const WriteResult r =
@@ -104,6 +105,7 @@ void FileTransaction::write(const fs::path& target, const std::string& bytes) {
 }
 
 void FileTransaction::remove(const fs::path& target) {
+    if (beforeEach_) beforeEach_(target);
     before(target);
     std::error_code ec;
     fs::remove(target, ec);

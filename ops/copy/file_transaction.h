@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -25,6 +26,12 @@ public:
     // it on disk takes a file (tried with one that is removed at once). Throws std::runtime_error
     // naming the file.
     static void requireWritable(const std::filesystem::path& target);
+
+    // Called with each file before it is written or removed; it may throw to stop the transaction
+    // (a cancelled save), which is then rolled back like a failed write.
+    void setBeforeEachFile(std::function<void(const std::filesystem::path&)> hook) {
+        beforeEach_ = std::move(hook);
+    }
 
     // Makes the folder and those above it that are missing.
     void makeFolder(const std::filesystem::path& folder);
@@ -62,6 +69,7 @@ private:
     bool dateMarkBAKs_;
     Diagnostics& diag_;
     AtomicWriteSteps* steps_;
+    std::function<void(const std::filesystem::path&)> beforeEach_;
     std::vector<Step> done_;
     std::vector<std::filesystem::path> writtenPaths_;
     int changes_ = 0;

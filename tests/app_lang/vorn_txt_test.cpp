@@ -41,6 +41,7 @@ int argumentsOf(int number) {
         {popup::kSgeGameVersion, 1},     {popup::kPasswordPrompt, 1}, {popup::kAssociation, 4},
         {popup::kImageMissing, 1},       {popup::kNewVersion, 3},     {popup::kCrashedSession, 1},
         {popup::kDeleteCrashedLog, 1},   {popup::kBatchConfirm, 1},
+        {popup::kUnsavedNamed, 1},       {popup::kRemoveMapNow, 1},   {popup::kImportMapNow, 2},
     };
     auto it = counts.find(number);
     return it == counts.end() ? 0 : it->second;
@@ -96,7 +97,9 @@ TEST_F(ShippedLanguage, DialogsStatusAndCaptions) {
     EXPECT_EQ(table.GetString(table.FindSubsection(settings, "LABELS"), 0), "Language:");
     EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "OPTIONS")), 8);
     // The common texts of tool windows, and the map view's status line down to its last terrain.
-    EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 4);
+    EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 9);
+    EXPECT_EQ(table.GetString(table.FindSection("TOOLSTRINGS"), 5), "Saved $1 ($2 files)");
+    EXPECT_EQ(table.GetEntryCount(table.FindSection("CTSTRINGS")), 3);
     const int map = table.FindSection("MAPVIEWSTRINGS");
     EXPECT_EQ(table.GetString(map, 0), "Tile $1, $2");
     EXPECT_EQ(table.GetString(map, 13), "Desert");

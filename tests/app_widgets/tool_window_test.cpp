@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/platform/app_diagnostics.h"
 #include "app/widgets/tool_window.h"
 #include "tests/app_widgets/widget_fixture.h"
 
@@ -70,7 +74,7 @@ protected:
     // Whether the unsaved-changes question was asked.
     bool askedAboutChanges() const {
         for (const auto& e : diag.entries)
-            if (e.kind == RecordingDiagnostics::Entry::Question && e.number == popup::kUnsavedChanges)
+            if (e.kind == RecordingDiagnostics::Entry::Question && e.number == popup::kUnsavedNamed)
                 return true;
         return false;
     }
@@ -97,16 +101,20 @@ TEST_F(ToolWindowTest, UnsavedChangesAreAskedAboutBeforeClosingOrLoading) {
         bool dirty;
         std::vector<Answer> answers;
         bool closes;
+        const char* onDisk;  // the file afterwards
     };
     const Case cases[] = {
-        {"no changes: no question", false, {}, true},
-        {"changes, No: the window stays", true, {Answer::No}, false},
-        {"changes, Yes: it goes", true, {Answer::Yes}, true},
+        {"no changes: no question", false, {}, true, ""},
+        {"Cancel: the window stays", true, {Answer::Cancel}, false, ""},
+        {"the box closed otherwise: the window stays", true, {Answer::No}, false, ""},
+        {"Discard: it goes, nothing written", true, {Answer::Discard}, true, ""},
+        {"Save: the changes are written, then it goes", true, {Answer::Yes}, true, "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         diag.entries.clear();
         diag.answers = c.answers;
+        QFile::remove(path("number.txt"));
         doc = std::make_shared<NumberDocument>(path("number.txt").toStdString());
         scenario.set(doc);
         if (c.dirty) doc->set(5);
@@ -115,14 +123,21 @@ TEST_F(ToolWindowTest, UnsavedChangesAreAskedAboutBeforeClosingOrLoading) {
         EXPECT_EQ(tool.close(), c.closes);
         EXPECT_EQ(tool.isVisible(), !c.closes);
         ASSERT_EQ(askedAboutChanges(), c.dirty);
+        if (c.dirty) {
+            EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1) << "asked once";
+            EXPECT_EQ(diag.entries.front().args, std::vector<std::string>{"number.txt"}) << "names the file";
+        }
         EXPECT_EQ(diag.logged("CT: Bye"), c.closes);
-        // No keeps the changes; Yes loses them in the document too, which outlives the window.
+        // Cancel keeps the changes; Discard loses them in the document too, which outlives the window;
+        // Save writes them.
         const bool kept = c.dirty && !c.closes;
-        EXPECT_EQ(doc->value, kept ? 5 : 0);
+        EXPECT_EQ(doc->value, kept || std::string(c.onDisk) == "5" ? 5 : 0);
         EXPECT_EQ(doc->isDirty(), kept);
         EXPECT_EQ(doc->undoStack().canUndo(), kept);
         EXPECT_FALSE(doc->undoStack().canRedo());
         EXPECT_EQ(scenario.document(), doc.get());
+        QFile f(path("number.txt"));
+        EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string(), c.onDisk);
     }
 
     // A document whose saved state undo can no longer reach is let go from its slot, to be read again.
@@ -133,21 +148,22 @@ TEST_F(ToolWindowTest, UnsavedChangesAreAskedAboutBeforeClosingOrLoading) {
     {
         FakeTool tool(context);
         tool.show();
-        diag.answers = {Answer::Yes};
+        diag.answers = {Answer::Discard};
         EXPECT_TRUE(tool.close());
     }
     EXPECT_EQ(scenario.document(), nullptr);
     scenario.set(doc);
 
-    // Loading over changes: No keeps the document, Yes replaces it; a saved document is not asked about.
-    doc->set(5);
+    // Loading over changes: Cancel keeps the document, Discard replaces it; a saved document is not
+    // asked about.
     diag.entries.clear();
     FakeTool tool(context);
+    doc->set(6);
     auto other = std::make_shared<NumberDocument>();
-    diag.answers = {Answer::No};
+    diag.answers = {Answer::Cancel};
     EXPECT_FALSE(tool.load(other));
     EXPECT_EQ(scenario.document(), doc.get());
-    diag.answers = {Answer::Yes};
+    diag.answers = {Answer::Discard};
     EXPECT_TRUE(tool.load(other));
     EXPECT_EQ(scenario.document(), other.get());
     other->set(1);
@@ -250,6 +266,96 @@ TEST_F(ToolWindowTest, ProgressWindowCancelsWhereTheWorkAllows) {
         false);
     EXPECT_TRUE(done);
     EXPECT_EQ(steps, 50);
+}
+
+// The box of the unsaved-changes question: Save, Discard and Cancel, and Enter or Escape keep the
+// changes. An error box has the error icon.
+TEST_F(ToolWindowTest, UnsavedQuestionDefaultsToCancelAndErrorsShowTheErrorIcon) {
+    QtMessageBoxes boxes;
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        QMessageBox::StandardButtons offered;
+        QAbstractButton* def = nullptr;
+        QAbstractButton* cancel = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            offered = box->standardButtons();
+            def = box->defaultButton();
+            cancel = box->button(QMessageBox::Cancel);
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        EXPECT_EQ(boxes.question("VORN", "number.txt", Buttons::SaveDiscardCancel), Answer::Cancel);
+        EXPECT_EQ(offered, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_TRUE(cancel && def == cancel);
+    }
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        icon = box->icon();
+        box->accept();
+    });
+    boxes.error("VORN", "/tmp/x.biq: cannot be written");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// A question asked while work is pending (a box the work opens after its first report, as a writer
+// asking about a file it is about to write) stays on top and takes its answer: no progress window
+// opens over it; the progress shows for the work after.
+TEST_F(ToolWindowTest, ProgressWindowNeverCoversAQuestion) {
+    FakeTool tool(context);
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    tool.setProgressDelay(20);
+    bool questionActive = false;
+    bool progressUp = true;
+    bool progressAfter = false;
+    const bool finished = tool.runWithProgress(
+        "Writing",
+        [&](const ProgressFn& progress) {
+            EXPECT_TRUE(progress(0, 2));
+            QMessageBox box(QMessageBox::Question, "VORN", "Which?", QMessageBox::Ok, &tool);
+            // Long after the progress window's delay.
+            QTimer::singleShot(150, &box, [&] {
+                questionActive = QApplication::activeModalWidget() == &box;
+                progressUp = false;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) progressUp = true;
+                QTest::keyClick(&box, Qt::Key_Return);
+            });
+            box.exec();
+            EXPECT_TRUE(progress(1, 2));
+            progressAfter = tool.progressDialog() && tool.progressDialog()->isVisible();
+            EXPECT_TRUE(progress(2, 2));
+        },
+        true);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(questionActive) << "the question is the active dialog";
+    EXPECT_FALSE(progressUp);
+    EXPECT_TRUE(progressAfter);
+    EXPECT_FALSE(tool.progressDialog());
+}
+
+TEST_F(ToolWindowTest, FinishedWorkIsSaidInTheStatusBarAndErrorsNameThePathOnce) {
+    FakeTool tool(context);
+    tool.show();
+    tool.tellDone(tool.savedText("James's Mod.biq", 3));
+    EXPECT_EQ(tool.statusBar()->currentMessage(), "Saved James's Mod.biq (3 files)");
+    EXPECT_EQ(tool.savedText("a.biq", 1), "Saved a.biq");
+    EXPECT_EQ(tool.loadedText("a.biq"), "Loaded a.biq");
+    EXPECT_FALSE(diag.findPopup(popup::kDone));
+
+    diag.entries.clear();
+    tool.showError("/x/a.biq", "/x/a.biq: cannot be written");
+    tool.showError("/x/a.biq", "cannot be written");
+    tool.showError({}, "the map has no tiles");
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 3);
+    std::vector<std::string> texts;
+    for (const auto& e : diag.entries)
+        if (e.kind == RecordingDiagnostics::Entry::Message) texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"/x/a.biq: cannot be written", "/x/a.biq: cannot be written",
+                                               "The map has no tiles"}));
 }
 
 }  // namespace

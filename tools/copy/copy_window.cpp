@@ -60,6 +60,11 @@ constexpr int kResourceLastText = 7;
 constexpr int kReadingScenario = 4;
 constexpr int kWritingScenario = 6;
 
+// Entries of "CTSTRINGS".
+constexpr int kRenameText = 0;
+constexpr int kChangeKeyText = 1;
+constexpr int kCopiesMadeText = 2;
+
 // Whole numbers from 0 to the most copies one copy makes; anything else cannot be typed.
 class CountValidator : public QValidator {
 public:
@@ -145,7 +150,11 @@ CopyWindow::CopyWindow(const ToolContext& context, QWidget* parent)
                      i.captionSection = "CTOVERRIDE";
                      i.category = LogCategory::CopyTool;
                      // Texts the window writes itself.
-                     i.excludedControls = {"lblSelectedIndex", "lblBICStatus", "picBLDGIcon", "picUnitIcon"};
+                     i.excludedControls = {"lblSelectedIndex", "lblBICStatus", "picBLDGIcon", "picUnitIcon",
+                                           // Captions of "CTSTRINGS": the name and key boxes
+                                           // beyond the first two.
+                                           "chkBLDGRename", "chkTECHRename", "chkTECHChangeID",
+                                           "chkRACERename", "chkRACEChangeID", "chkUnitChangeID"};
                      return i;
                  }(),
                  parent),
@@ -247,6 +256,28 @@ void CopyWindow::buildControls() {
         connect(chkRenameUnits_, &QCheckBox::toggled, txtUnitRename_, &QLineEdit::setEnabled);
     }
 
+    // A new name and key for the copies of the other kinds (made after the two above, whose
+    // captions the language file numbers).
+    for (Section& s : sections_) {
+        if (s.id == SectionId::BLDG) {
+            s.keyCheck = chkBLDGChangeID_;
+            s.keyField = txtBLDGID_;
+            std::tie(s.renameCheck, s.renameField) =
+                addNameBox(s.id, "chkBLDGRename", "txtBLDGRename", kRenameText, "Rename the copies to");
+        } else if (s.id == SectionId::PRTO) {
+            s.renameCheck = chkRenameUnits_;
+            s.renameField = txtUnitRename_;
+            std::tie(s.keyCheck, s.keyField) = addNameBox(s.id, "chkUnitChangeID", "txtUnitID",
+                                                          kChangeKeyText, "Change Civilopedia Entry to");
+        } else if (s.id == SectionId::TECH || s.id == SectionId::RACE) {
+            const QString tag = s.id == SectionId::TECH ? "TECH" : "RACE";
+            std::tie(s.renameCheck, s.renameField) = addNameBox(
+                s.id, "chk" + tag + "Rename", "txt" + tag + "Rename", kRenameText, "Rename the copies to");
+            std::tie(s.keyCheck, s.keyField) = addNameBox(s.id, "chk" + tag + "ChangeID", "txt" + tag + "ID",
+                                                          kChangeKeyText, "Change Civilopedia Entry to");
+        }
+    }
+
     // Four columns: buildings, units, technologies over civilizations, citizens over resources.
     grid->addWidget(bldg, 0, 0, 2, 1);
     grid->addWidget(prto, 0, 1, 2, 1);
@@ -339,6 +370,42 @@ void CopyWindow::buildMenus() {
     connect(mnuDrawMap_, &QAction::triggered, this, [this] { drawMap(); });
 }
 
+std::pair<QCheckBox*, QLineEdit*> CopyWindow::addNameBox(SectionId id, const QString& checkName,
+                                                         const QString& fieldName, int text,
+                                                         const QString& fallback) {
+    QGroupBox* box = frame(id);
+    auto* check = new QCheckBox(ctString(text, fallback), box);
+    check->setObjectName(checkName);
+    auto* field = new QLineEdit(box);
+    field->setObjectName(fieldName);
+    field->setEnabled(false);
+    // Below the list and the number, above the frame's picture; a name before a key.
+    auto* layout = static_cast<QVBoxLayout*>(box->layout());
+    const int at = id == SectionId::BLDG   ? layout->indexOf(chkBLDGChangeID_)
+                   : id == SectionId::PRTO ? layout->count() - 1
+                                           : layout->count();
+    layout->insertWidget(at, check);
+    layout->insertWidget(at + 1, field);
+    connect(check, &QCheckBox::toggled, field, &QLineEdit::setEnabled);
+    return {check, field};
+}
+
+void CopyWindow::resetCopyBoxes() {
+    for (Section& s : sections_) {
+        s.count->clear();
+        for (QCheckBox* c : {s.renameCheck, s.keyCheck})
+            if (c) c->setChecked(false);
+        for (QLineEdit* f : {s.renameField, s.keyField})
+            if (f) f->clear();
+    }
+}
+
+QString CopyWindow::ctString(int n, const QString& fallback) const {
+    const QString text =
+        context().language.GetString(context().language.FindSection("CTSTRINGS"), n, fallback, true);
+    return text.isEmpty() ? fallback : text;
+}
+
 const CopyWindow::Section* CopyWindow::section(SectionId id) const {
     for (const Section& s : sections_)
         if (s.id == id) return &s;
@@ -399,8 +466,12 @@ bool CopyWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CopyWindow::documentChanged() {
-    // Another scenario in the slot (loaded here or by another tool): its own icon sheets.
-    if (copyDocument() != iconsFor_) loadIcons();
+    // Another scenario in the slot (loaded here or by another tool): its own icon sheets, and
+    // nothing typed for the last one.
+    if (copyDocument() != iconsFor_) {
+        loadIcons();
+        resetCopyBoxes();
+    }
     refreshLists();
     updateControls();
     updateTitle();
@@ -473,7 +544,7 @@ void CopyWindow::showSelected(SectionId id) {
         picUnitIcon_->setPixmap(icon);
     }
     if (index >= 0 && s->list->hasFocus())
-        lblSelectedIndex_->setText(QStringLiteral("%1 : %2 (%3)").arg(QString::number(index, 16).toUpper(), item->text()).arg(index));
+        lblSelectedIndex_->setText(QStringLiteral("%1 (%2)").arg(item->text()).arg(index));
 }
 
 GameTree CopyWindow::gameTree() const {
@@ -528,6 +599,7 @@ bool CopyWindow::openScenario(const QString& path) {
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
     doc->setCodePage(codePage_);
     context().scenario.set(doc);
+    tellDone(loadedText(QFileInfo(path).fileName()));
     if (empty) context().diagnostics.popup(popup::kNoRulesNoMap, {});
     return true;
 }
@@ -539,7 +611,7 @@ bool CopyWindow::chooseScenario() {
 }
 
 void CopyWindow::showRefused(const std::exception& e) {
-    context().diagnostics.message(e.what());
+    showError({}, e.what());
 }
 
 bool CopyWindow::copySelected() {
@@ -559,10 +631,10 @@ bool CopyWindow::copySelected() {
         const QListWidgetItem* item = s->list->currentItem();
         if (!ok || count <= 0 || !item) continue;
         CopyRequest request{id, item->data(Qt::UserRole).toInt(), count, {}, {}};
-        if (id == SectionId::BLDG && chkBLDGChangeID_->isChecked())
-            request.pediaKey = txtBLDGID_->text().trimmed().toStdString();
-        if (id == SectionId::PRTO && chkRenameUnits_->isChecked())
-            request.name = txtUnitRename_->text().trimmed().toStdString();
+        if (s->keyCheck && s->keyCheck->isChecked())
+            request.pediaKey = s->keyField->text().trimmed().toStdString();
+        if (s->renameCheck && s->renameCheck->isChecked())
+            request.name = s->renameField->text().trimmed().toStdString();
         try {
             const CopyOutcome outcome = doc->copy(request, tree);
             notes.insert(notes.end(), outcome.notes.begin(), outcome.notes.end());
@@ -575,33 +647,44 @@ bool CopyWindow::copySelected() {
         }
     }
     if (copies == 0) return false;
-    if (context().settings.SaveOnCopy && !doc->save()) {
-        context().diagnostics.message(doc->lastError());
-        return true;
-    }
     log("Done");
+    tellDone(SubstituteArgs(ctString(kCopiesMadeText, "Records copied: $1"), {QString::number(copies)}));
     if (!notes.empty()) {
         std::string text;
         for (const std::string& n : notes) text += (text.empty() ? "" : "\n") + n;
         context().diagnostics.message(text);
     }
-    context().diagnostics.popup(popup::kDone, {});
+    if (context().settings.SaveOnCopy) writeScenario({});
+    return true;
+}
+
+bool CopyWindow::writeScenario(const fs::path& target) {
+    CopyDocument* doc = copyDocument();
+    if (!doc) return false;
+    bool ok = false;
+    const bool finished = runWithProgress(
+        bicStatus(kWritingScenario, "Writing the scenario..."),
+        [&](const ProgressFn& progress) {
+            doc->setWriteProgress([&](int done, int total) { return progress(done, total); });
+            ok = doc->save(target);
+            doc->setWriteProgress({});
+        },
+        true);
+    if (!finished && !ok) {
+        tellDone(toolString(kCancelledText, "Cancelled: nothing was written."));
+        return false;
+    }
+    if (!ok) {
+        showError(pathText(target.empty() ? doc->path() : target), doc->lastError());
+        return false;
+    }
+    log("Saved " + pathText(doc->path()));
+    tellDone(savedText(pathText(doc->path().filename()), doc->lastWrittenCount()));
     return true;
 }
 
 bool CopyWindow::save() {
-    CopyDocument* doc = copyDocument();
-    if (!doc) return false;
-    bool ok = false;
-    runWithProgress(bicStatus(kWritingScenario, "Writing the scenario..."),
-                    [&](const ProgressFn&) { ok = doc->save(); }, false);
-    if (!ok) {
-        context().diagnostics.message(doc->lastError());
-        return false;
-    }
-    log("Saved " + pathText(doc->path()));
-    context().diagnostics.popup(popup::kDone, {});
-    return true;
+    return writeScenario({});
 }
 
 bool CopyWindow::saveAs() {
@@ -613,28 +696,14 @@ bool CopyWindow::saveAs() {
     const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario, {filter},
                                      pathText(doc->path().filename()), suffix);
     if (!path) return false;
-    bool ok = false;
-    runWithProgress(bicStatus(kWritingScenario, "Writing the scenario..."),
-                    [&](const ProgressFn&) { ok = doc->save(filePath(*path)); }, false);
-    if (!ok) {
-        context().diagnostics.message(doc->lastError());
-        return false;
-    }
+    if (!writeScenario(filePath(*path))) return false;
     loadIcons();
     updateTitle();
-    log("Saved " + *path);
-    context().diagnostics.popup(popup::kDone, {});
     return true;
 }
 
 bool CopyWindow::saveNow() {
-    CopyDocument* doc = copyDocument();
-    if (!doc->save()) {
-        context().diagnostics.message(doc->lastError());
-        return false;
-    }
-    context().diagnostics.popup(popup::kDone, {});
-    return true;
+    return writeScenario({});
 }
 
 std::shared_ptr<BIC2> CopyWindow::defaultRules() {
@@ -648,6 +717,12 @@ bool CopyWindow::importMap() {
     if (!doc) return false;
     const auto path = openFileDialog(context(), this, 13, scenarioFilters());
     if (!path) return false;
+    // The file is written at once: asked first.
+    if (context().diagnostics.ask(
+            popup::kImportMapNow,
+            {QFileInfo(*path).fileName().toStdString(), pathText(doc->path().filename()).toStdString()},
+            Buttons::OkCancel) != Answer::Yes)
+        return false;
     std::unique_ptr<BIC2> source = readScenarioFile(*files_, context().diagnostics, *path);
     if (!source) return false;
     try {
@@ -666,6 +741,10 @@ bool CopyWindow::importMap() {
 bool CopyWindow::removeMap() {
     CopyDocument* doc = copyDocument();
     if (!doc) return false;
+    // The file is written at once: asked first.
+    if (context().diagnostics.ask(popup::kRemoveMapNow, {pathText(doc->path().filename()).toStdString()},
+                                  Buttons::OkCancel) != Answer::Yes)
+        return false;
     try {
         doc->apply(vorn::removeMap(doc->model()));
     } catch (const std::exception& e) {
@@ -684,11 +763,11 @@ bool CopyWindow::exportMap() {
     if (!path) return false;
     std::string error;
     if (!vorn::exportMap(doc->model(), filePath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
-        context().diagnostics.message(path->toStdString() + ": " + error);
+        showError(*path, error);
         return false;
     }
     log("Exported the map to " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }
 
@@ -731,7 +810,7 @@ bool CopyWindow::generateCpf() {
     // A map without starting locations has nothing to write: said before a file is asked for.
     std::string error;
     if (!cpfText(doc->model(), error)) {
-        context().diagnostics.message(pathText(doc->path()).toStdString() + ": " + error);
+        showError(pathText(doc->path()), error);
         return false;
     }
     context().diagnostics.popup(popup::kCpfInfo, {});
@@ -739,11 +818,11 @@ bool CopyWindow::generateCpf() {
     const auto path = saveFileDialog(context(), this, 10, {{11, "*.cpf"}}, proposed, "CPF");
     if (!path) return false;
     if (!writeCpf(doc->model(), filePath(*path), context().settings.DateMarkBAKs, context().diagnostics, error)) {
-        context().diagnostics.message(path->toStdString() + ": " + error);
+        showError(*path, error);
         return false;
     }
     log("Wrote the starting positions to " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }
 

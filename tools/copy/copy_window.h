@@ -80,6 +80,7 @@ public:
 
 protected:
     void documentChanged() override;
+    bool saveBeforeDiscard() override { return save(); }
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,6 +91,11 @@ private:
         QListWidget* list = nullptr;
         QLineEdit* count = nullptr;
         bool hidden = false;
+        // A new name and a new civilopedia key for the copies, where the section has them.
+        QCheckBox* renameCheck = nullptr;
+        QLineEdit* renameField = nullptr;
+        QCheckBox* keyCheck = nullptr;
+        QLineEdit* keyField = nullptr;
     };
 
     void buildControls();
@@ -108,6 +114,15 @@ private:
     // Writes the scenario at once (the map import and removal do): popup 1, or the reason it failed.
     bool saveNow();
     void showRefused(const std::exception& e);
+    // A tick with the field it enables, in a section frame; captions from "CTSTRINGS".
+    std::pair<QCheckBox*, QLineEdit*> addNameBox(SectionId id, const QString& checkName,
+                                                 const QString& fieldName, int text, const QString& fallback);
+    // Another file: the names, keys and numbers typed for the last one go.
+    void resetCopyBoxes();
+    // Writes the scenario and the game's files with a progress window whose Cancel takes the
+    // save back; said in the status bar, or the reason in an error box.
+    bool writeScenario(const std::filesystem::path& target);
+    QString ctString(int n, const QString& fallback) const;
     QString bicStatus(int n, const QString& fallback) const;
 
     std::vector<Section> sections_;

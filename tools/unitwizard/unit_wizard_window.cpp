@@ -822,23 +822,39 @@ bool UnitWizardWindow::finish() {
     place.pediaIcons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
     QString failure;
     FinishOutcome outcome;
+    // Stops the writing between two files; what was written is put back.
+    struct Cancelled : std::runtime_error {
+        Cancelled() : std::runtime_error("cancelled") {}
+    };
+    bool cancelled = false;
     runWithProgress(
         text(kWriting, "Writing the files..."),
         [&](const ProgressFn& progress) {
-            place.writing = [&](const fs::path&, int done, int total) { progress(done, total); };
+            place.writing = [&](const fs::path&, int done, int total) {
+                if (progress(done, total)) return;
+                cancelled = true;
+                throw Cancelled();
+            };
             try {
                 outcome = finishUnit(*doc_, d, place, context().diagnostics);
                 progress(1, 1);
             } catch (const std::exception& e) {
-                failure = QString::fromStdString(e.what());
+                // A cancel comes back as the writer's failure, everything put back.
+                if (!cancelled) failure = QString::fromStdString(e.what());
             }
         },
-        false);
-    if (!failure.isEmpty()) {
-        log("Finish refused: " + failure);
-        context().diagnostics.message(failure.toStdString());
+        true);
+    if (cancelled) {
+        log("Finish cancelled");
+        tellDone(toolString(kCancelledText, "Cancelled: nothing was written."));
         return false;
     }
+    if (!failure.isEmpty()) {
+        log("Finish refused: " + failure);
+        showError(pathText(target_.write), failure.toStdString());
+        return false;
+    }
+    tellDone(savedText(pathText(target_.write.filename()), int(outcome.written.size())));
     for (const fs::path& p : outcome.written) log("Written " + pathText(p));
     // Further units go into the file just written.
     target_.read = target_.write;
@@ -869,7 +885,7 @@ bool UnitWizardWindow::enteredSomething() const {
 }
 
 void UnitWizardWindow::closeEvent(QCloseEvent* event) {
-    if (!ending() && enteredSomething() && !progressDialog()) {
+    if (!ending() && enteredSomething() && !working()) {
         const auto answer = QMessageBox::question(this, windowTitle(),
                                                   text(kDiscardQuestion,
                                                        "The unit you described has not been added, and what "

@@ -211,6 +211,41 @@ TEST_F(CopySaveFaults, AFailedWritePutsEveryFileBack) {
     }
 }
 
+// Cancel between any two files of a save, or after the last, takes everything back: the old files,
+// their existing backups byte for byte, no temporary file. Without a cancel the save goes through
+// and the old ".BAK" is still the one it was.
+TEST_F(CopySaveFaults, ACancelledSavePutsEveryFileBack) {
+    for (int k = 0;; ++k) {
+        SCOPED_TRACE("cancelled at report " + std::to_string(k));
+        auto p = place(true);
+        writeText(p->game / "Text" / "Civilopedia.txt.BAK", "the pristine civilopedia");
+        writeText(p->tmp / "out.biq.BAK", "the pristine scenario");
+        const auto before = filesBelow(p->tmp.path());
+        size_t files = 0;
+        auto doc = copied(*p, {SectionId::PRTO, "Engineer", "Sapper", "PRTO_Sapper"}, &files);
+        int reports = 0;
+        std::vector<int> totals;
+        doc->setWriteProgress([&](int, int total) {
+            totals.push_back(total);
+            return reports++ != k;
+        });
+        const bool saved = doc->save(p->out);
+        EXPECT_EQ(totals, std::vector<int>(totals.size(), int(files) + 1));
+        if (saved) {
+            EXPECT_EQ(k, int(files) + 2) << "every report could cancel";
+            EXPECT_EQ(doc->lastWrittenCount(), int(files) + 1);
+            EXPECT_EQ(textOf(p->game / "Text" / "Civilopedia.txt.BAK"), "the pristine civilopedia");
+            EXPECT_EQ(textOf(p->tmp / "out.biq.BAK"), "the pristine scenario");
+            for (const auto& [rel, bytes] : filesBelow(p->tmp.path()))
+                EXPECT_NE(rel.extension(), ".tmp") << rel;
+            break;
+        }
+        EXPECT_NE(doc->lastError().find("cancelled"), std::string::npos) << doc->lastError();
+        EXPECT_EQ(filesBelow(p->tmp.path()), before);
+        ASSERT_LE(k, int(files) + 2);
+    }
+}
+
 // Checked before anything is written: an OUT that cannot be written stops the save with the game's
 // files untouched.
 TEST_F(CopySaveFaults, AnOutThatCannotBeWrittenStopsTheSaveFirst) {

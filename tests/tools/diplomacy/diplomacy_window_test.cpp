@@ -239,10 +239,10 @@ TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
     // A damaged file: message 4, and the unsaved deal is still there.
     test::writeFileBytes(path("bad.cdd").toStdString(), {'V', 'O', 'R', 'N', 'D', 'P', 'L', 'O', 2, 0,
                                                          0,   0,   'D', 'E', 'A', 'L', 50,  0,   0, 0});
-    diag.answers = {Answer::Yes};  // lose the changes? yes
+    diag.answers = {Answer::Discard};  // the unsaved changes: discard
     answers = {path("bad.cdd")};
     trigger(w, "mnuLoad");
-    EXPECT_TRUE(asked(popup::kUnsavedChanges));
+    EXPECT_TRUE(asked(popup::kUnsavedNamed));
     EXPECT_TRUE(asked(popup::kDiplomacyVersion));
     EXPECT_EQ(w.diplomacy(), before);
     EXPECT_EQ(w.diplomacy()->data().deals.size(), 1u);

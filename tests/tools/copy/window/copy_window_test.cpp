@@ -5,26 +5,29 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/widgets/file_dialogs.h"
 #include "app/lang/language.h"
 #include "app/widgets/map_view.h"
+#include "gametext/pedia_text.h"
 #include "mapimage/map_source.h"
+#include "ops/copy/map_operations.h"
+#include "ops/copy/start_positions.h"
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/copy/copy_window.h"
-#include "ops/copy/map_operations.h"
-#include "ops/copy/start_positions.h"
 #include "tools/tool_list.h"
 
 namespace vorn::test {
@@ -45,6 +48,11 @@ std::unique_ptr<BIC2> readBack(const fs::path& p) {
     auto scenario = std::make_unique<BIC2>();
     EXPECT_TRUE(scenario->deserialize(s, quiet)) << p << ": " << scenario->lastError;
     return scenario;
+}
+
+std::string textOf(const fs::path& p) {
+    const auto b = readFileBytes(p);
+    return std::string(b.begin(), b.end());
 }
 
 std::string findings(const BIC2& s) {
@@ -93,6 +101,11 @@ protected:
     }
 
     bool popupShown(int number) const { return diag.findPopup(number) != nullptr; }
+    bool wasAsked(int number) const {
+        return std::any_of(diag.entries.begin(), diag.entries.end(), [number](const auto& e) {
+            return e.kind == RecordingDiagnostics::Entry::Question && e.number == number;
+        });
+    }
 
     fs::path testdata_, game_;
     std::vector<QString> answers;
@@ -131,7 +144,7 @@ TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
     ASSERT_EQ(units->currentItem()->text(), "Engineer");
     const int engineer = units->currentItem()->data(Qt::UserRole).toInt();
     EXPECT_FALSE(w->unitIcon()->pixmap().isNull());
-    EXPECT_TRUE(w->findChild<QLabel*>("lblSelectedIndex")->text().startsWith(QString::number(engineer, 16).toUpper()));
+    EXPECT_EQ(w->findChild<QLabel*>("lblSelectedIndex")->text(), QString("Engineer (%1)").arg(engineer));
 
     // The number field takes whole numbers from 0 to 1000 only.
     QLineEdit* count = w->countField(SectionId::PRTO);
@@ -151,7 +164,8 @@ TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
 
     const int32_t before = model.PRTOS().Count();
     QTest::mouseClick(w->findChild<QPushButton*>("cmdUnitCopy"), Qt::LeftButton);
-    EXPECT_TRUE(popupShown(popup::kDone));
+    EXPECT_FALSE(popupShown(popup::kDone)) << "no box for what went well";
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Records copied: 1");
     EXPECT_TRUE(diag.logged("CT: Copying..."));
     EXPECT_GT(model.PRTOS().Count(), before);
     EXPECT_TRUE(units->findItems("Sapper", Qt::MatchExactly).size() == 1);
@@ -170,6 +184,103 @@ TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
     EXPECT_EQ(saved->PRTOS().Item(*sapper).icon, saved->PRTOS().Item(engineer).icon);
     EXPECT_TRUE(fs::is_regular_file(game_ / "Art" / "Units" / "Sapper" / "Sapper.ini"));
     EXPECT_TRUE(fs::exists(toPath(file + ".BAK"))) << "the file replaced is kept";
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq ("))
+        << w->statusBar()->currentMessage().toStdString();
+}
+
+// A copy of each kind that takes a new name and civilopedia key, through the window's boxes, saved
+// where every file has its .BAK already: the copy has the name and key, the civilopedia and picture
+// entries of the key are there, a unit its art folder; the old backups are kept byte for byte and
+// no temporary file is left.
+TEST_F(CopyWindowTest, RenamedCopiesOfEachKindGetTheirKeyAndEntries) {
+    struct Case {
+        SectionId section;
+        const char* file;
+        const char* source;
+        const char* rename;  // the boxes
+        const char* key;
+        const char* name;
+        const char* newKey;
+    };
+    const Case cases[] = {
+        {SectionId::BLDG, "expanded/James's Mod.biq", "Temple", "chkBLDGRename", "chkBLDGChangeID", "Shrine",
+         "BLDG_Shrine"},
+        {SectionId::PRTO, "expanded/James's Mod.biq", "Engineer", "chkRenameUnits", "chkUnitChangeID",
+         "Sapper", "PRTO_Sapper"},
+        {SectionId::TECH, "expanded/James's Mod.biq", "Masonry", "chkTECHRename", "chkTECHChangeID",
+         "Stonecraft", "TECH_Stonecraft"},
+        {SectionId::RACE, "scenarios/Long Winded Changes v0.01 (BIC 2.05).bic", "Rome", "chkRACERename",
+         "chkRACEChangeID", "Latium", "RACE_LATINS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sectionTag(c.section));
+        fs::remove_all(game_);
+        fs::copy(testdata_ / "mods" / "jamesmod", game_, fs::copy_options::recursive);
+        const QString file = scenarioCopy(c.file);
+        const fs::path pedia = game_ / "Text" / "Civilopedia.txt";
+        const fs::path icons = game_ / "Text" / "PediaIcons.txt";
+        // Backups of an earlier save, which nothing may replace.
+        for (const fs::path& p : {toPath(file), pedia, icons}) {
+            fs::path bak = p;
+            bak += ".BAK";
+            writeFileBytes(bak, std::vector<uint8_t>{'o', 'l', 'd'});
+        }
+        auto w = openWindow();
+        ASSERT_TRUE(w->loadScenario(file));
+        const std::string findingsBefore = findings(w->copyDocument()->model());
+        QListWidget* list = w->list(c.section);
+        const auto items = list->findItems(c.source, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << (list->count() ? list->item(1)->text().toStdString() : "an empty list");
+        list->setCurrentItem(items[0]);
+        const int source = items[0]->data(Qt::UserRole).toInt();
+        QTest::keyClicks(w->countField(c.section), "1");
+        for (const auto& [box, text] : {std::pair{c.rename, c.name}, std::pair{c.key, c.newKey}}) {
+            QCheckBox* check = w->findChild<QCheckBox*>(box);
+            ASSERT_TRUE(check) << box;
+            EXPECT_FALSE(check->text().isEmpty());
+            QTest::mouseClick(check, Qt::LeftButton);
+            auto* field = w->findChild<QLineEdit*>(QString(box)
+                                                       .replace("chk", "txt")
+                                                       .replace("ChangeID", "ID")
+                                                       .replace("RenameUnits", "UnitRename"));
+            ASSERT_TRUE(field && field->isEnabled()) << box;
+            QTest::keyClicks(field, text);
+        }
+        ASSERT_TRUE(w->copySelected());
+        ASSERT_TRUE(w->save());
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved " + QFileInfo(file).fileName() + " ("))
+            << w->statusBar()->currentMessage().toStdString();
+
+        const auto saved = readBack(toPath(file));
+        EXPECT_EQ(findings(*saved), findingsBefore);
+        const auto copy = findScenarioRecord(*saved, c.section, c.name);
+        ASSERT_TRUE(copy);
+        EXPECT_GT(*copy, source);
+        const std::vector<Field> fields = scenarioRecordFields(*saved, c.section, *copy);
+        const Field* id = findField(fields, "ID");
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->text(), c.newKey);
+        const auto pediaText = gametext::PediaText::parse(textOf(pedia));
+        EXPECT_TRUE(pediaText.contains(c.newKey));
+        EXPECT_TRUE(pediaText.contains("DESC_" + std::string(c.newKey)));
+        if (c.section == SectionId::PRTO) {
+            EXPECT_TRUE(
+                fs::is_regular_file(game_ / "Art" / "Units" / c.name / (std::string(c.name) + ".ini")));
+        }
+        for (const fs::path& p : {toPath(file), pedia}) {
+            fs::path bak = p;
+            bak += ".BAK";
+            EXPECT_EQ(textOf(bak), "old") << bak;
+        }
+        for (const auto& e : fs::recursive_directory_iterator(toPath(path(""))))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+        // Another file: the boxes are empty and off again.
+        ASSERT_TRUE(w->loadScenario(scenarioCopy("scenarios/Custom Rules Only.biq")));
+        for (const auto& box : {c.rename, c.key})
+            EXPECT_FALSE(w->findChild<QCheckBox*>(box)->isChecked()) << box;
+        EXPECT_TRUE(w->countField(c.section)->text().isEmpty());
+    }
 }
 
 TEST_F(CopyWindowTest, CopiesSeveralSectionsAtOnceAndUndoesEachCopy) {
@@ -233,20 +344,33 @@ TEST_F(CopyWindowTest, AsksBeforeUnsavedCopiesAreLost) {
     ASSERT_TRUE(w->copySelected());
     const auto* doc = w->copyDocument();
 
-    // No: neither closing nor loading another file goes on.
-    diag.answers = {Answer::No, Answer::No};
+    // Cancel: neither closing nor loading another file goes on; the question names the file.
+    diag.answers = {Answer::Cancel, Answer::Cancel};
     EXPECT_FALSE(w->close());
     answers = {file};
     EXPECT_FALSE(w->chooseScenario());
     EXPECT_TRUE(requests.empty()) << "the open dialog comes after the question";
     EXPECT_EQ(w->copyDocument(), doc);
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 2);
-    // Yes: the file is read again as it is on disk.
+    EXPECT_EQ(diag.entries.back().args, std::vector<std::string>{"James's Mod.biq"});
+    // Discard: the file is read again as it is on disk, after one question.
+    diag.entries.clear();
+    diag.answers = {Answer::Discard};
+    answers = {file};
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdLoad"), Qt::LeftButton);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    EXPECT_NE(w->copyDocument(), doc);
+    EXPECT_FALSE(w->copyDocument()->isDirty());
+    EXPECT_EQ(readBack(toPath(file))->CTZNS().Count(), w->copyDocument()->model().CTZNS().Count());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Loaded James's Mod.biq");
+    // Save: the copies are written, then the file is loaded.
+    QTest::keyClicks(w->countField(SectionId::CTZN), "1");
+    ASSERT_TRUE(w->copySelected());
+    const int32_t citizens = w->copyDocument()->model().CTZNS().Count();
     diag.answers = {Answer::Yes};
     answers = {file};
     EXPECT_TRUE(w->chooseScenario());
-    EXPECT_NE(w->copyDocument(), doc);
-    EXPECT_FALSE(w->copyDocument()->isDirty());
+    EXPECT_EQ(w->copyDocument()->model().CTZNS().Count(), citizens);
 }
 
 TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
@@ -308,7 +432,12 @@ TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
     EXPECT_TRUE(w->mapWindow()->isVisible());
     EXPECT_TRUE(w->mapWindow()->map());
 
-    // Removing the map writes the file at once, the flag change with it.
+    // Removing the map writes the file at once, the flag change with it: asked first.
+    diag.answers = {Answer::Cancel};
+    EXPECT_FALSE(w->removeMap());
+    EXPECT_TRUE(readBack(toPath(file))->hasMap());
+    EXPECT_TRUE(wasAsked(popup::kRemoveMapNow));
+    diag.answers = {Answer::Yes};
     ASSERT_TRUE(w->removeMap());
     EXPECT_FALSE(w->copyDocument()->isDirty());
     EXPECT_EQ(w->findChild<QLabel*>("lblBICStatus")->text(), "Rules only");
@@ -317,7 +446,9 @@ TEST_F(CopyWindowTest, MapOperationsOnAScenarioWithAMap) {
     EXPECT_FALSE(readBack(toPath(file))->hasMap());
     // ... and a map comes back from another file, written at once too.
     answers = {scenarioCopy("scenarios/Custom Map Only.biq")};
+    diag.answers = {Answer::Yes};
     ASSERT_TRUE(w->importMap());
+    EXPECT_TRUE(wasAsked(popup::kImportMapNow));
     EXPECT_TRUE(readBack(toPath(file))->hasMap());
     EXPECT_EQ(findings(*readBack(toPath(file))), "");
 }

@@ -9,11 +9,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/widgets/file_dialogs.h"
 #include "scenario/check.h"
+#include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
 #include "tools/tool_list.h"
@@ -236,6 +238,45 @@ TEST_F(UnitWizardWindowTest, ClosingWithSomethingEnteredAsksFirst) {
     quiet->close();
     EXPECT_EQ(boxesShown, 2);
     EXPECT_FALSE(quiet->isVisible());
+}
+
+// Finish where the scenario and the text files have their .BAK already: it finishes, the old
+// backups stay byte for byte (the files replaced are kept as dated ones), no temporary file is left,
+// and the status bar says what was saved.
+TEST_F(UnitWizardWindowTest, FinishesOverExistingBackupsAndKeepsThem) {
+    std::vector<fs::path> baks;
+    for (const fs::path& p : {scenarioFile_, game_ / "Text/Civilopedia.txt", game_ / "Text/PediaIcons.txt"}) {
+        fs::path bak = p;
+        bak += ".BAK";
+        writeFileBytes(bak, std::vector<uint8_t>{'o', 'l', 'd'});
+        baks.push_back(bak);
+    }
+    auto w = openWindow();
+    w->setProgressDelay(0);
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtName"), "Backup Lancer");
+    while (w->page() != UnitWizardWindow::FinishPage) {
+        const int was = w->page();
+        if (was == UnitWizardWindow::Strategies) {
+            auto* strategies = w->findChild<QListWidget*>("chkAIStrat");
+            strategies->setCurrentRow(0);
+            QTest::keyClick(strategies, Qt::Key_Space);
+        }
+        press(w.get(), Qt::Key_N);
+        ASSERT_NE(w->page(), was);
+    }
+    ASSERT_TRUE(w->finish()) << (diag.entries.empty() ? "" : diag.entries.back().text);
+    EXPECT_TRUE(findScenarioRecord(*readBack(scenarioFile_), SectionId::PRTO, "Backup Lancer"));
+    for (const fs::path& bak : baks) EXPECT_EQ(fileText(bak), "old") << bak;
+    int dated = 0;
+    for (const auto& e : fs::recursive_directory_iterator(toPath(path("")))) {
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("James's Mod.biq.") && name != "James's Mod.biq.BAK") ++dated;
+    }
+    EXPECT_EQ(dated, 1) << "the scenario replaced is kept beside the old backup";
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq ("))
+        << w->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(UnitWizardWindowTest, TheToolListOpensTheWizardOnAScenario) {
