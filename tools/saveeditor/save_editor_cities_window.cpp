@@ -39,7 +39,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     nameRow->addWidget(txtCityName_, 1);
     nameRow->addWidget(rename);
     const auto cityField = [this](const char* field) {
-        bindings_.push_back({"", "CITY", field});
+        pages_.bind(sge::Page::Cities, {"", "CITY", field});
         return [this, field](int v) { setField("CITY", selectedCity(), field, QString::number(v)); };
     };
     lstCityOwner_ = combo(city, "lstCityOwner", cityField("Owner"));
@@ -47,12 +47,12 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     txtCITYX_ = spin(city, "txtCITYX", 0, 32767, [this](int x) {
         const int c = selectedCity();
         if (c >= 0 && saveDocument()->model().City(c).X() != x)
-            run([&](edit::SaveDocument& d) { moveCity(d, c, x, d.model().City(c).Y()); });
+            run([&](edit::SaveDocument& d) { moveCity(d, c, x, d.model().City(c).Y()); }, {false, "CITY", "X"});
     });
     txtCITYY_ = spin(city, "txtCITYY", 0, 32767, [this](int y) {
         const int c = selectedCity();
         if (c >= 0 && saveDocument()->model().City(c).Y() != y)
-            run([&](edit::SaveDocument& d) { moveCity(d, c, d.model().City(c).X(), y); });
+            run([&](edit::SaveDocument& d) { moveCity(d, c, d.model().City(c).X(), y); }, {false, "CITY", "Y"});
     });
     txtCITYX_->setSingleStep(2);
     txtCITYY_->setSingleStep(2);
@@ -92,7 +92,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     prod->addLayout(kinds);
     lstBLDG_ = combo(production, "lstBLDG", cityField("ConstructID"));
     prod->addWidget(lstBLDG_);
-    bindings_.push_back({"optBuildType", "CITY", "ConstructType"});
+    pages_.bind(sge::Page::Cities, {"optBuildType", "CITY", "ConstructType"});
     const auto buildType = [this](int type) {
         if (filling_) return;
         setField("CITY", selectedCity(), "ConstructType", QString::number(type));
@@ -131,7 +131,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
                     setBuildingCulture(d, c, b, v);
                 else
                     setBuildingYear(d, c, b, v);
-            });
+            }, {false, "CITY", "BuildingInformation"});
         };
     };
     txtImprovementYear_ = spin(buildings, "txtImprovementYear", kMinLong, kMaxLong, binf(false));
@@ -165,7 +165,7 @@ void SaveEditorWindow::deleteCity() {
     const int c = selectedCity();
     if (c < 0) return;
     const int row = lstCITY_->currentRow();
-    if (run([&](edit::SaveDocument& d) { saveeditor::deleteCity(d, c); }))
+    if (run([&](edit::SaveDocument& d) { saveeditor::deleteCity(d, c); }, {false, "CITY", {}}))
         lstCITY_->setCurrentRow(std::min(row, lstCITY_->count() - 1));
 }
 
@@ -173,7 +173,7 @@ void SaveEditorWindow::addCitizen() {
     const int c = selectedCity();
     if (c < 0) return;
     int added = -1;
-    if (run([&](edit::SaveDocument& d) { added = saveeditor::addCitizen(d, c); }))
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addCitizen(d, c); }, {false, "CITY", {}}))
         lstCitizen_->setCurrentRow(added);
 }
 
@@ -181,7 +181,7 @@ void SaveEditorWindow::killCitizen() {
     const int c = selectedCity();
     const int z = lstCitizen_->currentRow();
     if (c < 0 || z < 0) return;
-    if (run([&](edit::SaveDocument& d) { saveeditor::killCitizen(d, c, z); }))
+    if (run([&](edit::SaveDocument& d) { saveeditor::killCitizen(d, c, z); }, {false, "CITY", {}}))
         lstCitizen_->setCurrentRow(std::min(z, lstCitizen_->count() - 1));
 }
 
@@ -193,7 +193,7 @@ void SaveEditorWindow::renameCity() {
         context().diagnostics.message(t.problem);
         return;
     }
-    run([&](edit::SaveDocument& d) { saveeditor::renameCity(d, c, t.bytes); });
+    run([&](edit::SaveDocument& d) { saveeditor::renameCity(d, c, t.bytes); }, {false, "CITY", "Name"});
 }
 
 int SaveEditorWindow::selectedCity() const {

@@ -39,7 +39,7 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     const auto relation = [this](Relation r, int v) {
         const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
         if (filling_ || a < 0 || b < 0 || relationValue(saveDocument()->model(), a, b, r) == v) return;
-        run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); });
+        run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); }, {false, "DEAL", {}});
     };
     const auto flag = [this, relation](QCheckBox* box, Relation r) {
         connect(box, &QCheckBox::clicked, this, [relation, r](bool on) { relation(r, on ? 1 : 0); });
@@ -122,7 +122,7 @@ void SaveEditorWindow::addDeal() {
     const SAVE_Player_Diplomacy_Entry entry{txtDealType_->value(), txtDealData1_->value(),
                                             txtDealData2_->value()};
     int32_t added = -1;
-    if (run([&](edit::SaveDocument& d) { added = saveeditor::addDeal(d, a, b, entry); }))
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addDeal(d, a, b, entry); }, {false, "DEAL", {}}))
         picDiplomacyDeal_->setCurrentRow(added);
 }
 
@@ -130,7 +130,7 @@ void SaveEditorWindow::deleteDeal() {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     const int e = picDiplomacyDeal_->currentRow();
     if (a < 0 || b < 0 || e < 0) return;
-    run([&](edit::SaveDocument& d) { removeDeal(d, a, b, e); });
+    run([&](edit::SaveDocument& d) { removeDeal(d, a, b, e); }, {false, "DEAL", {}});
 }
 
 // The kinds of deal entries are named in the diplomacy data editor's section: a save keeps its deals

@@ -16,23 +16,23 @@ QWidget* SaveEditorWindow::buildGamePage() {
     auto* form = new QFormLayout(game);
     txtStartYear_ = spin(game, "txtStartYear", kMinLong, kMaxLong, [this](int y) {
         if (!saveDocument() || saveDocument()->model().StartYear() == y) return;
-        run([&](edit::SaveDocument& d) { setStartYear(d, y); });
+        run([&](edit::SaveDocument& d) { setStartYear(d, y); }, {false, "GAME", "StartYear"});
     });
     txtEndYear_ = spin(game, "txtEndYear", kMinLong, kMaxLong, [this](int y) {
         if (saveDocument()->model().EndYear() == y) return;
-        run([&](edit::SaveDocument& d) { setEndYear(d, y); });
+        run([&](edit::SaveDocument& d) { setEndYear(d, y); }, {false, "GAME", "EndYear"});
     });
     txtEndTurn_ = spin(game, "txtEndTurn", 0, kMaxLong, [this](int t) {
         if (saveDocument()->model().Game().TurnLimit == t) return;
-        run([&](edit::SaveDocument& d) { setEndTurn(d, t); });
+        run([&](edit::SaveDocument& d) { setEndTurn(d, t); }, {false, "GAME", "EndTurn"});
     });
     txtYear_ = spin(game, "txtYear", kMinLong, kMaxLong, [this](int y) {
         if (!saveDocument() || saveDocument()->model().Game().GameYear == y) return;
-        run([&](edit::SaveDocument& d) { setGameYear(d, y); });
+        run([&](edit::SaveDocument& d) { setGameYear(d, y); }, {false, "GAME", "Year"});
     });
     txtVPLimit_ = spin(game, "txtVPLimit", kMinLong, kMaxLong, [this](int v) {
         if (!saveDocument() || saveDocument()->model().Game().VictoryPointLimit == v) return;
-        run([&](edit::SaveDocument& d) { setVictoryPointLimit(d, v); });
+        run([&](edit::SaveDocument& d) { setVictoryPointLimit(d, v); }, {false, "GAME", "VictoryPointLimit"});
     });
     lblVPEstimation_ = new QLabel(game);
     lblVPEstimation_->setObjectName("lblVPEstimation");
@@ -69,7 +69,7 @@ QWidget* SaveEditorWindow::buildGamePage() {
             const int bit = item->data(Qt::UserRole).toInt();
             const bool on = item->checkState() == Qt::Checked;
             if (saveDocument()->model().Game().getRuleBit(bit) == on) return;
-            run([&](edit::SaveDocument& d) { setRule(d, bit, on); });
+            run([&](edit::SaveDocument& d) { setRule(d, bit, on); }, {false, "GAME", "Rules"});
         });
     layout->addWidget(game, 1);
 

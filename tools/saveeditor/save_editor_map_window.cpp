@@ -242,7 +242,7 @@ void SaveEditorWindow::loadCpf() {
 
 void SaveEditorWindow::showMap() {
     edit::SaveDocument* doc = saveDocument();
-    mapStale_ = false;
+    pages_.refreshed(sge::Page::Map);
     if (!doc) {
         map_->clearMap();
         txtMapSummary_->clear();

@@ -22,7 +22,7 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     fields->setObjectName("fraPlayer");
     auto* form = new QFormLayout(fields);
     const auto text = [this, fields](const char* name, const char* field, int size) {
-        bindings_.push_back({name, "LEAD", field});
+        pages_.bind(sge::Page::Players, {name, "LEAD", field});
         return textField(fields, name, [this, field, size](const QString& t) {
             setFieldText("LEAD", selectedPlayer(), field, t, size);
         });
@@ -39,13 +39,13 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     optFemale_->setObjectName("optSexFemale");
     sex->addWidget(optMale_);
     sex->addWidget(optFemale_);
-    bindings_.push_back({"optSex", "LEAD", "Gender"});
+    pages_.bind(sge::Page::Players, {"optSex", "LEAD", "Gender"});
     connect(optMale_, &QRadioButton::clicked, this,
             [this] { setField("LEAD", selectedPlayer(), "Gender", "0"); });
     connect(optFemale_, &QRadioButton::clicked, this,
             [this] { setField("LEAD", selectedPlayer(), "Gender", "1"); });
     const auto playerField = [this](const char* field) {
-        bindings_.push_back({"", "LEAD", field});
+        pages_.bind(sge::Page::Players, {"", "LEAD", field});
         return [this, field](int v) { setField("LEAD", selectedPlayer(), field, QString::number(v)); };
     };
     lstRACE_ = combo(fields, "lstRACE", playerField("RaceID"));
@@ -53,14 +53,14 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     lstERAS_ = combo(fields, "lstERAS", playerField("Era"));
     lstGOVT_ = combo(fields, "lstGOVT", [this](int g) {
         const int p = selectedPlayer();
-        run([&](edit::SaveDocument& d) { setPlayerGovernment(d, p, g); });
+        run([&](edit::SaveDocument& d) { setPlayerGovernment(d, p, g); }, {false, "LEAD", "Government"});
     });
     lstCivTech_ = combo(fields, "lstCivTech", playerField("Researching"));
     txtTurnsAnarchy_ = spin(fields, "txtTurnsAnarchy", kMinLong, kMaxLong, playerField("TurnsAnarchy"));
     txtGold_ = spin(fields, "txtGold", kMinLong, kMaxLong, [this](int gold) {
         const int p = selectedPlayer();
         if (p < 0 || saveDocument()->model().Player(p)->Gold() == gold) return;
-        run([&](edit::SaveDocument& d) { setPlayerGold(d, p, gold); });
+        run([&](edit::SaveDocument& d) { setPlayerGold(d, p, gold); }, {false, "LEAD", "Gold"});
     });
     txtLEADBeakers_ = spin(fields, "txtLEADBeakers", kMinLong, kMaxLong, playerField("Beakers"));
     txtLEADTurnsResearched_ =
@@ -97,7 +97,7 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
         const bool on = item->checkState() == Qt::Checked;
         const auto& known = saveDocument()->model().Game().KnownTech;
         if (size_t(t) < known.size() && bool((uint32_t(known[size_t(t)]) >> p) & 1u) == on) return;
-        run([&](edit::SaveDocument& d) { setTechKnown(d, p, t, on); });
+        run([&](edit::SaveDocument& d) { setTechKnown(d, p, t, on); }, {false, "LEAD", "Techs"});
     });
     layout->addWidget(techs, 2);
     return page;

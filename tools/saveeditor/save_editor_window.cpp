@@ -86,7 +86,8 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
         });
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == MapPage && mapStale_) showMap();
+        // A page left out of date while hidden is filled as it comes to the front.
+        if (page >= 0 && pages_.stale(sge::Page(page))) refreshShownPage();
     });
     buildMenus();
     setDocumentSlot(&context.save);
@@ -121,7 +122,7 @@ edit::SaveDocument* SaveEditorWindow::saveDocument() const {
 
 // A field's binding is made as its commit is, just before its control: the control names it.
 void SaveEditorWindow::nameBinding(const char* control) {
-    if (!bindings_.empty() && bindings_.back().control.empty()) bindings_.back().control = control;
+    pages_.nameBinding(control);
 }
 
 void SaveEditorWindow::tag(QWidget* w, const char* t) {
@@ -357,16 +358,19 @@ QString SaveEditorWindow::commandText(const std::string& text) const {
     return fromGameText(codePage_, text);
 }
 
-bool SaveEditorWindow::run(const std::function<void(edit::SaveDocument&)>& edit) {
+bool SaveEditorWindow::run(const std::function<void(edit::SaveDocument&)>& edit, sge::DocumentChange touches) {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return false;
+    pendingChange_ = std::move(touches);
     try {
         edit(*doc);
+        pendingChange_ = sge::DocumentChange::all();
         return true;
     } catch (const std::exception& e) {
         context().diagnostics.message(e.what());
         // The field shows the model's value again.
         documentChanged();
+        pendingChange_ = sge::DocumentChange::all();
         return false;
     }
 }
@@ -396,7 +400,8 @@ void SaveEditorWindow::setField(const char* tagName, int index, const char* fiel
         }
     } catch (const std::exception&) {
     }
-    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, value.toStdString()); });
+    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, value.toStdString()); },
+        {false, tagName, field});
 }
 
 void SaveEditorWindow::setFieldText(const char* tagName, int index, const char* field, const QString& text,
@@ -405,10 +410,11 @@ void SaveEditorWindow::setFieldText(const char* tagName, int index, const char* 
     const FieldText t = toGameText(codePage_, text, size);
     if (!t.ok()) {
         context().diagnostics.message(t.problem);
+        pendingChange_ = {false, tagName, field};
         documentChanged();
         return;
     }
-    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, t.bytes); });
+    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, t.bytes); }, {false, tagName, field});
 }
 
 // A value typed into a field belongs to the record shown: it is committed before another record
@@ -444,28 +450,29 @@ void SaveEditorWindow::resetSelections() {
     cityFilter_ = {};
     mnuUseFilter_->setChecked(false);
     mode_ = {};
-    mapStale_ = true;
 }
 
 void SaveEditorWindow::documentChanged() {
     // Another save in the slot is filled once, by the slot's replaced() with fresh selections; the
     // frame calls this for it too, with the old selections.
     if (saveDocument() != shownDocument_) return;
-    mapStale_ = true;
-    // An edit of the tiles alone changes nothing the other pages show.
-    if (mapOnlyEdit_) {
-        if (tabs_->currentIndex() == MapPage) showMap();
-        updateTitle();
-        return;
-    }
-    refreshAll();
+    // Only the pages that show what the edit touched are filled again; the hidden ones when shown.
+    pages_.changed(std::exchange(pendingChange_, sge::DocumentChange::all()));
+    refreshShownPage();
 }
 
 bool SaveEditorWindow::runOnMap(const std::function<void(edit::SaveDocument&)>& edit) {
-    mapOnlyEdit_ = true;
-    const bool done = run(edit);
-    mapOnlyEdit_ = false;
-    return done;
+    return run(edit, {false, "TILE", {}});
+}
+
+void SaveEditorWindow::refreshShownPage() {
+    const int page = tabs_->currentIndex();
+    if (page >= 0 && pages_.stale(sge::Page(page))) {
+        refreshPage(page);
+        // The rules a save has decide what its pages offer.
+        setFilterMode(mode_.filter);
+    }
+    updateTitle();
 }
 
 std::vector<int> SaveEditorWindow::usedSlots() const {
@@ -525,64 +532,99 @@ void SaveEditorWindow::updateTitle() {
 
 void SaveEditorWindow::refreshAll() {
     shownDocument_ = saveDocument();
-    filling_ = true;
-    const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
-    const int cityNow = selectedCity(), playerNow = selectedPlayer();
-    const int diploA = comboChoice(lstDiploA_).value_or(-1), diploB = comboChoice(lstDiploB_).value_or(-1);
-    const int mapPlayer = comboChoice(lstMapPlayer_).value_or(-1);
-
-    const QString any = sgeText(kAnyText, "(any)");
-    const QString unchanged = sgeText(kUnchangedText, "(unchanged)");
-    fillPlayerCombo(lstUnitsections_, any);
-    setCurrentData(lstUnitsections_, unitOwner);
-    fillPlayerCombo(lstUnitOwner_);
-    fillPlayerCombo(lstCityOwner_);
-    fillRuleCombo(lstPRTO_, SectionId::PRTO);
-    fillRuleCombo(lstEXPR_, SectionId::EXPR);
-    fillRuleCombo(lstRACE_, SectionId::RACE);
-    fillRuleCombo(lstDIFF_, SectionId::DIFF);
-    fillRuleCombo(lstERAS_, SectionId::ERAS);
-    fillRuleCombo(lstGOVT_, SectionId::GOVT);
-    fillRuleCombo(lstCivTech_, SectionId::TECH, sgeText(kNoneText, "(none)"));
-    fillPlayerCombo(lstBatchLEAD_, unchanged);
-    fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
-    fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
-    fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
-    // The batch page's carriers and the filter's lists are filled when their page is shown.
-    if (mode_.batch) fillCarriers();
-    if (mode_.filter) fillFilterLists();
-    fillPlayerCombo(lstDiploA_);
-    fillPlayerCombo(lstDiploB_);
-    setCurrentData(lstDiploA_, diploA);
-    setCurrentData(lstDiploB_, diploB);
-    if (lstDiploA_->currentIndex() < 0 && lstDiploA_->count() > 1) lstDiploA_->setCurrentIndex(1);
-    if (lstDiploB_->currentIndex() < 0 && lstDiploB_->count() > 2) lstDiploB_->setCurrentIndex(2);
-    const int combineWith = comboChoice(lstCombineWith_).value_or(-1);
-    fillPlayerCombo(lstCombineWith_, sgeText(kEveryPlayerText, "(every player)"));
-    setCurrentData(lstCombineWith_, combineWith);
-    if (lstCombineWith_->currentIndex() < 0) lstCombineWith_->setCurrentIndex(0);
-    fillPlayerCombo(lstMapPlayer_, sgeText(kWholeMapText, "(the whole map)"));
-    setCurrentData(lstMapPlayer_, mapPlayer);
-    if (lstMapPlayer_->currentIndex() < 0) lstMapPlayer_->setCurrentIndex(0);
-
-    fillPlayerList(lstLEAD_, {});
-    selectData(lstLEAD_, playerNow);
-    if (lstLEAD_->currentRow() < 0 && lstLEAD_->count() > 1) lstLEAD_->setCurrentRow(1);
-    filling_ = false;
-
-    refreshUnitList();
-    refreshCityList();
-    if (cityNow >= 0) selectCity(cityNow);
-    if (lstCITY_->currentRow() < 0 && lstCITY_->count() > 0) lstCITY_->setCurrentRow(0);
-    showCity();
-    showPlayer();
-    showDiplomacy();
-    showGame();
-    showHistory();
-    if (tabs_->currentIndex() == MapPage) showMap();
+    pages_.changed(sge::DocumentChange::all());
+    for (int page = 0; page < PageCount; ++page)
+        if (page != MapPage || tabs_->currentIndex() == MapPage) refreshPage(page);
     updateTitle();
     // The rules a save has decide what its pages offer.
     setFilterMode(mode_.filter);
+}
+
+void SaveEditorWindow::refreshPage(int page) {
+    ++refreshCounts_[size_t(page)];
+    pages_.refreshed(sge::Page(page));
+    const QString any = sgeText(kAnyText, "(any)");
+    const QString unchanged = sgeText(kUnchangedText, "(unchanged)");
+    switch (page) {
+    case UnitsPage: {
+        filling_ = true;
+        const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
+        fillPlayerCombo(lstUnitsections_, any);
+        setCurrentData(lstUnitsections_, unitOwner);
+        fillPlayerCombo(lstUnitOwner_);
+        fillRuleCombo(lstPRTO_, SectionId::PRTO);
+        fillRuleCombo(lstEXPR_, SectionId::EXPR);
+        fillPlayerCombo(lstBatchLEAD_, unchanged);
+        fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
+        fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
+        fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
+        // The batch page's carriers and the filter's lists are filled when their page is shown.
+        if (mode_.batch) fillCarriers();
+        if (mode_.filter) fillFilterLists();
+        filling_ = false;
+        refreshUnitList();
+        break;
+    }
+    case CitiesPage: {
+        const int cityNow = selectedCity();
+        filling_ = true;
+        fillPlayerCombo(lstCityOwner_);
+        filling_ = false;
+        refreshCityList();
+        if (cityNow >= 0) selectCity(cityNow);
+        if (lstCITY_->currentRow() < 0 && lstCITY_->count() > 0) lstCITY_->setCurrentRow(0);
+        showCity();
+        break;
+    }
+    case PlayersPage: {
+        const int playerNow = selectedPlayer();
+        filling_ = true;
+        fillRuleCombo(lstRACE_, SectionId::RACE);
+        fillRuleCombo(lstDIFF_, SectionId::DIFF);
+        fillRuleCombo(lstERAS_, SectionId::ERAS);
+        fillRuleCombo(lstGOVT_, SectionId::GOVT);
+        fillRuleCombo(lstCivTech_, SectionId::TECH, sgeText(kNoneText, "(none)"));
+        fillPlayerList(lstLEAD_, {});
+        selectData(lstLEAD_, playerNow);
+        if (lstLEAD_->currentRow() < 0 && lstLEAD_->count() > 1) lstLEAD_->setCurrentRow(1);
+        filling_ = false;
+        showPlayer();
+        break;
+    }
+    case DiplomacyPage: {
+        const int diploA = comboChoice(lstDiploA_).value_or(-1), diploB = comboChoice(lstDiploB_).value_or(-1);
+        filling_ = true;
+        fillPlayerCombo(lstDiploA_);
+        fillPlayerCombo(lstDiploB_);
+        setCurrentData(lstDiploA_, diploA);
+        setCurrentData(lstDiploB_, diploB);
+        if (lstDiploA_->currentIndex() < 0 && lstDiploA_->count() > 1) lstDiploA_->setCurrentIndex(1);
+        if (lstDiploB_->currentIndex() < 0 && lstDiploB_->count() > 2) lstDiploB_->setCurrentIndex(2);
+        filling_ = false;
+        showDiplomacy();
+        break;
+    }
+    case GamePage:
+        showGame();
+        break;
+    case MapPage: {
+        const int mapPlayer = comboChoice(lstMapPlayer_).value_or(-1);
+        const int combineWith = comboChoice(lstCombineWith_).value_or(-1);
+        filling_ = true;
+        fillPlayerCombo(lstCombineWith_, sgeText(kEveryPlayerText, "(every player)"));
+        setCurrentData(lstCombineWith_, combineWith);
+        if (lstCombineWith_->currentIndex() < 0) lstCombineWith_->setCurrentIndex(0);
+        fillPlayerCombo(lstMapPlayer_, sgeText(kWholeMapText, "(the whole map)"));
+        setCurrentData(lstMapPlayer_, mapPlayer);
+        if (lstMapPlayer_->currentIndex() < 0) lstMapPlayer_->setCurrentIndex(0);
+        filling_ = false;
+        showMap();
+        break;
+    }
+    case HistoryPage:
+        showHistory();
+        break;
+    }
 }
 
 }  // namespace vorn::saveeditor

@@ -4,12 +4,14 @@
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
+#include "tools/saveeditor/save_pages.h"
 #include "tools/saveeditor/sge_window_support.h"
 #include "ops/saveedit/unit_filter.h"
 
@@ -160,7 +162,10 @@ public:
 
     MapView* mapView() const { return map_; }
     // Every control that edits a field of the save through its path.
-    const std::vector<sge::FieldBinding>& bindings() const { return bindings_; }
+    const std::vector<sge::FieldBinding>& bindings() const { return pages_.bindings(); }
+    const sge::PageModel& pageModel() const { return pages_; }
+    // How often each page was filled from the save: what a change refreshes, and what it leaves alone.
+    int refreshCount(int page) const { return refreshCounts_[size_t(page)]; }
     HistographChart* histographChart() const { return chart_; }
 
 protected:
@@ -184,7 +189,12 @@ private:
     void tag(QWidget* w, const char* tag);
     void nameBinding(const char* control);
 
+    // Every page from the save: after a load. The map is drawn when it is shown.
     void refreshAll();
+    // Fills one page from the save again.
+    void refreshPage(int page);
+    // The page in front, when a change left it out of date.
+    void refreshShownPage();
     void refreshUnitList();
     void showUnit();
     void refreshCityList();
@@ -201,7 +211,9 @@ private:
     void resetSelections();
 
     // Runs one edit; a refusal is told to the user and changes nothing.
-    bool run(const std::function<void(edit::SaveDocument&)>& edit);
+    // `touches` says which records it reaches, and so which pages are filled again.
+    bool run(const std::function<void(edit::SaveDocument&)>& edit,
+             sge::DocumentChange touches = sge::DocumentChange::all());
     // An edit of the map's tiles only (fog, huts, what players know): the map page alone is redrawn.
     bool runOnMap(const std::function<void(edit::SaveDocument&)>& edit);
     // One field of a unit, city or player through the save document.
@@ -237,10 +249,12 @@ private:
     UnitFilter filter_;
     CityFilter cityFilter_;
     bool filling_ = false;
-    bool mapStale_ = true;
     // The save the pages were last filled from.
     const void* shownDocument_ = nullptr;
-    bool mapOnlyEdit_ = false;
+    // What the edit under way touches; anything else that changes the save (undo, redo) may touch all.
+    sge::DocumentChange pendingChange_ = sge::DocumentChange::all();
+    sge::PageModel pages_;
+    std::array<int, sge::kPageCount> refreshCounts_{};
     // The save the filter's lists were filled from.
     const void* filterListsFor_ = nullptr;
     bool tabCaptionsApplied_ = false;
@@ -323,7 +337,6 @@ private:
     QAction* mnuEditFilter_ = nullptr;
     QAction* mnuBatchEdit_ = nullptr;
     QString baseTitle_;
-    std::vector<sge::FieldBinding> bindings_;
     std::unique_ptr<ScenarioFiles> files_;
     std::unique_ptr<CachedDefaultRules> rules_;
 };
