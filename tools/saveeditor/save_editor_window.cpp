@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_editor_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_history_page_window.h"
 
 namespace vorn::saveeditor {
 
@@ -68,7 +69,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     outer->addWidget(tabs_);
     const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "M&ap", "&History"};
     QWidget* pages[] = {buildUnitsPage(), buildCitiesPage(), buildPlayersPage(), buildDiplomacyPage(),
-                        buildGamePage(),  buildMapPage(),    buildHistoryPage()};
+                        buildGamePage(),  buildMapPage(),    historyPage_ = new SaveHistoryPage(*this)};
     for (int i = 0; i < PageCount; ++i) {
         pages[i]->setObjectName(QStringLiteral("frmPart%1").arg(i));
         tabs_->addTab(pages[i], captions[i]);
@@ -114,6 +115,14 @@ void SaveEditorWindow::showEvent(QShowEvent* event) {
     const int tabs = lang.FindSubsection(lang.FindSection("SGEOVERRIDE"), "TABS");
     for (int i = 0; tabs >= 0 && i < tabs_->count(); ++i)
         tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
+}
+
+HistographChart* SaveEditorWindow::histographChart() const {
+    return historyPage_->chart();
+}
+
+void SaveEditorWindow::updateHistograph() {
+    historyPage_->updateHistograph();
 }
 
 edit::SaveDocument* SaveEditorWindow::saveDocument() const {
@@ -622,7 +631,7 @@ void SaveEditorWindow::refreshPage(int page) {
         break;
     }
     case HistoryPage:
-        showHistory();
+        historyPage_->refresh();
         break;
     }
 }

@@ -38,6 +38,8 @@ class SaveDocument;
 
 namespace saveeditor {
 
+class SaveHistoryPage;
+
 // A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
 // its up-down buttons, each of which moves the value by one.
 class FieldSpin : public QSpinBox {
@@ -166,7 +168,12 @@ public:
     const sge::PageModel& pageModel() const { return pages_; }
     // How often each page was filled from the save: what a change refreshes, and what it leaves alone.
     int refreshCount(int page) const { return refreshCounts_[size_t(page)]; }
-    HistographChart* histographChart() const { return chart_; }
+    HistographChart* histographChart() const;
+
+    // What the pages share: the editor's texts, the players' names and the save's code page.
+    QString sgeText(int n, const QString& fallback) const;
+    QString playerName(int slot) const;
+    const CodePage& codePage() const { return codePage_; }
 
 protected:
     void documentChanged() override;
@@ -181,7 +188,6 @@ private:
     QWidget* buildDiplomacyPage();
     QWidget* buildGamePage();
     QWidget* buildMapPage();
-    QWidget* buildHistoryPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
@@ -206,7 +212,6 @@ private:
     void showDeal();
     void showGame();
     void showMap();
-    void showHistory();
     void updateTitle();
     void resetSelections();
 
@@ -220,9 +225,7 @@ private:
     void setField(const char* tag, int index, const char* field, const QString& value);
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
 
-    QString sgeText(int n, const QString& fallback) const;
     QString exportFolder(const QString& extension) const;
-    QString playerName(int slot) const;
     QString dealKindName(int32_t kind) const;
     // Said in the status bar and the log: what a bulk action did.
     void tell(const QString& text);
@@ -328,10 +331,7 @@ private:
     QComboBox* lstCombineWith_ = nullptr;
     QLabel* lblMapTile_ = nullptr;
     QPlainTextEdit* txtMapSummary_ = nullptr;
-    // History.
-    HistographChart* chart_ = nullptr;
-    QComboBox* lstHistographMode_ = nullptr;
-    QPlainTextEdit* txtHistograph_ = nullptr;
+    SaveHistoryPage* historyPage_ = nullptr;
 
     QAction* mnuUseFilter_ = nullptr;
     QAction* mnuEditFilter_ = nullptr;
