@@ -2,6 +2,7 @@
 #include "tools/saveeditor/save_editor_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_game_page_window.h"
 
 namespace vorn::saveeditor {
 
@@ -197,7 +198,7 @@ bool SaveEditorWindow::exportScenario() {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return false;
     std::set<std::string> offered, chosen;
-    for (QCheckBox* box : chkExport_) {
+    for (QCheckBox* box : gamePage_->exportBoxes()) {
         const std::string name = box->property("tag").toString().toUpper().toStdString();
         offered.insert(name);
         if (box->isChecked()) chosen.insert(name);

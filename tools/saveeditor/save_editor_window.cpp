@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_editor_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_game_page_window.h"
 #include "tools/saveeditor/save_history_page_window.h"
 
 namespace vorn::saveeditor {
@@ -68,8 +69,14 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     tabs_->setObjectName("TabStrip");
     outer->addWidget(tabs_);
     const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "M&ap", "&History"};
-    QWidget* pages[] = {buildUnitsPage(), buildCitiesPage(), buildPlayersPage(), buildDiplomacyPage(),
-                        buildGamePage(),  buildMapPage(),    historyPage_ = new SaveHistoryPage(*this)};
+    // Built in the order of the tabs: the language file names the controls in that order.
+    QWidget* pages[] = {buildUnitsPage(),
+                        buildCitiesPage(),
+                        buildPlayersPage(),
+                        buildDiplomacyPage(),
+                        gamePage_ = new SaveGamePage(*this),
+                        buildMapPage(),
+                        historyPage_ = new SaveHistoryPage(*this)};
     for (int i = 0; i < PageCount; ++i) {
         pages[i]->setObjectName(QStringLiteral("frmPart%1").arg(i));
         tabs_->addTab(pages[i], captions[i]);
@@ -614,7 +621,7 @@ void SaveEditorWindow::refreshPage(int page) {
         break;
     }
     case GamePage:
-        showGame();
+        gamePage_->refresh();
         break;
     case MapPage: {
         const int mapPlayer = comboChoice(lstMapPlayer_).value_or(-1);

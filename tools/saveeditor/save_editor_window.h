@@ -38,6 +38,7 @@ class SaveDocument;
 
 namespace saveeditor {
 
+class SaveGamePage;
 class SaveHistoryPage;
 
 // A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
@@ -181,12 +182,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The pages edit the save through the window's commits.
+    friend class SavePage;
+
     void buildMenus();
     QWidget* buildUnitsPage();
     QWidget* buildCitiesPage();
     QWidget* buildPlayersPage();
     QWidget* buildDiplomacyPage();
-    QWidget* buildGamePage();
     QWidget* buildMapPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
@@ -210,7 +213,6 @@ private:
     void showPlayer();
     void showDiplomacy();
     void showDeal();
-    void showGame();
     void showMap();
     void updateTitle();
     void resetSelections();
@@ -317,14 +319,7 @@ private:
     RelationsChart* picDiplomacy_ = nullptr;
     QListWidget* picDiplomacyDeal_ = nullptr;
     FieldSpin *txtDealType_ = nullptr, *txtDealData1_ = nullptr, *txtDealData2_ = nullptr;
-    // Game.
-    FieldSpin *txtStartYear_ = nullptr, *txtEndYear_ = nullptr, *txtEndTurn_ = nullptr, *txtYear_ = nullptr,
-              *txtVPLimit_ = nullptr;
-    QLabel* lblVPEstimation_ = nullptr;
-    QLabel* lblEndTurn_ = nullptr;
-    QLabel* lblYearNow_ = nullptr;
-    QListWidget *chkRule_ = nullptr, *chkExtRule_ = nullptr;
-    std::vector<QCheckBox*> chkExport_;
+    SaveGamePage* gamePage_ = nullptr;
     // Map.
     MapView* map_ = nullptr;
     QComboBox* lstMapPlayer_ = nullptr;

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
-namespace vorn::saveeditor {
+#include "tools/saveeditor/save_pages.h"
 
+namespace vorn {
+
+namespace edit {
+class SaveDocument;
+}
+
+namespace saveeditor {
+
+class FieldSpin;
 class SaveEditorWindow;
 
 // A page of the saved-game editor's tab strip: it owns its controls and fills them from the window's
@@ -17,7 +29,16 @@ public:
     virtual void refresh() = 0;
 
 protected:
+    // What every page does through the window: its number fields, its edits of the save, and the
+    // flag that keeps a field being filled from committing.
+    FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
+    bool run(const std::function<void(edit::SaveDocument&)>& edit, sge::DocumentChange touches);
+    bool filling() const;
+    void setFilling(bool on);
+    std::vector<int> usedSlots() const;
+
     SaveEditorWindow& window_;
 };
 
-}  // namespace vorn::saveeditor
+}  // namespace saveeditor
+}  // namespace vorn
