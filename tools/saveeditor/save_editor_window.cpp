@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_editor_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_diplomacy_page_window.h"
 #include "tools/saveeditor/save_game_page_window.h"
 #include "tools/saveeditor/save_history_page_window.h"
 
@@ -73,7 +74,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     QWidget* pages[] = {buildUnitsPage(),
                         buildCitiesPage(),
                         buildPlayersPage(),
-                        buildDiplomacyPage(),
+                        diplomacyPage_ = new SaveDiplomacyPage(*this),
                         gamePage_ = new SaveGamePage(*this),
                         buildMapPage(),
                         historyPage_ = new SaveHistoryPage(*this)};
@@ -110,7 +111,11 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
 SaveEditorWindow::~SaveEditorWindow() {
     // Closing hides the window, and a field that loses the focus then commits: by then the window
     // is half gone, so its fields are cut off from it first.
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    const QList<SavePage*> pages = findChildren<SavePage*>();
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        for (SavePage* page : pages) QObject::disconnect(child, nullptr, page, nullptr);
+    }
 }
 
 void SaveEditorWindow::showEvent(QShowEvent* event) {
@@ -122,6 +127,14 @@ void SaveEditorWindow::showEvent(QShowEvent* event) {
     const int tabs = lang.FindSubsection(lang.FindSection("SGEOVERRIDE"), "TABS");
     for (int i = 0; tabs >= 0 && i < tabs_->count(); ++i)
         tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
+}
+
+void SaveEditorWindow::addDeal() {
+    diplomacyPage_->addDeal();
+}
+
+void SaveEditorWindow::deleteDeal() {
+    diplomacyPage_->deleteDeal();
 }
 
 HistographChart* SaveEditorWindow::histographChart() const {
@@ -460,7 +473,8 @@ void SaveEditorWindow::showPage(int page) {
 
 void SaveEditorWindow::resetSelections() {
     filling_ = true;
-    for (QListWidget* l : {lstUNITS_, lstCITY_, lstLEAD_, picDiplomacyDeal_}) l->setCurrentRow(-1);
+    for (QListWidget* l : {lstUNITS_, lstCITY_, lstLEAD_}) l->setCurrentRow(-1);
+    diplomacyPage_->clearSelection();
     filling_ = false;
     filter_ = {};
     cityFilter_ = {};
@@ -607,19 +621,9 @@ void SaveEditorWindow::refreshPage(int page) {
         showPlayer();
         break;
     }
-    case DiplomacyPage: {
-        const int diploA = comboChoice(lstDiploA_).value_or(-1), diploB = comboChoice(lstDiploB_).value_or(-1);
-        filling_ = true;
-        fillPlayerCombo(lstDiploA_);
-        fillPlayerCombo(lstDiploB_);
-        setCurrentData(lstDiploA_, diploA);
-        setCurrentData(lstDiploB_, diploB);
-        if (lstDiploA_->currentIndex() < 0 && lstDiploA_->count() > 1) lstDiploA_->setCurrentIndex(1);
-        if (lstDiploB_->currentIndex() < 0 && lstDiploB_->count() > 2) lstDiploB_->setCurrentIndex(2);
-        filling_ = false;
-        showDiplomacy();
+    case DiplomacyPage:
+        diplomacyPage_->refresh();
         break;
-    }
     case GamePage:
         gamePage_->refresh();
         break;

@@ -38,6 +38,7 @@ class SaveDocument;
 
 namespace saveeditor {
 
+class SaveDiplomacyPage;
 class SaveGamePage;
 class SaveHistoryPage;
 
@@ -189,7 +190,6 @@ private:
     QWidget* buildUnitsPage();
     QWidget* buildCitiesPage();
     QWidget* buildPlayersPage();
-    QWidget* buildDiplomacyPage();
     QWidget* buildMapPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
@@ -211,8 +211,6 @@ private:
     void showCityBuilding();
     void refreshPlayerLists();
     void showPlayer();
-    void showDiplomacy();
-    void showDeal();
     void showMap();
     void updateTitle();
     void resetSelections();
@@ -228,7 +226,6 @@ private:
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
 
     QString exportFolder(const QString& extension) const;
-    QString dealKindName(int32_t kind) const;
     // Said in the status bar and the log: what a bulk action did.
     void tell(const QString& text);
     void commitTyped();
@@ -312,13 +309,7 @@ private:
     FieldSpin *txtTurnsAnarchy_ = nullptr, *txtGold_ = nullptr, *txtLEADBeakers_ = nullptr,
               *txtLEADTurnsResearched_ = nullptr, *txtGAEnd_ = nullptr;
     QListWidget* lstTECH_ = nullptr;
-    // Diplomacy.
-    QComboBox *lstDiploA_ = nullptr, *lstDiploB_ = nullptr;
-    QCheckBox *chkContact_ = nullptr, *chkEmbassy_ = nullptr, *chkSpy_ = nullptr, *chkWar_ = nullptr;
-    FieldSpin *txtRefuseContact_ = nullptr, *txtWW_ = nullptr;
-    RelationsChart* picDiplomacy_ = nullptr;
-    QListWidget* picDiplomacyDeal_ = nullptr;
-    FieldSpin *txtDealType_ = nullptr, *txtDealData1_ = nullptr, *txtDealData2_ = nullptr;
+    SaveDiplomacyPage* diplomacyPage_ = nullptr;
     SaveGamePage* gamePage_ = nullptr;
     // Map.
     MapView* map_ = nullptr;

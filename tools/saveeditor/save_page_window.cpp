@@ -24,4 +24,8 @@ std::vector<int> SavePage::usedSlots() const {
     return window_.usedSlots();
 }
 
+void SavePage::fillPlayerCombo(QComboBox* box, const QString& first) {
+    window_.fillPlayerCombo(box, first);
+}
+
 }  // namespace vorn::saveeditor

@@ -7,6 +7,8 @@
 
 #include "tools/saveeditor/save_pages.h"
 
+class QComboBox;
+
 namespace vorn {
 
 namespace edit {
@@ -36,6 +38,8 @@ protected:
     bool filling() const;
     void setFilling(bool on);
     std::vector<int> usedSlots() const;
+    // "slot: name" of every player in use, after `first` when it is given (data -1).
+    void fillPlayerCombo(QComboBox* box, const QString& first = {});
 
     SaveEditorWindow& window_;
 };
