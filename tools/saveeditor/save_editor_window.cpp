@@ -3,6 +3,7 @@
 #include "tools/saveeditor/save_editor_parts_window.h"
 #include "tools/saveeditor/save_diplomacy_page_window.h"
 #include "tools/saveeditor/save_game_page_window.h"
+#include "tools/saveeditor/save_players_page_window.h"
 #include "tools/saveeditor/save_history_page_window.h"
 
 namespace vorn::saveeditor {
@@ -73,7 +74,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     // Built in the order of the tabs: the language file names the controls in that order.
     QWidget* pages[] = {buildUnitsPage(),
                         buildCitiesPage(),
-                        buildPlayersPage(),
+                        playersPage_ = new SavePlayersPage(*this),
                         diplomacyPage_ = new SaveDiplomacyPage(*this),
                         gamePage_ = new SaveGamePage(*this),
                         buildMapPage(),
@@ -127,6 +128,14 @@ void SaveEditorWindow::showEvent(QShowEvent* event) {
     const int tabs = lang.FindSubsection(lang.FindSection("SGEOVERRIDE"), "TABS");
     for (int i = 0; tabs >= 0 && i < tabs_->count(); ++i)
         tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
+}
+
+int SaveEditorWindow::selectedPlayer() const {
+    return playersPage_->selectedPlayer();
+}
+
+void SaveEditorWindow::selectPlayer(int slot) {
+    playersPage_->selectPlayer(slot);
 }
 
 void SaveEditorWindow::addDeal() {
@@ -473,7 +482,8 @@ void SaveEditorWindow::showPage(int page) {
 
 void SaveEditorWindow::resetSelections() {
     filling_ = true;
-    for (QListWidget* l : {lstUNITS_, lstCITY_, lstLEAD_}) l->setCurrentRow(-1);
+    for (QListWidget* l : {lstUNITS_, lstCITY_}) l->setCurrentRow(-1);
+    playersPage_->clearSelection();
     diplomacyPage_->clearSelection();
     filling_ = false;
     filter_ = {};
@@ -606,21 +616,9 @@ void SaveEditorWindow::refreshPage(int page) {
         showCity();
         break;
     }
-    case PlayersPage: {
-        const int playerNow = selectedPlayer();
-        filling_ = true;
-        fillRuleCombo(lstRACE_, SectionId::RACE);
-        fillRuleCombo(lstDIFF_, SectionId::DIFF);
-        fillRuleCombo(lstERAS_, SectionId::ERAS);
-        fillRuleCombo(lstGOVT_, SectionId::GOVT);
-        fillRuleCombo(lstCivTech_, SectionId::TECH, sgeText(kNoneText, "(none)"));
-        fillPlayerList(lstLEAD_, {});
-        selectData(lstLEAD_, playerNow);
-        if (lstLEAD_->currentRow() < 0 && lstLEAD_->count() > 1) lstLEAD_->setCurrentRow(1);
-        filling_ = false;
-        showPlayer();
+    case PlayersPage:
+        playersPage_->refresh();
         break;
-    }
     case DiplomacyPage:
         diplomacyPage_->refresh();
         break;

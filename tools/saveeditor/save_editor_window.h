@@ -40,6 +40,7 @@ namespace saveeditor {
 
 class SaveDiplomacyPage;
 class SaveGamePage;
+class SavePlayersPage;
 class SaveHistoryPage;
 
 // A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
@@ -189,7 +190,6 @@ private:
     void buildMenus();
     QWidget* buildUnitsPage();
     QWidget* buildCitiesPage();
-    QWidget* buildPlayersPage();
     QWidget* buildMapPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
@@ -210,7 +210,6 @@ private:
     void showCity();
     void showCityBuilding();
     void refreshPlayerLists();
-    void showPlayer();
     void showMap();
     void updateTitle();
     void resetSelections();
@@ -299,16 +298,7 @@ private:
     QComboBox* lstBLDG_ = nullptr;
     QListWidget* lstQueue_ = nullptr;
     QListWidget* lstCitizen_ = nullptr;
-    // Players.
-    QListWidget* lstLEAD_ = nullptr;
-    QLineEdit *txtLEADName_ = nullptr, *txtLEADLeaderName_ = nullptr, *txtLEADLeaderTitle_ = nullptr,
-              *txtLEADAdjective_ = nullptr, *txtLEADNoun_ = nullptr;
-    QRadioButton *optMale_ = nullptr, *optFemale_ = nullptr;
-    QComboBox *lstRACE_ = nullptr, *lstDIFF_ = nullptr, *lstERAS_ = nullptr, *lstGOVT_ = nullptr,
-              *lstCivTech_ = nullptr;
-    FieldSpin *txtTurnsAnarchy_ = nullptr, *txtGold_ = nullptr, *txtLEADBeakers_ = nullptr,
-              *txtLEADTurnsResearched_ = nullptr, *txtGAEnd_ = nullptr;
-    QListWidget* lstTECH_ = nullptr;
+    SavePlayersPage* playersPage_ = nullptr;
     SaveDiplomacyPage* diplomacyPage_ = nullptr;
     SaveGamePage* gamePage_ = nullptr;
     // Map.

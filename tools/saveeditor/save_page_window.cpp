@@ -28,4 +28,40 @@ void SavePage::fillPlayerCombo(QComboBox* box, const QString& first) {
     window_.fillPlayerCombo(box, first);
 }
 
+void SavePage::fillPlayerList(QListWidget* list, const QString& first) {
+    window_.fillPlayerList(list, first);
+}
+
+void SavePage::fillRuleCombo(QComboBox* box, SectionId id, const QString& none) {
+    window_.fillRuleCombo(box, id, none);
+}
+
+QStringList SavePage::ruleNames(SectionId id) const {
+    return window_.ruleNames(id);
+}
+
+QLineEdit* SavePage::textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit) {
+    return window_.textField(parent, name, std::move(commit));
+}
+
+QComboBox* SavePage::combo(QWidget* parent, const char* name, std::function<void(int)> commit) {
+    return window_.combo(parent, name, std::move(commit));
+}
+
+void SavePage::bind(sge::Page page, sge::FieldBinding binding) {
+    window_.pages_.bind(page, std::move(binding));
+}
+
+void SavePage::setField(const char* tag, int index, const char* field, const QString& value) {
+    window_.setField(tag, index, field, value);
+}
+
+void SavePage::setFieldText(const char* tag, int index, const char* field, const QString& text, int size) {
+    window_.setFieldText(tag, index, field, text, size);
+}
+
+void SavePage::commitTyped() {
+    window_.commitTyped();
+}
+
 }  // namespace vorn::saveeditor

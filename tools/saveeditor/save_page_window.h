@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
+#include "scenario/section_id.h"
 #include "tools/saveeditor/save_pages.h"
 
 class QComboBox;
+class QLineEdit;
+class QListWidget;
 
 namespace vorn {
 
@@ -40,6 +44,18 @@ protected:
     std::vector<int> usedSlots() const;
     // "slot: name" of every player in use, after `first` when it is given (data -1).
     void fillPlayerCombo(QComboBox* box, const QString& first = {});
+    void fillPlayerList(QListWidget* list, const QString& first);
+    void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
+    QStringList ruleNames(SectionId id) const;
+    QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
+    QComboBox* combo(QWidget* parent, const char* name, std::function<void(int)> commit);
+    // A control of this page bound to a field of the save.
+    void bind(sge::Page page, sge::FieldBinding binding);
+    // One field of a unit, city or player through the save document.
+    void setField(const char* tag, int index, const char* field, const QString& value);
+    void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
+    // A value typed into a field is committed before another record takes the page.
+    void commitTyped();
 
     SaveEditorWindow& window_;
 };
