@@ -1,6 +1,7 @@
 // The units page: the unit list and fields, the filter and the batch change.
 #include "tools/saveeditor/save_editor_window.h"
 
+#include "tools/saveeditor/save_cities_page_window.h"
 #include "tools/saveeditor/save_editor_parts_window.h"
 
 namespace vorn::saveeditor {
@@ -291,8 +292,8 @@ void SaveEditorWindow::applyFilter() {
     setFilterMode(false);
     mnuUseFilter_->setChecked(true);
     refreshUnitList();
-    refreshCityList();
-    showCity();
+    citiesPage_->refreshCityList();
+    citiesPage_->showCity();
 }
 
 void SaveEditorWindow::addUnit() {

@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_editor_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_cities_page_window.h"
 #include "tools/saveeditor/save_diplomacy_page_window.h"
 #include "tools/saveeditor/save_game_page_window.h"
 #include "tools/saveeditor/save_players_page_window.h"
@@ -73,7 +74,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "M&ap", "&History"};
     // Built in the order of the tabs: the language file names the controls in that order.
     QWidget* pages[] = {buildUnitsPage(),
-                        buildCitiesPage(),
+                        citiesPage_ = new SaveCitiesPage(*this),
                         playersPage_ = new SavePlayersPage(*this),
                         diplomacyPage_ = new SaveDiplomacyPage(*this),
                         gamePage_ = new SaveGamePage(*this),
@@ -128,6 +129,30 @@ void SaveEditorWindow::showEvent(QShowEvent* event) {
     const int tabs = lang.FindSubsection(lang.FindSection("SGEOVERRIDE"), "TABS");
     for (int i = 0; tabs >= 0 && i < tabs_->count(); ++i)
         tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
+}
+
+int SaveEditorWindow::selectedCity() const {
+    return citiesPage_->selectedCity();
+}
+
+void SaveEditorWindow::selectCity(int index) {
+    citiesPage_->selectCity(index);
+}
+
+void SaveEditorWindow::deleteCity() {
+    citiesPage_->deleteCity();
+}
+
+void SaveEditorWindow::addCitizen() {
+    citiesPage_->addCitizen();
+}
+
+void SaveEditorWindow::killCitizen() {
+    citiesPage_->killCitizen();
+}
+
+void SaveEditorWindow::renameCity() {
+    citiesPage_->renameCity();
 }
 
 int SaveEditorWindow::selectedPlayer() const {
@@ -249,8 +274,8 @@ void SaveEditorWindow::buildMenus() {
     });
     connect(mnuUseFilter_, &QAction::toggled, this, [this] {
         refreshUnitList();
-        refreshCityList();
-        showCity();
+        citiesPage_->refreshCityList();
+        citiesPage_->showCity();
     });
     connect(mnuBatchEdit_, &QAction::triggered, this, [this] {
         showPage(UnitsPage);
@@ -482,7 +507,8 @@ void SaveEditorWindow::showPage(int page) {
 
 void SaveEditorWindow::resetSelections() {
     filling_ = true;
-    for (QListWidget* l : {lstUNITS_, lstCITY_}) l->setCurrentRow(-1);
+    lstUNITS_->setCurrentRow(-1);
+    citiesPage_->clearSelection();
     playersPage_->clearSelection();
     diplomacyPage_->clearSelection();
     filling_ = false;
@@ -605,17 +631,9 @@ void SaveEditorWindow::refreshPage(int page) {
         refreshUnitList();
         break;
     }
-    case CitiesPage: {
-        const int cityNow = selectedCity();
-        filling_ = true;
-        fillPlayerCombo(lstCityOwner_);
-        filling_ = false;
-        refreshCityList();
-        if (cityNow >= 0) selectCity(cityNow);
-        if (lstCITY_->currentRow() < 0 && lstCITY_->count() > 0) lstCITY_->setCurrentRow(0);
-        showCity();
+    case CitiesPage:
+        citiesPage_->refresh();
         break;
-    }
     case PlayersPage:
         playersPage_->refresh();
         break;

@@ -38,6 +38,7 @@ class SaveDocument;
 
 namespace saveeditor {
 
+class SaveCitiesPage;
 class SaveDiplomacyPage;
 class SaveGamePage;
 class SavePlayersPage;
@@ -189,7 +190,6 @@ private:
 
     void buildMenus();
     QWidget* buildUnitsPage();
-    QWidget* buildCitiesPage();
     QWidget* buildMapPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
@@ -206,9 +206,6 @@ private:
     void refreshShownPage();
     void refreshUnitList();
     void showUnit();
-    void refreshCityList();
-    void showCity();
-    void showCityBuilding();
     void refreshPlayerLists();
     void showMap();
     void updateTitle();
@@ -285,19 +282,7 @@ private:
     QLineEdit *txtBatchX_ = nullptr, *txtBatchY_ = nullptr, *txtBatchDamage_ = nullptr, *txtBatchMoves_ = nullptr;
     QComboBox *lstBatchPRTO_ = nullptr, *lstBatchEXPR_ = nullptr, *lstBatchLEAD_ = nullptr,
               *lstBatchRACE_ = nullptr;
-    // Cities.
-    QListWidget* lstCITY_ = nullptr;
-    FieldSpin *txtCITYX_ = nullptr, *txtCITYY_ = nullptr, *txtFounded_ = nullptr, *txtFood_ = nullptr,
-              *txtShields_ = nullptr, *txtPollution_ = nullptr;
-    QLineEdit* txtCityName_ = nullptr;
-    QLabel* lblFounded_ = nullptr;
-    QComboBox* lstCityOwner_ = nullptr;
-    QListWidget* lstCITYBLDG_ = nullptr;
-    FieldSpin *txtImprovementYear_ = nullptr, *txtImprovementCulture_ = nullptr;
-    QRadioButton *optBuildBuilding_ = nullptr, *optBuildUnit_ = nullptr;
-    QComboBox* lstBLDG_ = nullptr;
-    QListWidget* lstQueue_ = nullptr;
-    QListWidget* lstCitizen_ = nullptr;
+    SaveCitiesPage* citiesPage_ = nullptr;
     SavePlayersPage* playersPage_ = nullptr;
     SaveDiplomacyPage* diplomacyPage_ = nullptr;
     SaveGamePage* gamePage_ = nullptr;
