@@ -6,6 +6,7 @@
 #include "tools/saveeditor/save_game_page_window.h"
 #include "tools/saveeditor/save_players_page_window.h"
 #include "tools/saveeditor/save_history_page_window.h"
+#include "tools/saveeditor/save_map_page_window.h"
 
 namespace vorn::saveeditor {
 
@@ -78,7 +79,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
                         playersPage_ = new SavePlayersPage(*this),
                         diplomacyPage_ = new SaveDiplomacyPage(*this),
                         gamePage_ = new SaveGamePage(*this),
-                        buildMapPage(),
+                        mapPage_ = new SaveMapPage(*this),
                         historyPage_ = new SaveHistoryPage(*this)};
     for (int i = 0; i < PageCount; ++i) {
         pages[i]->setObjectName(QStringLiteral("frmPart%1").arg(i));
@@ -129,6 +130,46 @@ void SaveEditorWindow::showEvent(QShowEvent* event) {
     const int tabs = lang.FindSubsection(lang.FindSection("SGEOVERRIDE"), "TABS");
     for (int i = 0; tabs >= 0 && i < tabs_->count(); ++i)
         tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
+}
+
+MapView* SaveEditorWindow::mapView() const {
+    return mapPage_->mapView();
+}
+
+void SaveEditorWindow::mapStatistics() {
+    mapPage_->mapStatistics();
+}
+
+void SaveEditorWindow::resetFogOfWar() {
+    mapPage_->resetFogOfWar();
+}
+
+void SaveEditorWindow::revealMap() {
+    mapPage_->revealMap();
+}
+
+void SaveEditorWindow::removeHuts() {
+    mapPage_->removeHuts();
+}
+
+void SaveEditorWindow::combineMaps() {
+    mapPage_->combineMaps();
+}
+
+bool SaveEditorWindow::importMap() {
+    return mapPage_->importMap();
+}
+
+bool SaveEditorWindow::exportMap() {
+    return mapPage_->exportMap();
+}
+
+bool SaveEditorWindow::exportScenario() {
+    return mapPage_->exportScenario();
+}
+
+void SaveEditorWindow::loadCpf() {
+    mapPage_->loadCpf();
 }
 
 int SaveEditorWindow::selectedCity() const {
@@ -285,7 +326,7 @@ void SaveEditorWindow::buildMenus() {
             [this] { run([](edit::SaveDocument& d) { saveeditor::recalculateUnitSight(d); }); });
     connect(drawMap, &QAction::triggered, this, [this] {
         showPage(MapPage);
-        showMap();
+        refreshPage(MapPage);
     });
     connect(help, &QAction::triggered, this, [this] { context().shell.showAbout(this); });
 }
@@ -643,20 +684,9 @@ void SaveEditorWindow::refreshPage(int page) {
     case GamePage:
         gamePage_->refresh();
         break;
-    case MapPage: {
-        const int mapPlayer = comboChoice(lstMapPlayer_).value_or(-1);
-        const int combineWith = comboChoice(lstCombineWith_).value_or(-1);
-        filling_ = true;
-        fillPlayerCombo(lstCombineWith_, sgeText(kEveryPlayerText, "(every player)"));
-        setCurrentData(lstCombineWith_, combineWith);
-        if (lstCombineWith_->currentIndex() < 0) lstCombineWith_->setCurrentIndex(0);
-        fillPlayerCombo(lstMapPlayer_, sgeText(kWholeMapText, "(the whole map)"));
-        setCurrentData(lstMapPlayer_, mapPlayer);
-        if (lstMapPlayer_->currentIndex() < 0) lstMapPlayer_->setCurrentIndex(0);
-        filling_ = false;
-        showMap();
+    case MapPage:
+        mapPage_->refresh();
         break;
-    }
     case HistoryPage:
         historyPage_->refresh();
         break;

@@ -43,6 +43,7 @@ class SaveDiplomacyPage;
 class SaveGamePage;
 class SavePlayersPage;
 class SaveHistoryPage;
+class SaveMapPage;
 
 // A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
 // its up-down buttons, each of which moves the value by one.
@@ -166,7 +167,7 @@ public:
     void loadCpf();
     void updateHistograph();
 
-    MapView* mapView() const { return map_; }
+    MapView* mapView() const;
     // Every control that edits a field of the save through its path.
     const std::vector<sge::FieldBinding>& bindings() const { return pages_.bindings(); }
     const sge::PageModel& pageModel() const { return pages_; }
@@ -190,7 +191,6 @@ private:
 
     void buildMenus();
     QWidget* buildUnitsPage();
-    QWidget* buildMapPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
@@ -207,7 +207,6 @@ private:
     void refreshUnitList();
     void showUnit();
     void refreshPlayerLists();
-    void showMap();
     void updateTitle();
     void resetSelections();
 
@@ -221,7 +220,6 @@ private:
     void setField(const char* tag, int index, const char* field, const QString& value);
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
 
-    QString exportFolder(const QString& extension) const;
     // Said in the status bar and the log: what a bulk action did.
     void tell(const QString& text);
     void commitTyped();
@@ -286,12 +284,7 @@ private:
     SavePlayersPage* playersPage_ = nullptr;
     SaveDiplomacyPage* diplomacyPage_ = nullptr;
     SaveGamePage* gamePage_ = nullptr;
-    // Map.
-    MapView* map_ = nullptr;
-    QComboBox* lstMapPlayer_ = nullptr;
-    QComboBox* lstCombineWith_ = nullptr;
-    QLabel* lblMapTile_ = nullptr;
-    QPlainTextEdit* txtMapSummary_ = nullptr;
+    SaveMapPage* mapPage_ = nullptr;
     SaveHistoryPage* historyPage_ = nullptr;
 
     QAction* mnuUseFilter_ = nullptr;

@@ -1,6 +1,7 @@
 #include "tools/saveeditor/save_page_window.h"
 
 #include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_game_page_window.h"
 
 namespace vorn::saveeditor {
 
@@ -10,6 +11,26 @@ FieldSpin* SavePage::spin(QWidget* parent, const char* name, int min, int max, s
 
 bool SavePage::run(const std::function<void(edit::SaveDocument&)>& edit, sge::DocumentChange touches) {
     return window_.run(edit, std::move(touches));
+}
+
+bool SavePage::runOnMap(const std::function<void(edit::SaveDocument&)>& edit) {
+    return window_.runOnMap(edit);
+}
+
+void SavePage::markRefreshed(sge::Page page) {
+    window_.pages_.refreshed(page);
+}
+
+void SavePage::tell(const QString& text) {
+    window_.tell(text);
+}
+
+ScenarioFiles& SavePage::scenarioFiles() {
+    return *window_.files_;
+}
+
+const std::vector<QCheckBox*>& SavePage::scenarioExportBoxes() const {
+    return window_.gamePage_->exportBoxes();
 }
 
 bool SavePage::filling() const {

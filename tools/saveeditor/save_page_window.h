@@ -9,11 +9,14 @@
 #include "scenario/section_id.h"
 #include "tools/saveeditor/save_pages.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
 
 namespace vorn {
+
+class ScenarioFiles;
 
 namespace edit {
 class SaveDocument;
@@ -38,7 +41,16 @@ protected:
     // What every page does through the window: its number fields, its edits of the save, and the
     // flag that keeps a field being filled from committing.
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
-    bool run(const std::function<void(edit::SaveDocument&)>& edit, sge::DocumentChange touches);
+    bool run(const std::function<void(edit::SaveDocument&)>& edit,
+             sge::DocumentChange touches = sge::DocumentChange::all());
+    // An edit of the map's tiles alone.
+    bool runOnMap(const std::function<void(edit::SaveDocument&)>& edit);
+    void markRefreshed(sge::Page page);
+    // Said in the status bar and the log: what a bulk action did.
+    void tell(const QString& text);
+    ScenarioFiles& scenarioFiles();
+    // The game page's options of the scenario export.
+    const std::vector<QCheckBox*>& scenarioExportBoxes() const;
     bool filling() const;
     void setFilling(bool on);
     std::vector<int> usedSlots() const;
