@@ -17,13 +17,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 
 namespace vorn {
@@ -101,7 +98,10 @@ private:
 
 // The saved-game editor: seven pages over the program's current saved game (units, cities, players,
 // diplomacy, game, map, history), the unit filter and the batch change. Every field commits when it
-// is left or stepped, each commit one undoable edit of the save document.
+// is left or stepped, each commit one undoable edit of the save document. The cities, players,
+// diplomacy, game, map and history pages are widgets of their own; the window keeps the menus, the
+// save, the units page with its filter and batch change, and asks the page model which pages an
+// edit leaves out of date.
 class SaveEditorWindow : public ToolWindow {
     Q_OBJECT
 
