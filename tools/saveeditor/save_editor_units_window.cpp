@@ -1,6 +1,7 @@
 // The units page: the unit list and fields, the filter and the batch change.
 #include "tools/saveeditor/save_editor_window.h"
 
+#include "tools/saveeditor/save_cities_page_window.h"
 #include "tools/saveeditor/save_editor_parts_window.h"
 
 namespace vorn::saveeditor {
@@ -54,18 +55,18 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     tag(unit, "Filter=-1;Batch=-1");
     auto* form = new QFormLayout(unit);
     const auto unitField = [this](const char* field) {
-        bindings_.push_back({"", "UNIT", field});
+        pages_.bind(sge::Page::Units, {"", "UNIT", field});
         return [this, field](int v) { setField("UNIT", selectedUnit(), field, QString::number(v)); };
     };
     txtX_ = spin(unit, "txtX", 0, 32767, [this](int x) {
         const int u = selectedUnit();
         if (u >= 0 && saveDocument()->model().Unit(u).X != x)
-            run([&](edit::SaveDocument& d) { moveUnit(d, u, x, d.model().Unit(u).Y); });
+            run([&](edit::SaveDocument& d) { moveUnit(d, u, x, d.model().Unit(u).Y); }, {false, "UNIT", "X"});
     });
     txtY_ = spin(unit, "txtY", 0, 32767, [this](int y) {
         const int u = selectedUnit();
         if (u >= 0 && saveDocument()->model().Unit(u).Y != y)
-            run([&](edit::SaveDocument& d) { moveUnit(d, u, d.model().Unit(u).X, y); });
+            run([&](edit::SaveDocument& d) { moveUnit(d, u, d.model().Unit(u).X, y); }, {false, "UNIT", "Y"});
     });
     // Tiles are where X + Y is even: a step goes to the next tile of the row or column.
     txtX_->setSingleStep(2);
@@ -98,7 +99,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     tag(type, "Filter=-1;Batch=-1;BIC::PRTO=EMBEDED");
     auto* typeForm = new QGridLayout(type);
     const auto typeField = [this](const char* field) {
-        bindings_.push_back({"", "PRTO", field});
+        pages_.bind(sge::Page::Units, {"", "PRTO", field});
         return [this, field](int v) {
             const int u = selectedUnit();
             if (u >= 0)
@@ -291,8 +292,8 @@ void SaveEditorWindow::applyFilter() {
     setFilterMode(false);
     mnuUseFilter_->setChecked(true);
     refreshUnitList();
-    refreshCityList();
-    showCity();
+    citiesPage_->refreshCityList();
+    citiesPage_->showCity();
 }
 
 void SaveEditorWindow::addUnit() {
@@ -306,7 +307,7 @@ void SaveEditorWindow::addUnit() {
     const int x = from >= 0 ? doc->model().Unit(from).X : 0;
     const int y = from >= 0 ? doc->model().Unit(from).Y : 0;
     int added = -1;
-    if (run([&](edit::SaveDocument& d) { added = saveeditor::addUnit(d, owner, prototype, x, y); }))
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addUnit(d, owner, prototype, x, y); }, {false, "UNIT", {}}))
         selectUnit(added);
 }
 
@@ -314,7 +315,7 @@ void SaveEditorWindow::deleteUnit() {
     const int u = selectedUnit();
     if (u < 0) return;
     const int row = lstUNITS_->currentRow();
-    if (run([&](edit::SaveDocument& d) { saveeditor::deleteUnit(d, u); }))
+    if (run([&](edit::SaveDocument& d) { saveeditor::deleteUnit(d, u); }, {false, "UNIT", {}}))
         lstUNITS_->setCurrentRow(std::min(row, lstUNITS_->count() - 1));
 }
 
@@ -342,7 +343,7 @@ void SaveEditorWindow::doBatchChange() {
         return;
     int32_t changed = 0;
     const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
-    if (run([&](edit::SaveDocument& d) { changed = batchChange(d, f, change); }))
+    if (run([&](edit::SaveDocument& d) { changed = batchChange(d, f, change); }, {false, "UNIT", {}}))
         tell(sgeText(kUnitsChangedText, "Changed %1 units.").replace("%1", QString::number(changed)));
     refreshUnitList();
 }
@@ -354,7 +355,7 @@ void SaveEditorWindow::batchDelete() {
         return;
     int32_t deleted = 0;
     const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
-    if (run([&](edit::SaveDocument& d) { deleted = saveeditor::batchDelete(d, f); }))
+    if (run([&](edit::SaveDocument& d) { deleted = saveeditor::batchDelete(d, f); }, {false, "UNIT", {}}))
         tell(sgeText(kUnitsDeletedText, "Deleted %1 units.").replace("%1", QString::number(deleted)));
     refreshUnitList();
 }

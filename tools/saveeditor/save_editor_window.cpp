@@ -1,6 +1,12 @@
 #include "tools/saveeditor/save_editor_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_cities_page_window.h"
+#include "tools/saveeditor/save_diplomacy_page_window.h"
+#include "tools/saveeditor/save_game_page_window.h"
+#include "tools/saveeditor/save_players_page_window.h"
+#include "tools/saveeditor/save_history_page_window.h"
+#include "tools/saveeditor/save_map_page_window.h"
 
 namespace vorn::saveeditor {
 
@@ -67,8 +73,14 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     tabs_->setObjectName("TabStrip");
     outer->addWidget(tabs_);
     const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "M&ap", "&History"};
-    QWidget* pages[] = {buildUnitsPage(), buildCitiesPage(), buildPlayersPage(), buildDiplomacyPage(),
-                        buildGamePage(),  buildMapPage(),    buildHistoryPage()};
+    // Built in the order of the tabs: the language file names the controls in that order.
+    QWidget* pages[] = {buildUnitsPage(),
+                        citiesPage_ = new SaveCitiesPage(*this),
+                        playersPage_ = new SavePlayersPage(*this),
+                        diplomacyPage_ = new SaveDiplomacyPage(*this),
+                        gamePage_ = new SaveGamePage(*this),
+                        mapPage_ = new SaveMapPage(*this),
+                        historyPage_ = new SaveHistoryPage(*this)};
     for (int i = 0; i < PageCount; ++i) {
         pages[i]->setObjectName(QStringLiteral("frmPart%1").arg(i));
         tabs_->addTab(pages[i], captions[i]);
@@ -86,7 +98,8 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
         });
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == MapPage && mapStale_) showMap();
+        // A page left out of date while hidden is filled as it comes to the front.
+        if (page >= 0 && pages_.stale(sge::Page(page))) refreshShownPage();
     });
     buildMenus();
     setDocumentSlot(&context.save);
@@ -101,7 +114,11 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
 SaveEditorWindow::~SaveEditorWindow() {
     // Closing hides the window, and a field that loses the focus then commits: by then the window
     // is half gone, so its fields are cut off from it first.
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    const QList<SavePage*> pages = findChildren<SavePage*>();
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        for (SavePage* page : pages) QObject::disconnect(child, nullptr, page, nullptr);
+    }
 }
 
 void SaveEditorWindow::showEvent(QShowEvent* event) {
@@ -115,13 +132,101 @@ void SaveEditorWindow::showEvent(QShowEvent* event) {
         tabs_->setTabText(i, lang.GetString(tabs, i, tabs_->tabText(i), true));
 }
 
+MapView* SaveEditorWindow::mapView() const {
+    return mapPage_->mapView();
+}
+
+void SaveEditorWindow::mapStatistics() {
+    mapPage_->mapStatistics();
+}
+
+void SaveEditorWindow::resetFogOfWar() {
+    mapPage_->resetFogOfWar();
+}
+
+void SaveEditorWindow::revealMap() {
+    mapPage_->revealMap();
+}
+
+void SaveEditorWindow::removeHuts() {
+    mapPage_->removeHuts();
+}
+
+void SaveEditorWindow::combineMaps() {
+    mapPage_->combineMaps();
+}
+
+bool SaveEditorWindow::importMap() {
+    return mapPage_->importMap();
+}
+
+bool SaveEditorWindow::exportMap() {
+    return mapPage_->exportMap();
+}
+
+bool SaveEditorWindow::exportScenario() {
+    return mapPage_->exportScenario();
+}
+
+void SaveEditorWindow::loadCpf() {
+    mapPage_->loadCpf();
+}
+
+int SaveEditorWindow::selectedCity() const {
+    return citiesPage_->selectedCity();
+}
+
+void SaveEditorWindow::selectCity(int index) {
+    citiesPage_->selectCity(index);
+}
+
+void SaveEditorWindow::deleteCity() {
+    citiesPage_->deleteCity();
+}
+
+void SaveEditorWindow::addCitizen() {
+    citiesPage_->addCitizen();
+}
+
+void SaveEditorWindow::killCitizen() {
+    citiesPage_->killCitizen();
+}
+
+void SaveEditorWindow::renameCity() {
+    citiesPage_->renameCity();
+}
+
+int SaveEditorWindow::selectedPlayer() const {
+    return playersPage_->selectedPlayer();
+}
+
+void SaveEditorWindow::selectPlayer(int slot) {
+    playersPage_->selectPlayer(slot);
+}
+
+void SaveEditorWindow::addDeal() {
+    diplomacyPage_->addDeal();
+}
+
+void SaveEditorWindow::deleteDeal() {
+    diplomacyPage_->deleteDeal();
+}
+
+HistographChart* SaveEditorWindow::histographChart() const {
+    return historyPage_->chart();
+}
+
+void SaveEditorWindow::updateHistograph() {
+    historyPage_->updateHistograph();
+}
+
 edit::SaveDocument* SaveEditorWindow::saveDocument() const {
     return context().save.as<edit::SaveDocument>();
 }
 
 // A field's binding is made as its commit is, just before its control: the control names it.
 void SaveEditorWindow::nameBinding(const char* control) {
-    if (!bindings_.empty() && bindings_.back().control.empty()) bindings_.back().control = control;
+    pages_.nameBinding(control);
 }
 
 void SaveEditorWindow::tag(QWidget* w, const char* t) {
@@ -210,8 +315,8 @@ void SaveEditorWindow::buildMenus() {
     });
     connect(mnuUseFilter_, &QAction::toggled, this, [this] {
         refreshUnitList();
-        refreshCityList();
-        showCity();
+        citiesPage_->refreshCityList();
+        citiesPage_->showCity();
     });
     connect(mnuBatchEdit_, &QAction::triggered, this, [this] {
         showPage(UnitsPage);
@@ -221,7 +326,7 @@ void SaveEditorWindow::buildMenus() {
             [this] { run([](edit::SaveDocument& d) { saveeditor::recalculateUnitSight(d); }); });
     connect(drawMap, &QAction::triggered, this, [this] {
         showPage(MapPage);
-        showMap();
+        refreshPage(MapPage);
     });
     connect(help, &QAction::triggered, this, [this] { context().shell.showAbout(this); });
 }
@@ -357,16 +462,19 @@ QString SaveEditorWindow::commandText(const std::string& text) const {
     return fromGameText(codePage_, text);
 }
 
-bool SaveEditorWindow::run(const std::function<void(edit::SaveDocument&)>& edit) {
+bool SaveEditorWindow::run(const std::function<void(edit::SaveDocument&)>& edit, sge::DocumentChange touches) {
     edit::SaveDocument* doc = saveDocument();
     if (!doc) return false;
+    pendingChange_ = std::move(touches);
     try {
         edit(*doc);
+        pendingChange_ = sge::DocumentChange::all();
         return true;
     } catch (const std::exception& e) {
         context().diagnostics.message(e.what());
         // The field shows the model's value again.
         documentChanged();
+        pendingChange_ = sge::DocumentChange::all();
         return false;
     }
 }
@@ -396,7 +504,8 @@ void SaveEditorWindow::setField(const char* tagName, int index, const char* fiel
         }
     } catch (const std::exception&) {
     }
-    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, value.toStdString()); });
+    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, value.toStdString()); },
+        {false, tagName, field});
 }
 
 void SaveEditorWindow::setFieldText(const char* tagName, int index, const char* field, const QString& text,
@@ -405,10 +514,11 @@ void SaveEditorWindow::setFieldText(const char* tagName, int index, const char* 
     const FieldText t = toGameText(codePage_, text, size);
     if (!t.ok()) {
         context().diagnostics.message(t.problem);
+        pendingChange_ = {false, tagName, field};
         documentChanged();
         return;
     }
-    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, t.bytes); });
+    run([&](edit::SaveDocument& d) { d.setField({tagName, index}, field, t.bytes); }, {false, tagName, field});
 }
 
 // A value typed into a field belongs to the record shown: it is committed before another record
@@ -438,34 +548,38 @@ void SaveEditorWindow::showPage(int page) {
 
 void SaveEditorWindow::resetSelections() {
     filling_ = true;
-    for (QListWidget* l : {lstUNITS_, lstCITY_, lstLEAD_, picDiplomacyDeal_}) l->setCurrentRow(-1);
+    lstUNITS_->setCurrentRow(-1);
+    citiesPage_->clearSelection();
+    playersPage_->clearSelection();
+    diplomacyPage_->clearSelection();
     filling_ = false;
     filter_ = {};
     cityFilter_ = {};
     mnuUseFilter_->setChecked(false);
     mode_ = {};
-    mapStale_ = true;
 }
 
 void SaveEditorWindow::documentChanged() {
     // Another save in the slot is filled once, by the slot's replaced() with fresh selections; the
     // frame calls this for it too, with the old selections.
     if (saveDocument() != shownDocument_) return;
-    mapStale_ = true;
-    // An edit of the tiles alone changes nothing the other pages show.
-    if (mapOnlyEdit_) {
-        if (tabs_->currentIndex() == MapPage) showMap();
-        updateTitle();
-        return;
-    }
-    refreshAll();
+    // Only the pages that show what the edit touched are filled again; the hidden ones when shown.
+    pages_.changed(std::exchange(pendingChange_, sge::DocumentChange::all()));
+    refreshShownPage();
 }
 
 bool SaveEditorWindow::runOnMap(const std::function<void(edit::SaveDocument&)>& edit) {
-    mapOnlyEdit_ = true;
-    const bool done = run(edit);
-    mapOnlyEdit_ = false;
-    return done;
+    return run(edit, {false, "TILE", {}});
+}
+
+void SaveEditorWindow::refreshShownPage() {
+    const int page = tabs_->currentIndex();
+    if (page >= 0 && pages_.stale(sge::Page(page))) {
+        refreshPage(page);
+        // The rules a save has decide what its pages offer.
+        setFilterMode(mode_.filter);
+    }
+    updateTitle();
 }
 
 std::vector<int> SaveEditorWindow::usedSlots() const {
@@ -525,64 +639,58 @@ void SaveEditorWindow::updateTitle() {
 
 void SaveEditorWindow::refreshAll() {
     shownDocument_ = saveDocument();
-    filling_ = true;
-    const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
-    const int cityNow = selectedCity(), playerNow = selectedPlayer();
-    const int diploA = comboChoice(lstDiploA_).value_or(-1), diploB = comboChoice(lstDiploB_).value_or(-1);
-    const int mapPlayer = comboChoice(lstMapPlayer_).value_or(-1);
-
-    const QString any = sgeText(kAnyText, "(any)");
-    const QString unchanged = sgeText(kUnchangedText, "(unchanged)");
-    fillPlayerCombo(lstUnitsections_, any);
-    setCurrentData(lstUnitsections_, unitOwner);
-    fillPlayerCombo(lstUnitOwner_);
-    fillPlayerCombo(lstCityOwner_);
-    fillRuleCombo(lstPRTO_, SectionId::PRTO);
-    fillRuleCombo(lstEXPR_, SectionId::EXPR);
-    fillRuleCombo(lstRACE_, SectionId::RACE);
-    fillRuleCombo(lstDIFF_, SectionId::DIFF);
-    fillRuleCombo(lstERAS_, SectionId::ERAS);
-    fillRuleCombo(lstGOVT_, SectionId::GOVT);
-    fillRuleCombo(lstCivTech_, SectionId::TECH, sgeText(kNoneText, "(none)"));
-    fillPlayerCombo(lstBatchLEAD_, unchanged);
-    fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
-    fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
-    fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
-    // The batch page's carriers and the filter's lists are filled when their page is shown.
-    if (mode_.batch) fillCarriers();
-    if (mode_.filter) fillFilterLists();
-    fillPlayerCombo(lstDiploA_);
-    fillPlayerCombo(lstDiploB_);
-    setCurrentData(lstDiploA_, diploA);
-    setCurrentData(lstDiploB_, diploB);
-    if (lstDiploA_->currentIndex() < 0 && lstDiploA_->count() > 1) lstDiploA_->setCurrentIndex(1);
-    if (lstDiploB_->currentIndex() < 0 && lstDiploB_->count() > 2) lstDiploB_->setCurrentIndex(2);
-    const int combineWith = comboChoice(lstCombineWith_).value_or(-1);
-    fillPlayerCombo(lstCombineWith_, sgeText(kEveryPlayerText, "(every player)"));
-    setCurrentData(lstCombineWith_, combineWith);
-    if (lstCombineWith_->currentIndex() < 0) lstCombineWith_->setCurrentIndex(0);
-    fillPlayerCombo(lstMapPlayer_, sgeText(kWholeMapText, "(the whole map)"));
-    setCurrentData(lstMapPlayer_, mapPlayer);
-    if (lstMapPlayer_->currentIndex() < 0) lstMapPlayer_->setCurrentIndex(0);
-
-    fillPlayerList(lstLEAD_, {});
-    selectData(lstLEAD_, playerNow);
-    if (lstLEAD_->currentRow() < 0 && lstLEAD_->count() > 1) lstLEAD_->setCurrentRow(1);
-    filling_ = false;
-
-    refreshUnitList();
-    refreshCityList();
-    if (cityNow >= 0) selectCity(cityNow);
-    if (lstCITY_->currentRow() < 0 && lstCITY_->count() > 0) lstCITY_->setCurrentRow(0);
-    showCity();
-    showPlayer();
-    showDiplomacy();
-    showGame();
-    showHistory();
-    if (tabs_->currentIndex() == MapPage) showMap();
+    pages_.changed(sge::DocumentChange::all());
+    for (int page = 0; page < PageCount; ++page)
+        if (page != MapPage || tabs_->currentIndex() == MapPage) refreshPage(page);
     updateTitle();
     // The rules a save has decide what its pages offer.
     setFilterMode(mode_.filter);
+}
+
+void SaveEditorWindow::refreshPage(int page) {
+    ++refreshCounts_[size_t(page)];
+    pages_.refreshed(sge::Page(page));
+    const QString any = sgeText(kAnyText, "(any)");
+    const QString unchanged = sgeText(kUnchangedText, "(unchanged)");
+    switch (page) {
+    case UnitsPage: {
+        filling_ = true;
+        const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
+        fillPlayerCombo(lstUnitsections_, any);
+        setCurrentData(lstUnitsections_, unitOwner);
+        fillPlayerCombo(lstUnitOwner_);
+        fillRuleCombo(lstPRTO_, SectionId::PRTO);
+        fillRuleCombo(lstEXPR_, SectionId::EXPR);
+        fillPlayerCombo(lstBatchLEAD_, unchanged);
+        fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
+        fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
+        fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
+        // The batch page's carriers and the filter's lists are filled when their page is shown.
+        if (mode_.batch) fillCarriers();
+        if (mode_.filter) fillFilterLists();
+        filling_ = false;
+        refreshUnitList();
+        break;
+    }
+    case CitiesPage:
+        citiesPage_->refresh();
+        break;
+    case PlayersPage:
+        playersPage_->refresh();
+        break;
+    case DiplomacyPage:
+        diplomacyPage_->refresh();
+        break;
+    case GamePage:
+        gamePage_->refresh();
+        break;
+    case MapPage:
+        mapPage_->refresh();
+        break;
+    case HistoryPage:
+        historyPage_->refresh();
+        break;
+    }
 }
 
 }  // namespace vorn::saveeditor

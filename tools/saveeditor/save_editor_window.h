@@ -4,24 +4,23 @@
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
+#include "tools/saveeditor/save_pages.h"
 #include "tools/saveeditor/sge_window_support.h"
 #include "ops/saveedit/unit_filter.h"
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 
 namespace vorn {
@@ -35,6 +34,13 @@ class SaveDocument;
 }
 
 namespace saveeditor {
+
+class SaveCitiesPage;
+class SaveDiplomacyPage;
+class SaveGamePage;
+class SavePlayersPage;
+class SaveHistoryPage;
+class SaveMapPage;
 
 // A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
 // its up-down buttons, each of which moves the value by one.
@@ -92,7 +98,10 @@ private:
 
 // The saved-game editor: seven pages over the program's current saved game (units, cities, players,
 // diplomacy, game, map, history), the unit filter and the batch change. Every field commits when it
-// is left or stepped, each commit one undoable edit of the save document.
+// is left or stepped, each commit one undoable edit of the save document. The cities, players,
+// diplomacy, game, map and history pages are widgets of their own; the window keeps the menus, the
+// save, the units page with its filter and batch change, and asks the page model which pages an
+// edit leaves out of date.
 class SaveEditorWindow : public ToolWindow {
     Q_OBJECT
 
@@ -158,10 +167,18 @@ public:
     void loadCpf();
     void updateHistograph();
 
-    MapView* mapView() const { return map_; }
+    MapView* mapView() const;
     // Every control that edits a field of the save through its path.
-    const std::vector<sge::FieldBinding>& bindings() const { return bindings_; }
-    HistographChart* histographChart() const { return chart_; }
+    const std::vector<sge::FieldBinding>& bindings() const { return pages_.bindings(); }
+    const sge::PageModel& pageModel() const { return pages_; }
+    // How often each page was filled from the save: what a change refreshes, and what it leaves alone.
+    int refreshCount(int page) const { return refreshCounts_[size_t(page)]; }
+    HistographChart* histographChart() const;
+
+    // What the pages share: the editor's texts, the players' names and the save's code page.
+    QString sgeText(int n, const QString& fallback) const;
+    QString playerName(int slot) const;
+    const CodePage& codePage() const { return codePage_; }
 
 protected:
     void documentChanged() override;
@@ -169,14 +186,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The pages edit the save through the window's commits.
+    friend class SavePage;
+
     void buildMenus();
     QWidget* buildUnitsPage();
-    QWidget* buildCitiesPage();
-    QWidget* buildPlayersPage();
-    QWidget* buildDiplomacyPage();
-    QWidget* buildGamePage();
-    QWidget* buildMapPage();
-    QWidget* buildHistoryPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
@@ -184,34 +198,28 @@ private:
     void tag(QWidget* w, const char* tag);
     void nameBinding(const char* control);
 
+    // Every page from the save: after a load. The map is drawn when it is shown.
     void refreshAll();
+    // Fills one page from the save again.
+    void refreshPage(int page);
+    // The page in front, when a change left it out of date.
+    void refreshShownPage();
     void refreshUnitList();
     void showUnit();
-    void refreshCityList();
-    void showCity();
-    void showCityBuilding();
     void refreshPlayerLists();
-    void showPlayer();
-    void showDiplomacy();
-    void showDeal();
-    void showGame();
-    void showMap();
-    void showHistory();
     void updateTitle();
     void resetSelections();
 
     // Runs one edit; a refusal is told to the user and changes nothing.
-    bool run(const std::function<void(edit::SaveDocument&)>& edit);
+    // `touches` says which records it reaches, and so which pages are filled again.
+    bool run(const std::function<void(edit::SaveDocument&)>& edit,
+             sge::DocumentChange touches = sge::DocumentChange::all());
     // An edit of the map's tiles only (fog, huts, what players know): the map page alone is redrawn.
     bool runOnMap(const std::function<void(edit::SaveDocument&)>& edit);
     // One field of a unit, city or player through the save document.
     void setField(const char* tag, int index, const char* field, const QString& value);
     void setFieldText(const char* tag, int index, const char* field, const QString& text, int size);
 
-    QString sgeText(int n, const QString& fallback) const;
-    QString exportFolder(const QString& extension) const;
-    QString playerName(int slot) const;
-    QString dealKindName(int32_t kind) const;
     // Said in the status bar and the log: what a bulk action did.
     void tell(const QString& text);
     void commitTyped();
@@ -237,10 +245,12 @@ private:
     UnitFilter filter_;
     CityFilter cityFilter_;
     bool filling_ = false;
-    bool mapStale_ = true;
     // The save the pages were last filled from.
     const void* shownDocument_ = nullptr;
-    bool mapOnlyEdit_ = false;
+    // What the edit under way touches; anything else that changes the save (undo, redo) may touch all.
+    sge::DocumentChange pendingChange_ = sge::DocumentChange::all();
+    sge::PageModel pages_;
+    std::array<int, sge::kPageCount> refreshCounts_{};
     // The save the filter's lists were filled from.
     const void* filterListsFor_ = nullptr;
     bool tabCaptionsApplied_ = false;
@@ -270,60 +280,17 @@ private:
     QLineEdit *txtBatchX_ = nullptr, *txtBatchY_ = nullptr, *txtBatchDamage_ = nullptr, *txtBatchMoves_ = nullptr;
     QComboBox *lstBatchPRTO_ = nullptr, *lstBatchEXPR_ = nullptr, *lstBatchLEAD_ = nullptr,
               *lstBatchRACE_ = nullptr;
-    // Cities.
-    QListWidget* lstCITY_ = nullptr;
-    FieldSpin *txtCITYX_ = nullptr, *txtCITYY_ = nullptr, *txtFounded_ = nullptr, *txtFood_ = nullptr,
-              *txtShields_ = nullptr, *txtPollution_ = nullptr;
-    QLineEdit* txtCityName_ = nullptr;
-    QLabel* lblFounded_ = nullptr;
-    QComboBox* lstCityOwner_ = nullptr;
-    QListWidget* lstCITYBLDG_ = nullptr;
-    FieldSpin *txtImprovementYear_ = nullptr, *txtImprovementCulture_ = nullptr;
-    QRadioButton *optBuildBuilding_ = nullptr, *optBuildUnit_ = nullptr;
-    QComboBox* lstBLDG_ = nullptr;
-    QListWidget* lstQueue_ = nullptr;
-    QListWidget* lstCitizen_ = nullptr;
-    // Players.
-    QListWidget* lstLEAD_ = nullptr;
-    QLineEdit *txtLEADName_ = nullptr, *txtLEADLeaderName_ = nullptr, *txtLEADLeaderTitle_ = nullptr,
-              *txtLEADAdjective_ = nullptr, *txtLEADNoun_ = nullptr;
-    QRadioButton *optMale_ = nullptr, *optFemale_ = nullptr;
-    QComboBox *lstRACE_ = nullptr, *lstDIFF_ = nullptr, *lstERAS_ = nullptr, *lstGOVT_ = nullptr,
-              *lstCivTech_ = nullptr;
-    FieldSpin *txtTurnsAnarchy_ = nullptr, *txtGold_ = nullptr, *txtLEADBeakers_ = nullptr,
-              *txtLEADTurnsResearched_ = nullptr, *txtGAEnd_ = nullptr;
-    QListWidget* lstTECH_ = nullptr;
-    // Diplomacy.
-    QComboBox *lstDiploA_ = nullptr, *lstDiploB_ = nullptr;
-    QCheckBox *chkContact_ = nullptr, *chkEmbassy_ = nullptr, *chkSpy_ = nullptr, *chkWar_ = nullptr;
-    FieldSpin *txtRefuseContact_ = nullptr, *txtWW_ = nullptr;
-    RelationsChart* picDiplomacy_ = nullptr;
-    QListWidget* picDiplomacyDeal_ = nullptr;
-    FieldSpin *txtDealType_ = nullptr, *txtDealData1_ = nullptr, *txtDealData2_ = nullptr;
-    // Game.
-    FieldSpin *txtStartYear_ = nullptr, *txtEndYear_ = nullptr, *txtEndTurn_ = nullptr, *txtYear_ = nullptr,
-              *txtVPLimit_ = nullptr;
-    QLabel* lblVPEstimation_ = nullptr;
-    QLabel* lblEndTurn_ = nullptr;
-    QLabel* lblYearNow_ = nullptr;
-    QListWidget *chkRule_ = nullptr, *chkExtRule_ = nullptr;
-    std::vector<QCheckBox*> chkExport_;
-    // Map.
-    MapView* map_ = nullptr;
-    QComboBox* lstMapPlayer_ = nullptr;
-    QComboBox* lstCombineWith_ = nullptr;
-    QLabel* lblMapTile_ = nullptr;
-    QPlainTextEdit* txtMapSummary_ = nullptr;
-    // History.
-    HistographChart* chart_ = nullptr;
-    QComboBox* lstHistographMode_ = nullptr;
-    QPlainTextEdit* txtHistograph_ = nullptr;
+    SaveCitiesPage* citiesPage_ = nullptr;
+    SavePlayersPage* playersPage_ = nullptr;
+    SaveDiplomacyPage* diplomacyPage_ = nullptr;
+    SaveGamePage* gamePage_ = nullptr;
+    SaveMapPage* mapPage_ = nullptr;
+    SaveHistoryPage* historyPage_ = nullptr;
 
     QAction* mnuUseFilter_ = nullptr;
     QAction* mnuEditFilter_ = nullptr;
     QAction* mnuBatchEdit_ = nullptr;
     QString baseTitle_;
-    std::vector<sge::FieldBinding> bindings_;
     std::unique_ptr<ScenarioFiles> files_;
     std::unique_ptr<CachedDefaultRules> rules_;
 };

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <array>
 #include <bit>
 #include <filesystem>
 #include <map>
@@ -1595,6 +1596,113 @@ TEST_F(SaveEditorWindowTest, TheToolListOpensTheEditorOnASaveWithAPicturePerPage
         it->pages[size_t(page)].show(window.get());
         EXPECT_EQ(w->tabStrip()->currentIndex(), page);
     }
+}
+
+
+// An edit fills again only the pages that show what it touched: the page in front at once, a hidden
+// one when it is next shown. A load or an undo fills every page.
+TEST_F(SaveEditorWindowTest, AnEditRefillsOnlyThePagesShowingWhatItTouched) {
+    auto w = openWindow();
+    const auto counts = [&] {
+        std::array<int, SaveEditorWindow::PageCount> c{};
+        for (int p = 0; p < SaveEditorWindow::PageCount; ++p) c[size_t(p)] = w->refreshCount(p);
+        return c;
+    };
+    // The pages filled since `before`, once every page has been shown.
+    const auto refilled = [&](const std::array<int, SaveEditorWindow::PageCount>& before) {
+        std::set<int> pages;
+        for (int p = 0; p < SaveEditorWindow::PageCount; ++p) w->showPage(p);
+        for (int p = 0; p < SaveEditorWindow::PageCount; ++p)
+            if (w->refreshCount(p) > before[size_t(p)]) pages.insert(p);
+        return pages;
+    };
+    using W = SaveEditorWindow;
+    const std::set<int> all = {W::UnitsPage, W::CitiesPage,  W::PlayersPage, W::DiplomacyPage,
+                               W::GamePage,  W::MapPage,     W::HistoryPage};
+
+    auto before = counts();
+    answers = {saveCopy("COTM162.SAV")};
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(w->saveDocument());
+    EXPECT_EQ(refilled(before), all) << "a load fills every page";
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    QWidget* win = w.get();
+
+    struct Edit {
+        const char* what;
+        int page;
+        std::function<void()> act;
+        std::set<int> pages;
+        // The values the pages show are the save's, once they have been shown.
+        std::function<bool()> shown;
+    };
+    const Edit edits[] = {
+        {"a unit's damage", W::UnitsPage,
+         [&] {
+             w->selectUnit(0);
+             typeInto(child<QSpinBox>(win, "txtDamage"), QString::number(save.Unit(0).Damage + 1));
+         },
+         {W::UnitsPage, W::MapPage},
+         [&] { return child<QSpinBox>(win, "txtDamage")->value() == save.Unit(0).Damage; }},
+        {"a city's food", W::CitiesPage,
+         [&] {
+             w->selectCity(1);
+             typeInto(child<QSpinBox>(win, "txtFood"), QString::number(save.City(1).Food() + 7));
+         },
+         {W::UnitsPage, W::CitiesPage, W::MapPage},
+         [&] { return child<QSpinBox>(win, "txtFood")->value() == save.City(1).Food(); }},
+        {"a player's gold", W::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             typeInto(child<QSpinBox>(win, "txtGold"), "12345");
+         },
+         {W::PlayersPage},
+         [&] { return save.Player(1)->Gold() == 12345 && child<QSpinBox>(win, "txtGold")->value() == 12345; }},
+        // The name stands in every list of players.
+        {"a player's name", W::PlayersPage,
+         [&] {
+             w->selectPlayer(1);
+             typeInto(child<QLineEdit>(win, "txtLEADName"), "Atlantis");
+         },
+         {W::UnitsPage, W::CitiesPage, W::PlayersPage, W::DiplomacyPage, W::MapPage, W::HistoryPage},
+         [&] {
+             auto* owners = child<QComboBox>(win, "lstCityOwner");
+             return save.Player(1)->Name.StringValue() == "Atlantis" &&
+                    owners->itemText(owners->findData(1)).contains("Atlantis");
+         }},
+        {"the map's tiles", W::MapPage,
+         [&] { QTest::mouseClick(child<QPushButton>(win, "cmdMapReveal"), Qt::LeftButton); },
+         {W::MapPage},
+         [&] { return w->mapView()->map() && w->mapView()->map()->width() == save.Map().Width(); }},
+        // The years of the game date the founding of the cities.
+        {"the game's last turn", W::GamePage,
+         [&] { typeInto(child<QSpinBox>(win, "txtEndTurn"), "321"); },
+         {W::GamePage, W::CitiesPage},
+         [&] { return save.Game().TurnLimit == 321 && child<QSpinBox>(win, "txtEndTurn")->value() == 321; }},
+    };
+    for (const Edit& e : edits) {
+        w->showPage(e.page);
+        before = counts();
+        const size_t steps = doc.undoStack().index();
+        e.act();
+        ASSERT_EQ(doc.undoStack().index(), steps + 1) << e.what;
+        EXPECT_GT(w->refreshCount(e.page), before[size_t(e.page)]) << e.what << ": the page in front at once";
+        for (int p = 0; p < W::PageCount; ++p) {
+            if (p == e.page) continue;
+            EXPECT_EQ(w->refreshCount(p), before[size_t(p)]) << e.what << ": hidden page " << p;
+        }
+        EXPECT_EQ(refilled(before), e.pages) << e.what;
+        w->showPage(e.page);
+        EXPECT_TRUE(e.shown()) << e.what;
+    }
+
+    // Undo may touch anything: every page follows it.
+    before = counts();
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(save.Game().TurnLimit, 321);
+    EXPECT_EQ(refilled(before), all);
+    EXPECT_EQ(child<QSpinBox>(win, "txtEndTurn")->value(), save.Game().TurnLimit);
 }
 
 }  // namespace

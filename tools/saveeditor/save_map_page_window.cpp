@@ -1,5 +1,5 @@
 // The map page: the picture, its fog of war and huts, map import and export.
-#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_map_page_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
 
@@ -7,9 +7,9 @@ namespace vorn::saveeditor {
 
 using namespace detail;
 
-QWidget* SaveEditorWindow::buildMapPage() {
-    auto* page = new QWidget;
-    tag(page, "Filter=0;Batch=0");
+SaveMapPage::SaveMapPage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
+    QWidget* page = this;
+    setProperty("tag", QStringLiteral("Filter=0;Batch=0"));
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 3);
@@ -21,24 +21,24 @@ QWidget* SaveEditorWindow::buildMapPage() {
     who->addWidget(lstMapPlayer_, 1);
     left->addLayout(who);
     connect(lstMapPlayer_, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_) showMap();
+        if (!filling()) showMap();
     });
-    map_ = new MapView(context().language, page);
+    map_ = new MapView(window_.context().language, page);
     map_->setObjectName("picMap");
     left->addWidget(map_, 1);
     lblMapTile_ = new QLabel(page);
     lblMapTile_->setObjectName("lblMapTile");
     left->addWidget(lblMapTile_);
     connect(map_, &MapView::tileSelected, this, [this](int x, int y) {
-        edit::SaveDocument* doc = saveDocument();
+        edit::SaveDocument* doc = window_.saveDocument();
         if (!doc) return;
         // What stands on the tile becomes the selection of the units and cities pages.
         QStringList what;
         const auto& rest = doc->model().Rest();
         for (size_t c = 0; c < rest.Cities.size(); ++c)
             if (rest.Cities[c].X() == x && rest.Cities[c].Y() == y) {
-                selectCity(int(c));
-                what << fromGameText(codePage_, cityLabel(doc->model(), int32_t(c)));
+                window_.selectCity(int(c));
+                what << fromGameText(window_.codePage(), cityLabel(doc->model(), int32_t(c)));
             }
         int first = -1, count = 0;
         for (size_t u = 0; u < rest.Units.size(); ++u)
@@ -47,10 +47,10 @@ QWidget* SaveEditorWindow::buildMapPage() {
                 ++count;
             }
         if (first >= 0) {
-            selectUnit(first);
-            what << sgeText(kUnitText, "units: %1").replace("%1", QString::number(count));
+            window_.selectUnit(first);
+            what << window_.sgeText(kUnitText, "units: %1").replace("%1", QString::number(count));
         }
-        lblMapTile_->setText(sgeText(kTileText, "Tile %1, %2").arg(x).arg(y) +
+        lblMapTile_->setText(window_.sgeText(kTileText, "Tile %1, %2").arg(x).arg(y) +
                              (what.isEmpty() ? QString() : ": " + what.join(", ")));
     });
 
@@ -84,45 +84,58 @@ QWidget* SaveEditorWindow::buildMapPage() {
     button("cmdExportMap", "E&xport map...", 3, 0, [this] { exportMap(); });
     button("cmdScenarioExport", "Export &scenario...", 3, 1, [this] { exportScenario(); });
     right->addLayout(buttons);
-    return page;
 }
 
-void SaveEditorWindow::mapStatistics() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveMapPage::refresh() {
+    const int mapPlayer = comboChoice(lstMapPlayer_).value_or(-1);
+    const int combineWith = comboChoice(lstCombineWith_).value_or(-1);
+    setFilling(true);
+    fillPlayerCombo(lstCombineWith_, window_.sgeText(kEveryPlayerText, "(every player)"));
+    setCurrentData(lstCombineWith_, combineWith);
+    if (lstCombineWith_->currentIndex() < 0) lstCombineWith_->setCurrentIndex(0);
+    fillPlayerCombo(lstMapPlayer_, window_.sgeText(kWholeMapText, "(the whole map)"));
+    setCurrentData(lstMapPlayer_, mapPlayer);
+    if (lstMapPlayer_->currentIndex() < 0) lstMapPlayer_->setCurrentIndex(0);
+    setFilling(false);
+    showMap();
+}
+
+void SaveMapPage::mapStatistics() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return;
-    copytool::showMapStatistics(context(), codePage_, saveMapStatistics(doc->model()));
+    copytool::showMapStatistics(window_.context(), window_.codePage(), saveMapStatistics(doc->model()));
 }
 
-void SaveEditorWindow::resetFogOfWar() {
-    if (!saveDocument()) return;
-    const Answer known = context().diagnostics.ask(kResetKnownQuestion, {}, Buttons::YesNoCancel);
+void SaveMapPage::resetFogOfWar() {
+    if (!window_.saveDocument()) return;
+    const Answer known = window_.context().diagnostics.ask(kResetKnownQuestion, {}, Buttons::YesNoCancel);
     if (known == Answer::Cancel) return;
     runOnMap([&](edit::SaveDocument& d) { saveeditor::resetFogOfWar(d, known == Answer::Yes); });
 }
 
-void SaveEditorWindow::revealMap() {
-    if (!saveDocument()) return;
-    const int32_t hidden = hiddenTiles(saveDocument()->model());
+void SaveMapPage::revealMap() {
+    if (!window_.saveDocument()) return;
+    const int32_t hidden = hiddenTiles(window_.saveDocument()->model());
     if (runOnMap([](edit::SaveDocument& d) { saveeditor::revealMap(d); }))
-        tell(sgeText(kRevealedText, "Revealed %1 tiles.").replace("%1", QString::number(hidden)));
+        tell(window_.sgeText(kRevealedText, "Revealed %1 tiles.").replace("%1", QString::number(hidden)));
 }
 
-void SaveEditorWindow::removeHuts() {
-    if (!saveDocument()) return;
+void SaveMapPage::removeHuts() {
+    if (!window_.saveDocument()) return;
     saveeditor::HutsRemoved removed;
     if (!runOnMap([&](edit::SaveDocument& d) { removed = saveeditor::removeHuts(d); })) return;
     // Nothing changed: say so rather than seem to have done it.
     if (!removed.any()) {
-        context().diagnostics.message(sgeText(kNoHutsText, "No goody huts on the map.").toStdString());
+        window_.context().diagnostics.message(window_.sgeText(kNoHutsText, "No goody huts on the map.").toStdString());
         return;
     }
     tell(
-        sgeText(kHutsRemovedText, "Removed %1 goody huts from the map and %2 from what the players remember.")
+        window_.sgeText(kHutsRemovedText, "Removed %1 goody huts from the map and %2 from what the players remember.")
             .replace("%1", QString::number(removed.onMap))
             .replace("%2", QString::number(removed.remembered)));
 }
 
-void SaveEditorWindow::combineMaps() {
+void SaveMapPage::combineMaps() {
     // Two players share what they know; with either list at "every player" all of them do.
     const int slot = comboChoice(lstMapPlayer_).value_or(-1);
     const int other = comboChoice(lstCombineWith_).value_or(-1);
@@ -130,131 +143,131 @@ void SaveEditorWindow::combineMaps() {
     runOnMap([&](edit::SaveDocument& d) { saveeditor::combineMaps(d, all ? -1 : slot, all ? -1 : other); });
 }
 
-bool SaveEditorWindow::importMap() {
-    edit::SaveDocument* doc = saveDocument();
+bool SaveMapPage::importMap() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return false;
-    if (context().diagnostics.ask(popup::kImportMapConfirm, {}, Buttons::OkCancel) != Answer::Yes)
+    if (window_.context().diagnostics.ask(popup::kImportMapConfirm, {}, Buttons::OkCancel) != Answer::Yes)
         return false;
-    const auto path = openFileDialog(context(), this, 13, scenarioFilters());
+    const auto path = openFileDialog(window_.context(), this, 13, scenarioFilters());
     if (!path) return false;
-    std::unique_ptr<BIC2> scenario = readScenarioFile(*files_, context().diagnostics, *path);
+    std::unique_ptr<BIC2> scenario = readScenarioFile(scenarioFiles(), window_.context().diagnostics, *path);
     if (!scenario) return false;
     const MapImportCheck check = checkMapImport(doc->model(), *scenario);
     if (!check.refusal.empty()) {
-        context().diagnostics.message(check.refusal);
+        window_.context().diagnostics.message(check.refusal);
         return false;
     }
     MapImportOptions options;
     if (check.hasRules) {
-        const Answer rules = context().diagnostics.ask(popup::kImportRules, {}, Buttons::YesNoCancel);
+        const Answer rules = window_.context().diagnostics.ask(popup::kImportRules, {}, Buttons::YesNoCancel);
         if (rules == Answer::Cancel) return false;
         options.withRules = rules == Answer::Yes;
     }
-    options.resources = context().diagnostics.ask(popup::kImportResources, {}, Buttons::YesNo) == Answer::Yes
+    options.resources = window_.context().diagnostics.ask(popup::kImportResources, {}, Buttons::YesNo) == Answer::Yes
                             ? ResourceImport::TakeAll
                             : ResourceImport::Keep;
     if (!run([&](edit::SaveDocument& d) { saveeditor::importMap(d, *scenario, options); })) return false;
-    context().diagnostics.popup(popup::kImportMapDone, {});
+    window_.context().diagnostics.popup(popup::kImportMapDone, {});
     return true;
 }
 
-QString SaveEditorWindow::exportFolder(const QString& extension) const {
+QString SaveMapPage::exportFolder(const QString& extension) const {
     // The Scenarios folder of the edition the new file is for.
-    const gamepaths::GamePaths& paths = context().registry.gamePaths();
+    const gamepaths::GamePaths& paths = window_.context().registry.gamePaths();
     const std::string root = extension == "BIC"   ? paths.Civ3Path()
                              : extension == "BIX" ? paths.PTWPath()
                                                   : paths.C3CPath();
     return root.empty() ? QString() : QDir(QString::fromStdString(root)).filePath("Scenarios");
 }
 
-bool SaveEditorWindow::exportMap() {
-    edit::SaveDocument* doc = saveDocument();
+bool SaveMapPage::exportMap() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return false;
     bool withRules = false;
     if (sge::hasOwnRulesSection(doc->model(), "RULE")) {
-        const Answer a = context().diagnostics.ask(popup::kExportWithRules, {}, Buttons::YesNoCancel);
+        const Answer a = window_.context().diagnostics.ask(popup::kExportWithRules, {}, Buttons::YesNoCancel);
         if (a == Answer::Cancel) return false;
         withRules = a == Answer::Yes;
     }
     const QString ext = QString::fromStdString(exportExtension(doc->model()));
-    const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario,
+    const auto path = saveFileDialog(window_.context(), this, dialogtext::kSaveScenario,
                                      {FileFilter{dialogtext::kScenarioFiles, "*." + ext.toLower()}},
                                      QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext,
                                      exportFolder(ext));
     if (!path) return false;
     std::string error;
     if (!saveeditor::exportScenario(doc->model(), mapExportOptions(withRules), filePath(*path),
-                                    context().settings.DateMarkBAKs, context().diagnostics, error)) {
-        context().diagnostics.message(path->toStdString() + ": " + error);
+                                    window_.context().settings.DateMarkBAKs, window_.context().diagnostics, error)) {
+        window_.context().diagnostics.message(path->toStdString() + ": " + error);
         return false;
     }
-    log("Exported the map to " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    window_.log("Exported the map to " + *path);
+    window_.context().diagnostics.popup(popup::kDone, {});
     return true;
 }
 
-bool SaveEditorWindow::exportScenario() {
-    edit::SaveDocument* doc = saveDocument();
+bool SaveMapPage::exportScenario() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return false;
     std::set<std::string> offered, chosen;
-    for (QCheckBox* box : chkExport_) {
+    for (QCheckBox* box : scenarioExportBoxes()) {
         const std::string name = box->property("tag").toString().toUpper().toStdString();
         offered.insert(name);
         if (box->isChecked()) chosen.insert(name);
     }
     const QString ext = QString::fromStdString(exportExtension(doc->model()));
-    const auto path = saveFileDialog(context(), this, dialogtext::kSaveScenario,
+    const auto path = saveFileDialog(window_.context(), this, dialogtext::kSaveScenario,
                                      {FileFilter{dialogtext::kScenarioFiles, "*." + ext.toLower()}},
                                      QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext,
                                      exportFolder(ext));
     if (!path) return false;
     std::string error;
     if (!saveeditor::exportScenario(doc->model(), scenarioExportOptions(offered, chosen), filePath(*path),
-                                    context().settings.DateMarkBAKs, context().diagnostics, error)) {
-        context().diagnostics.message(path->toStdString() + ": " + error);
+                                    window_.context().settings.DateMarkBAKs, window_.context().diagnostics, error)) {
+        window_.context().diagnostics.message(path->toStdString() + ": " + error);
         return false;
     }
-    log("Exported the scenario to " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    window_.log("Exported the scenario to " + *path);
+    window_.context().diagnostics.popup(popup::kDone, {});
     return true;
 }
 
-void SaveEditorWindow::loadCpf() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveMapPage::loadCpf() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return;
-    const auto path = openFileDialog(context(), this, kOpenCpfTitle, {{kCpfFilesText, "*.cpf"}});
+    const auto path = openFileDialog(window_.context(), this, kOpenCpfTitle, {{kCpfFilesText, "*.cpf"}});
     if (!path) return;
     std::string error;
     const std::optional<std::string> text = tryReadInputText(filePath(*path), kTextLimit, error);
     if (!text) {
-        context().diagnostics.message(error);
+        window_.context().diagnostics.message(error);
         return;
     }
-    const std::optional<CpfFile> cpf = readCpf(*text, context().diagnostics, error);
+    const std::optional<CpfFile> cpf = readCpf(*text, window_.context().diagnostics, error);
     if (!cpf) {
-        if (!error.empty()) context().diagnostics.message(path->toStdString() + ": " + error);
+        if (!error.empty()) window_.context().diagnostics.message(path->toStdString() + ": " + error);
         return;
     }
     if (!run([&](edit::SaveDocument& d) { loadStartPositions(d, *cpf); })) return;
-    log("Loaded the starting positions of " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    window_.log("Loaded the starting positions of " + *path);
+    window_.context().diagnostics.popup(popup::kDone, {});
 }
 
-void SaveEditorWindow::showMap() {
-    edit::SaveDocument* doc = saveDocument();
-    mapStale_ = false;
+void SaveMapPage::showMap() {
+    edit::SaveDocument* doc = window_.saveDocument();
+    markRefreshed(sge::Page::Map);
     if (!doc) {
         map_->clearMap();
         txtMapSummary_->clear();
         return;
     }
     try {
-        map_->showSave(doc->model(), comboChoice(lstMapPlayer_).value_or(-1), codePage_);
+        map_->showSave(doc->model(), comboChoice(lstMapPlayer_).value_or(-1), window_.codePage());
     } catch (const std::exception& e) {
         map_->clearMap();
         lblMapTile_->setText(QString::fromStdString(e.what()));
     }
-    const LanguageTable& lang = context().language;
+    const LanguageTable& lang = window_.context().language;
     const int section = lang.FindSection("MAPSUMMARY");
     const mapconvert::SummaryTexts fallback = mapconvert::defaultSummaryTexts();
     const auto entry = [&](int n, const std::string& f) {
@@ -270,9 +283,9 @@ void SaveEditorWindow::showMap() {
     try {
         mapconvert::MapSummary summary = saveMapSummary(doc->model());
         // The names are the rules' bytes in the game's code page; the texts around them are UTF-8.
-        summary.worldSize = codePage_.toUtf8(summary.worldSize);
+        summary.worldSize = window_.codePage().toUtf8(summary.worldSize);
         for (auto* list : {&summary.resources, &summary.terrains})
-            for (auto& [name, tiles] : *list) name = codePage_.toUtf8(name);
+            for (auto& [name, tiles] : *list) name = window_.codePage().toUtf8(name);
         txtMapSummary_->setPlainText(QString::fromStdString(mapconvert::summaryText(summary, texts)));
     } catch (const std::exception& e) {
         txtMapSummary_->setPlainText(QString::fromStdString(e.what()));

@@ -1,5 +1,5 @@
 // The players page: names, civilization, government, treasury and technologies.
-#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_players_page_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
 
@@ -7,22 +7,22 @@ namespace vorn::saveeditor {
 
 using namespace detail;
 
-QWidget* SaveEditorWindow::buildPlayersPage() {
-    auto* page = new QWidget;
-    tag(page, "Filter=0;Batch=0");
+SavePlayersPage::SavePlayersPage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
+    QWidget* page = this;
+    setProperty("tag", QStringLiteral("Filter=0;Batch=0"));
     auto* layout = new QHBoxLayout(page);
     lstLEAD_ = new QListWidget(page);
     lstLEAD_->setObjectName("lstLEAD");
     layout->addWidget(lstLEAD_, 2);
     connect(lstLEAD_, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) showPlayer();
+        if (!filling()) showPlayer();
     });
 
     auto* fields = new QGroupBox("Player", page);
     fields->setObjectName("fraPlayer");
     auto* form = new QFormLayout(fields);
     const auto text = [this, fields](const char* name, const char* field, int size) {
-        bindings_.push_back({name, "LEAD", field});
+        bind(sge::Page::Players, {name, "LEAD", field});
         return textField(fields, name, [this, field, size](const QString& t) {
             setFieldText("LEAD", selectedPlayer(), field, t, size);
         });
@@ -39,13 +39,13 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     optFemale_->setObjectName("optSexFemale");
     sex->addWidget(optMale_);
     sex->addWidget(optFemale_);
-    bindings_.push_back({"optSex", "LEAD", "Gender"});
+    bind(sge::Page::Players, {"optSex", "LEAD", "Gender"});
     connect(optMale_, &QRadioButton::clicked, this,
             [this] { setField("LEAD", selectedPlayer(), "Gender", "0"); });
     connect(optFemale_, &QRadioButton::clicked, this,
             [this] { setField("LEAD", selectedPlayer(), "Gender", "1"); });
     const auto playerField = [this](const char* field) {
-        bindings_.push_back({"", "LEAD", field});
+        bind(sge::Page::Players, {"", "LEAD", field});
         return [this, field](int v) { setField("LEAD", selectedPlayer(), field, QString::number(v)); };
     };
     lstRACE_ = combo(fields, "lstRACE", playerField("RaceID"));
@@ -53,14 +53,14 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     lstERAS_ = combo(fields, "lstERAS", playerField("Era"));
     lstGOVT_ = combo(fields, "lstGOVT", [this](int g) {
         const int p = selectedPlayer();
-        run([&](edit::SaveDocument& d) { setPlayerGovernment(d, p, g); });
+        run([&](edit::SaveDocument& d) { setPlayerGovernment(d, p, g); }, {false, "LEAD", "Government"});
     });
     lstCivTech_ = combo(fields, "lstCivTech", playerField("Researching"));
     txtTurnsAnarchy_ = spin(fields, "txtTurnsAnarchy", kMinLong, kMaxLong, playerField("TurnsAnarchy"));
     txtGold_ = spin(fields, "txtGold", kMinLong, kMaxLong, [this](int gold) {
         const int p = selectedPlayer();
-        if (p < 0 || saveDocument()->model().Player(p)->Gold() == gold) return;
-        run([&](edit::SaveDocument& d) { setPlayerGold(d, p, gold); });
+        if (p < 0 || window_.saveDocument()->model().Player(p)->Gold() == gold) return;
+        run([&](edit::SaveDocument& d) { setPlayerGold(d, p, gold); }, {false, "LEAD", "Gold"});
     });
     txtLEADBeakers_ = spin(fields, "txtLEADBeakers", kMinLong, kMaxLong, playerField("Beakers"));
     txtLEADTurnsResearched_ =
@@ -92,45 +92,63 @@ QWidget* SaveEditorWindow::buildPlayersPage() {
     tl->addWidget(lstTECH_);
     connect(lstTECH_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int p = selectedPlayer();
-        if (filling_ || p < 0) return;
+        if (filling() || p < 0) return;
         const int t = item->data(Qt::UserRole).toInt();
         const bool on = item->checkState() == Qt::Checked;
-        const auto& known = saveDocument()->model().Game().KnownTech;
+        const auto& known = window_.saveDocument()->model().Game().KnownTech;
         if (size_t(t) < known.size() && bool((uint32_t(known[size_t(t)]) >> p) & 1u) == on) return;
-        run([&](edit::SaveDocument& d) { setTechKnown(d, p, t, on); });
+        run([&](edit::SaveDocument& d) { setTechKnown(d, p, t, on); }, {false, "LEAD", "Techs"});
     });
     layout->addWidget(techs, 2);
-    return page;
 }
 
-int SaveEditorWindow::selectedPlayer() const {
+void SavePlayersPage::refresh() {
+    const int playerNow = selectedPlayer();
+    setFilling(true);
+    fillRuleCombo(lstRACE_, SectionId::RACE);
+    fillRuleCombo(lstDIFF_, SectionId::DIFF);
+    fillRuleCombo(lstERAS_, SectionId::ERAS);
+    fillRuleCombo(lstGOVT_, SectionId::GOVT);
+    fillRuleCombo(lstCivTech_, SectionId::TECH, window_.sgeText(kNoneText, "(none)"));
+    fillPlayerList(lstLEAD_, {});
+    selectData(lstLEAD_, playerNow);
+    if (lstLEAD_->currentRow() < 0 && lstLEAD_->count() > 1) lstLEAD_->setCurrentRow(1);
+    setFilling(false);
+    showPlayer();
+}
+
+void SavePlayersPage::clearSelection() {
+    lstLEAD_->setCurrentRow(-1);
+}
+
+int SavePlayersPage::selectedPlayer() const {
     return currentData(lstLEAD_);
 }
 
-void SaveEditorWindow::selectPlayer(int slot) {
+void SavePlayersPage::selectPlayer(int slot) {
     commitTyped();
     selectData(lstLEAD_, slot);
 }
 
-void SaveEditorWindow::showPlayer() {
-    edit::SaveDocument* doc = saveDocument();
+void SavePlayersPage::showPlayer() {
+    edit::SaveDocument* doc = window_.saveDocument();
     const int p = selectedPlayer();
-    filling_ = true;
+    setFilling(true);
     const SAVE_Player* player = doc && p >= 0 ? doc->model().Player(p) : nullptr;
     lstTECH_->clear();
     if (player) {
-        txtLEADName_->setText(fromGameText(codePage_, player->Name.StringValue()));
-        txtLEADLeaderName_->setText(fromGameText(codePage_, player->LeaderName.StringValue()));
-        txtLEADLeaderTitle_->setText(fromGameText(codePage_, player->LeaderTitle.StringValue()));
-        txtLEADAdjective_->setText(fromGameText(codePage_, player->Adjective.StringValue()));
-        txtLEADNoun_->setText(fromGameText(codePage_, player->Noun.StringValue()));
+        txtLEADName_->setText(fromGameText(window_.codePage(), player->Name.StringValue()));
+        txtLEADLeaderName_->setText(fromGameText(window_.codePage(), player->LeaderName.StringValue()));
+        txtLEADLeaderTitle_->setText(fromGameText(window_.codePage(), player->LeaderTitle.StringValue()));
+        txtLEADAdjective_->setText(fromGameText(window_.codePage(), player->Adjective.StringValue()));
+        txtLEADNoun_->setText(fromGameText(window_.codePage(), player->Noun.StringValue()));
         // An empty name is the civilization's: shown greyed in the field.
         for (auto [field, kind] :
              {std::pair{txtLEADName_, 0}, std::pair{txtLEADNoun_, 1}, std::pair{txtLEADAdjective_, 2},
               std::pair{txtLEADLeaderTitle_, 3}, std::pair{txtLEADLeaderName_, 4}}) {
             QString name;
             try {
-                name = fromGameText(codePage_, player->GetName(kind));
+                name = fromGameText(window_.codePage(), player->GetName(kind));
             } catch (const std::exception&) {
             }
             field->setPlaceholderText(name);
@@ -160,7 +178,7 @@ void SaveEditorWindow::showPlayer() {
                                       txtLEADAdjective_, txtLEADNoun_, optMale_, optFemale_, lstRACE_,
                                       lstDIFF_, lstERAS_, lstGOVT_, lstCivTech_, txtTurnsAnarchy_, txtGold_,
                                       txtLEADBeakers_, txtLEADTurnsResearched_, txtGAEnd_, lstTECH_});
-    filling_ = false;
+    setFilling(false);
 }
 
 }  // namespace vorn::saveeditor

@@ -1,5 +1,5 @@
 // The game page: dates, the last turn, victory points and the rule bits.
-#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_game_page_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
 
@@ -7,32 +7,32 @@ namespace vorn::saveeditor {
 
 using namespace detail;
 
-QWidget* SaveEditorWindow::buildGamePage() {
-    auto* page = new QWidget;
-    tag(page, "Filter=0;Batch=0");
+SaveGamePage::SaveGamePage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
+    QWidget* page = this;
+    setProperty("tag", QStringLiteral("Filter=0;Batch=0"));
     auto* layout = new QHBoxLayout(page);
     auto* game = new QGroupBox("Game", page);
     game->setObjectName("fraGame");
     auto* form = new QFormLayout(game);
     txtStartYear_ = spin(game, "txtStartYear", kMinLong, kMaxLong, [this](int y) {
-        if (!saveDocument() || saveDocument()->model().StartYear() == y) return;
-        run([&](edit::SaveDocument& d) { setStartYear(d, y); });
+        if (!window_.saveDocument() || window_.saveDocument()->model().StartYear() == y) return;
+        run([&](edit::SaveDocument& d) { setStartYear(d, y); }, {false, "GAME", "StartYear"});
     });
     txtEndYear_ = spin(game, "txtEndYear", kMinLong, kMaxLong, [this](int y) {
-        if (saveDocument()->model().EndYear() == y) return;
-        run([&](edit::SaveDocument& d) { setEndYear(d, y); });
+        if (window_.saveDocument()->model().EndYear() == y) return;
+        run([&](edit::SaveDocument& d) { setEndYear(d, y); }, {false, "GAME", "EndYear"});
     });
     txtEndTurn_ = spin(game, "txtEndTurn", 0, kMaxLong, [this](int t) {
-        if (saveDocument()->model().Game().TurnLimit == t) return;
-        run([&](edit::SaveDocument& d) { setEndTurn(d, t); });
+        if (window_.saveDocument()->model().Game().TurnLimit == t) return;
+        run([&](edit::SaveDocument& d) { setEndTurn(d, t); }, {false, "GAME", "EndTurn"});
     });
     txtYear_ = spin(game, "txtYear", kMinLong, kMaxLong, [this](int y) {
-        if (!saveDocument() || saveDocument()->model().Game().GameYear == y) return;
-        run([&](edit::SaveDocument& d) { setGameYear(d, y); });
+        if (!window_.saveDocument() || window_.saveDocument()->model().Game().GameYear == y) return;
+        run([&](edit::SaveDocument& d) { setGameYear(d, y); }, {false, "GAME", "Year"});
     });
     txtVPLimit_ = spin(game, "txtVPLimit", kMinLong, kMaxLong, [this](int v) {
-        if (!saveDocument() || saveDocument()->model().Game().VictoryPointLimit == v) return;
-        run([&](edit::SaveDocument& d) { setVictoryPointLimit(d, v); });
+        if (!window_.saveDocument() || window_.saveDocument()->model().Game().VictoryPointLimit == v) return;
+        run([&](edit::SaveDocument& d) { setVictoryPointLimit(d, v); }, {false, "GAME", "VictoryPointLimit"});
     });
     lblVPEstimation_ = new QLabel(game);
     lblVPEstimation_->setObjectName("lblVPEstimation");
@@ -65,11 +65,11 @@ QWidget* SaveEditorWindow::buildGamePage() {
     form->addRow("E&xtended rules:", chkExtRule_);
     for (QListWidget* rules : {chkRule_, chkExtRule_})
         connect(rules, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-            if (filling_ || !saveDocument()) return;
+            if (filling() || !window_.saveDocument()) return;
             const int bit = item->data(Qt::UserRole).toInt();
             const bool on = item->checkState() == Qt::Checked;
-            if (saveDocument()->model().Game().getRuleBit(bit) == on) return;
-            run([&](edit::SaveDocument& d) { setRule(d, bit, on); });
+            if (window_.saveDocument()->model().Game().getRuleBit(bit) == on) return;
+            run([&](edit::SaveDocument& d) { setRule(d, bit, on); }, {false, "GAME", "Rules"});
         });
     layout->addWidget(game, 1);
 
@@ -97,18 +97,17 @@ QWidget* SaveEditorWindow::buildGamePage() {
     for (size_t i = 0; i < std::size(kExportOptions); ++i) {
         auto* box = new QCheckBox(captions[i], exportBox);
         box->setObjectName(QStringLiteral("chkExport%1").arg(i));
-        tag(box, kExportOptions[i]);
+        box->setProperty("tag", QString::fromLatin1(kExportOptions[i]));
         box->setChecked(true);
         eg->addWidget(box, int(i % 9), int(i / 9));
         chkExport_.push_back(box);
     }
     layout->addWidget(exportBox, 1);
-    return page;
 }
 
-void SaveEditorWindow::showGame() {
-    edit::SaveDocument* doc = saveDocument();
-    filling_ = true;
+void SaveGamePage::refresh() {
+    edit::SaveDocument* doc = window_.saveDocument();
+    setFilling(true);
     chkRule_->clear();
     chkExtRule_->clear();
     lblEndTurn_->clear();
@@ -134,7 +133,7 @@ void SaveEditorWindow::showGame() {
         lblEndTurn_->setText(QString::fromStdString(dateText(scale.dateOfTurn(save.Game().TurnLimit))));
         for (int bit = 0; bit < 32; ++bit) {
             auto* item = new QListWidgetItem(
-                sgeText(kRuleBitText, "%1").replace("%1", QString::fromStdString(sge::ruleBitName(bit))),
+                window_.sgeText(kRuleBitText, "%1").replace("%1", QString::fromStdString(sge::ruleBitName(bit))),
                 bit < 16 ? chkRule_ : chkExtRule_);
             item->setData(Qt::UserRole, bit);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -146,7 +145,7 @@ void SaveEditorWindow::showGame() {
         enableOrBlank(false, {txtStartYear_, txtEndYear_});
         lblVPEstimation_->clear();
     }
-    filling_ = false;
+    setFilling(false);
 }
 
 }  // namespace vorn::saveeditor

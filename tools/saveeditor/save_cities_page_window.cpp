@@ -1,5 +1,5 @@
 // The cities page: the city list, its fields, buildings, production and citizens.
-#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_cities_page_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
 
@@ -7,9 +7,9 @@ namespace vorn::saveeditor {
 
 using namespace detail;
 
-QWidget* SaveEditorWindow::buildCitiesPage() {
-    auto* page = new QWidget;
-    tag(page, "Filter=0;Batch=0");
+SaveCitiesPage::SaveCitiesPage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
+    QWidget* page = this;
+    setProperty("tag", QStringLiteral("Filter=0;Batch=0"));
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 2);
@@ -18,7 +18,7 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     lstCITY_->setUniformItemSizes(true);
     left->addWidget(lstCITY_, 1);
     connect(lstCITY_, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) showCity();
+        if (!filling()) showCity();
     });
     auto* del = new QPushButton("De&lete city", page);
     del->setObjectName("cmdCityDelete");
@@ -39,20 +39,20 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     nameRow->addWidget(txtCityName_, 1);
     nameRow->addWidget(rename);
     const auto cityField = [this](const char* field) {
-        bindings_.push_back({"", "CITY", field});
+        bind(sge::Page::Cities, {"", "CITY", field});
         return [this, field](int v) { setField("CITY", selectedCity(), field, QString::number(v)); };
     };
     lstCityOwner_ = combo(city, "lstCityOwner", cityField("Owner"));
     // A city moves with its tile's link, through the move that keeps it.
     txtCITYX_ = spin(city, "txtCITYX", 0, 32767, [this](int x) {
         const int c = selectedCity();
-        if (c >= 0 && saveDocument()->model().City(c).X() != x)
-            run([&](edit::SaveDocument& d) { moveCity(d, c, x, d.model().City(c).Y()); });
+        if (c >= 0 && window_.saveDocument()->model().City(c).X() != x)
+            run([&](edit::SaveDocument& d) { moveCity(d, c, x, d.model().City(c).Y()); }, {false, "CITY", "X"});
     });
     txtCITYY_ = spin(city, "txtCITYY", 0, 32767, [this](int y) {
         const int c = selectedCity();
-        if (c >= 0 && saveDocument()->model().City(c).Y() != y)
-            run([&](edit::SaveDocument& d) { moveCity(d, c, d.model().City(c).X(), y); });
+        if (c >= 0 && window_.saveDocument()->model().City(c).Y() != y)
+            run([&](edit::SaveDocument& d) { moveCity(d, c, d.model().City(c).X(), y); }, {false, "CITY", "Y"});
     });
     txtCITYX_->setSingleStep(2);
     txtCITYY_->setSingleStep(2);
@@ -92,9 +92,9 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     prod->addLayout(kinds);
     lstBLDG_ = combo(production, "lstBLDG", cityField("ConstructID"));
     prod->addWidget(lstBLDG_);
-    bindings_.push_back({"optBuildType", "CITY", "ConstructType"});
+    bind(sge::Page::Cities, {"optBuildType", "CITY", "ConstructType"});
     const auto buildType = [this](int type) {
-        if (filling_) return;
+        if (filling()) return;
         setField("CITY", selectedCity(), "ConstructType", QString::number(type));
     };
     connect(optBuildBuilding_, &QRadioButton::clicked, this, [buildType] { buildType(kBuildBuilding); });
@@ -117,21 +117,21 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     lstCITYBLDG_ = new QListWidget(buildings);
     lstCITYBLDG_->setObjectName("lstCITYBLDG");
     connect(lstCITYBLDG_, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) showCityBuilding();
+        if (!filling()) showCityBuilding();
     });
     const auto binf = [this](bool culture) {
         return [this, culture](int v) {
             const int c = selectedCity();
             const int b = currentData(lstCITYBLDG_);
             if (c < 0 || b < 0) return;
-            const auto& info = saveDocument()->model().City(c).BuildingInformation;
+            const auto& info = window_.saveDocument()->model().City(c).BuildingInformation;
             if (b < info.Count() && (culture ? info.Culture(b) : info.YearBuilt(b)) == v) return;
             run([&](edit::SaveDocument& d) {
                 if (culture)
                     setBuildingCulture(d, c, b, v);
                 else
                     setBuildingYear(d, c, b, v);
-            });
+            }, {false, "CITY", "BuildingInformation"});
         };
     };
     txtImprovementYear_ = spin(buildings, "txtImprovementYear", kMinLong, kMaxLong, binf(false));
@@ -158,75 +158,89 @@ QWidget* SaveEditorWindow::buildCitiesPage() {
     connect(addC, &QPushButton::clicked, this, [this] { addCitizen(); });
     connect(killC, &QPushButton::clicked, this, [this] { killCitizen(); });
     right->addWidget(citizens, 1);
-    return page;
 }
 
-void SaveEditorWindow::deleteCity() {
+void SaveCitiesPage::refresh() {
+    const int cityNow = selectedCity();
+    setFilling(true);
+    fillPlayerCombo(lstCityOwner_);
+    setFilling(false);
+    refreshCityList();
+    if (cityNow >= 0) selectCity(cityNow);
+    if (lstCITY_->currentRow() < 0 && lstCITY_->count() > 0) lstCITY_->setCurrentRow(0);
+    showCity();
+}
+
+void SaveCitiesPage::clearSelection() {
+    lstCITY_->setCurrentRow(-1);
+}
+
+void SaveCitiesPage::deleteCity() {
     const int c = selectedCity();
     if (c < 0) return;
     const int row = lstCITY_->currentRow();
-    if (run([&](edit::SaveDocument& d) { saveeditor::deleteCity(d, c); }))
+    if (run([&](edit::SaveDocument& d) { saveeditor::deleteCity(d, c); }, {false, "CITY", {}}))
         lstCITY_->setCurrentRow(std::min(row, lstCITY_->count() - 1));
 }
 
-void SaveEditorWindow::addCitizen() {
+void SaveCitiesPage::addCitizen() {
     const int c = selectedCity();
     if (c < 0) return;
     int added = -1;
-    if (run([&](edit::SaveDocument& d) { added = saveeditor::addCitizen(d, c); }))
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addCitizen(d, c); }, {false, "CITY", {}}))
         lstCitizen_->setCurrentRow(added);
 }
 
-void SaveEditorWindow::killCitizen() {
+void SaveCitiesPage::killCitizen() {
     const int c = selectedCity();
     const int z = lstCitizen_->currentRow();
     if (c < 0 || z < 0) return;
-    if (run([&](edit::SaveDocument& d) { saveeditor::killCitizen(d, c, z); }))
+    if (run([&](edit::SaveDocument& d) { saveeditor::killCitizen(d, c, z); }, {false, "CITY", {}}))
         lstCitizen_->setCurrentRow(std::min(z, lstCitizen_->count() - 1));
 }
 
-void SaveEditorWindow::renameCity() {
+void SaveCitiesPage::renameCity() {
     const int c = selectedCity();
     if (c < 0) return;
-    const FieldText t = toGameText(codePage_, txtCityName_->text().trimmed(), 24);
+    const FieldText t = toGameText(window_.codePage(), txtCityName_->text().trimmed(), 24);
     if (!t.ok()) {
-        context().diagnostics.message(t.problem);
+        window_.context().diagnostics.message(t.problem);
         return;
     }
-    run([&](edit::SaveDocument& d) { saveeditor::renameCity(d, c, t.bytes); });
+    run([&](edit::SaveDocument& d) { saveeditor::renameCity(d, c, t.bytes); }, {false, "CITY", "Name"});
 }
 
-int SaveEditorWindow::selectedCity() const {
+int SaveCitiesPage::selectedCity() const {
     return currentData(lstCITY_);
 }
 
-void SaveEditorWindow::selectCity(int index) {
+void SaveCitiesPage::selectCity(int index) {
     commitTyped();
     selectData(lstCITY_, index);
 }
 
-void SaveEditorWindow::refreshCityList() {
-    const edit::SaveDocument* doc = saveDocument();
+void SaveCitiesPage::refreshCityList() {
+    const edit::SaveDocument* doc = window_.saveDocument();
     const int now = selectedCity();
-    filling_ = true;
+    setFilling(true);
     lstCITY_->clear();
     if (doc && doc->model().Tail().restRead()) {
         // With the filter in use, the cities it selects.
-        for (int32_t c : selectCities(doc->model(), filterInUse() ? cityFilter_ : CityFilter{})) {
+        for (int32_t c : selectCities(doc->model(), window_.filterInUse() ? window_.cityFilter() : CityFilter{})) {
             auto* item = new QListWidgetItem(
-                QStringLiteral("%1: %2").arg(c).arg(fromGameText(codePage_, cityLabel(doc->model(), c))),
+                QStringLiteral("%1: %2").arg(c).arg(fromGameText(window_.codePage(), cityLabel(doc->model(), c))),
                 lstCITY_);
             item->setData(Qt::UserRole, int(c));
         }
     }
     selectData(lstCITY_, now);
-    filling_ = false;
+    setFilling(false);
 }
 
-void SaveEditorWindow::showCity() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveCitiesPage::showCity() {
+    edit::SaveDocument* doc = window_.saveDocument();
     const int c = selectedCity();
-    filling_ = true;
+    setFilling(true);
     const bool has = doc && c >= 0;
     lstCITYBLDG_->clear();
     lblFounded_->clear();
@@ -236,7 +250,7 @@ void SaveEditorWindow::showCity() {
     if (has) {
         SaveFile& save = doc->model();
         const SAVE_City& city = save.City(c);
-        txtCityName_->setText(fromGameText(codePage_, city.Name()));
+        txtCityName_->setText(fromGameText(window_.codePage(), city.Name()));
         setCurrentData(lstCityOwner_, city.Owner());
         txtCITYX_->setValue(city.X());
         txtCITYY_->setValue(city.Y());
@@ -269,7 +283,7 @@ void SaveEditorWindow::showCity() {
             const QString nation = ctzn.Nationality >= 0 && ctzn.Nationality < races.size()
                                        ? races[ctzn.Nationality]
                                        : QString::number(ctzn.Nationality);
-            lstCitizen_->addItem(sgeText(kCitizenText, "Citizen %1 (%2), born %3")
+            lstCitizen_->addItem(window_.sgeText(kCitizenText, "Citizen %1 (%2), born %3")
                                      .replace("%1", QString::number(z + 1))
                                      .replace("%2", nation)
                                      .replace("%3", QString::number(ctzn.BirthDate)));
@@ -277,14 +291,14 @@ void SaveEditorWindow::showCity() {
     }
     enableOrBlank(has, {txtCityName_, lstCityOwner_, txtCITYX_, txtCITYY_, txtFounded_, txtFood_, txtShields_,
                         txtPollution_, lstBLDG_});
-    filling_ = false;
+    setFilling(false);
     showCityBuilding();
 }
 
-void SaveEditorWindow::showCityBuilding() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveCitiesPage::showCityBuilding() {
+    edit::SaveDocument* doc = window_.saveDocument();
     const int c = selectedCity(), b = currentData(lstCITYBLDG_);
-    filling_ = true;
+    setFilling(true);
     const bool has = doc && c >= 0 && b >= 0 && b < doc->model().City(c).BuildingInformation.Count();
     enableOrBlank(has, {txtImprovementYear_, txtImprovementCulture_});
     if (has) {
@@ -292,7 +306,7 @@ void SaveEditorWindow::showCityBuilding() {
         txtImprovementYear_->setValue(info.YearBuilt(b));
         txtImprovementCulture_->setValue(info.Culture(b));
     }
-    filling_ = false;
+    setFilling(false);
 }
 
 }  // namespace vorn::saveeditor

@@ -1,5 +1,5 @@
 // The diplomacy page: the relations of a pair of players and their deals.
-#include "tools/saveeditor/save_editor_window.h"
+#include "tools/saveeditor/save_diplomacy_page_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
 
@@ -7,21 +7,23 @@ namespace vorn::saveeditor {
 
 using namespace detail;
 
-QWidget* SaveEditorWindow::buildDiplomacyPage() {
-    auto* page = new QWidget;
-    tag(page, "Filter=0;Batch=0");
+SaveDiplomacyPage::SaveDiplomacyPage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
+    QWidget* page = this;
+    setProperty("tag", QStringLiteral("Filter=0;Batch=0"));
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 3);
     auto* pair = new QFormLayout;
-    lstDiploA_ = combo(page, "lstDiploA", {});
-    lstDiploB_ = combo(page, "lstDiploB", {});
+    lstDiploA_ = new QComboBox(page);
+    lstDiploA_->setObjectName("lstDiploA");
+    lstDiploB_ = new QComboBox(page);
+    lstDiploB_->setObjectName("lstDiploB");
     pair->addRow("P&layer:", lstDiploA_);
     pair->addRow("&Towards:", lstDiploB_);
     left->addLayout(pair);
     for (QComboBox* box : {lstDiploA_, lstDiploB_})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
-            if (!filling_) showDiplomacy();
+            if (!filling()) showDiplomacy();
         });
 
     auto* relations = new QGroupBox("Relations", page);
@@ -38,8 +40,8 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     // What the pair's relation holds now; only a change becomes an edit.
     const auto relation = [this](Relation r, int v) {
         const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
-        if (filling_ || a < 0 || b < 0 || relationValue(saveDocument()->model(), a, b, r) == v) return;
-        run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); });
+        if (filling() || a < 0 || b < 0 || relationValue(window_.saveDocument()->model(), a, b, r) == v) return;
+        run([&](edit::SaveDocument& d) { setRelation(d, a, b, r, v); }, {false, "DEAL", {}});
     };
     const auto flag = [this, relation](QCheckBox* box, Relation r) {
         connect(box, &QCheckBox::clicked, this, [relation, r](bool on) { relation(r, on ? 1 : 0); });
@@ -67,7 +69,7 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     picDiplomacyDeal_->setObjectName("picDiplomacyDeal");
     dl->addWidget(picDiplomacyDeal_, 1);
     connect(picDiplomacyDeal_, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) showDeal();
+        if (!filling()) showDeal();
     });
     auto* edit = new QWidget(deals);
     edit->setObjectName("picDiploEdit");
@@ -113,40 +115,56 @@ QWidget* SaveEditorWindow::buildDiplomacyPage() {
     legend->setObjectName("lblDiplomacyLegend");
     cl->addWidget(legend);
     layout->addWidget(chart, 2);
-    return page;
 }
 
-void SaveEditorWindow::addDeal() {
+void SaveDiplomacyPage::refresh() {
+    const int diploA = comboChoice(lstDiploA_).value_or(-1), diploB = comboChoice(lstDiploB_).value_or(-1);
+    setFilling(true);
+    fillPlayerCombo(lstDiploA_);
+    fillPlayerCombo(lstDiploB_);
+    setCurrentData(lstDiploA_, diploA);
+    setCurrentData(lstDiploB_, diploB);
+    if (lstDiploA_->currentIndex() < 0 && lstDiploA_->count() > 1) lstDiploA_->setCurrentIndex(1);
+    if (lstDiploB_->currentIndex() < 0 && lstDiploB_->count() > 2) lstDiploB_->setCurrentIndex(2);
+    setFilling(false);
+    showDiplomacy();
+}
+
+void SaveDiplomacyPage::clearSelection() {
+    picDiplomacyDeal_->setCurrentRow(-1);
+}
+
+void SaveDiplomacyPage::addDeal() {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     if (a < 0 || b < 0) return;
     const SAVE_Player_Diplomacy_Entry entry{txtDealType_->value(), txtDealData1_->value(),
                                             txtDealData2_->value()};
     int32_t added = -1;
-    if (run([&](edit::SaveDocument& d) { added = saveeditor::addDeal(d, a, b, entry); }))
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addDeal(d, a, b, entry); }, {false, "DEAL", {}}))
         picDiplomacyDeal_->setCurrentRow(added);
 }
 
-void SaveEditorWindow::deleteDeal() {
+void SaveDiplomacyPage::deleteDeal() {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     const int e = picDiplomacyDeal_->currentRow();
     if (a < 0 || b < 0 || e < 0) return;
-    run([&](edit::SaveDocument& d) { removeDeal(d, a, b, e); });
+    run([&](edit::SaveDocument& d) { removeDeal(d, a, b, e); }, {false, "DEAL", {}});
 }
 
 // The kinds of deal entries are named in the diplomacy data editor's section: a save keeps its deals
 // the same way.
-QString SaveEditorWindow::dealKindName(int32_t kind) const {
-    const LanguageTable& lang = context().language;
+QString SaveDiplomacyPage::dealKindName(int32_t kind) const {
+    const LanguageTable& lang = window_.context().language;
     const int section = lang.FindSubsection(lang.FindSection("CDDDEALITEMS"), QStringLiteral("NAMES"));
     const QString fallback = QStringLiteral("Kind %1").arg(kind);
     if (kind < diplomacy::kFirstDealItemKind || kind > diplomacy::kLastDealItemKind) return fallback;
     return lang.GetString(section, kind - diplomacy::kFirstDealItemKind, fallback, true);
 }
 
-void SaveEditorWindow::showDiplomacy() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveDiplomacyPage::showDiplomacy() {
+    edit::SaveDocument* doc = window_.saveDocument();
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
-    filling_ = true;
+    setFilling(true);
     const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;
     const bool has = pa && b >= 0 && b < SAVE_Player::kSlots;
     enableOrBlank(has,
@@ -163,15 +181,15 @@ void SaveEditorWindow::showDiplomacy() {
         for (int e = 0; e < deals.NumberOfEntries(); ++e) {
             const auto d = sge::dealLine(doc->model(), a, b, e);
             if (!d) continue;
-            QString line = sgeText(kDealText, "%1: %2 with %3, %4, %5")
+            QString line = window_.sgeText(kDealText, "%1: %2 with %3, %4, %5")
                                .replace("%1", QString::number(e))
                                .replace("%2", dealKindName(d->kind))
-                               .replace("%3", fromGameText(codePage_, d->party))
+                               .replace("%3", fromGameText(window_.codePage(), d->party))
                                .replace("%4", QString::number(d->data1))
                                .replace("%5", QString::number(d->data2));
             if (!d->endDate.empty())
                 line += ' ' +
-                        sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
+                        window_.sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
             picDiplomacyDeal_->addItem(line);
         }
     }
@@ -191,12 +209,12 @@ void SaveEditorWindow::showDiplomacy() {
     } else {
         picDiplomacy_->setRelations({}, {}, -1, -1);
     }
-    filling_ = false;
+    setFilling(false);
     showDeal();
 }
 
-void SaveEditorWindow::showDeal() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveDiplomacyPage::showDeal() {
+    edit::SaveDocument* doc = window_.saveDocument();
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     const int e = picDiplomacyDeal_->currentRow();
     const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tools/saveeditor/save_page_window.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace vorn {
+
+class MapView;
+
+namespace saveeditor {
+
+// The map page: the picture as a player sees it, its fog of war and huts, map import and export.
+class SaveMapPage : public SavePage {
+    Q_OBJECT
+
+public:
+    explicit SaveMapPage(SaveEditorWindow& window, QWidget* parent = nullptr);
+    void refresh() override;
+    MapView* mapView() const { return map_; }
+
+    void mapStatistics();
+    void resetFogOfWar();
+    void revealMap();
+    void removeHuts();
+    void combineMaps();
+    bool importMap();
+    bool exportMap();
+    bool exportScenario();
+    // The starting positions of a starting-position file put on the save's map.
+    void loadCpf();
+
+private:
+    void showMap();
+    QString exportFolder(const QString& extension) const;
+
+    MapView* map_ = nullptr;
+    QComboBox* lstMapPlayer_ = nullptr;
+    QComboBox* lstCombineWith_ = nullptr;
+    QLabel* lblMapTile_ = nullptr;
+    QPlainTextEdit* txtMapSummary_ = nullptr;
+};
+
+}  // namespace saveeditor
+}  // namespace vorn
