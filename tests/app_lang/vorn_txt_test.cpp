@@ -40,7 +40,8 @@ int argumentsOf(int number) {
         {popup::kUnknownVersion, 1},     {popup::kVersionTooNew, 1},  {popup::kUnknownSection, 2},
         {popup::kSgeGameVersion, 1},     {popup::kPasswordPrompt, 1}, {popup::kAssociation, 4},
         {popup::kImageMissing, 1},       {popup::kNewVersion, 3},     {popup::kCrashedSession, 1},
-        {popup::kDeleteCrashedLog, 1},   {popup::kBatchConfirm, 1},
+        {popup::kDeleteCrashedLog, 1},   {popup::kBatchConfirm, 1},   {popup::kNotDiplomacyFile, 2},
+        {popup::kDiplomacyVersion, 2},
     };
     auto it = counts.find(number);
     return it == counts.end() ? 0 : it->second;
