@@ -117,7 +117,7 @@ void DiplomacyWindow::buildUi() {
             [this] { newFile(); });
     connect(named(file->addAction(QStringLiteral("&Load...")), "mnuLoad"), &QAction::triggered, this,
             [this] { loadMenu(); });
-    connect(named(file->addAction(QStringLiteral("Sce&nario for the names...")), "mnuScenario"),
+    connect(named(file->addAction(QStringLiteral("Scenario for the na&mes...")), "mnuScenario"),
             &QAction::triggered, this, [this] { scenarioMenu(); });
     QAction* saveAction = named(file->addAction(QStringLiteral("&Save")), "mnuSave");
     saveAction->setShortcut(QKeySequence::Save);
