@@ -55,7 +55,7 @@ enum Text {
     kWeariness = 8,  // $1 the points
     kNoScenario = 9,
     kScenarioIs = 10,  // $1 the file
-    kItemLine = 11,    // $1 kind name, $2 data1, $3 data2
+    kItemLine = 11,    // $1 kind name, $2 and $3 data1's meaning and value, $4 and $5 data2's
     kTurnDate = 12,    // $1 the date
     kNothingSet = 13,
     kUntitled = 14,
@@ -356,8 +356,9 @@ QString DiplomacyWindow::turnText(int32_t turn) const {
 
 QString DiplomacyWindow::itemText(const DealItem& item) const {
     QString line =
-        SubstituteArgs(text(kItemLine, "$1: $2, $3"),
-                       {kindName(item.kind), QString::number(item.data1), QString::number(item.data2)});
+        SubstituteArgs(text(kItemLine, "$1: $2 $3, $4 $5"),
+                       {kindName(item.kind), dataMeaning(item.kind, 1), QString::number(item.data1),
+                        dataMeaning(item.kind, 2), QString::number(item.data2)});
     if (diplomacy::dealItemTurn(item.kind)) line += " " + turnText(item.data2);
     return line;
 }

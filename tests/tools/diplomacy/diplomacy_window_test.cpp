@@ -128,6 +128,11 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     kind->setCurrentIndex(kind->findData(7));
     emit kind->activated(kind->currentIndex());
     EXPECT_EQ(find<QLabel>(w, "lblData2")->text(), "Amount (not confirmed)");
+    // The items list what their values mean, the heading's end as a date.
+    EXPECT_TRUE(items->item(0)->text().startsWith("Deal (heading item): Number of items that follow 1, Turn the deal ends 100 ("))
+        << items->item(0)->text().toStdString();
+    EXPECT_TRUE(items->item(1)->text().startsWith("Gold per turn: ")) << items->item(1)->text().toStdString();
+    EXPECT_TRUE(items->item(1)->text().contains("Amount (not confirmed) 0")) << items->item(1)->text().toStdString();
     // Typed but not confirmed: Save takes it over.
     QSpinBox* data2 = find<QSpinBox>(w, "txtData2");
     data2->setFocus();
