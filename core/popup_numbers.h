@@ -7,8 +7,8 @@
 // shipped VORN.TXT has a text for every number of kPopupNumbersInUse.
 namespace vorn::popup {
 inline constexpr int kDone = 1;
-inline constexpr int kNotDiplomacyFile = 3;
-inline constexpr int kDiplomacyVersion = 4;
+inline constexpr int kNotDiplomacyFile = 3;  // $1 the file, $2 why it was refused
+inline constexpr int kDiplomacyVersion = 4;  // $1 the file, $2 why it was refused
 inline constexpr int kImportMapTitle = 11;
 inline constexpr int kImportMapConfirm = 12;
 inline constexpr int kImportMapNoMap = 13;
@@ -47,7 +47,7 @@ inline constexpr int kImportResourcesAll = 128;
 inline constexpr int kCrashedSession = 129;    // $1 the log's path
 inline constexpr int kDeleteCrashedLog = 130;  // $1 the log's path
 inline constexpr int kPediaMenuOutside = 131;
-inline constexpr int kImageMissing = 132;  // $1 the file
+inline constexpr int kImageMissing = 132;  // $1 the file (or several, joined by commas)
 inline constexpr int kNoOwnRules = 133;
 inline constexpr int kPaletteDamaged = 137;
 inline constexpr int kTooManyTiles = 138;

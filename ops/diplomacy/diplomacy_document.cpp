@@ -52,7 +52,7 @@ std::unique_ptr<DiplomacyDocument> DiplomacyDocument::open(const std::filesystem
                                                            Diagnostics& diag, std::string& error) {
     const auto bytes = tryReadInput(path, kGameFileLimit, error);
     if (!bytes) {
-        diag.popup(popup::kNotDiplomacyFile, {path.string()});
+        diag.popup(popup::kNotDiplomacyFile, {path.string(), error});
         return nullptr;
     }
     DiplomacyData data;
@@ -60,7 +60,7 @@ std::unique_ptr<DiplomacyDocument> DiplomacyDocument::open(const std::filesystem
     if (!readCdd(*bytes, data, why, diag)) {
         error = why.detail;
         diag.sessionLog(LogCategory::IO, path.string() + " refused: " + why.detail);
-        diag.popup(why.popup, {path.string()});
+        diag.popup(why.popup, {path.string(), why.detail});
         return nullptr;
     }
     auto doc = std::make_unique<DiplomacyDocument>();

@@ -22,8 +22,8 @@ public:
     // A new file of version 2 with no deals and no relations.
     DiplomacyDocument() = default;
 
-    // Reads a file. A refused file is shown to the user as popup message 3 or 4 and gives nothing,
-    // with `error` saying why. A version 1 file is raised to version 2 by an edit: the document
+    // Reads a file. A refused file is shown to the user as popup message 3 or 4 (the file, and why
+    // as `vorn-cli cdd info` says it) and gives nothing, with `error` saying why. A version 1 file is raised to version 2 by an edit: the document
     // starts unsaved, and undoing the edit gives the file as it was.
     static std::unique_ptr<DiplomacyDocument> open(const std::filesystem::path& path, Diagnostics& diag,
                                                    std::string& error);

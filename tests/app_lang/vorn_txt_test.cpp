@@ -40,8 +40,9 @@ int argumentsOf(int number) {
         {popup::kUnknownVersion, 1},     {popup::kVersionTooNew, 1},  {popup::kUnknownSection, 2},
         {popup::kSgeGameVersion, 1},     {popup::kPasswordPrompt, 1}, {popup::kAssociation, 4},
         {popup::kImageMissing, 1},       {popup::kNewVersion, 3},     {popup::kCrashedSession, 1},
-        {popup::kDeleteCrashedLog, 1},   {popup::kBatchConfirm, 1},
-        {popup::kUnsavedNamed, 1},       {popup::kRemoveMapNow, 1},   {popup::kImportMapNow, 2},
+        {popup::kDeleteCrashedLog, 1},   {popup::kBatchConfirm, 1},   {popup::kNotDiplomacyFile, 2},
+        {popup::kDiplomacyVersion, 2},   {popup::kUnsavedNamed, 1},   {popup::kRemoveMapNow, 1},
+        {popup::kImportMapNow, 2},
     };
     auto it = counts.find(number);
     return it == counts.end() ? 0 : it->second;

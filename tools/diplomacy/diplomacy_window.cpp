@@ -55,9 +55,10 @@ enum Text {
     kWeariness = 8,  // $1 the points
     kNoScenario = 9,
     kScenarioIs = 10,  // $1 the file
-    kItemLine = 11,    // $1 kind name, $2 data1, $3 data2
+    kItemLine = 11,    // $1 kind name, $2 and $3 data1's meaning and value, $4 and $5 data2's
     kTurnDate = 12,    // $1 the date
     kNothingSet = 13,
+    kUntitled = 14,
 };
 
 constexpr int kDiplomacyFilesText = 14;
@@ -116,6 +117,8 @@ void DiplomacyWindow::buildUi() {
             [this] { newFile(); });
     connect(named(file->addAction(QStringLiteral("&Load...")), "mnuLoad"), &QAction::triggered, this,
             [this] { loadMenu(); });
+    connect(named(file->addAction(QStringLiteral("Scenario for the na&mes...")), "mnuScenario"),
+            &QAction::triggered, this, [this] { scenarioMenu(); });
     QAction* saveAction = named(file->addAction(QStringLiteral("&Save")), "mnuSave");
     saveAction->setShortcut(QKeySequence::Save);
     connect(saveAction, &QAction::triggered, this, [this] { save(); });
@@ -189,7 +192,8 @@ void DiplomacyWindow::buildUi() {
         Side& side = sides_[s];
         auto* frame = named(new QGroupBox(QString::fromLatin1(relTitles[s]), central), relFrames[s]);
         auto* grid = new QVBoxLayout(frame);
-        side.contact = named(new QCheckBox(frame), contactNames[s], QStringLiteral("Contact"));
+        // The game keeps contact for both directions alike; the document sets both at once.
+        side.contact = named(new QCheckBox(frame), contactNames[s], QStringLiteral("Contact (both ways)"));
         auto* refuseRow = new QHBoxLayout;
         side.refuse = named(new QCheckBox(frame), refuseNames[s], QStringLiteral("Refuses contact"));
         side.refuseValue = numberBox(frame, refuseValues[s], 0);
@@ -352,8 +356,9 @@ QString DiplomacyWindow::turnText(int32_t turn) const {
 
 QString DiplomacyWindow::itemText(const DealItem& item) const {
     QString line =
-        SubstituteArgs(text(kItemLine, "$1: $2, $3"),
-                       {kindName(item.kind), QString::number(item.data1), QString::number(item.data2)});
+        SubstituteArgs(text(kItemLine, "$1: $2 $3, $4 $5"),
+                       {kindName(item.kind), dataMeaning(item.kind, 1), QString::number(item.data1),
+                        dataMeaning(item.kind, 2), QString::number(item.data2)});
     if (diplomacy::dealItemTurn(item.kind)) line += " " + turnText(item.data2);
     return line;
 }
@@ -413,7 +418,26 @@ void DiplomacyWindow::clearSelection() {
 }
 
 void DiplomacyWindow::documentChanged() {
+    updateTitle();
     refresh();
+}
+
+void DiplomacyWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    // The captions are in by now: the title of the language file is the one the file name joins.
+    if (baseTitle_.isEmpty()) {
+        baseTitle_ = windowTitle();
+        updateTitle();
+    }
+}
+
+void DiplomacyWindow::updateTitle() {
+    if (baseTitle_.isEmpty()) return;
+    const DiplomacyDocument* doc = diplomacy();
+    const QString file = doc && !doc->path().empty() ? pathText(doc->path().filename()) : QString();
+    setWindowTitle(doc ? baseTitle_ + " - " + (file.isEmpty() ? text(kUntitled, "(new file)") : file) + "[*]"
+                       : baseTitle_);
+    setWindowModified(doc && doc->isDirty());
 }
 
 void DiplomacyWindow::refresh() {
@@ -651,17 +675,33 @@ void DiplomacyWindow::newFile() {
     const auto path = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
     if (!path) return;
     log("New diplomacy data for " + *path);
+    if (takeScenario(*path)) setDocument(std::make_shared<DiplomacyDocument>());
+}
+
+bool DiplomacyWindow::takeScenario(const QString& path) {
     const auto files = toolScenarioFiles(context());
     std::string error;
-    auto loaded = diplomacy::loadScenario(filePath(*path), *files, context().diagnostics, error);
+    auto loaded = diplomacy::loadScenario(filePath(path), *files, context().diagnostics, error);
     // A scenario that does not do leaves the one before and its document as they were.
     if (!loaded) {
         log("Scenario not taken: " + QString::fromStdString(error));
-        return;
+        return false;
     }
     scenario_ = std::move(loaded);
     fillPartyLists();
-    setDocument(std::make_shared<DiplomacyDocument>());
+    return true;
+}
+
+void DiplomacyWindow::scenarioMenu() {
+    const auto path = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
+    if (!path) return;
+    log("Parties named after " + *path);
+    // The open file stays, deals and all; only the names and dates it is shown with change.
+    if (!takeScenario(*path)) return;
+    const int deal = currentDeal_;
+    clearSelection();
+    refresh();
+    if (deal >= 0 && deal < int(diplomacy()->data().deals.size())) openDeal(deal);
 }
 
 bool DiplomacyWindow::save() {

@@ -47,13 +47,18 @@ public:
     // The menu's entries, for the program and the tests.
     void newFile();
     void loadMenu();
+    // Names the parties of the open file after a scenario the user picks (and shows its dates).
+    void scenarioMenu();
     bool save();
     bool saveAs();
 
 protected:
     void documentChanged() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void updateTitle();
+    bool takeScenario(const QString& path);
     struct Side {
         QRadioButton* race = nullptr;
         QRadioButton* lead = nullptr;
@@ -121,6 +126,7 @@ private:
     QPushButton* addItem_ = nullptr;
     QPushButton* deleteItem_ = nullptr;
     QLabel* status_ = nullptr;
+    QString baseTitle_;
     int currentDeal_ = -1;
     bool filling_ = false;  // the fields are being filled from the document, not edited
 };

@@ -1,6 +1,7 @@
 #include "tools/techtree/tech_tree.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "edit/scenario_document.h"
 
@@ -30,6 +31,16 @@ std::vector<TechBox> eraTechnologies(const BIC2& scenario, int era) {
     return out;
 }
 
+std::array<std::pair<double, double>, 3> arrowHead(double fromX, double fromY, double toX, double toY) {
+    constexpr double kLength = 12, kHalfWidth = 6;
+    double dx = toX - fromX, dy = toY - fromY;
+    const double length = std::hypot(dx, dy);
+    if (length == 0) return {{{toX, toY}, {toX, toY}, {toX, toY}}};
+    dx /= length, dy /= length;
+    const double baseX = toX - dx * kLength, baseY = toY - dy * kLength;
+    return {{{toX, toY}, {baseX - dy * kHalfWidth, baseY + dx * kHalfWidth}, {baseX + dy * kHalfWidth, baseY - dx * kHalfWidth}}};
+}
+
 Position snapToScreen(Position p) {
     return {std::clamp(p.x, 0, kScreenWidth - kBoxWidth), std::clamp(p.y, 0, kNavigationTop - kBoxHeight)};
 }
@@ -41,6 +52,19 @@ std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Posi
     auto& record = scenario.TECHS().Item(tech);
     const Position was{record.X, record.Y};
     if (at == was) return nullptr;
+    // A box may not be laid over another of its page; one that already lies over another in the
+    // file may still be moved off it.
+    const auto overlaps = [](Position a, Position b) {
+        return a.x < b.x + kBoxWidth && b.x < a.x + kBoxWidth && a.y < b.y + kBoxHeight && b.y < a.y + kBoxHeight;
+    };
+    for (int32_t i = 0; i < scenario.TECHS().Count(); ++i) {
+        const auto& other = scenario.TECHS().Item(i);
+        if (i == tech || other.Era != record.Era) continue;
+        const Position there{other.X, other.Y};
+        if (overlaps(at, there) && !overlaps(was, there))
+            throw edit::EditRefused("Move " + record.Name.StringValue() + ": the box would lie over the one of " +
+                                    other.Name.StringValue());
+    }
     BIC2* s = &scenario;
     const auto place = [s, tech](Position p) {
         auto& r = s->TECHS().Item(tech);
@@ -48,7 +72,7 @@ std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Posi
         r.Y = p.y;
     };
     return edit::makeCommand(
-        "Move " + edit::recordText(SectionId::TECH, tech), [place, at] { place(at); }, [place, was] { place(was); });
+        "Move " + record.Name.StringValue(), [place, at] { place(at); }, [place, was] { place(was); });
 }
 
 }  // namespace vorn::techtree

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/command.h"
@@ -38,6 +39,10 @@ struct TechBox {
 // The technologies of an era in index order (none without a technology section).
 std::vector<TechBox> eraTechnologies(const BIC2& scenario, int era);
 
+// The head of the arrow from a prerequisite's box to its technology's: the tip at `to`, pointing
+// away from `from`.
+std::array<std::pair<double, double>, 3> arrowHead(double fromX, double fromY, double toX, double toY);
+
 struct Position {
     int32_t x = 0;
     int32_t y = 0;
@@ -47,8 +52,9 @@ struct Position {
 // The nearest position at which the whole box shows on the screen, above the arrows' row.
 Position snapToScreen(Position p);
 
-// Puts a technology's box at `to` (snapped to the screen) as one edit; undo puts it back. Refused
-// (edit::EditRefused) for a technology the scenario does not have. Null when the box stays where it is.
+// Puts a technology's box at `to` (snapped to the screen) as one edit named after the technology;
+// undo puts it back. Refused (edit::EditRefused) for a technology the scenario does not have and for
+// a place over another box of its era. Null when the box stays where it is.
 std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Position to);
 
 }  // namespace vorn::techtree

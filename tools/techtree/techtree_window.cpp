@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
 #include <map>
+#include <set>
 
 #include "app/lang/language.h"
 #include "app/platform/registry.h"
@@ -31,6 +33,12 @@ namespace {
 
 QRect arrowRect(bool next) {
     return {next ? kNextArrowX : kPreviousArrowX, kNavigationTop, kArrowWidth, kArrowHeight};
+}
+
+// Backgrounds already reported missing in this session: each is told once, all of one load together.
+std::set<std::string>& toldMissing() {
+    static std::set<std::string> told;
+    return told;
 }
 
 // The science screen's own backgrounds, for a language file that does not name them.
@@ -87,7 +95,13 @@ void SciencePage::paintEvent(QPaintEvent*) {
                     const QPoint a = placeOf(*from) + QPoint(kBoxWidth, kBoxHeight / 2);
                     const QPoint z = placeOf(b) + QPoint(0, kBoxHeight / 2);
                     p.drawLine(a, z);
+                    const auto head = arrowHead(a.x(), a.y(), z.x(), z.y());
+                    QPolygonF tip;
+                    for (const auto& [x, y] : head) tip << QPointF(x, y);
+                    p.setBrush(QColor(240, 220, 160));
+                    p.drawPolygon(tip);
                 }
+        p.setBrush(Qt::NoBrush);
     }
     for (const TechBox& b : boxes_) {
         const QRect r(placeOf(b), QSize(kBoxWidth, kBoxHeight));
@@ -205,6 +219,11 @@ TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
     scroll->setAlignment(Qt::AlignCenter);
     setCentralWidget(scroll);
     buildMenus();
+    // Large enough for a whole era's page where the screen allows it.
+    const QSize frame = scroll->frameSize() - scroll->viewport()->size();
+    QSize wanted = page_->size() + QSize(frame.width(), frame.height() + menuBar()->sizeHint().height()) + QSize(4, 4);
+    if (const QScreen* screen = this->screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    resize(wanted);
     connect(page_, &SciencePage::eraWanted, this, &TechTreeWindow::showEra);
     connect(page_, &SciencePage::moved, this, [this](int32_t tech, Position to) {
         edit::ScenarioDocument* doc = scenarioDocument();
@@ -262,6 +281,7 @@ void TechTreeWindow::documentChanged() {
     if (doc != graphicsFor_) loadGraphics();
     mnuSave_->setEnabled(doc != nullptr);
     mnuSaveAs_->setEnabled(doc != nullptr);
+    updateTitle();
     showEra(page_->era());
 }
 
@@ -282,19 +302,45 @@ void TechTreeWindow::loadGraphics() {
                                                copytool::GameFolders::installed(context().registry.gamePaths()));
     const LanguageTable& lang = context().language;
     const int section = lang.FindSection("SCIENCESTRINGS");
+    std::vector<std::string> missing;
     for (int era = 0; era < kEraPages; ++era) {
         QString name = section >= 0 ? lang.GetString(section, era, {}, true) : QString();
         if (name.isEmpty()) name = kBackgrounds[era];
         const std::string gamePath = "Art\\Advisors\\" + name.toStdString();
         const fs::path found = copytool::findScenarioFile(roots, gamePath);
         if (found.empty()) {
-            if (!roots.empty()) context().diagnostics.popup(132, {gamePath});
+            if (!roots.empty() && toldMissing().insert(gamePath).second) missing.push_back(gamePath);
             continue;
         }
         companion::PcxImage image;
         if (companion::PcxImage::read(found, image) == companion::PcxResult::Ok)
             backgrounds_[size_t(era)] = pcxToQImage(image);
     }
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+        context().diagnostics.popup(popup::kImageMissing, {names});
+    }
+}
+
+void TechTreeWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    // The captions are in by now: the title of the language file is the one the file name joins.
+    if (baseTitle_.isEmpty()) {
+        baseTitle_ = windowTitle();
+        updateTitle();
+    }
+}
+
+void TechTreeWindow::updateTitle() {
+    if (baseTitle_.isEmpty()) return;
+    const edit::ScenarioDocument* doc = scenarioDocument();
+    setWindowTitle(doc ? baseTitle_ + " - " + pathText(doc->path().filename()) + "[*]" : baseTitle_);
+    setWindowModified(doc && doc->isDirty());
+}
+
+QString TechTreeWindow::commandText(const std::string& text) const {
+    return fromGameText(codePage_, text);
 }
 
 bool TechTreeWindow::openScenario(const QString& path) {

@@ -91,8 +91,11 @@ public:
 
 protected:
     void documentChanged() override;
+    QString commandText(const std::string& text) const override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void updateTitle();
     void buildMenus();
     void loadGraphics();
     bool openScenario(const QString& path);
@@ -103,6 +106,7 @@ private:
     std::array<QImage, kEraPages> backgrounds_;
     const edit::Document* graphicsFor_ = nullptr;
     CodePage codePage_;
+    QString baseTitle_;
     std::unique_ptr<ScenarioFiles> files_;
 };
 

@@ -80,6 +80,10 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     EXPECT_EQ(find<QPushButton>(w, "cmdBackToDeals")->text(), "Back to the deals");
     EXPECT_EQ(find<QCheckBox>(w, "chkRefuseContact1")->text(), "Refuses contact");
     EXPECT_EQ(find<QGroupBox>(w, "fraDeals")->title(), "Deals and relations");
+    // Contact is one for both directions, and the boxes say so.
+    EXPECT_TRUE(find<QCheckBox>(w, "chkContact0")->text().contains("both ways"));
+    EXPECT_TRUE(find<QCheckBox>(w, "chkContact1")->text().contains("both ways"));
+    EXPECT_TRUE(w.windowTitle().contains("(new file)")) << w.windowTitle().toStdString();
 
     answers = {scenario};
     trigger(w, "mnuNew");
@@ -97,7 +101,9 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     ASSERT_EQ(w.party(0), (Party{2, 1}));
     ASSERT_EQ(w.party(1), (Party{3, 0}));
 
+    EXPECT_FALSE(w.isWindowModified());
     find<QCheckBox>(w, "chkContact1")->click();
+    EXPECT_TRUE(w.isWindowModified());
     type(find<QSpinBox>(w, "txtWWPoints0"), 25);
     const auto* doc = w.diplomacy();
     ASSERT_NE(doc->relation({3, 0}, {2, 1}), nullptr);
@@ -122,6 +128,11 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     kind->setCurrentIndex(kind->findData(7));
     emit kind->activated(kind->currentIndex());
     EXPECT_EQ(find<QLabel>(w, "lblData2")->text(), "Amount (not confirmed)");
+    // The items list what their values mean, the heading's end as a date.
+    EXPECT_TRUE(items->item(0)->text().startsWith("Deal (heading item): Number of items that follow 1, Turn the deal ends 100 ("))
+        << items->item(0)->text().toStdString();
+    EXPECT_TRUE(items->item(1)->text().startsWith("Gold per turn: ")) << items->item(1)->text().toStdString();
+    EXPECT_TRUE(items->item(1)->text().contains("Amount (not confirmed) 0")) << items->item(1)->text().toStdString();
     // Typed but not confirmed: Save takes it over.
     QSpinBox* data2 = find<QSpinBox>(w, "txtData2");
     data2->setFocus();
@@ -133,6 +144,8 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     ASSERT_EQ(requests.back().kind, FileDialogRequest::Save);
     ASSERT_TRUE(fs::exists(file.toStdString()));
     EXPECT_FALSE(doc->isDirty());
+    EXPECT_TRUE(w.windowTitle().contains("meso.cdd")) << w.windowTitle().toStdString();
+    EXPECT_FALSE(w.isWindowModified());
     // The heading counts the one item that follows it.
     const std::vector<DealItem> expected{{-1, 1, 100}, {7, 0, 3}};
     EXPECT_EQ(doc->data().deals.at(0).items, expected);
@@ -150,6 +163,24 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     ASSERT_TRUE(other.diplomacy());
     EXPECT_EQ(other.diplomacy()->data(), doc->data());
     EXPECT_EQ(other.party(0), std::nullopt) << "a load clears the selection";
+    QListWidget* otherDeals = find<QListWidget>(other, "picDiplomacy");
+    EXPECT_TRUE(otherDeals->item(0)->text().startsWith("Race 1 (not in the scenario)"))
+        << otherDeals->item(0)->text().toStdString();
+
+    // The scenario picked after the load names the parties; the file stays as loaded.
+    answers = {scenario};
+    trigger(other, "mnuScenario");
+    ASSERT_TRUE(other.scenario());
+    EXPECT_EQ(other.diplomacy()->data(), doc->data());
+    EXPECT_FALSE(other.diplomacy()->isDirty());
+    EXPECT_TRUE(otherDeals->item(0)->text().startsWith("Moche and Player 1 (Maya)"))
+        << otherDeals->item(0)->text().toStdString();
+
+    // A load in the window of New keeps New's scenario.
+    answers = {file};
+    trigger(w, "mnuLoad");
+    ASSERT_TRUE(w.scenario());
+    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya)")) << deals->item(0)->text().toStdString();
 }
 
 TEST_F(DiplomacyWindowTest, NumbersTypedAreKeptWhenAnotherPartyOrItemIsChosenByKeyboard) {
@@ -244,6 +275,18 @@ TEST_F(DiplomacyWindowTest, DamagedFileAndScenarioWithoutMapKeepWhatIsOpen) {
     trigger(w, "mnuLoad");
     EXPECT_TRUE(asked(popup::kUnsavedNamed));
     EXPECT_TRUE(asked(popup::kDiplomacyVersion));
+    // The message names the file and gives the reason the command line gives.
+    {
+        SilentDiagnostics quiet;
+        std::string reason;
+        ASSERT_FALSE(diplomacy::DiplomacyDocument::open(path("bad.cdd").toStdString(), quiet, reason));
+        ASSERT_FALSE(reason.empty());
+        const auto* told = diag.findPopup(popup::kDiplomacyVersion);
+        ASSERT_TRUE(told);
+        ASSERT_EQ(told->args.size(), 2u);
+        EXPECT_EQ(told->args[0], path("bad.cdd").toStdString());
+        EXPECT_EQ(told->args[1], reason);
+    }
     EXPECT_EQ(w.diplomacy(), before);
     EXPECT_EQ(w.diplomacy()->data().deals.size(), 1u);
 

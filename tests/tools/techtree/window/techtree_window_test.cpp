@@ -160,6 +160,45 @@ TEST_F(TechTreeWindowTest, ClosingWithoutSavingLosesTheMoveForTheNextWindow) {
     EXPECT_EQ(again->page()->boxes().front().x, first.x);
 }
 
+TEST_F(TechTreeWindowTest, TitleNamesTheFileAndMarksUnsavedWorkUndoNamesTheTechnology) {
+    const QString file = copyOf(testdata_ / "rules" / "conquests.biq");
+    auto w = openOn(file);
+    EXPECT_TRUE(w->windowTitle().contains("conquests.biq")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowTitle().contains("Tech Tree Builder")) << "the language file's title stays";
+    EXPECT_FALSE(w->isWindowModified());
+
+    const techtree::TechBox first = w->page()->boxes().front();
+    w->page()->setFocus();
+    QTest::keyClick(w->page(), Qt::Key_Tab);
+    QTest::keyClick(w->page(), Qt::Key_Down);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->undoAction()->text().contains(QString::fromStdString(first.name)))
+        << w->undoAction()->text().toStdString();
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(w->isWindowModified());
+}
+
+TEST_F(TechTreeWindowTest, MissingBackgroundsAreToldInOneMessageOncePerSession) {
+    // A game folder without the science screen's backgrounds: every era's is missing.
+    const fs::path game = fs::path(dir.path().toStdString()) / "C3C";
+    fs::create_directories(game / "Art" / "Advisors");
+    qputenv("VORN_C3C_PATH", QByteArray::fromStdString(game.string()));
+    registry.rediscoverGamePaths();
+    const QString file = copyOf(testdata_ / "rules" / "conquests.biq");
+    auto w = openOn(file);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Popup), 1) << "one message, not one per era";
+    const auto* told = diag.findPopup(popup::kImageMissing);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(told->args.size(), 1u);
+    for (const char* name : {"science_ancient", "science_middle", "science_industrial", "science_modern"})
+        EXPECT_NE(told->args[0].find(name), std::string::npos) << told->args[0];
+    w.reset();
+    auto again = openOn(copyOf(testdata_ / "rules" / "conquests.biq"));
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Popup), 1) << "told once a session";
+    qunsetenv("VORN_C3C_PATH");
+    registry.rediscoverGamePaths();
+}
+
 TEST_F(TechTreeWindowTest, AScenarioWithoutRulesIsRefused) {
     auto w = std::make_unique<TechTreeWindow>(context);
     EXPECT_FALSE(w->loadScenario(copyOf(testdata_ / "scenarios" / "Custom Map Only.biq")));
