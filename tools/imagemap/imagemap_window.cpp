@@ -398,7 +398,7 @@ bool ImageMapWindow::makeMap(const companion::PcxImage& image, const QString& na
     unsaved_ = true;
     mapImage_ = image;
     showMap();
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(loadedText(name));
     return true;
 }
 
@@ -499,13 +499,12 @@ void ImageMapWindow::chooseScenarioTarget() {
 bool ImageMapWindow::saveScenario(const QString& path) {
     if (!scenario_) return false;
     if (!scenario_->save(filePath(path))) {
-        context().diagnostics.message(scenario_->lastError());
+        showError(path, scenario_->lastError());
         return false;
     }
     unsaved_ = false;
     updateTitle();
-    log("Saved " + path);
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(QFileInfo(path).fileName(), 1));
     return true;
 }
 

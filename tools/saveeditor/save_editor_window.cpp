@@ -424,11 +424,10 @@ bool SaveEditorWindow::save() {
         sgeText(kWritingText, "Writing the saved game..."),
         [&](const ProgressFn&) { ok = saveGame(*doc, {}, options, error); }, false);
     if (!ok) {
-        context().diagnostics.message(pathText(doc->path()).toStdString() + ": " + error);
+        showError(pathText(doc->path()), error);
         return false;
     }
-    log("Saved " + pathText(doc->path()));
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(pathText(doc->path().filename()), 1));
     return true;
 }
 
@@ -448,12 +447,11 @@ bool SaveEditorWindow::saveAs() {
         sgeText(kWritingText, "Writing the saved game..."),
         [&](const ProgressFn&) { ok = saveGame(*doc, filePath(*path), options, error); }, false);
     if (!ok) {
-        context().diagnostics.message(path->toStdString() + ": " + error);
+        showError(*path, error);
         return false;
     }
     updateTitle();
-    log("Saved " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }
 

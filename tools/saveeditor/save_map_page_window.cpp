@@ -198,11 +198,11 @@ bool SaveMapPage::exportMap() {
     std::string error;
     if (!saveeditor::exportScenario(doc->model(), mapExportOptions(withRules), filePath(*path),
                                     window_.context().settings.DateMarkBAKs, window_.context().diagnostics, error)) {
-        window_.context().diagnostics.message(path->toStdString() + ": " + error);
+        window_.showError(*path, error);
         return false;
     }
     window_.log("Exported the map to " + *path);
-    window_.context().diagnostics.popup(popup::kDone, {});
+    window_.tellDone(window_.savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }
 
@@ -224,11 +224,11 @@ bool SaveMapPage::exportScenario() {
     std::string error;
     if (!saveeditor::exportScenario(doc->model(), scenarioExportOptions(offered, chosen), filePath(*path),
                                     window_.context().settings.DateMarkBAKs, window_.context().diagnostics, error)) {
-        window_.context().diagnostics.message(path->toStdString() + ": " + error);
+        window_.showError(*path, error);
         return false;
     }
     window_.log("Exported the scenario to " + *path);
-    window_.context().diagnostics.popup(popup::kDone, {});
+    window_.tellDone(window_.savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }
 
@@ -250,7 +250,7 @@ void SaveMapPage::loadCpf() {
     }
     if (!run([&](edit::SaveDocument& d) { loadStartPositions(d, *cpf); })) return;
     window_.log("Loaded the starting positions of " + *path);
-    window_.context().diagnostics.popup(popup::kDone, {});
+    window_.tellDone(window_.loadedText(QFileInfo(*path).fileName()));
 }
 
 void SaveMapPage::showMap() {

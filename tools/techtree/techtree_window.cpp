@@ -374,11 +374,10 @@ bool TechTreeWindow::save() {
     edit::ScenarioDocument* doc = scenarioDocument();
     if (!doc) return false;
     if (!doc->save()) {
-        context().diagnostics.message(doc->lastError());
+        showError(pathText(doc->path()), doc->lastError());
         return false;
     }
-    log("Saved " + pathText(doc->path()));
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(pathText(doc->path().filename()), 1));
     return true;
 }
 
@@ -390,11 +389,10 @@ bool TechTreeWindow::saveAs() {
                                      pathText(doc->path().filename()), filter.patterns.mid(2));
     if (!path) return false;
     if (!doc->save(filePath(*path))) {
-        context().diagnostics.message(doc->lastError());
+        showError(*path, doc->lastError());
         return false;
     }
-    log("Saved " + *path);
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }
 
