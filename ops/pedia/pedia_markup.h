@@ -12,9 +12,9 @@ struct MarkupLink {
 };
 
 // An article's lines as the game shows them. A line beginning "^" starts a new line (a lone "^" is
-// an empty one); other lines go on the line before, after a blank. "{bold}", "[italic]" and links
-// are turned into HTML; markup that is not closed on its line shows as typed and is named in
-// `problems`.
+// an empty one); other lines go on the line before, after a blank; a "^" ending a line centres it.
+// "{bold}", "[italic]" and links are turned into HTML; markup that is not closed on its line shows
+// as typed and is named in `problems`.
 struct RenderedArticle {
     // In the file's code page, for a rich-text view; a link's href is its number in `links`.
     std::string html;

@@ -29,6 +29,10 @@ TEST(PediaMarkup, RendersTheGamesNotation) {
         // Markup left open shows as typed.
         {{"^a {b", "^c [d", "^e $LINK<f>"}, "a {b<br>c [d<br>e $LINK&lt;f&gt;"},
         {{"^stray } and ]"}, "stray } and ]"},
+        // A "^" ending a line centres it; the lone "^" of an empty line does not.
+        {{"^Intro", "^{Heading}^", "^", "^Body", "goes on^", "^Last"},
+         "Intro<div align=\"center\"><b>Heading</b></div><div>&nbsp;</div>"
+         "<div align=\"center\">Body goes on</div>Last"},
     };
     for (const auto& c : cases) EXPECT_EQ(body(renderMarkup(c.lines)), c.html) << c.lines.front();
 
