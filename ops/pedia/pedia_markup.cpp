@@ -1,5 +1,6 @@
 #include "ops/pedia/pedia_markup.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace vorn::pedia {
@@ -114,6 +115,30 @@ RenderedArticle renderMarkup(const std::vector<std::string>& lines) {
         first = false;
     }
     out.html += "</div>";
+    return out;
+}
+
+std::string wrapMarkup(std::string_view selected, char open, char close) {
+    std::string out;
+    size_t from = 0;
+    while (true) {
+        const size_t end = std::min(selected.find('\n', from), selected.size());
+        std::string_view line = selected.substr(from, end - from);
+        const size_t first = line.find_first_not_of("^ \t");
+        if (first == std::string_view::npos) {
+            out += line;
+        } else {
+            const size_t last = line.find_last_not_of("^ \t");
+            out += line.substr(0, first);
+            out += open;
+            out += line.substr(first, last + 1 - first);
+            out += close;
+            out += line.substr(last + 1);
+        }
+        if (end == selected.size()) break;
+        out += '\n';
+        from = end + 1;
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn::pedia {
@@ -23,5 +24,9 @@ struct RenderedArticle {
 };
 
 RenderedArticle renderMarkup(const std::vector<std::string>& lines);
+
+// `selected` (lines split by '\n') with each line's words put between `open` and `close`: the "^"
+// marks of a line's start and end stay outside, and a line with no words is left as it is.
+std::string wrapMarkup(std::string_view selected, char open, char close);
 
 }  // namespace vorn::pedia

@@ -713,8 +713,10 @@ bool PediaWindow::markSelection(bool bold) {
     QPlainTextEdit* target = editedText();
     QTextCursor cursor = target->textCursor();
     if (!cursor.hasSelection()) return false;
-    const QString text = cursor.selectedText();
-    cursor.insertText(bold ? "{" + text + "}" : "[" + text + "]");
+    // A selection over lines comes with paragraph separators; the markup closes on every line.
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, '\n');
+    cursor.insertText(fromGame(wrapMarkup(toGame(text), bold ? '{' : '[', bold ? '}' : ']')));
     target->setTextCursor(cursor);
     return true;
 }
@@ -736,10 +738,30 @@ bool PediaWindow::insertLink() {
         item->setData(Qt::UserRole, fromGame(a.key));
     }
     if (keys->count() > 0) keys->setCurrentRow(0);
+    // Hundreds of keys: typing part of a key or title keeps only those that have it.
+    auto* filter = new QLineEdit(&dialog);
+    filter->setObjectName("txtFilter");
+    filter->setPlaceholderText(text(kSearchTip, "Search"));
+    connect(filter, &QLineEdit::textChanged, &dialog, [keys](const QString& typed) {
+        const QString needle = typed.trimmed();
+        QListWidgetItem* first = nullptr;
+        for (int i = 0; i < keys->count(); ++i) {
+            QListWidgetItem* item = keys->item(i);
+            const bool hide = !item->text().contains(needle, Qt::CaseInsensitive);
+            item->setHidden(hide);
+            if (!hide && !first) first = item;
+        }
+        if (!keys->currentItem() || keys->currentItem()->isHidden()) keys->setCurrentItem(first);
+    });
     auto* create = new QPushButton("&Create", &dialog);
     create->setObjectName("cmdCreate");
     create->setDefault(true);
+    // Wide enough for the longest keys with their titles.
+    dialog.resize(std::max(560, keys->sizeHintForColumn(0) + 60), 480);
+    layout->addWidget(filter);
     layout->addWidget(keys);
+    QWidget::setTabOrder(filter, keys);
+    filter->setFocus();
     layout->addWidget(create);
     connect(create, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(keys, &QListWidget::itemActivated, &dialog, &QDialog::accept);

@@ -46,5 +46,23 @@ TEST(PediaMarkup, RendersTheGamesNotation) {
     EXPECT_TRUE(renderMarkup({}).problems.empty());
 }
 
+// Bold and Italic put braces round the words only, never round the paragraph marks, and a
+// selection over several lines closes its markup on every line.
+TEST(PediaMarkup, WrapsTheWordsOfEachLineNotItsMarks) {
+    struct Case {
+        std::string selected, wrapped;
+    } cases[] = {
+        {"word", "{word}"},
+        {"^Heading", "^{Heading}"},
+        {"^Heading^", "^{Heading}^"},
+        {"two words ", "{two words} "},
+        {"end of one\n^start of next", "{end of one}\n^{start of next}"},
+        {"^\n^Text", "^\n^{Text}"},
+        {"^", "^"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pedia::wrapMarkup(c.selected, '{', '}'), c.wrapped) << c.selected;
+    EXPECT_EQ(pedia::wrapMarkup("^a\nb", '[', ']'), "^[a]\n[b]");
+}
+
 }  // namespace
 }  // namespace vorn

@@ -250,10 +250,17 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     onDialog([&] { QTest::mouseClick(w->findChild<QPushButton*>("cmdLink"), Qt::LeftButton); },
              [&](QDialog* d) {
                  auto* list = d->findChild<QListWidget*>("lstKeys");
-                 const auto found = list->findItems("PRTO_Settler ", Qt::MatchStartsWith);
-                 ASSERT_EQ(found.size(), 1);
-                 list->setCurrentItem(found[0]);
-                 QTest::mouseClick(d->findChild<QPushButton*>("cmdCreate"), Qt::LeftButton);
+                 EXPECT_GE(d->width(), list->sizeHintForColumn(0)) << "the keys and titles fit";
+                 // Typing keeps only the keys or titles that have the typed letters.
+                 auto* filter = d->findChild<QLineEdit*>("txtFilter");
+                 ASSERT_TRUE(filter);
+                 QTest::keyClicks(filter, "prto_settl");
+                 int shown = 0;
+                 for (int i = 0; i < list->count(); ++i) shown += list->item(i)->isHidden() ? 0 : 1;
+                 EXPECT_EQ(shown, 1);
+                 ASSERT_TRUE(list->currentItem());
+                 EXPECT_TRUE(list->currentItem()->text().startsWith("PRTO_Settler "));
+                 QTest::keyClick(filter, Qt::Key_Return);
              });
     EXPECT_EQ(edit->toPlainText(), "^Found cities with $LINK<settlers=PRTO_Settler>.");
     // Ctrl+B puts the selection in braces.
@@ -273,6 +280,15 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     QTest::keyClick(view, Qt::Key_Tab);
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(w->currentKey(), "PRTO_Settler");
+
+    // Bold over a whole paragraph keeps its "^" marks outside the braces.
+    QTest::mouseClick(w->findChild<QCheckBox*>("chkEditMode"), Qt::LeftButton);
+    ASSERT_TRUE(w->showArticle("GCON_Window_Test"));
+    edit->setPlainText("^Centred^\n^Next");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), "^[Centred]^\n^[Next]");
 }
 
 TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
