@@ -29,6 +29,8 @@ public:
     bool reload(PediaFiles which, const std::filesystem::path& path, std::string& error);
 
     const PediaBook& book() const { return book_; }
+    // Names the articles by other rules; no change to the files, so nothing to undo.
+    void setRules(std::vector<RulesName> rules) { book_.setRules(std::move(rules)); }
     const std::filesystem::path& iconsPath() const { return iconsPath_; }
 
     // The part of the article as edited (`edited`, lines between "\n", in the file's code page):

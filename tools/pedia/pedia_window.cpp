@@ -49,6 +49,7 @@ constexpr int kArticleStatus = 2;
 constexpr int kMarkupProblems = 3;
 constexpr int kNotFound = 4;
 constexpr int kUpdated = 5;
+constexpr int kRulesOf = 6;
 
 // Entries of "COMMONDIALOGS".
 constexpr int kCivilopediaDialog = 7;
@@ -286,6 +287,10 @@ void PediaWindow::buildMenus() {
     saveAs->setObjectName("mnuSaveAs");
     fileChoices(saveAs, "mnuSaveAs", [this](PediaFiles w) { this->saveAs(w); },
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(menuAction(file, "mnuRules", "&Rules from Scenario..."), &QAction::triggered, this, [this] {
+        const auto p = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
+        if (p) useRulesOf(*p);
+    });
     file->addSeparator();
     connect(menuAction(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
         // Stores what edit mode changed and stays: the files are written only by Save.
@@ -390,6 +395,18 @@ bool PediaWindow::loadScenario(const QString& path) {
     std::vector<RulesName> names =
         (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
     return openFiles(pathText(text), pathText(icons), std::move(names));
+}
+
+bool PediaWindow::useRulesOf(const QString& path) {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || !storeEdits()) return false;
+    auto files = toolScenarioFiles(context());
+    const std::unique_ptr<BIC2> read = readScenarioFile(*files, context().diagnostics, path);
+    if (!read) return false;
+    doc->setRules((read->Sections() & kRulesPresent) ? rulesNames(*read) : gameRules());
+    documentChanged();
+    statusBar()->showMessage(text(kRulesOf, "The articles are named by the rules of $1.").replace("$1", path));
+    return true;
 }
 
 void PediaWindow::showEvent(QShowEvent* event) {

@@ -42,6 +42,9 @@ public:
     // The civilopedia files of the scenario, its rules naming the articles. False when they were not
     // loaded (what was open stays).
     bool loadScenario(const QString& path);
+    // The articles of the files open named by the rules of the scenario at `path` (the game's when it
+    // has none). False when it could not be read.
+    bool useRulesOf(const QString& path);
     // The two files themselves, with the rules names given.
     bool openFiles(const QString& civilopedia, const QString& icons, std::vector<RulesName> rules);
 

@@ -197,7 +197,7 @@ TEST(PediaBook, SmallFileKeepsEveryLineAndReadsArticlesAsTheGameDoes) {
     EXPECT_EQ(b.partLines("PRTO_Worker", ArticlePart::Text),
               (std::vector<std::string>{"First line without the marker", "^{Second}"}));
     EXPECT_EQ(b.find("PRTO_Worker")->category, pedia::kUnit);
-    EXPECT_EQ(b.find("PRTO_Worker")->title, "PRTO_Worker");  // no rules loaded
+    EXPECT_EQ(b.find("PRTO_Worker")->title, "Worker");  // no rules loaded: named from its key
     const pedia::Article* lonely = b.find("BLDG_Lonely");
     ASSERT_TRUE(lonely);
     EXPECT_FALSE(lonely->hasText);

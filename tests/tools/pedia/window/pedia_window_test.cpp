@@ -306,6 +306,38 @@ TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
     ADD_FAILURE() << "the civilopedia editor is not listed";
 }
 
+// The files stay those of the game; the scenario picked names the articles and offers its records.
+TEST_F(PediaWindowTest, TheScenarioPickedNamesTheArticlesOfTheFilesOpen) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->pediaDocument());
+    const fs::path opened = w->pediaDocument()->path();
+    ASSERT_TRUE(w->pediaDocument()->book().rules().empty()) << "no game rules in the test's game folder";
+    // With no rules, a unit is named from its key.
+    EXPECT_EQ(w->pediaDocument()->book().find("PRTO_Settler")->title, "Settler");
+
+    answers = {scenario_};
+    auto* rulesAction = w->findChild<QAction*>("mnuRules");
+    ASSERT_TRUE(rulesAction);
+    EXPECT_EQ(rulesAction->text(), "&Rules from Scenario...");
+    rulesAction->trigger();
+    ASSERT_EQ(requests.size(), 1u);
+    const pedia::PediaDocument& doc = *w->pediaDocument();
+    EXPECT_EQ(doc.path(), opened);
+    EXPECT_FALSE(doc.isDirty());
+    ASSERT_GT(doc.book().rules().size(), 300u);
+    for (const auto& r : doc.book().rules())
+        if (const auto* a = doc.book().find(r.key)) EXPECT_EQ(a->title, r.title) << r.key;
+    EXPECT_EQ(doc.book().rulesKeysWithoutArticle(), std::vector<std::string>{"RACE_BARBARIANS"});
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("James's Mod.biq"));
+
+    // A file that is no scenario leaves the names as they were.
+    const QString bad = path("bad.biq");
+    writeFileBytes(toPath(bad), std::vector<uint8_t>{'x'});
+    answers = {bad};
+    rulesAction->trigger();
+    EXPECT_GT(doc.book().rules().size(), 300u);
+}
+
 // Words typed in edit mode are stored before anything else changes the document, each its own
 // Undo step; File > Update stores them and leaves the editor where the user can reach it.
 TEST_F(PediaWindowTest, TypedTextSurvivesAPictureEntrySetAndUpdate) {
