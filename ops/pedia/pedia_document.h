@@ -44,6 +44,10 @@ public:
     // A new, empty article for the key (a rules record's, an icon entry's or another one), after the
     // last article of its category. Returns the key.
     std::string addArticle(std::string_view key);
+    // The picture entries the article's kind has in the icon file and it lacks (a unit's icons and
+    // art folder, a technology's two icons, the icons of a resource, terrain, job, government or
+    // civilization), with paths made from its key to be edited; one Undo step. Returns their keys.
+    std::vector<std::string> addPictureEntries(std::string_view key);
     // A new game concept "GCON_" + name (`name` may carry the prefix already) with the name as its
     // title, added to the game-concept list too. Returns the key.
     std::string addGameConcept(std::string_view name);

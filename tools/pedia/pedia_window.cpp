@@ -214,7 +214,14 @@ void PediaWindow::buildControls() {
     cmdIconSet_->setAutoDefault(false);
     icons->addWidget(lstIconEntry_, 1);
     icons->addWidget(txtIconEntry_, 2);
-    icons->addWidget(cmdIconSet_, 0, Qt::AlignBottom);
+    cmdIconAdd_ = new QPushButton("Add &Pictures", frmGeneric_);
+    cmdIconAdd_->setObjectName("cmdIconAdd");
+    cmdIconAdd_->setAutoDefault(false);
+    auto* iconButtons = new QVBoxLayout;
+    iconButtons->addStretch();
+    iconButtons->addWidget(cmdIconAdd_);
+    iconButtons->addWidget(cmdIconSet_);
+    icons->addLayout(iconButtons);
     frmGeneric_->setMaximumHeight(150);
     rightLayout->addWidget(frmGeneric_);
 
@@ -248,6 +255,7 @@ void PediaWindow::buildControls() {
         }
         showIconEntry();
     });
+    connect(cmdIconAdd_, &QPushButton::clicked, this, [this] { addPictureEntries(); });
     connect(cmdIconSet_, &QPushButton::clicked, this, [this] {
         PediaDocument* doc = pediaDocument();
         const QListWidgetItem* item = lstIconEntry_->currentItem();
@@ -570,6 +578,7 @@ void PediaWindow::showIconEntry() {
     const PediaDocument* doc = pediaDocument();
     const QListWidgetItem* item = lstIconEntry_->currentItem();
     cmdIconSet_->setEnabled(item != nullptr);
+    cmdIconAdd_->setEnabled(doc && !shownKey_.isEmpty());
     iconShown_ = doc && item ? item->text() : QString();
     if (!doc || !item) {
         txtIconEntry_->clear();
@@ -795,6 +804,22 @@ bool PediaWindow::insertLink() {
         return false;
     }
     target->setTextCursor(cursor);
+    return true;
+}
+
+bool PediaWindow::addPictureEntries() {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || shownKey_.isEmpty() || !storeEdits()) return false;
+    std::vector<std::string> added;
+    try {
+        added = doc->addPictureEntries(toGame(shownKey_));
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    const auto found = lstIconEntry_->findItems(fromGame(added.front()), Qt::MatchFixedString);
+    if (!found.isEmpty()) lstIconEntry_->setCurrentItem(found.first());
+    txtIconEntry_->setFocus();
     return true;
 }
 

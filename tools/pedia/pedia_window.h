@@ -64,6 +64,8 @@ public:
     // The link window over the selection of the text being edited; the add-entry window.
     bool insertLink();
     bool addEntry();
+    // The picture entries the shown article's kind has and it lacks, the first of them chosen.
+    bool addPictureEntries();
     // The toolbar's Bold and Italic: the selection of the text being edited put in "{...}" or "[...]".
     bool markSelection(bool bold);
 
@@ -119,6 +121,7 @@ private:
     QListWidget* lstIconEntry_ = nullptr;
     QPlainTextEdit* txtIconEntry_ = nullptr;
     QPushButton* cmdIconSet_ = nullptr;
+    QPushButton* cmdIconAdd_ = nullptr;
 };
 
 }  // namespace pedia

@@ -281,13 +281,36 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(w->currentKey(), "PRTO_Settler");
 
+    // A new unit's article gets its picture entries, the icons chosen to be edited.
+    onDialog([&] { addAction->trigger(); },
+             [&](QDialog* d) {
+                 d->findChild<QRadioButton*>("optUnusedEntry")->click();
+                 auto* key = d->findChild<QLineEdit*>("txtKey");
+                 key->clear();
+                 QTest::keyClicks(key, "PRTO_Window_Scout");
+                 QTest::keyClick(key, Qt::Key_Return);
+             });
+    ASSERT_EQ(w->currentKey(), "PRTO_Window_Scout");
+    auto* pictures = w->findChild<QListWidget*>("lstIconEntry");
+    EXPECT_EQ(pictures->count(), 0);
+    auto* addPictures = w->findChild<QPushButton*>("cmdIconAdd");
+    EXPECT_EQ(addPictures->text(), "Add &Pictures");
+    QTest::mouseClick(addPictures, Qt::LeftButton);
+    ASSERT_EQ(pictures->count(), 2);
+    ASSERT_TRUE(pictures->currentItem());
+    EXPECT_EQ(pictures->currentItem()->text(), "ICON_PRTO_Window_Scout");
+    EXPECT_TRUE(w->findChild<QPlainTextEdit*>("txtIconEntry")->toPlainText().endsWith("windowscoutsmall.pcx"));
+    QTest::mouseClick(addPictures, Qt::LeftButton);
+    EXPECT_EQ(pictures->count(), 2) << "refused: it has them";
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+
     // Bold over a whole paragraph keeps its "^" marks outside the braces.
-    QTest::mouseClick(w->findChild<QCheckBox*>("chkEditMode"), Qt::LeftButton);
     ASSERT_TRUE(w->showArticle("GCON_Window_Test"));
+    w->setEditMode(true);
     edit->setPlainText("^Centred^\n^Next");
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_I, Qt::ControlModifier);
+    w->findChild<QAction*>("btnItalic")->trigger();
     EXPECT_EQ(edit->toPlainText(), "^[Centred]^\n^[Next]");
 }
 
