@@ -529,9 +529,20 @@ void UnitWizardWindow::next() {
     const int p = page();
     if (p >= FinishPage) return;
     if (p == SelectFile && !chooseTarget()) return;
-    if (p == Generic && name_->text().trimmed().isEmpty()) {
-        name_->setFocus();
-        return;
+    if (p == Generic) {
+        // Told here, on the page with the fields, not at Finish.
+        const FieldText name = toGameText(codePage_, name_->text().trimmed(), 32);
+        const FieldText key = toGameText(codePage_, key_->text().trimmed(), 32);
+        std::string why = name.refused ? "the name: " + name.problem : key.refused ? "the civilopedia key: " + key.problem : "";
+        if (why.empty() && doc_) why = namesProblem(doc_->model(), design());
+        if (!why.empty()) {
+            context().diagnostics.message(why);
+            const bool aboutName = why.starts_with("the name") || why == "the unit needs a name";
+            QLineEdit* field = aboutName ? name_ : key_;
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
     }
     if (p == AnimationFiles) {
         keepAnimation();

@@ -211,6 +211,38 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
     EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ICON_PRTO_Test_Lancer\n"), 1u);
 }
 
+// Next on the names' page says what is wrong with them there, the field at fault focused.
+TEST_F(UnitWizardWindowTest, NamesAndKeysAreCheckedOnTheirPage) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    ASSERT_EQ(w->page(), UnitWizardWindow::Generic);
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    auto* key = w->findChild<QLineEdit*>("txtPediaEntry");
+    struct Case {
+        const char *name, *key, *said;
+        bool keyAtFault;
+    } cases[] = {
+        {"", "PRTO_Nameless", "needs a name", false},
+        {"Lancer \u6f22", "PRTO_Lancer", "the name", false},  // not in the game's code page
+        {"Second Settler", "PRTO_Settler", "already", true},
+        {"Spaced", "PRTO_Has Blank", "blank", true},
+    };
+    for (const Case& c : cases) {
+        name->setText(QString::fromUtf8(c.name));
+        key->setText(c.key);
+        const size_t before = diag.entries.size();
+        w->next();
+        EXPECT_EQ(w->page(), UnitWizardWindow::Generic) << c.key;
+        ASSERT_EQ(diag.entries.size(), before + 1) << c.key;
+        EXPECT_NE(diag.entries.back().text.find(c.said), std::string::npos) << diag.entries.back().text;
+        EXPECT_EQ(QApplication::focusWidget(), c.keyAtFault ? key : name) << c.key;
+    }
+    name->setText("Fine Unit");
+    key->setText("PRTO_Fine_Unit");
+    w->next();
+    EXPECT_EQ(w->page(), UnitWizardWindow::Stats);
+}
+
 TEST_F(UnitWizardWindowTest, ClosingWithSomethingEnteredAsksFirst) {
     const auto bytes = readFileBytes(scenarioFile_);
     auto w = openWindow();
