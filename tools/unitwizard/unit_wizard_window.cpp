@@ -176,6 +176,11 @@ void UnitWizardWindow::buildPages() {
     steps_->setFocusPolicy(Qt::NoFocus);
     steps_->setFixedWidth(250);
     steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page clicked is gone to; the list is filled anew on the way, so after the click is done.
+    connect(steps_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = steps_->row(item);
+        QMetaObject::invokeMethod(this, [this, row] { goToPage(row); }, Qt::QueuedConnection);
+    });
     outer->addWidget(steps_);
     auto* right = new QVBoxLayout;
     outer->addLayout(right, 1);
@@ -559,6 +564,17 @@ void UnitWizardWindow::next() {
     // Without a new set there are no animation files to name.
     if (to == AnimationFiles && animation_->checkedId() != int(AnimationChoice::NewSet)) ++to;
     showPage(to);
+}
+
+void UnitWizardWindow::goToPage(int p) {
+    if (p < Welcome || p >= kPages) return;
+    // Forward only as Next goes, each page's checks on the way; back at once.
+    while (page() < p) {
+        const int from = page();
+        next();
+        if (page() == from) return;
+    }
+    while (page() > p) back();
 }
 
 void UnitWizardWindow::back() {

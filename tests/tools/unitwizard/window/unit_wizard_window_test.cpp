@@ -237,9 +237,19 @@ TEST_F(UnitWizardWindowTest, NamesAndKeysAreCheckedOnTheirPage) {
         EXPECT_NE(diag.entries.back().text.find(c.said), std::string::npos) << diag.entries.back().text;
         EXPECT_EQ(QApplication::focusWidget(), c.keyAtFault ? key : name) << c.key;
     }
+    // A page clicked in the page list is gone to, through the checks of the pages between.
+    auto* steps = w->findChild<QListWidget*>("lstSteps");
+    const auto click = [&](int row) {
+        QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, steps->visualItemRect(steps->item(row)).center());
+        QApplication::processEvents();
+    };
+    click(UnitWizardWindow::Orders);
+    EXPECT_EQ(w->page(), UnitWizardWindow::Generic) << "the key is still at fault";
     name->setText("Fine Unit");
     key->setText("PRTO_Fine_Unit");
-    w->next();
+    click(UnitWizardWindow::Orders);
+    EXPECT_EQ(w->page(), UnitWizardWindow::Orders);
+    click(UnitWizardWindow::Stats);
     EXPECT_EQ(w->page(), UnitWizardWindow::Stats);
 }
 
