@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/lang/language.h"
 #include "app/platform/registry.h"
@@ -500,6 +501,15 @@ void UnitWizardWindow::showPage(int p) {
     back_->setEnabled(p > Welcome);
     next_->setEnabled(p < FinishPage);
     finish_->setEnabled(p == FinishPage && doc_);
+    if (p == SelectFile) {
+        // The game's own rules only of editions that are there.
+        const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+        bic_->button(int(TargetChoice::DefaultRules))->setEnabled(!folders.base.empty() || !folders.ptw.empty());
+        bic_->button(int(TargetChoice::NewFromDefaultRules))
+            ->setEnabled(!folders.base.empty() || !folders.ptw.empty() || !folders.conquests.empty());
+        if (!bic_->checkedButton() || !bic_->checkedButton()->isEnabled())
+            bic_->button(int(TargetChoice::Existing))->setChecked(true);
+    }
     updateSteps();
     // The first field of the page takes the keys.
     for (QWidget* w : pages_->currentWidget()->findChildren<QWidget*>())
@@ -595,15 +605,26 @@ bool UnitWizardWindow::chooseTarget() {
     switch (choice) {
         case TargetChoice::DefaultRules:
             if (diag.ask(popup::kAddToCiv3Mod, {}, Buttons::OkCancel) != Answer::Yes) return false;
-            if (!folders.ptw.empty()) {
+            // Asked only when both editions' rules are there.
+            usePtw = !folders.ptw.empty();
+            if (usePtw && !folders.base.empty()) {
                 const Answer a = diag.ask(popup::kPtwOrBaseRules, {}, Buttons::YesNoCancel);
                 if (a == Answer::Cancel) return false;
                 usePtw = a == Answer::Yes;
             }
             break;
         case TargetChoice::NewFromDefaultRules: {
-            const auto s =
-                saveFileDialog(context(), this, dialogtext::kSaveScenario, scenarioFilters(), {}, "biq");
+            // Only the editions whose default rules are there; the newest one proposed.
+            QList<FileFilter> filters;
+            const char* suffix = "biq";
+            for (const auto& [folder, edition, ext] :
+                 {std::tuple{&folders.base, Edition::BaseGame, "bic"}, std::tuple{&folders.ptw, Edition::PlayTheWorld, "bix"},
+                  std::tuple{&folders.conquests, Edition::Conquests, "biq"}})
+                if (!folder->empty()) {
+                    filters.prepend(scenarioFilter(edition));
+                    suffix = ext;
+                }
+            const auto s = saveFileDialog(context(), this, dialogtext::kSaveScenario, filters, {}, suffix);
             if (!s) return false;
             saved = *s;
             break;

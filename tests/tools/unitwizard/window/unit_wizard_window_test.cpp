@@ -253,6 +253,30 @@ TEST_F(UnitWizardWindowTest, NamesAndKeysAreCheckedOnTheirPage) {
     EXPECT_EQ(w->page(), UnitWizardWindow::Stats);
 }
 
+// With only Conquests there, the game's rules of the older editions are not offered.
+TEST_F(UnitWizardWindowTest, OnlyTheEditionsPresentAreOffered) {
+    for (const char* key : {"Civ3Path", "PTWPath"})
+        registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, QString());
+    auto w = openWindow();
+    w->next();
+    ASSERT_EQ(w->page(), UnitWizardWindow::SelectFile);
+    EXPECT_FALSE(w->findChild<QRadioButton*>("optBIC2")->isEnabled()) << "civ3mod.bic needs an older edition";
+    auto* newFromRules = w->findChild<QRadioButton*>("optBIC3");
+    ASSERT_TRUE(newFromRules->isEnabled());
+    newFromRules->setChecked(true);
+    context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+        requests.push_back(r);
+        return std::nullopt;
+    };
+    w->next();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Save);
+    EXPECT_EQ(requests[0].defaultSuffix, "biq");
+    ASSERT_EQ(requests[0].filters.size(), 2) << requests[0].filters.join("|").toStdString();
+    EXPECT_TRUE(requests[0].filters[0].contains("*.biq"));
+    EXPECT_FALSE(requests[0].filters.join("|").contains("*.bic"));
+}
+
 TEST_F(UnitWizardWindowTest, ClosingWithSomethingEnteredAsksFirst) {
     const auto bytes = readFileBytes(scenarioFile_);
     auto w = openWindow();
