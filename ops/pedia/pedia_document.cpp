@@ -307,6 +307,10 @@ std::optional<std::string> lastOfKind(const PediaText& icons, const std::string&
 
 }  // namespace
 
+bool PediaDocument::hasPictureKind(const std::string& key) {
+    return !pictureEntriesOf(key).empty();
+}
+
 std::vector<std::string> PediaDocument::addPictureEntries(std::string_view keyIn) {
     const Article* a = book_.find(keyIn);
     if (!a) throw edit::EditRefused("there is no article \"" + std::string(keyIn) + "\"");

@@ -48,6 +48,8 @@ public:
     // art folder, a technology's two icons, the icons of a resource, terrain, job, government or
     // civilization), with paths made from its key to be edited; one Undo step. Returns their keys.
     std::vector<std::string> addPictureEntries(std::string_view key);
+    // Whether the article's kind has picture entries that can be made from its key.
+    static bool hasPictureKind(const std::string& key);
     // A new game concept "GCON_" + name (`name` may carry the prefix already) with the name as its
     // title, added to the game-concept list too. Returns the key.
     std::string addGameConcept(std::string_view name);

@@ -578,7 +578,7 @@ void PediaWindow::showIconEntry() {
     const PediaDocument* doc = pediaDocument();
     const QListWidgetItem* item = lstIconEntry_->currentItem();
     cmdIconSet_->setEnabled(item != nullptr);
-    cmdIconAdd_->setEnabled(doc && !shownKey_.isEmpty());
+    cmdIconAdd_->setEnabled(doc && !shownKey_.isEmpty() && PediaDocument::hasPictureKind(toGame(shownKey_)));
     iconShown_ = doc && item ? item->text() : QString();
     if (!doc || !item) {
         txtIconEntry_->clear();

@@ -236,6 +236,7 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
                  QTest::keyClick(key, Qt::Key_Return);
              });
     EXPECT_EQ(w->currentKey(), "GCON_Window_Test");
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdIconAdd")->isEnabled()) << "a game concept has no pictures";
     EXPECT_EQ(w->findChild<QLineEdit*>("txtTitle")->text(), "Window Test");
     ASSERT_TRUE(w->findChild<QCheckBox*>("chkEditMode")->isChecked());
     const auto& concepts = w->pediaDocument()->book().gameConceptKeys();
@@ -295,6 +296,7 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     EXPECT_EQ(pictures->count(), 0);
     auto* addPictures = w->findChild<QPushButton*>("cmdIconAdd");
     EXPECT_EQ(addPictures->text(), "Add &Pictures");
+    ASSERT_TRUE(addPictures->isEnabled());
     QTest::mouseClick(addPictures, Qt::LeftButton);
     ASSERT_EQ(pictures->count(), 2);
     ASSERT_TRUE(pictures->currentItem());
@@ -348,8 +350,11 @@ TEST_F(PediaWindowTest, TheScenarioPickedNamesTheArticlesOfTheFilesOpen) {
     EXPECT_EQ(doc.path(), opened);
     EXPECT_FALSE(doc.isDirty());
     ASSERT_GT(doc.book().rules().size(), 300u);
-    for (const auto& r : doc.book().rules())
-        if (const auto* a = doc.book().find(r.key)) EXPECT_EQ(a->title, r.title) << r.key;
+    for (const auto& r : doc.book().rules()) {
+        if (const auto* a = doc.book().find(r.key)) {
+            EXPECT_EQ(a->title, r.title) << r.key;
+        }
+    }
     EXPECT_EQ(doc.book().rulesKeysWithoutArticle(), std::vector<std::string>{"RACE_BARBARIANS"});
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("James's Mod.biq"));
 
