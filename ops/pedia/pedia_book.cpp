@@ -108,7 +108,13 @@ std::vector<std::string> wrapLine(std::string_view line) {
 }
 
 PediaBook::PediaBook(PediaText civilopedia, PediaText icons, std::vector<RulesName> rules)
-    : text_(std::move(civilopedia)), icons_(std::move(icons)), rules_(std::move(rules)) {
+    : text_(std::move(civilopedia)), icons_(std::move(icons)) {
+    setRules(std::move(rules));
+}
+
+void PediaBook::setRules(std::vector<RulesName> rules) {
+    rules_ = std::move(rules);
+    rulesIndex_.clear();
     for (size_t i = 0; i < rules_.size(); ++i) rulesIndex_.emplace(upperKey(rules_[i].key), i);
     rebuild();
 }
@@ -116,6 +122,19 @@ PediaBook::PediaBook(PediaText civilopedia, PediaText icons, std::vector<RulesNa
 void PediaBook::refresh() {
     rebuild();
 }
+
+namespace {
+
+// With no rules to name it, "PRTO_Mounted_Warrior" is shown as "Mounted Warrior".
+std::string titleOfKey(const std::string& key) {
+    const size_t bar = key.find('_');
+    if (bar == std::string::npos || bar + 1 >= key.size()) return key;
+    std::string title = key.substr(bar + 1);
+    std::replace(title.begin(), title.end(), '_', ' ');
+    return title;
+}
+
+}  // namespace
 
 void PediaBook::rebuild() {
     articles_.clear();
@@ -139,7 +158,7 @@ void PediaBook::rebuild() {
         if (added) {
             Article a;
             a.key = key;
-            a.title = key;
+            a.title = titleOfKey(key);
             if (concepts.count(upper)) {
                 a.category = kGameConcept;
             } else if (const RulesName* r = rulesName(key)) {

@@ -115,6 +115,8 @@ public:
     gametext::PediaText& iconsText() { return icons_; }
     // Call after changing the text models directly.
     void refresh();
+    // Other rules naming the articles (titles and categories), as another scenario gives them.
+    void setRules(std::vector<RulesName> rules);
 
 private:
     void rebuild();

@@ -1,6 +1,9 @@
 #include "ops/pedia/pedia_document.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <span>
 
 #include "core/backup.h"
@@ -254,6 +257,93 @@ std::string PediaDocument::addArticle(std::string_view keyIn) {
             book_.refresh();
         }));
     return key;
+}
+
+namespace {
+
+struct NewPictureEntry {
+    std::string key;
+    std::vector<std::string> body;
+    std::string kindPrefix;  // the new entry goes after the last one of its kind
+};
+
+std::vector<NewPictureEntry> pictureEntriesOf(const std::string& key) {
+    const size_t bar = key.find('_');
+    const std::string prefix = upperKey(key.substr(0, bar + 1));
+    const std::string name = key.substr(bar + 1);
+    std::string stem;
+    for (char c : name)
+        if (c != '_') stem += char(std::tolower(static_cast<unsigned char>(c)));
+    std::string folder = name;
+    std::replace(folder.begin(), folder.end(), '_', ' ');
+    const std::string icons = "art\\civilopedia\\icons\\";
+    if (prefix == "PRTO_")
+        return {{"ICON_" + key, {icons + "units\\" + stem + "large.pcx", icons + "units\\" + stem + "small.pcx"}, "ICON_PRTO_"},
+                {"ANIMNAME_" + key, {folder}, "ANIMNAME_PRTO_"}};
+    if (prefix == "TECH_") {
+        const std::string art = "Art\\tech chooser\\Icons\\" + stem;
+        return {{key, {art + "-small.pcx"}, "TECH_"}, {key + "_LARGE", {art + "-large.pcx"}, "TECH_"}};
+    }
+    if (prefix == "GOOD_")
+        return {{"ICON_" + key, {icons + "resources\\" + stem + "large.pcx", icons + "resources\\" + stem + "small.pcx"},
+                 "ICON_GOOD_"}};
+    if (prefix == "TERR_" || prefix == "TFRM_" || prefix == "GOVT_" || prefix == "RACE_")
+        return {{"ICON_" + key, {icons + stem + "large.pcx", icons + stem + "small.pcx"}, "ICON_" + prefix}};
+    return {};
+}
+
+// The last entry of the icon file whose key begins with `prefix` (a technology's large icons apart
+// from its small ones).
+std::optional<std::string> lastOfKind(const PediaText& icons, const std::string& prefix, bool large) {
+    std::optional<std::string> last;
+    for (const auto& e : icons.entries()) {
+        const std::string upper = upperKey(e.key);
+        if (!upper.starts_with(prefix)) continue;
+        if (prefix == "TECH_" && upper.ends_with("_LARGE") != large) continue;
+        last = e.key;
+    }
+    return last;
+}
+
+}  // namespace
+
+bool PediaDocument::hasPictureKind(const std::string& key) {
+    return !pictureEntriesOf(key).empty();
+}
+
+std::vector<std::string> PediaDocument::addPictureEntries(std::string_view keyIn) {
+    const Article* a = book_.find(keyIn);
+    if (!a) throw edit::EditRefused("there is no article \"" + std::string(keyIn) + "\"");
+    const std::string key = a->key;
+    const std::vector<NewPictureEntry> wanted = pictureEntriesOf(key);
+    if (wanted.empty())
+        throw edit::EditRefused("\"" + key + "\" is not of a kind whose picture entries can be made from its key");
+    std::vector<std::pair<NewPictureEntry, std::optional<std::string>>> adds;
+    PediaText probe = book_.icons();
+    for (const NewPictureEntry& e : wanted) {
+        if (probe.find(e.key)) continue;
+        const auto after = lastOfKind(probe, e.kindPrefix, upperKey(e.key).ends_with("_LARGE"));
+        try {
+            probe.insertEntry(e.key, e.body, after);
+        } catch (const GameTextRefused& refused) {
+            throw edit::EditRefused(refused.what());
+        }
+        adds.emplace_back(e, after);
+    }
+    if (adds.empty()) throw edit::EditRefused("\"" + key + "\" has its picture entries already");
+    apply(edit::makeCommand(
+        "Add pictures of " + key,
+        [this, adds] {
+            for (const auto& [e, after] : adds) book_.iconsText().insertEntry(e.key, e.body, after);
+            book_.refresh();
+        },
+        [this, adds] {
+            for (auto it = adds.rbegin(); it != adds.rend(); ++it) book_.iconsText().removeEntry(it->first.key);
+            book_.refresh();
+        }));
+    std::vector<std::string> keys;
+    for (const auto& [e, after] : adds) keys.push_back(e.key);
+    return keys;
 }
 
 std::string PediaDocument::addGameConcept(std::string_view nameIn) {

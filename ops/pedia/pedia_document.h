@@ -29,6 +29,8 @@ public:
     bool reload(PediaFiles which, const std::filesystem::path& path, std::string& error);
 
     const PediaBook& book() const { return book_; }
+    // Names the articles by other rules; no change to the files, so nothing to undo.
+    void setRules(std::vector<RulesName> rules) { book_.setRules(std::move(rules)); }
     const std::filesystem::path& iconsPath() const { return iconsPath_; }
 
     // The part of the article as edited (`edited`, lines between "\n", in the file's code page):
@@ -42,6 +44,12 @@ public:
     // A new, empty article for the key (a rules record's, an icon entry's or another one), after the
     // last article of its category. Returns the key.
     std::string addArticle(std::string_view key);
+    // The picture entries the article's kind has in the icon file and it lacks (a unit's icons and
+    // art folder, a technology's two icons, the icons of a resource, terrain, job, government or
+    // civilization), with paths made from its key to be edited; one Undo step. Returns their keys.
+    std::vector<std::string> addPictureEntries(std::string_view key);
+    // Whether the article's kind has picture entries that can be made from its key.
+    static bool hasPictureKind(const std::string& key);
     // A new game concept "GCON_" + name (`name` may carry the prefix already) with the name as its
     // title, added to the game-concept list too. Returns the key.
     std::string addGameConcept(std::string_view name);

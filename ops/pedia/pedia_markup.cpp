@@ -1,5 +1,6 @@
 #include "ops/pedia/pedia_markup.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace vorn::pedia {
@@ -18,17 +19,27 @@ void escape(std::string& out, std::string_view text) {
     }
 }
 
-// The lines the game shows: "^" starts one, other lines go on the one before.
-std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> shown;
+struct ShownLine {
+    std::string text;
+    bool centred = false;
+};
+
+// The lines the game shows: "^" starts one, other lines go on the one before. A "^" that ends a
+// line of the file (not the lone "^" of an empty line) centres the shown line it belongs to.
+std::vector<ShownLine> shownLines(const std::vector<std::string>& lines) {
+    std::vector<ShownLine> shown;
     for (const std::string& line : lines) {
-        if (!line.empty() && line[0] == '^') {
-            shown.push_back(line.substr(1));
-        } else if (shown.empty()) {
-            shown.push_back(line);
+        std::string_view rest(line);
+        const bool starts = !rest.empty() && rest[0] == '^';
+        if (starts) rest.remove_prefix(1);
+        const bool centres = !rest.empty() && rest.back() == '^';
+        if (centres) rest.remove_suffix(1);
+        if (starts || shown.empty()) {
+            shown.push_back({std::string(rest), centres});
         } else {
-            shown.back() += ' ';
-            shown.back() += line;
+            shown.back().text += ' ';
+            shown.back().text += rest;
+            shown.back().centred = shown.back().centred || centres;
         }
     }
     return shown;
@@ -86,13 +97,48 @@ void renderLine(std::string_view line, RenderedArticle& out) {
 RenderedArticle renderMarkup(const std::vector<std::string>& lines) {
     RenderedArticle out;
     out.html = "<div style=\"white-space: pre-wrap\">";
-    bool first = true;
-    for (const std::string& line : shownLines(lines)) {
-        if (!first) out.html += "<br>";
+    // A centred line is a block of its own; the block already ends the line before and its own.
+    bool first = true, afterBlock = false;
+    for (const ShownLine& line : shownLines(lines)) {
+        if (line.centred) {
+            out.html += "<div align=\"center\">";
+            renderLine(line.text, out);
+            out.html += "</div>";
+            afterBlock = true;
+        } else if (afterBlock && line.text.empty()) {
+            out.html += "<div>&nbsp;</div>";  // an empty line between blocks would vanish
+        } else {
+            if (!first && !afterBlock) out.html += "<br>";
+            renderLine(line.text, out);
+            afterBlock = false;
+        }
         first = false;
-        renderLine(line, out);
     }
     out.html += "</div>";
+    return out;
+}
+
+std::string wrapMarkup(std::string_view selected, char open, char close) {
+    std::string out;
+    size_t from = 0;
+    while (true) {
+        const size_t end = std::min(selected.find('\n', from), selected.size());
+        std::string_view line = selected.substr(from, end - from);
+        const size_t first = line.find_first_not_of("^ \t");
+        if (first == std::string_view::npos) {
+            out += line;
+        } else {
+            const size_t last = line.find_last_not_of("^ \t");
+            out += line.substr(0, first);
+            out += open;
+            out += line.substr(first, last + 1 - first);
+            out += close;
+            out += line.substr(last + 1);
+        }
+        if (end == selected.size()) break;
+        out += '\n';
+        from = end + 1;
+    }
     return out;
 }
 

@@ -260,7 +260,7 @@ BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitDesign& desig
     return r;
 }
 
-void checkDesign(const BIC2& scenario, const UnitDesign& design) {
+void checkNames(const BIC2& scenario, const UnitDesign& design) {
     requireText(design.name, "name");
     requireText(design.key, "civilopedia key");
     if (design.key.find_first_of(" =<>") != std::string::npos)
@@ -270,6 +270,11 @@ void checkDesign(const BIC2& scenario, const UnitDesign& design) {
         if (gametext::equalsNoCase(u.ID.StringValue(), design.key))
             throw EditRefused("the unit " + u.Name.StringValue() + " has the civilopedia key " + design.key +
                               " already");
+}
+
+void checkDesign(const BIC2& scenario, const UnitDesign& design) {
+    checkNames(scenario, design);
+    const auto& units = static_cast<const BIC_Prototype&>(section(scenario, SectionId::PRTO));
     if (design.aiStrategies.empty()) throw EditRefused("the unit needs at least one AI strategy");
     for (size_t i = 0; i < design.aiStrategies.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -639,6 +644,15 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
     }
     outcome.written.push_back(scenarioPath);
     return outcome;
+}
+
+std::string namesProblem(const BIC2& scenario, const UnitDesign& design) {
+    try {
+        checkNames(scenario, design);
+    } catch (const EditRefused& e) {
+        return e.what();
+    }
+    return {};
 }
 
 }  // namespace vorn::unitwizard

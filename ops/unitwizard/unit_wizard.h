@@ -77,6 +77,10 @@ struct UnitDesign {
 // "PRTO_" + the trimmed name with every blank made "_".
 std::string keyForName(const std::string& name);
 
+// Why the unit's name and civilopedia key cannot be taken (empty, too long, a key with a blank or
+// one another unit has), empty when they can: the page that asks for them says so at once.
+std::string namesProblem(const BIC2& scenario, const UnitDesign& design);
+
 // The unit's INI file as the game's unit art folders hold them (CR LF line ends).
 std::string unitIni(const std::vector<Animation>& animations);
 

@@ -49,6 +49,7 @@ constexpr int kArticleStatus = 2;
 constexpr int kMarkupProblems = 3;
 constexpr int kNotFound = 4;
 constexpr int kUpdated = 5;
+constexpr int kRulesOf = 6;
 
 // Entries of "COMMONDIALOGS".
 constexpr int kCivilopediaDialog = 7;
@@ -213,7 +214,14 @@ void PediaWindow::buildControls() {
     cmdIconSet_->setAutoDefault(false);
     icons->addWidget(lstIconEntry_, 1);
     icons->addWidget(txtIconEntry_, 2);
-    icons->addWidget(cmdIconSet_, 0, Qt::AlignBottom);
+    cmdIconAdd_ = new QPushButton("Add &Pictures", frmGeneric_);
+    cmdIconAdd_->setObjectName("cmdIconAdd");
+    cmdIconAdd_->setAutoDefault(false);
+    auto* iconButtons = new QVBoxLayout;
+    iconButtons->addStretch();
+    iconButtons->addWidget(cmdIconAdd_);
+    iconButtons->addWidget(cmdIconSet_);
+    icons->addLayout(iconButtons);
     frmGeneric_->setMaximumHeight(150);
     rightLayout->addWidget(frmGeneric_);
 
@@ -247,6 +255,7 @@ void PediaWindow::buildControls() {
         }
         showIconEntry();
     });
+    connect(cmdIconAdd_, &QPushButton::clicked, this, [this] { addPictureEntries(); });
     connect(cmdIconSet_, &QPushButton::clicked, this, [this] {
         PediaDocument* doc = pediaDocument();
         const QListWidgetItem* item = lstIconEntry_->currentItem();
@@ -286,6 +295,10 @@ void PediaWindow::buildMenus() {
     saveAs->setObjectName("mnuSaveAs");
     fileChoices(saveAs, "mnuSaveAs", [this](PediaFiles w) { this->saveAs(w); },
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(menuAction(file, "mnuRules", "&Rules from Scenario..."), &QAction::triggered, this, [this] {
+        const auto p = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
+        if (p) useRulesOf(*p);
+    });
     file->addSeparator();
     connect(menuAction(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
         // Stores what edit mode changed and stays: the files are written only by Save.
@@ -390,6 +403,18 @@ bool PediaWindow::loadScenario(const QString& path) {
     std::vector<RulesName> names =
         (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
     return openFiles(pathText(text), pathText(icons), std::move(names));
+}
+
+bool PediaWindow::useRulesOf(const QString& path) {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || !storeEdits()) return false;
+    auto files = toolScenarioFiles(context());
+    const std::unique_ptr<BIC2> read = readScenarioFile(*files, context().diagnostics, path);
+    if (!read) return false;
+    doc->setRules((read->Sections() & kRulesPresent) ? rulesNames(*read) : gameRules());
+    documentChanged();
+    statusBar()->showMessage(text(kRulesOf, "The articles are named by the rules of $1.").replace("$1", path));
+    return true;
 }
 
 void PediaWindow::showEvent(QShowEvent* event) {
@@ -553,6 +578,7 @@ void PediaWindow::showIconEntry() {
     const PediaDocument* doc = pediaDocument();
     const QListWidgetItem* item = lstIconEntry_->currentItem();
     cmdIconSet_->setEnabled(item != nullptr);
+    cmdIconAdd_->setEnabled(doc && !shownKey_.isEmpty() && PediaDocument::hasPictureKind(toGame(shownKey_)));
     iconShown_ = doc && item ? item->text() : QString();
     if (!doc || !item) {
         txtIconEntry_->clear();
@@ -713,8 +739,10 @@ bool PediaWindow::markSelection(bool bold) {
     QPlainTextEdit* target = editedText();
     QTextCursor cursor = target->textCursor();
     if (!cursor.hasSelection()) return false;
-    const QString text = cursor.selectedText();
-    cursor.insertText(bold ? "{" + text + "}" : "[" + text + "]");
+    // A selection over lines comes with paragraph separators; the markup closes on every line.
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, '\n');
+    cursor.insertText(fromGame(wrapMarkup(toGame(text), bold ? '{' : '[', bold ? '}' : ']')));
     target->setTextCursor(cursor);
     return true;
 }
@@ -736,10 +764,30 @@ bool PediaWindow::insertLink() {
         item->setData(Qt::UserRole, fromGame(a.key));
     }
     if (keys->count() > 0) keys->setCurrentRow(0);
+    // Hundreds of keys: typing part of a key or title keeps only those that have it.
+    auto* filter = new QLineEdit(&dialog);
+    filter->setObjectName("txtFilter");
+    filter->setPlaceholderText(text(kSearchTip, "Search"));
+    connect(filter, &QLineEdit::textChanged, &dialog, [keys](const QString& typed) {
+        const QString needle = typed.trimmed();
+        QListWidgetItem* first = nullptr;
+        for (int i = 0; i < keys->count(); ++i) {
+            QListWidgetItem* item = keys->item(i);
+            const bool hide = !item->text().contains(needle, Qt::CaseInsensitive);
+            item->setHidden(hide);
+            if (!hide && !first) first = item;
+        }
+        if (!keys->currentItem() || keys->currentItem()->isHidden()) keys->setCurrentItem(first);
+    });
     auto* create = new QPushButton("&Create", &dialog);
     create->setObjectName("cmdCreate");
     create->setDefault(true);
+    // Wide enough for the longest keys with their titles.
+    dialog.resize(std::max(560, keys->sizeHintForColumn(0) + 60), 480);
+    layout->addWidget(filter);
     layout->addWidget(keys);
+    QWidget::setTabOrder(filter, keys);
+    filter->setFocus();
     layout->addWidget(create);
     connect(create, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(keys, &QListWidget::itemActivated, &dialog, &QDialog::accept);
@@ -756,6 +804,22 @@ bool PediaWindow::insertLink() {
         return false;
     }
     target->setTextCursor(cursor);
+    return true;
+}
+
+bool PediaWindow::addPictureEntries() {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || shownKey_.isEmpty() || !storeEdits()) return false;
+    std::vector<std::string> added;
+    try {
+        added = doc->addPictureEntries(toGame(shownKey_));
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    const auto found = lstIconEntry_->findItems(fromGame(added.front()), Qt::MatchFixedString);
+    if (!found.isEmpty()) lstIconEntry_->setCurrentItem(found.first());
+    txtIconEntry_->setFocus();
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     // The civilopedia files of the scenario, its rules naming the articles. False when they were not
     // loaded (what was open stays).
     bool loadScenario(const QString& path);
+    // The articles of the files open named by the rules of the scenario at `path` (the game's when it
+    // has none). False when it could not be read.
+    bool useRulesOf(const QString& path);
     // The two files themselves, with the rules names given.
     bool openFiles(const QString& civilopedia, const QString& icons, std::vector<RulesName> rules);
 
@@ -61,6 +64,8 @@ public:
     // The link window over the selection of the text being edited; the add-entry window.
     bool insertLink();
     bool addEntry();
+    // The picture entries the shown article's kind has and it lacks, the first of them chosen.
+    bool addPictureEntries();
     // The toolbar's Bold and Italic: the selection of the text being edited put in "{...}" or "[...]".
     bool markSelection(bool bold);
 
@@ -116,6 +121,7 @@ private:
     QListWidget* lstIconEntry_ = nullptr;
     QPlainTextEdit* txtIconEntry_ = nullptr;
     QPushButton* cmdIconSet_ = nullptr;
+    QPushButton* cmdIconAdd_ = nullptr;
 };
 
 }  // namespace pedia

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/lang/language.h"
 #include "app/platform/registry.h"
@@ -176,6 +177,11 @@ void UnitWizardWindow::buildPages() {
     steps_->setFocusPolicy(Qt::NoFocus);
     steps_->setFixedWidth(250);
     steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page clicked is gone to; the list is filled anew on the way, so after the click is done.
+    connect(steps_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = steps_->row(item);
+        QMetaObject::invokeMethod(this, [this, row] { goToPage(row); }, Qt::QueuedConnection);
+    });
     outer->addWidget(steps_);
     auto* right = new QVBoxLayout;
     outer->addLayout(right, 1);
@@ -495,6 +501,15 @@ void UnitWizardWindow::showPage(int p) {
     back_->setEnabled(p > Welcome);
     next_->setEnabled(p < FinishPage);
     finish_->setEnabled(p == FinishPage && doc_);
+    if (p == SelectFile) {
+        // The game's own rules only of editions that are there.
+        const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+        bic_->button(int(TargetChoice::DefaultRules))->setEnabled(!folders.base.empty() || !folders.ptw.empty());
+        bic_->button(int(TargetChoice::NewFromDefaultRules))
+            ->setEnabled(!folders.base.empty() || !folders.ptw.empty() || !folders.conquests.empty());
+        if (!bic_->checkedButton() || !bic_->checkedButton()->isEnabled())
+            bic_->button(int(TargetChoice::Existing))->setChecked(true);
+    }
     updateSteps();
     // The first field of the page takes the keys.
     for (QWidget* w : pages_->currentWidget()->findChildren<QWidget*>())
@@ -529,9 +544,20 @@ void UnitWizardWindow::next() {
     const int p = page();
     if (p >= FinishPage) return;
     if (p == SelectFile && !chooseTarget()) return;
-    if (p == Generic && name_->text().trimmed().isEmpty()) {
-        name_->setFocus();
-        return;
+    if (p == Generic) {
+        // Told here, on the page with the fields, not at Finish.
+        const FieldText name = toGameText(codePage_, name_->text().trimmed(), 32);
+        const FieldText key = toGameText(codePage_, key_->text().trimmed(), 32);
+        std::string why = name.refused ? "the name: " + name.problem : key.refused ? "the civilopedia key: " + key.problem : "";
+        if (why.empty() && doc_) why = namesProblem(doc_->model(), design());
+        if (!why.empty()) {
+            context().diagnostics.message(why);
+            const bool aboutName = why.starts_with("the name") || why == "the unit needs a name";
+            QLineEdit* field = aboutName ? name_ : key_;
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
     }
     if (p == AnimationFiles) {
         keepAnimation();
@@ -548,6 +574,17 @@ void UnitWizardWindow::next() {
     // Without a new set there are no animation files to name.
     if (to == AnimationFiles && animation_->checkedId() != int(AnimationChoice::NewSet)) ++to;
     showPage(to);
+}
+
+void UnitWizardWindow::goToPage(int p) {
+    if (p < Welcome || p >= kPages) return;
+    // Forward only as Next goes, each page's checks on the way; back at once.
+    while (page() < p) {
+        const int from = page();
+        next();
+        if (page() == from) return;
+    }
+    while (page() > p) back();
 }
 
 void UnitWizardWindow::back() {
@@ -568,15 +605,26 @@ bool UnitWizardWindow::chooseTarget() {
     switch (choice) {
         case TargetChoice::DefaultRules:
             if (diag.ask(popup::kAddToCiv3Mod, {}, Buttons::OkCancel) != Answer::Yes) return false;
-            if (!folders.ptw.empty()) {
+            // Asked only when both editions' rules are there.
+            usePtw = !folders.ptw.empty();
+            if (usePtw && !folders.base.empty()) {
                 const Answer a = diag.ask(popup::kPtwOrBaseRules, {}, Buttons::YesNoCancel);
                 if (a == Answer::Cancel) return false;
                 usePtw = a == Answer::Yes;
             }
             break;
         case TargetChoice::NewFromDefaultRules: {
-            const auto s =
-                saveFileDialog(context(), this, dialogtext::kSaveScenario, scenarioFilters(), {}, "biq");
+            // Only the editions whose default rules are there; the newest one proposed.
+            QList<FileFilter> filters;
+            const char* suffix = "biq";
+            for (const auto& [folder, edition, ext] :
+                 {std::tuple{&folders.base, Edition::BaseGame, "bic"}, std::tuple{&folders.ptw, Edition::PlayTheWorld, "bix"},
+                  std::tuple{&folders.conquests, Edition::Conquests, "biq"}})
+                if (!folder->empty()) {
+                    filters.prepend(scenarioFilter(edition));
+                    suffix = ext;
+                }
+            const auto s = saveFileDialog(context(), this, dialogtext::kSaveScenario, filters, {}, suffix);
             if (!s) return false;
             saved = *s;
             break;

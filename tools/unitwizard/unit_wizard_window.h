@@ -57,6 +57,9 @@ public:
     int page() const;
     void next();
     void back();
+    // The page clicked in the page list: forward as Next goes (stopping where a page's check
+    // refuses), back as Back goes.
+    void goToPage(int page);
     // Adds the unit; false when something was refused (told to the user) or nothing is loaded.
     bool finish();
 

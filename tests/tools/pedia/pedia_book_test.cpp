@@ -197,7 +197,7 @@ TEST(PediaBook, SmallFileKeepsEveryLineAndReadsArticlesAsTheGameDoes) {
     EXPECT_EQ(b.partLines("PRTO_Worker", ArticlePart::Text),
               (std::vector<std::string>{"First line without the marker", "^{Second}"}));
     EXPECT_EQ(b.find("PRTO_Worker")->category, pedia::kUnit);
-    EXPECT_EQ(b.find("PRTO_Worker")->title, "PRTO_Worker");  // no rules loaded
+    EXPECT_EQ(b.find("PRTO_Worker")->title, "Worker");  // no rules loaded: named from its key
     const pedia::Article* lonely = b.find("BLDG_Lonely");
     ASSERT_TRUE(lonely);
     EXPECT_FALSE(lonely->hasText);
@@ -366,6 +366,45 @@ TEST(PediaBook, MissingFileIsNamed) {
     std::string error;
     EXPECT_FALSE(PediaDocument::open(dir / "Civilopedia.txt", dir / "PediaIcons.txt", {}, error));
     EXPECT_NE(error.find("Civilopedia.txt"), std::string::npos);
+}
+
+// A new article gets the picture entries of its kind, each after the last one of that kind, and
+// they go again as one Undo step.
+TEST(PediaBook, NewArticleGetsThePictureEntriesOfItsKind) {
+    const std::string icons =
+        "#ICON_PRTO_Warrior\nA.pcx\nB.pcx\n#TECH_Alphabet\nsmall.pcx\n#TECH_Alphabet_LARGE\nlarge.pcx\n"
+        "#ANIMNAME_PRTO_Warrior\nWarrior\n";
+    SmallFiles f(kSmall, icons);
+    PediaDocument& d = *f.doc;
+    d.addArticle("PRTO_Mounted_Scout");
+    EXPECT_EQ(d.addPictureEntries("prto_mounted_scout"),
+              (std::vector<std::string>{"ICON_PRTO_Mounted_Scout", "ANIMNAME_PRTO_Mounted_Scout"}));
+    EXPECT_EQ(d.book().icons().bytes(),
+              "#ICON_PRTO_Warrior\nA.pcx\nB.pcx\n"
+              "#ICON_PRTO_Mounted_Scout\n"
+              "art\\civilopedia\\icons\\units\\mountedscoutlarge.pcx\n"
+              "art\\civilopedia\\icons\\units\\mountedscoutsmall.pcx\n"
+              "#TECH_Alphabet\nsmall.pcx\n#TECH_Alphabet_LARGE\nlarge.pcx\n"
+              "#ANIMNAME_PRTO_Warrior\nWarrior\n#ANIMNAME_PRTO_Mounted_Scout\nMounted Scout\n");
+    std::vector<std::string> listed;
+    for (const auto& e : d.book().iconsOf("PRTO_Mounted_Scout")) listed.push_back(e.key);
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_THROW(d.addPictureEntries("PRTO_Mounted_Scout"), edit::EditRefused) << "it has them already";
+
+    // A technology's small and large icons each go with their kind.
+    d.addArticle("TECH_Writing");
+    d.addPictureEntries("TECH_Writing");
+    const std::string withTech = d.book().icons().bytes();
+    EXPECT_LT(withTech.find("#TECH_Writing\n"), withTech.find("#TECH_Alphabet_LARGE"));
+    EXPECT_GT(withTech.find("#TECH_Writing_LARGE\n"), withTech.find("#TECH_Alphabet_LARGE"));
+
+    d.undo();
+    d.undo();
+    d.undo();
+    EXPECT_EQ(d.book().icons().bytes(), icons);
+    // Kinds whose entries cannot be made from the key alone, and keys with no article.
+    EXPECT_THROW(d.addPictureEntries("GCON_Food"), edit::EditRefused);
+    EXPECT_THROW(d.addPictureEntries("PRTO_Nobody"), edit::EditRefused);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ TEST(PediaMarkup, RendersTheGamesNotation) {
         // Markup left open shows as typed.
         {{"^a {b", "^c [d", "^e $LINK<f>"}, "a {b<br>c [d<br>e $LINK&lt;f&gt;"},
         {{"^stray } and ]"}, "stray } and ]"},
+        // A "^" ending a line centres it; the lone "^" of an empty line does not.
+        {{"^Intro", "^{Heading}^", "^", "^Body", "goes on^", "^Last"},
+         "Intro<div align=\"center\"><b>Heading</b></div><div>&nbsp;</div>"
+         "<div align=\"center\">Body goes on</div>Last"},
     };
     for (const auto& c : cases) EXPECT_EQ(body(renderMarkup(c.lines)), c.html) << c.lines.front();
 
@@ -40,6 +44,24 @@ TEST(PediaMarkup, RendersTheGamesNotation) {
     EXPECT_NE(r.problems[0].find("\"{\" without its \"}\""), std::string::npos) << r.problems[0];
     EXPECT_NE(r.problems[1].find("a link without"), std::string::npos) << r.problems[1];
     EXPECT_TRUE(renderMarkup({}).problems.empty());
+}
+
+// Bold and Italic put braces round the words only, never round the paragraph marks, and a
+// selection over several lines closes its markup on every line.
+TEST(PediaMarkup, WrapsTheWordsOfEachLineNotItsMarks) {
+    struct Case {
+        std::string selected, wrapped;
+    } cases[] = {
+        {"word", "{word}"},
+        {"^Heading", "^{Heading}"},
+        {"^Heading^", "^{Heading}^"},
+        {"two words ", "{two words} "},
+        {"end of one\n^start of next", "{end of one}\n^{start of next}"},
+        {"^\n^Text", "^\n^{Text}"},
+        {"^", "^"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pedia::wrapMarkup(c.selected, '{', '}'), c.wrapped) << c.selected;
+    EXPECT_EQ(pedia::wrapMarkup("^a\nb", '[', ']'), "^[a]\n[b]");
 }
 
 }  // namespace

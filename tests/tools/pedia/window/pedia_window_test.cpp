@@ -236,6 +236,7 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
                  QTest::keyClick(key, Qt::Key_Return);
              });
     EXPECT_EQ(w->currentKey(), "GCON_Window_Test");
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdIconAdd")->isEnabled()) << "a game concept has no pictures";
     EXPECT_EQ(w->findChild<QLineEdit*>("txtTitle")->text(), "Window Test");
     ASSERT_TRUE(w->findChild<QCheckBox*>("chkEditMode")->isChecked());
     const auto& concepts = w->pediaDocument()->book().gameConceptKeys();
@@ -250,10 +251,17 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     onDialog([&] { QTest::mouseClick(w->findChild<QPushButton*>("cmdLink"), Qt::LeftButton); },
              [&](QDialog* d) {
                  auto* list = d->findChild<QListWidget*>("lstKeys");
-                 const auto found = list->findItems("PRTO_Settler ", Qt::MatchStartsWith);
-                 ASSERT_EQ(found.size(), 1);
-                 list->setCurrentItem(found[0]);
-                 QTest::mouseClick(d->findChild<QPushButton*>("cmdCreate"), Qt::LeftButton);
+                 EXPECT_GE(d->width(), list->sizeHintForColumn(0)) << "the keys and titles fit";
+                 // Typing keeps only the keys or titles that have the typed letters.
+                 auto* filter = d->findChild<QLineEdit*>("txtFilter");
+                 ASSERT_TRUE(filter);
+                 QTest::keyClicks(filter, "prto_settl");
+                 int shown = 0;
+                 for (int i = 0; i < list->count(); ++i) shown += list->item(i)->isHidden() ? 0 : 1;
+                 EXPECT_EQ(shown, 1);
+                 ASSERT_TRUE(list->currentItem());
+                 EXPECT_TRUE(list->currentItem()->text().startsWith("PRTO_Settler "));
+                 QTest::keyClick(filter, Qt::Key_Return);
              });
     EXPECT_EQ(edit->toPlainText(), "^Found cities with $LINK<settlers=PRTO_Settler>.");
     // Ctrl+B puts the selection in braces.
@@ -273,6 +281,39 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     QTest::keyClick(view, Qt::Key_Tab);
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(w->currentKey(), "PRTO_Settler");
+
+    // A new unit's article gets its picture entries, the icons chosen to be edited.
+    onDialog([&] { addAction->trigger(); },
+             [&](QDialog* d) {
+                 d->findChild<QRadioButton*>("optUnusedEntry")->click();
+                 auto* key = d->findChild<QLineEdit*>("txtKey");
+                 key->clear();
+                 QTest::keyClicks(key, "PRTO_Window_Scout");
+                 QTest::keyClick(key, Qt::Key_Return);
+             });
+    ASSERT_EQ(w->currentKey(), "PRTO_Window_Scout");
+    auto* pictures = w->findChild<QListWidget*>("lstIconEntry");
+    EXPECT_EQ(pictures->count(), 0);
+    auto* addPictures = w->findChild<QPushButton*>("cmdIconAdd");
+    EXPECT_EQ(addPictures->text(), "Add &Pictures");
+    ASSERT_TRUE(addPictures->isEnabled());
+    QTest::mouseClick(addPictures, Qt::LeftButton);
+    ASSERT_EQ(pictures->count(), 2);
+    ASSERT_TRUE(pictures->currentItem());
+    EXPECT_EQ(pictures->currentItem()->text(), "ICON_PRTO_Window_Scout");
+    EXPECT_TRUE(w->findChild<QPlainTextEdit*>("txtIconEntry")->toPlainText().endsWith("windowscoutsmall.pcx"));
+    QTest::mouseClick(addPictures, Qt::LeftButton);
+    EXPECT_EQ(pictures->count(), 2) << "refused: it has them";
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+
+    // Bold over a whole paragraph keeps its "^" marks outside the braces.
+    ASSERT_TRUE(w->showArticle("GCON_Window_Test"));
+    w->setEditMode(true);
+    edit->setPlainText("^Centred^\n^Next");
+    edit->setFocus();
+    edit->selectAll();
+    w->findChild<QAction*>("btnItalic")->trigger();
+    EXPECT_EQ(edit->toPlainText(), "^[Centred]^\n^[Next]");
 }
 
 TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
@@ -288,6 +329,41 @@ TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
         return;
     }
     ADD_FAILURE() << "the civilopedia editor is not listed";
+}
+
+// The files stay those of the game; the scenario picked names the articles and offers its records.
+TEST_F(PediaWindowTest, TheScenarioPickedNamesTheArticlesOfTheFilesOpen) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->pediaDocument());
+    const fs::path opened = w->pediaDocument()->path();
+    ASSERT_TRUE(w->pediaDocument()->book().rules().empty()) << "no game rules in the test's game folder";
+    // With no rules, a unit is named from its key.
+    EXPECT_EQ(w->pediaDocument()->book().find("PRTO_Settler")->title, "Settler");
+
+    answers = {scenario_};
+    auto* rulesAction = w->findChild<QAction*>("mnuRules");
+    ASSERT_TRUE(rulesAction);
+    EXPECT_EQ(rulesAction->text(), "&Rules from Scenario...");
+    rulesAction->trigger();
+    ASSERT_EQ(requests.size(), 1u);
+    const pedia::PediaDocument& doc = *w->pediaDocument();
+    EXPECT_EQ(doc.path(), opened);
+    EXPECT_FALSE(doc.isDirty());
+    ASSERT_GT(doc.book().rules().size(), 300u);
+    for (const auto& r : doc.book().rules()) {
+        if (const auto* a = doc.book().find(r.key)) {
+            EXPECT_EQ(a->title, r.title) << r.key;
+        }
+    }
+    EXPECT_EQ(doc.book().rulesKeysWithoutArticle(), std::vector<std::string>{"RACE_BARBARIANS"});
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("James's Mod.biq"));
+
+    // A file that is no scenario leaves the names as they were.
+    const QString bad = path("bad.biq");
+    writeFileBytes(toPath(bad), std::vector<uint8_t>{'x'});
+    answers = {bad};
+    rulesAction->trigger();
+    EXPECT_GT(doc.book().rules().size(), 300u);
 }
 
 // Words typed in edit mode are stored before anything else changes the document, each its own

@@ -213,6 +213,72 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
     EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ICON_PRTO_Test_Lancer\n"), 1u);
 }
 
+// Next on the names' page says what is wrong with them there, the field at fault focused.
+TEST_F(UnitWizardWindowTest, NamesAndKeysAreCheckedOnTheirPage) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    ASSERT_EQ(w->page(), UnitWizardWindow::Generic);
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    auto* key = w->findChild<QLineEdit*>("txtPediaEntry");
+    struct Case {
+        const char *name, *key, *said;
+        bool keyAtFault;
+    } cases[] = {
+        {"", "PRTO_Nameless", "needs a name", false},
+        {"Lancer \u6f22", "PRTO_Lancer", "the name", false},  // not in the game's code page
+        {"Second Settler", "PRTO_Settler", "already", true},
+        {"Spaced", "PRTO_Has Blank", "blank", true},
+    };
+    for (const Case& c : cases) {
+        name->setText(QString::fromUtf8(c.name));
+        key->setText(c.key);
+        const size_t before = diag.entries.size();
+        w->next();
+        EXPECT_EQ(w->page(), UnitWizardWindow::Generic) << c.key;
+        ASSERT_EQ(diag.entries.size(), before + 1) << c.key;
+        EXPECT_NE(diag.entries.back().text.find(c.said), std::string::npos) << diag.entries.back().text;
+        EXPECT_EQ(QApplication::focusWidget(), c.keyAtFault ? key : name) << c.key;
+    }
+    // A page clicked in the page list is gone to, through the checks of the pages between.
+    auto* steps = w->findChild<QListWidget*>("lstSteps");
+    const auto click = [&](int row) {
+        QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, steps->visualItemRect(steps->item(row)).center());
+        QApplication::processEvents();
+    };
+    click(UnitWizardWindow::Orders);
+    EXPECT_EQ(w->page(), UnitWizardWindow::Generic) << "the key is still at fault";
+    name->setText("Fine Unit");
+    key->setText("PRTO_Fine_Unit");
+    click(UnitWizardWindow::Orders);
+    EXPECT_EQ(w->page(), UnitWizardWindow::Orders);
+    click(UnitWizardWindow::Stats);
+    EXPECT_EQ(w->page(), UnitWizardWindow::Stats);
+}
+
+// With only Conquests there, the game's rules of the older editions are not offered.
+TEST_F(UnitWizardWindowTest, OnlyTheEditionsPresentAreOffered) {
+    for (const char* key : {"Civ3Path", "PTWPath"})
+        registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, QString());
+    auto w = openWindow();
+    w->next();
+    ASSERT_EQ(w->page(), UnitWizardWindow::SelectFile);
+    EXPECT_FALSE(w->findChild<QRadioButton*>("optBIC2")->isEnabled()) << "civ3mod.bic needs an older edition";
+    auto* newFromRules = w->findChild<QRadioButton*>("optBIC3");
+    ASSERT_TRUE(newFromRules->isEnabled());
+    newFromRules->setChecked(true);
+    context.fileDialog = [this](const FileDialogRequest& r) -> std::optional<QString> {
+        requests.push_back(r);
+        return std::nullopt;
+    };
+    w->next();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Save);
+    EXPECT_EQ(requests[0].defaultSuffix, "biq");
+    ASSERT_EQ(requests[0].filters.size(), 2) << requests[0].filters.join("|").toStdString();
+    EXPECT_TRUE(requests[0].filters[0].contains("*.biq"));
+    EXPECT_FALSE(requests[0].filters.join("|").contains("*.bic"));
+}
+
 TEST_F(UnitWizardWindowTest, ClosingWithSomethingEnteredAsksFirst) {
     const auto bytes = readFileBytes(scenarioFile_);
     auto w = openWindow();
