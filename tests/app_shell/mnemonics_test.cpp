@@ -245,7 +245,6 @@ protected:
 // Windows whose letters are mended by work under way elsewhere, each with the reason; a window on
 // the list must still fail, so that it leaves the list once mended.
 const std::map<QString, QString> kExpectedToFail = {
-    {"save_editor", "its captions live in its own code, which is being rebuilt page by page"},
 };
 
 TEST_F(MnemonicsTest, NoTwoControlsOfAWindowShareAnAltLetter) {

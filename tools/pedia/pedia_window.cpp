@@ -50,6 +50,7 @@ constexpr int kMarkupProblems = 3;
 constexpr int kNotFound = 4;
 constexpr int kUpdated = 5;
 constexpr int kRulesOf = 6;
+constexpr int kUnsavedTexts = 7;
 
 // Entries of "COMMONDIALOGS".
 constexpr int kCivilopediaDialog = 7;
@@ -657,6 +658,14 @@ bool PediaWindow::storeEdits() {
     return storeIcon();
 }
 
+QString PediaWindow::unsavedName() const {
+    // Both files are one document: the question names them together.
+    const PediaDocument* doc = pediaDocument();
+    if (!doc) return ToolWindow::unsavedName();
+    return SubstituteArgs(text(kUnsavedTexts, "the civilopedia texts ($1)"),
+                          {pathText(doc->path().filename()) + ", " + pathText(doc->iconsPath().filename())});
+}
+
 bool PediaWindow::save(PediaFiles which) {
     PediaDocument* doc = pediaDocument();
     if (!doc || !storeEdits()) return false;
@@ -664,9 +673,8 @@ bool PediaWindow::save(PediaFiles which) {
         context().diagnostics.message(doc->lastError());
         return false;
     }
-    log("Saved " + pathText(doc->path()));
     updateTitle();
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(pathText(doc->path().filename()), which == PediaFiles::Both ? 2 : 1));
     return true;
 }
 
@@ -692,7 +700,8 @@ bool PediaWindow::saveAs(PediaFiles which) {
         return false;
     }
     updateTitle();
-    context().diagnostics.popup(popup::kDone, {});
+    tellDone(savedText(pathText((which == PediaFiles::Icons ? icons : text).filename()),
+                       which == PediaFiles::Both ? 2 : 1));
     return true;
 }
 

@@ -70,6 +70,7 @@ public:
     bool markSelection(bool bold);
 
 protected:
+    QString unsavedName() const override;
     void documentChanged() override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
