@@ -7,6 +7,7 @@
 #include "tools/saveeditor/save_players_page_window.h"
 #include "tools/saveeditor/save_history_page_window.h"
 #include "tools/saveeditor/save_map_page_window.h"
+#include "tools/saveeditor/save_units_page_window.h"
 
 namespace vorn::saveeditor {
 
@@ -74,7 +75,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
     outer->addWidget(tabs_);
     const QString captions[] = {"&Units", "&Cities", "&Players", "&Diplomacy", "&Game", "M&ap", "&History"};
     // Built in the order of the tabs: the language file names the controls in that order.
-    QWidget* pages[] = {buildUnitsPage(),
+    QWidget* pages[] = {unitsPage_ = new SaveUnitsPage(*this),
                         citiesPage_ = new SaveCitiesPage(*this),
                         playersPage_ = new SavePlayersPage(*this),
                         diplomacyPage_ = new SaveDiplomacyPage(*this),
@@ -170,6 +171,43 @@ bool SaveEditorWindow::exportScenario() {
 
 void SaveEditorWindow::loadCpf() {
     mapPage_->loadCpf();
+}
+
+int SaveEditorWindow::selectedUnit() const {
+    return unitsPage_->selectedUnit();
+}
+
+void SaveEditorWindow::selectUnit(int index) {
+    unitsPage_->selectUnit(index);
+}
+
+void SaveEditorWindow::addUnit() {
+    unitsPage_->addUnit();
+}
+
+void SaveEditorWindow::deleteUnit() {
+    unitsPage_->deleteUnit();
+}
+
+void SaveEditorWindow::doBatchChange() {
+    unitsPage_->doBatchChange();
+}
+
+void SaveEditorWindow::batchDelete() {
+    unitsPage_->batchDelete();
+}
+
+void SaveEditorWindow::applyFilter() {
+    const std::optional<UnitFilter> f = unitsPage_->filterFromPage();
+    if (!f) return;
+    filter_ = *f;
+    cityFilter_ = unitsPage_->cityFilterFromPage();
+    log("Filter set");
+    setFilterMode(false);
+    mnuUseFilter_->setChecked(true);
+    unitsPage_->refreshUnitList();
+    citiesPage_->refreshCityList();
+    citiesPage_->showCity();
 }
 
 int SaveEditorWindow::selectedCity() const {
@@ -309,12 +347,12 @@ void SaveEditorWindow::buildMenus() {
     connect(loadCpfAction, &QAction::triggered, this, [this] { loadCpf(); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(mnuEditFilter_, &QAction::triggered, this, [this] {
-        fillFilterCarriers();
+        unitsPage_->fillFilterCarriers();
         showPage(UnitsPage);
         setFilterMode(true);
     });
     connect(mnuUseFilter_, &QAction::toggled, this, [this] {
-        refreshUnitList();
+        unitsPage_->refreshUnitList();
         citiesPage_->refreshCityList();
         citiesPage_->showCity();
     });
@@ -334,8 +372,8 @@ void SaveEditorWindow::buildMenus() {
 void SaveEditorWindow::setFilterMode(bool on) {
     mode_.filter = on;
     if (on) mode_.batch = false;
-    if (mode_.filter) fillFilterLists();
-    if (mode_.batch) fillCarriers();
+    if (mode_.filter) unitsPage_->fillFilterLists();
+    if (mode_.batch) unitsPage_->fillCarriers();
     const edit::SaveDocument* doc = saveDocument();
     for (QWidget* w : findChildren<QWidget*>()) {
         const QVariant t = w->property("tag");
@@ -546,7 +584,7 @@ void SaveEditorWindow::showPage(int page) {
 
 void SaveEditorWindow::resetSelections() {
     filling_ = true;
-    lstUNITS_->setCurrentRow(-1);
+    unitsPage_->clearSelection();
     citiesPage_->clearSelection();
     playersPage_->clearSelection();
     diplomacyPage_->clearSelection();
@@ -648,28 +686,10 @@ void SaveEditorWindow::refreshAll() {
 void SaveEditorWindow::refreshPage(int page) {
     ++refreshCounts_[size_t(page)];
     pages_.refreshed(sge::Page(page));
-    const QString any = sgeText(kAnyText, "(any)");
-    const QString unchanged = sgeText(kUnchangedText, "(unchanged)");
     switch (page) {
-    case UnitsPage: {
-        filling_ = true;
-        const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
-        fillPlayerCombo(lstUnitsections_, any);
-        setCurrentData(lstUnitsections_, unitOwner);
-        fillPlayerCombo(lstUnitOwner_);
-        fillRuleCombo(lstPRTO_, SectionId::PRTO);
-        fillRuleCombo(lstEXPR_, SectionId::EXPR);
-        fillPlayerCombo(lstBatchLEAD_, unchanged);
-        fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
-        fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
-        fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
-        // The batch page's carriers and the filter's lists are filled when their page is shown.
-        if (mode_.batch) fillCarriers();
-        if (mode_.filter) fillFilterLists();
-        filling_ = false;
-        refreshUnitList();
+    case UnitsPage:
+        unitsPage_->refresh();
         break;
-    }
     case CitiesPage:
         citiesPage_->refresh();
         break;

@@ -41,6 +41,7 @@ class SaveGamePage;
 class SavePlayersPage;
 class SaveHistoryPage;
 class SaveMapPage;
+class SaveUnitsPage;
 
 // A number field of a page: it commits when the user leaves it (or presses Enter) and at once on
 // its up-down buttons, each of which moves the value by one.
@@ -100,7 +101,7 @@ private:
 // diplomacy, game, map, history), the unit filter and the batch change. Every field commits when it
 // is left or stepped, each commit one undoable edit of the save document. The cities, players,
 // diplomacy, game, map and history pages are widgets of their own; the window keeps the menus, the
-// save, the units page with its filter and batch change, and asks the page model which pages an
+// save, the filter and the modes, and asks the page model which pages an
 // edit leaves out of date.
 class SaveEditorWindow : public ToolWindow {
     Q_OBJECT
@@ -190,7 +191,6 @@ private:
     friend class SavePage;
 
     void buildMenus();
-    QWidget* buildUnitsPage();
 
     FieldSpin* spin(QWidget* parent, const char* name, int min, int max, std::function<void(int)> commit);
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
@@ -204,8 +204,6 @@ private:
     void refreshPage(int page);
     // The page in front, when a change left it out of date.
     void refreshShownPage();
-    void refreshUnitList();
-    void showUnit();
     void refreshPlayerLists();
     void updateTitle();
     void resetSelections();
@@ -223,20 +221,10 @@ private:
     // Said in the status bar and the log: what a bulk action did.
     void tell(const QString& text);
     void commitTyped();
-    // The units a batch change or delete reaches: those the filter selects when it is in use.
-    int32_t unitsToChange() const;
     QStringList ruleNames(SectionId id) const;
     void fillRuleCombo(QComboBox* box, SectionId id, const QString& none = {});
     void fillPlayerCombo(QComboBox* box, const QString& first = {});
     void fillPlayerList(QListWidget* list, const QString& first);
-    // nullopt (and the user told) when a number typed on the filter page is none.
-    std::optional<UnitFilter> filterFromPage() const;
-    // The carriers a unit can be put on: every unit, by ID.
-    void fillCarriers();
-    // The carriers the filter can look for: the units that carry others now; what is chosen stays.
-    void fillFilterCarriers();
-    void fillFilterLists();
-    CityFilter cityFilterFromPage() const;
     std::vector<int> usedSlots() const;
     CodePage codePage_;
 
@@ -251,35 +239,9 @@ private:
     sge::DocumentChange pendingChange_ = sge::DocumentChange::all();
     sge::PageModel pages_;
     std::array<int, sge::kPageCount> refreshCounts_{};
-    // The save the filter's lists were filled from.
-    const void* filterListsFor_ = nullptr;
     bool tabCaptionsApplied_ = false;
 
-    // Units.
-    QComboBox* lstUnitsections_ = nullptr;
-    QListWidget* lstUNITS_ = nullptr;
-    FieldSpin *txtX_ = nullptr, *txtY_ = nullptr, *txtDamage_ = nullptr, *txtMovements_ = nullptr;
-    QComboBox *lstPRTO_ = nullptr, *lstEXPR_ = nullptr, *lstUnitOwner_ = nullptr;
-    QListWidget* lstInCity_ = nullptr;
-    QLabel* lblUnitFlags_ = nullptr;
-    FieldSpin *txtAttack_ = nullptr, *txtDefense_ = nullptr, *txtMoves_ = nullptr, *txtBombard_ = nullptr;
-    struct FilterList {
-        QCheckBox* multi = nullptr;
-        QListWidget* list = nullptr;
-    };
-    FilterList filterLEAD_, filterPRTO_, filterEXPR_, filterRACE_;
-    // The city criteria: the cities' owner, what they build and what stands in their queue.
-    FilterList filterLEAD1_, filterPROD_, filterQUEUE_;
-    // The carriers (LoadedOnUnit, by unit ID), the numbers typed (blank: any) and the Flags1 bits.
-    FilterList filterUNITS_;
-    QLineEdit *txtFilterX_ = nullptr, *txtFilterY_ = nullptr, *txtFilterDamage_ = nullptr,
-              *txtFilterMovesUsed_ = nullptr;
-    std::vector<QCheckBox*> chkFilterFlag_;
-    QComboBox* lstBatchLoaded_ = nullptr;
-    std::vector<QCheckBox*> chkBatchFlag_;
-    QLineEdit *txtBatchX_ = nullptr, *txtBatchY_ = nullptr, *txtBatchDamage_ = nullptr, *txtBatchMoves_ = nullptr;
-    QComboBox *lstBatchPRTO_ = nullptr, *lstBatchEXPR_ = nullptr, *lstBatchLEAD_ = nullptr,
-              *lstBatchRACE_ = nullptr;
+    SaveUnitsPage* unitsPage_ = nullptr;
     SaveCitiesPage* citiesPage_ = nullptr;
     SavePlayersPage* playersPage_ = nullptr;
     SaveDiplomacyPage* diplomacyPage_ = nullptr;

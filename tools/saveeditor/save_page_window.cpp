@@ -69,6 +69,10 @@ QComboBox* SavePage::combo(QWidget* parent, const char* name, std::function<void
     return window_.combo(parent, name, std::move(commit));
 }
 
+void SavePage::tag(QWidget* w, const char* tag) {
+    window_.tag(w, tag);
+}
+
 void SavePage::bind(sge::Page page, sge::FieldBinding binding) {
     window_.pages_.bind(page, std::move(binding));
 }

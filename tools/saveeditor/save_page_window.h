@@ -61,6 +61,8 @@ protected:
     QStringList ruleNames(SectionId id) const;
     QLineEdit* textField(QWidget* parent, const char* name, std::function<void(const QString&)> commit);
     QComboBox* combo(QWidget* parent, const char* name, std::function<void(int)> commit);
+    // The modes' tag of a control: where the filter and batch modes show or enable it.
+    void tag(QWidget* w, const char* tag);
     // A control of this page bound to a field of the save.
     void bind(sge::Page page, sge::FieldBinding binding);
     // One field of a unit, city or player through the save document.

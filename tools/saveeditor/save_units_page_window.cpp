@@ -1,22 +1,21 @@
-// The units page: the unit list and fields, the filter and the batch change.
-#include "tools/saveeditor/save_editor_window.h"
+// The units page: the unit list and fields, the filter's criteria and the batch change.
+#include "tools/saveeditor/save_units_page_window.h"
 
-#include "tools/saveeditor/save_cities_page_window.h"
 #include "tools/saveeditor/save_editor_parts_window.h"
 
 namespace vorn::saveeditor {
 
 using namespace detail;
 
-QWidget* SaveEditorWindow::buildUnitsPage() {
-    auto* page = new QWidget;
+SaveUnitsPage::SaveUnitsPage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
+    QWidget* page = this;
     auto* layout = new QHBoxLayout(page);
 
     auto* left = new QVBoxLayout;
     layout->addLayout(left, 2);
     lstUnitsections_ = combo(page, "lstUnitsections", {});
     connect(lstUnitsections_, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_) refreshUnitList();
+        if (!filling()) refreshUnitList();
     });
     auto* ownerLabel = new QLabel("&Owner:", page);
     ownerLabel->setObjectName("lblUnitsections");
@@ -31,7 +30,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     lstUNITS_->setUniformItemSizes(true);
     left->addWidget(lstUNITS_, 1);
     connect(lstUNITS_, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) showUnit();
+        if (!filling()) showUnit();
     });
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton("Add unit", page);
@@ -55,17 +54,17 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     tag(unit, "Filter=-1;Batch=-1");
     auto* form = new QFormLayout(unit);
     const auto unitField = [this](const char* field) {
-        pages_.bind(sge::Page::Units, {"", "UNIT", field});
+        bind(sge::Page::Units, {"", "UNIT", field});
         return [this, field](int v) { setField("UNIT", selectedUnit(), field, QString::number(v)); };
     };
     txtX_ = spin(unit, "txtX", 0, 32767, [this](int x) {
         const int u = selectedUnit();
-        if (u >= 0 && saveDocument()->model().Unit(u).X != x)
+        if (u >= 0 && window_.saveDocument()->model().Unit(u).X != x)
             run([&](edit::SaveDocument& d) { moveUnit(d, u, x, d.model().Unit(u).Y); }, {false, "UNIT", "X"});
     });
     txtY_ = spin(unit, "txtY", 0, 32767, [this](int y) {
         const int u = selectedUnit();
-        if (u >= 0 && saveDocument()->model().Unit(u).Y != y)
+        if (u >= 0 && window_.saveDocument()->model().Unit(u).Y != y)
             run([&](edit::SaveDocument& d) { moveUnit(d, u, d.model().Unit(u).X, y); }, {false, "UNIT", "Y"});
     });
     // Tiles are where X + Y is even: a step goes to the next tile of the row or column.
@@ -99,11 +98,12 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     tag(type, "Filter=-1;Batch=-1;BIC::PRTO=EMBEDED");
     auto* typeForm = new QGridLayout(type);
     const auto typeField = [this](const char* field) {
-        pages_.bind(sge::Page::Units, {"", "PRTO", field});
+        bind(sge::Page::Units, {"", "PRTO", field});
         return [this, field](int v) {
             const int u = selectedUnit();
             if (u >= 0)
-                setField("PRTO", saveDocument()->model().Unit(u).PrototypeID, field, QString::number(v));
+                setField("PRTO", window_.saveDocument()->model().Unit(u).PrototypeID, field,
+                         QString::number(v));
         };
     };
     txtAttack_ = spin(type, "txtAttack", 0, kMaxLong, typeField("attack"));
@@ -179,7 +179,7 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     auto* applyFilterButton = new QPushButton("App&ly filter", filter);
     applyFilterButton->setObjectName("cmdApplyFilter");
     filterBox->addWidget(applyFilterButton, 0, Qt::AlignRight);
-    connect(applyFilterButton, &QPushButton::clicked, this, [this] { applyFilter(); });
+    connect(applyFilterButton, &QPushButton::clicked, this, [this] { window_.applyFilter(); });
     // The lists take the room the window has: a wider window shows longer names whole.
     for (int column = 0; column < 5; ++column) filterGrid->setColumnStretch(column, 1);
     filterGrid->setRowStretch(1, 1);
@@ -231,13 +231,12 @@ QWidget* SaveEditorWindow::buildUnitsPage() {
     batchForm->addRow(batchButtons);
     connect(doBatch, &QPushButton::clicked, this, [this] { doBatchChange(); });
     connect(batchDel, &QPushButton::clicked, this, [this] { batchDelete(); });
-    connect(batchCancel, &QPushButton::clicked, this, [this] { setBatchMode(false); });
+    connect(batchCancel, &QPushButton::clicked, this, [this] { window_.setBatchMode(false); });
     right->addWidget(batch);
     right->addStretch();
-    return page;
 }
 
-std::optional<UnitFilter> SaveEditorWindow::filterFromPage() const {
+std::optional<UnitFilter> SaveUnitsPage::filterFromPage() const {
     UnitFilter f;
     f.OwnerID = Criterion::of(chosenValues(filterLEAD_.list));
     f.RaceID = Criterion::of(chosenValues(filterRACE_.list));
@@ -249,8 +248,8 @@ std::optional<UnitFilter> SaveEditorWindow::filterFromPage() const {
           std::pair{txtFilterMovesUsed_, &f.movesused}}) {
         const auto values = sge::acceptedValues(box->text().toStdString());
         if (!values) {
-            context().diagnostics.message("The filter takes whole numbers separated by commas: \"" +
-                                          box->text().toStdString() + "\" is not one.");
+            window_.context().diagnostics.message("The filter takes whole numbers separated by commas: \"" +
+                                                  box->text().toStdString() + "\" is not one.");
             box->setFocus();
             return std::nullopt;
         }
@@ -275,7 +274,7 @@ std::vector<Production> chosenProductions(const QListWidget* list) {
 
 }  // namespace
 
-CityFilter SaveEditorWindow::cityFilterFromPage() const {
+CityFilter SaveUnitsPage::cityFilterFromPage() const {
     CityFilter f;
     f.Owner = Criterion::of(chosenValues(filterLEAD1_.list));
     f.producing = chosenProductions(filterPROD_.list);
@@ -283,21 +282,8 @@ CityFilter SaveEditorWindow::cityFilterFromPage() const {
     return f;
 }
 
-void SaveEditorWindow::applyFilter() {
-    const std::optional<UnitFilter> f = filterFromPage();
-    if (!f) return;
-    filter_ = *f;
-    cityFilter_ = cityFilterFromPage();
-    log("Filter set");
-    setFilterMode(false);
-    mnuUseFilter_->setChecked(true);
-    refreshUnitList();
-    citiesPage_->refreshCityList();
-    citiesPage_->showCity();
-}
-
-void SaveEditorWindow::addUnit() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::addUnit() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return;
     int owner = comboChoice(lstUnitsections_).value_or(-1);
     const int from = selectedUnit();
@@ -307,11 +293,12 @@ void SaveEditorWindow::addUnit() {
     const int x = from >= 0 ? doc->model().Unit(from).X : 0;
     const int y = from >= 0 ? doc->model().Unit(from).Y : 0;
     int added = -1;
-    if (run([&](edit::SaveDocument& d) { added = saveeditor::addUnit(d, owner, prototype, x, y); }, {false, "UNIT", {}}))
+    if (run([&](edit::SaveDocument& d) { added = saveeditor::addUnit(d, owner, prototype, x, y); },
+            {false, "UNIT", {}}))
         selectUnit(added);
 }
 
-void SaveEditorWindow::deleteUnit() {
+void SaveUnitsPage::deleteUnit() {
     const int u = selectedUnit();
     if (u < 0) return;
     const int row = lstUNITS_->currentRow();
@@ -319,8 +306,8 @@ void SaveEditorWindow::deleteUnit() {
         lstUNITS_->setCurrentRow(std::min(row, lstUNITS_->count() - 1));
 }
 
-void SaveEditorWindow::doBatchChange() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::doBatchChange() {
+    edit::SaveDocument* doc = window_.saveDocument();
     if (!doc) return;
     BatchChange change;
     change.X = lineNumber(txtBatchX_);
@@ -338,42 +325,66 @@ void SaveEditorWindow::doBatchChange() {
     change.flagsSet = flags.set;
     change.flagsClear = flags.clear;
     if (change.empty()) return;
-    if (context().diagnostics.ask(popup::kBatchConfirm, {std::to_string(unitsToChange())},
-                                  Buttons::OkCancel) != Answer::Yes)
+    if (window_.context().diagnostics.ask(popup::kBatchConfirm, {std::to_string(unitsToChange())},
+                                          Buttons::OkCancel) != Answer::Yes)
         return;
     int32_t changed = 0;
-    const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
+    const UnitFilter f = window_.filterInUse() ? window_.filter() : UnitFilter{};
     if (run([&](edit::SaveDocument& d) { changed = batchChange(d, f, change); }, {false, "UNIT", {}}))
-        tell(sgeText(kUnitsChangedText, "Changed %1 units.").replace("%1", QString::number(changed)));
+        tell(window_.sgeText(kUnitsChangedText, "Changed %1 units.").replace("%1", QString::number(changed)));
     refreshUnitList();
 }
 
-void SaveEditorWindow::batchDelete() {
-    if (!saveDocument()) return;
-    if (context().diagnostics.ask(popup::kBatchConfirm, {std::to_string(unitsToChange())},
-                                  Buttons::OkCancel) != Answer::Yes)
+void SaveUnitsPage::batchDelete() {
+    if (!window_.saveDocument()) return;
+    if (window_.context().diagnostics.ask(popup::kBatchConfirm, {std::to_string(unitsToChange())},
+                                          Buttons::OkCancel) != Answer::Yes)
         return;
     int32_t deleted = 0;
-    const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
+    const UnitFilter f = window_.filterInUse() ? window_.filter() : UnitFilter{};
     if (run([&](edit::SaveDocument& d) { deleted = saveeditor::batchDelete(d, f); }, {false, "UNIT", {}}))
-        tell(sgeText(kUnitsDeletedText, "Deleted %1 units.").replace("%1", QString::number(deleted)));
+        tell(window_.sgeText(kUnitsDeletedText, "Deleted %1 units.").replace("%1", QString::number(deleted)));
     refreshUnitList();
 }
 
-int32_t SaveEditorWindow::unitsToChange() const {
-    const edit::SaveDocument* doc = saveDocument();
+int32_t SaveUnitsPage::unitsToChange() const {
+    const edit::SaveDocument* doc = window_.saveDocument();
     if (!doc || !doc->model().Tail().restRead()) return 0;
-    const UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
+    const UnitFilter f = window_.filterInUse() ? window_.filter() : UnitFilter{};
     const auto& units = doc->model().Rest().Units;
     return int32_t(
         std::count_if(units.begin(), units.end(), [&](const SAVE_Unit& u) { return f.matches(u); }));
 }
 
-int SaveEditorWindow::selectedUnit() const {
+void SaveUnitsPage::refresh() {
+    const QString unchanged = window_.sgeText(kUnchangedText, "(unchanged)");
+    setFilling(true);
+    const int unitOwner = comboChoice(lstUnitsections_).value_or(-1);
+    fillPlayerCombo(lstUnitsections_, window_.sgeText(kAnyText, "(any)"));
+    setCurrentData(lstUnitsections_, unitOwner);
+    fillPlayerCombo(lstUnitOwner_);
+    fillRuleCombo(lstPRTO_, SectionId::PRTO);
+    fillRuleCombo(lstEXPR_, SectionId::EXPR);
+    fillPlayerCombo(lstBatchLEAD_, unchanged);
+    fillRuleCombo(lstBatchRACE_, SectionId::RACE, unchanged);
+    fillRuleCombo(lstBatchPRTO_, SectionId::PRTO, unchanged);
+    fillRuleCombo(lstBatchEXPR_, SectionId::EXPR, unchanged);
+    // The batch change's carriers and the filter's lists are filled when they are shown.
+    if (window_.batchMode()) fillCarriers();
+    if (window_.filterMode()) fillFilterLists();
+    setFilling(false);
+    refreshUnitList();
+}
+
+void SaveUnitsPage::clearSelection() {
+    lstUNITS_->setCurrentRow(-1);
+}
+
+int SaveUnitsPage::selectedUnit() const {
     return currentData(lstUNITS_);
 }
 
-void SaveEditorWindow::selectUnit(int index) {
+void SaveUnitsPage::selectUnit(int index) {
     commitTyped();
     selectData(lstUNITS_, index);
 }
@@ -381,12 +392,12 @@ void SaveEditorWindow::selectUnit(int index) {
 // The filter page's lists, filled when the page is first shown for a save: with hundreds of units
 // they cost more than the rest of the window, and most openings never use them. They keep what is
 // chosen in them while the save stays.
-void SaveEditorWindow::fillFilterLists() {
-    const edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::fillFilterLists() {
+    const edit::SaveDocument* doc = window_.saveDocument();
     if (filterListsFor_ == doc && filterLEAD_.list->count() > 0) return;
-    const QString any = sgeText(kAnyText, "(any)");
-    const bool wasFilling = filling_;
-    filling_ = true;
+    const QString any = window_.sgeText(kAnyText, "(any)");
+    const bool wasFilling = filling();
+    setFilling(true);
     filterListsFor_ = doc;
     fillPlayerList(filterLEAD_.list, any);
     for (auto [fl, id] : {std::pair{&filterRACE_, SectionId::RACE}, std::pair{&filterPRTO_, SectionId::PRTO},
@@ -422,17 +433,17 @@ void SaveEditorWindow::fillFilterLists() {
     for (FilterList* fl :
          {&filterLEAD_, &filterRACE_, &filterPRTO_, &filterEXPR_, &filterLEAD1_, &filterPROD_, &filterQUEUE_})
         for (int r = 0; r < fl->list->count(); ++r) fl->list->item(r)->setToolTip(fl->list->item(r)->text());
-    filling_ = wasFilling;
+    setFilling(wasFilling);
 }
 
-void SaveEditorWindow::fillFilterCarriers() {
-    const edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::fillFilterCarriers() {
+    const edit::SaveDocument* doc = window_.saveDocument();
     QListWidget* list = filterUNITS_.list;
     const std::vector<int32_t> chosen = chosenValues(list, kAnyCarrier);
     list->clear();
-    auto* any = new QListWidgetItem(sgeText(kAnyText, "(any)"), list);
+    auto* any = new QListWidgetItem(window_.sgeText(kAnyText, "(any)"), list);
     any->setData(Qt::UserRole, kAnyCarrier);
-    auto* onNoUnit = new QListWidgetItem(sgeText(kOnNoUnitText, "(on no unit)"), list);
+    auto* onNoUnit = new QListWidgetItem(window_.sgeText(kOnNoUnitText, "(on no unit)"), list);
     onNoUnit->setData(Qt::UserRole, -1);
     // Only the units that carry others now can be looked for as a carrier.
     if (doc && doc->model().Tail().restRead()) {
@@ -441,7 +452,7 @@ void SaveEditorWindow::fillFilterCarriers() {
             if (u.LoadedOnUnit >= 0) carriers.insert(u.LoadedOnUnit);
         for (const UnitRow& row : unitListRows(doc->model()))
             if (const int32_t id = doc->model().Rest().Units[size_t(row.index)].ID; carriers.count(id)) {
-                auto* item = new QListWidgetItem(fromGameText(codePage_, row.text), list);
+                auto* item = new QListWidgetItem(fromGameText(window_.codePage(), row.text), list);
                 item->setToolTip(item->text());
                 item->setData(Qt::UserRole, id);
             }
@@ -452,28 +463,28 @@ void SaveEditorWindow::fillFilterCarriers() {
     if (list->selectedItems().isEmpty()) list->setCurrentRow(0);
 }
 
-void SaveEditorWindow::fillCarriers() {
-    const edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::fillCarriers() {
+    const edit::SaveDocument* doc = window_.saveDocument();
     const QVariant now = lstBatchLoaded_->currentData();
     QSignalBlocker quiet(lstBatchLoaded_);
     lstBatchLoaded_->clear();
-    lstBatchLoaded_->addItem(sgeText(kUnchangedText, "(unchanged)"), kAnyCarrier);
-    lstBatchLoaded_->addItem(sgeText(kOnNoUnitText, "(on no unit)"), -1);
+    lstBatchLoaded_->addItem(window_.sgeText(kUnchangedText, "(unchanged)"), kAnyCarrier);
+    lstBatchLoaded_->addItem(window_.sgeText(kOnNoUnitText, "(on no unit)"), -1);
     if (doc && doc->model().Tail().restRead())
         for (const UnitRow& row : unitListRows(doc->model()))
-            lstBatchLoaded_->addItem(fromGameText(codePage_, row.text),
+            lstBatchLoaded_->addItem(fromGameText(window_.codePage(), row.text),
                                      doc->model().Rest().Units[size_t(row.index)].ID);
     const int i = now.isValid() ? lstBatchLoaded_->findData(now) : -1;
     lstBatchLoaded_->setCurrentIndex(i < 0 ? 0 : i);
 }
 
-void SaveEditorWindow::refreshUnitList() {
-    const edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::refreshUnitList() {
+    const edit::SaveDocument* doc = window_.saveDocument();
     const int now = selectedUnit();
-    filling_ = true;
+    setFilling(true);
     lstUNITS_->clear();
     if (doc && doc->model().Tail().restRead()) {
-        UnitFilter f = filterInUse() ? filter_ : UnitFilter{};
+        UnitFilter f = window_.filterInUse() ? window_.filter() : UnitFilter{};
         // The owner list narrows the list further.
         if (const auto owner = comboChoice(lstUnitsections_)) {
             if (f.OwnerID.isAny() || f.OwnerID.accepts(*owner))
@@ -482,20 +493,20 @@ void SaveEditorWindow::refreshUnitList() {
                 f.OwnerID = Criterion::of({-3});  // no slot: nothing passes
         }
         for (const UnitRow& row : unitListRows(doc->model(), f)) {
-            auto* item = new QListWidgetItem(fromGameText(codePage_, row.text), lstUNITS_);
+            auto* item = new QListWidgetItem(fromGameText(window_.codePage(), row.text), lstUNITS_);
             item->setData(Qt::UserRole, row.index);
         }
     }
     selectData(lstUNITS_, now);
     if (lstUNITS_->currentRow() < 0 && lstUNITS_->count() > 0) lstUNITS_->setCurrentRow(0);
-    filling_ = false;
+    setFilling(false);
     showUnit();
 }
 
-void SaveEditorWindow::showUnit() {
-    edit::SaveDocument* doc = saveDocument();
+void SaveUnitsPage::showUnit() {
+    edit::SaveDocument* doc = window_.saveDocument();
     const int u = selectedUnit();
-    filling_ = true;
+    setFilling(true);
     const bool has = doc && u >= 0;
     enableOrBlank(has, {txtX_, txtY_, lstUnitOwner_, lstPRTO_, lstEXPR_, txtDamage_, txtMovements_,
                         txtAttack_, txtDefense_, txtMoves_, txtBombard_});
@@ -513,14 +524,14 @@ void SaveEditorWindow::showUnit() {
         QStringList flags;
         for (int bit = 0; bit < 32; ++bit)
             if (uint32_t(unit.Flags1) >> bit & 1u) flags << QString::fromStdString(sge::unitFlagName(bit));
-        lblUnitFlags_->setText(flags.isEmpty() ? sgeText(kNoneText, "(none)") : flags.join(", "));
+        lblUnitFlags_->setText(flags.isEmpty() ? window_.sgeText(kNoneText, "(none)") : flags.join(", "));
         const auto& rest = doc->model().Rest();
         for (size_t c = 0; c < rest.Cities.size(); ++c)
             if (rest.Cities[c].X() == unit.X && rest.Cities[c].Y() == unit.Y)
-                lstInCity_->addItem(fromGameText(codePage_, cityLabel(doc->model(), int32_t(c))));
+                lstInCity_->addItem(fromGameText(window_.codePage(), cityLabel(doc->model(), int32_t(c))));
         for (size_t o = 0; o < rest.Units.size(); ++o)
             if (int(o) != u && rest.Units[o].X == unit.X && rest.Units[o].Y == unit.Y)
-                lstInCity_->addItem(fromGameText(codePage_, unitRowText(doc->model(), int32_t(o))));
+                lstInCity_->addItem(fromGameText(window_.codePage(), unitRowText(doc->model(), int32_t(o))));
         // The unit type's values of the save's own rules.
         std::vector<Field> type;
         try {
@@ -537,7 +548,7 @@ void SaveEditorWindow::showUnit() {
         } catch (const std::exception&) {
         }
     }
-    filling_ = false;
+    setFilling(false);
 }
 
 }  // namespace vorn::saveeditor
