@@ -130,10 +130,10 @@ TEST_F(ToolWindowTest, UnsavedChangesAreAskedAboutBeforeClosingOrLoading) {
         EXPECT_EQ(diag.logged("CT: Bye"), c.closes);
         // Cancel keeps the changes; Discard loses them in the document too, which outlives the window;
         // Save writes them.
-        const bool kept = c.dirty && !c.closes;
-        EXPECT_EQ(doc->value, kept || std::string(c.onDisk) == "5" ? 5 : 0);
+        const bool kept = c.dirty && !c.closes, saved = std::string(c.onDisk) == "5";
+        EXPECT_EQ(doc->value, kept || saved ? 5 : 0);
         EXPECT_EQ(doc->isDirty(), kept);
-        EXPECT_EQ(doc->undoStack().canUndo(), kept);
+        EXPECT_EQ(doc->undoStack().canUndo(), kept || saved);
         EXPECT_FALSE(doc->undoStack().canRedo());
         EXPECT_EQ(scenario.document(), doc.get());
         QFile f(path("number.txt"));

@@ -328,7 +328,7 @@ void SaveEditorWindow::buildMenus() {
     editMenu->addSeparator();
     mnuEditFilter_ =
         menuAction(editMenu, "mnuEditFilter", "Edit &filter...", QKeySequence(Qt::CTRL | Qt::Key_F));
-    mnuUseFilter_ = menuAction(editMenu, "mnuUseFilter", "&Use filter", QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuUseFilter_ = menuAction(editMenu, "mnuUseFilter", "U&se filter", QKeySequence(Qt::CTRL | Qt::Key_U));
     mnuUseFilter_->setCheckable(true);
     mnuBatchEdit_ =
         menuAction(editMenu, "mnuBatchEdit", "&Batch change...", QKeySequence(Qt::CTRL | Qt::Key_B));

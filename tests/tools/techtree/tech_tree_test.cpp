@@ -98,7 +98,9 @@ TEST(TechTree, AMoveIsNamedAfterItsTechnologyAndNeverLaysABoxOverAnother) {
             if (o.tech != a.tech && o.tech != b.tech && o.x < beside.x + kBoxWidth && beside.x < o.x + kBoxWidth &&
                 o.y < beside.y + kBoxHeight && beside.y < o.y + kBoxHeight)
                 free = false;
-        if (free) EXPECT_NO_THROW(moveTechnology(*s, a.tech, beside));
+        if (free) {
+            EXPECT_NO_THROW(moveTechnology(*s, a.tech, beside));
+        }
     }
 
     // Boxes laid over each other in the file: the one on top may be moved off, not further onto it.

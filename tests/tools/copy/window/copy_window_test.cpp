@@ -492,10 +492,12 @@ TEST_F(CopyWindowTest, MapWindowFollowsTheScenarioLoadedRemovedAndImported) {
     EXPECT_TRUE(view->windowTitle().endsWith("MEM Europe (Small).biq")) << view->windowTitle().toStdString();
 
     // Removed, the map leaves the window; imported, the new one shows in it.
+    diag.answers = {Answer::Yes};  // it writes at once: asked first
     ASSERT_TRUE(w->removeMap());
     EXPECT_FALSE(view->map());
     const QString imported = scenarioCopy("scenarios/Custom Rules and Map.biq");
     answers = {imported};
+    diag.answers = {Answer::Yes};
     ASSERT_TRUE(w->importMap()) << (diag.entries.empty() ? "" : diag.entries.back().text);
     ASSERT_TRUE(view->map());
     EXPECT_EQ(picture(*view), freshPicture(*readBack(toPath(imported)), view->size()));

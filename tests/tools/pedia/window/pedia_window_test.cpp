@@ -156,7 +156,8 @@ TEST_F(PediaWindowTest, FollowsLinksAndEditsAndSavesOneArticleByKeyboard) {
 
     // Ctrl+S saves both files.
     QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(diag.findPopup(popup::kDone));
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Saved Civilopedia.txt (2 files)");
+    EXPECT_FALSE(diag.findPopup(popup::kDone)) << "no box for what went well";
     EXPECT_FALSE(w->pediaDocument()->isDirty());
     const auto before = gametext::splitLines(original);
     const auto after = gametext::splitLines(fileText(text));

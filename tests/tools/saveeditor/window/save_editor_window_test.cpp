@@ -438,7 +438,8 @@ TEST_F(SaveEditorWindowTest, AUnitEditedThroughItsFieldsIsSavedReadBackAndUndone
     const QString target = path("edited.sav");
     answers = {target};
     QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(diag.findPopup(popup::kDone)) << "the save was not written";
+    ASSERT_EQ(w->statusBar()->currentMessage(), "Saved edited.sav") << "the save was not written";
+    EXPECT_FALSE(diag.findPopup(popup::kDone)) << "no box for what went well";
     EXPECT_FALSE(doc.isDirty());
     auto back = readBack(toPath(target));
     ASSERT_TRUE(back);
@@ -1373,7 +1374,8 @@ TEST_F(SaveEditorWindowTest, AStartingPositionFilesStartsAreLoadedOntoTheMap) {
     writeFileBytes(toPath(file), std::vector<uint8_t>(text.begin(), text.end()));
     answers = {file};
     child<QAction>(w.get(), "mnuLoadCPF")->trigger();
-    ASSERT_TRUE(diag.findPopup(popup::kDone)) << (diag.entries.empty() ? "" : diag.entries.back().text);
+    ASSERT_EQ(w->statusBar()->currentMessage(), "Loaded starts.cpf")
+        << (diag.entries.empty() ? "" : diag.entries.back().text);
     EXPECT_EQ(requests.back().kind, FileDialogRequest::Open);
     EXPECT_TRUE(requests.back().filters.front().contains("*.cpf"));
     // The two starts and no other tile.

@@ -139,11 +139,11 @@ TEST_F(TechTreeWindowTest, ClosingWithoutSavingLosesTheMoveForTheNextWindow) {
     QTest::keyClick(w->page(), Qt::Key_Right, Qt::ShiftModifier);
     ASSERT_TRUE(w->scenarioDocument()->isDirty());
 
-    diag.answers = {Answer::No};
-    EXPECT_FALSE(w->close()) << "No keeps the window and the move";
+    diag.answers = {Answer::Cancel};
+    EXPECT_FALSE(w->close()) << "Cancel keeps the window and the move";
     EXPECT_EQ(placeOf(*w, first.tech).x, first.x + 10);
 
-    diag.answers = {Answer::Yes};
+    diag.answers = {Answer::Discard};
     EXPECT_TRUE(w->close());
     w.reset();
 

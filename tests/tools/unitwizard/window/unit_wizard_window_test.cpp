@@ -328,6 +328,11 @@ TEST_F(UnitWizardWindowTest, FinishesOverExistingBackupsAndKeepsThem) {
             strategies->setCurrentRow(0);
             QTest::keyClick(strategies, Qt::Key_Space);
         }
+        if (was == UnitWizardWindow::AnimationFiles) {
+            // The game draws no unit without its DEFAULT animation.
+            w->findChild<QListWidget*>("lstAnimations")->setCurrentRow(1);
+            QTest::keyClicks(w->findChild<QLineEdit*>("txtAnimationFile"), "LancerDefault.flc");
+        }
         press(w.get(), Qt::Key_N);
         ASSERT_NE(w->page(), was);
     }
