@@ -1,4 +1,5 @@
 #include "ops/saveedit/save_texts.h"
+#include "ops/saveedit/save_edits.h"
 
 #include <array>
 #include <cmath>
@@ -42,7 +43,7 @@ mapconvert::MapSummary saveMapSummary(const SaveFile& save) {
     return mapconvert::summarizeMap(*scenario, save.DefaultBICRules().get());
 }
 
-std::string histographSummary(const SaveFile& save) {
+std::string histographSummary(const SaveFile& save, const HistographStyle& style) {
     if (!save.Tail().restRead()) return {};
     const SAVE_Histograph& h = save.Rest().Histograph;
     constexpr size_t kSlots = 32;
@@ -57,21 +58,30 @@ std::string histographSummary(const SaveFile& save) {
         }
     const int32_t turns = h.TurnCount();
     const std::string indent = "     ";
+    const std::string& eol = style.lineEnd;
+    const auto average = [&](int64_t sum, int32_t count) {
+        return style.roundedAverages ? std::to_string(std::llround(double(sum) / double(count))) : quotient(sum, count);
+    };
     std::string out;
     for (size_t slot = 0; slot < kSlots; ++slot) {
         if (!(uint32_t(h.CivsMask) & (1u << slot))) continue;
-        out += std::to_string(slot) + "\r\n";
+        std::string head = std::to_string(slot);
+        if (style.playerNames) {
+            const std::string name = playerLabel(save, int32_t(slot));
+            head += ": " + (name.empty() ? "Player " + std::to_string(slot) : name);
+        }
+        out += head + eol;
         if (turns == 0) continue;
-        out += indent + "Average Score: " + quotient(score[slot], turns) + "\r\n";
-        out += indent + "Average Power: " + quotient(power[slot], turns) + "\r\n";
-        out += indent + "Average Culture: " + quotient(culture[slot], turns) + "\r\n";
+        out += indent + "Average Score: " + average(score[slot], turns) + eol;
+        out += indent + "Average Power: " + average(power[slot], turns) + eol;
+        out += indent + "Average Culture: " + average(culture[slot], turns) + eol;
         const SAVE_Histograph_Turn& last = h.Turns.back();
         for (int32_t e = 0; e < last.NumAlive(); ++e) {
             if (last.LeadID[size_t(e)] != int32_t(slot)) continue;
             auto at = [e](const std::vector<int32_t>& v) { return size_t(e) < v.size() ? v[size_t(e)] : 0; };
-            out += indent + "Current Power: " + std::to_string(at(last.Power)) + "\r\n";
-            out += indent + "Current Culture: " + std::to_string(at(last.Culture)) + "\r\n";
-            out += indent + "Current Score: " + std::to_string(at(last.Score)) + "\r\n";
+            out += indent + "Current Power: " + std::to_string(at(last.Power)) + eol;
+            out += indent + "Current Culture: " + std::to_string(at(last.Culture)) + eol;
+            out += indent + "Current Score: " + std::to_string(at(last.Score)) + eol;
         }
     }
     return out;

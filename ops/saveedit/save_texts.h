@@ -16,9 +16,16 @@ MapStatistics saveMapStatistics(const SaveFile& save);
 // The summary of the map page (its texts: mapconvert::summaryText with the "MAPSUMMARY" section).
 mapconvert::MapSummary saveMapSummary(const SaveFile& save);
 
+// How the history text is written: the plain one gives slot numbers, exact averages and CR LF.
+struct HistographStyle {
+    bool playerNames = false;  // "3: Rome" (the player's label) in place of "3"
+    bool roundedAverages = false;  // whole numbers, halves away from zero
+    std::string lineEnd = "\r\n";
+};
+
 // The history page's text: per player slot in the histograph's CivsMask its ID, the averages of score,
-// power and culture over the turns and the last turn's values, lines ending in CR LF. Entries whose
-// player lies outside 0 to 31 count for no one.
-std::string histographSummary(const SaveFile& save);
+// power and culture over the turns and the last turn's values. Entries whose player lies outside 0 to
+// 31 count for no one.
+std::string histographSummary(const SaveFile& save, const HistographStyle& style = {});
 
 }  // namespace vorn::saveeditor

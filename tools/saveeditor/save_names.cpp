@@ -5,6 +5,7 @@
 
 #include "core/code_page_guess.h"
 #include "ops/saveedit/save_edits.h"
+#include "ops/saveedit/save_texts.h"
 #include "savegame/file_texts.h"
 #include "savegame/save_file.h"
 #include "savegame/save_sections_late.h"
@@ -16,11 +17,6 @@ namespace {
 
 std::string yearText(int32_t year) {
     return year < 0 ? std::to_string(-int64_t(year)) + " BC" : std::to_string(year) + " AD";
-}
-
-// Whole numbers, halves away from zero.
-std::string rounded(int64_t sum, int32_t count) {
-    return std::to_string(std::llround(double(sum) / double(count)));
 }
 
 }  // namespace
@@ -71,44 +67,7 @@ std::optional<DealLine> dealLine(const SaveFile& save, int32_t a, int32_t b, int
 }
 
 std::string namedHistographSummary(const SaveFile& save) {
-    if (!save.Tail().restRead()) return {};
-    const SAVE_Histograph& h = save.Rest().Histograph;
-    constexpr size_t kSlots = 32;
-    std::array<int64_t, kSlots> power{}, score{}, culture{};
-    for (const SAVE_Histograph_Turn& t : h.Turns)
-        for (int32_t e = 0; e < t.NumAlive(); ++e) {
-            const int32_t id = t.LeadID[size_t(e)];
-            if (id < 0 || id >= int32_t(kSlots)) continue;
-            const auto at = [e](const std::vector<int32_t>& v) {
-                return size_t(e) < v.size() ? v[size_t(e)] : 0;
-            };
-            power[size_t(id)] += at(t.Power);
-            score[size_t(id)] += at(t.Score);
-            culture[size_t(id)] += at(t.Culture);
-        }
-    const int32_t turns = h.TurnCount();
-    const std::string indent = "     ";
-    std::string out;
-    for (size_t slot = 0; slot < kSlots; ++slot) {
-        if (!(uint32_t(h.CivsMask) & (1u << slot))) continue;
-        std::string name = saveeditor::playerLabel(save, int32_t(slot));
-        out += std::to_string(slot) + ": " + (name.empty() ? "Player " + std::to_string(slot) : name) + "\n";
-        if (turns == 0) continue;
-        out += indent + "Average Score: " + rounded(score[slot], turns) + "\n";
-        out += indent + "Average Power: " + rounded(power[slot], turns) + "\n";
-        out += indent + "Average Culture: " + rounded(culture[slot], turns) + "\n";
-        const SAVE_Histograph_Turn& last = h.Turns.back();
-        for (int32_t e = 0; e < last.NumAlive(); ++e) {
-            if (last.LeadID[size_t(e)] != int32_t(slot)) continue;
-            const auto at = [e](const std::vector<int32_t>& v) {
-                return size_t(e) < v.size() ? v[size_t(e)] : 0;
-            };
-            out += indent + "Current Power: " + std::to_string(at(last.Power)) + "\n";
-            out += indent + "Current Culture: " + std::to_string(at(last.Culture)) + "\n";
-            out += indent + "Current Score: " + std::to_string(at(last.Score)) + "\n";
-        }
-    }
-    return out;
+    return saveeditor::histographSummary(save, {.playerNames = true, .roundedAverages = true, .lineEnd = "\n"});
 }
 
 std::string codePageNote(const SaveFile& save, const CodePage& chosen) {
