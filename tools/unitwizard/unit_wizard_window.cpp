@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -930,6 +931,14 @@ void UnitWizardWindow::reset() {
 
 bool UnitWizardWindow::enteredSomething() const {
     return !name_->text().trimmed().isEmpty() || keyEdited_;
+}
+
+void UnitWizardWindow::showEvent(QShowEvent* event) {
+    ToolWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // Opened by its switch, the window was waited for behind the splash.
+    if (context().shell.closeSplash) context().shell.closeSplash();
 }
 
 void UnitWizardWindow::closeEvent(QCloseEvent* event) {

@@ -70,6 +70,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildPages();
@@ -120,6 +121,7 @@ private:
     Target target_;
     std::string scenarioFolder_;  // a new scenario's own folder
     std::vector<int> visited_;
+    bool shownOnce_ = false;
 };
 
 }  // namespace vorn::unitwizard

@@ -350,6 +350,20 @@ TEST_F(UnitWizardWindowTest, FinishesOverExistingBackupsAndKeepsThem) {
         << w->statusBar()->currentMessage().toStdString();
 }
 
+// Opened by its switch the wizard is waited for behind the splash; the splash goes once, as it shows.
+TEST_F(UnitWizardWindowTest, TheSplashGoesWhenTheWizardShows) {
+    int splashClosed = 0;
+    context.shell.closeSplash = [&] { ++splashClosed; };
+    UnitWizardWindow w(context);
+    EXPECT_EQ(splashClosed, 0) << "not before the window shows";
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(splashClosed, 1);
+    w.hide();
+    w.show();
+    EXPECT_EQ(splashClosed, 1) << "showing it again leaves the splash alone";
+}
+
 TEST_F(UnitWizardWindowTest, TheToolListOpensTheWizardOnAScenario) {
     for (const ToolWindowType& t : toolList()) {
         if (t.id != ToolId::UnitWizard) continue;
