@@ -494,17 +494,30 @@ std::unique_ptr<edit::Command> both(std::unique_ptr<edit::Command> a, std::uniqu
 
 }  // namespace
 
-FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
-                         Diagnostics& diag) {
-    FinishOutcome outcome;
-    auto where = std::make_shared<int32_t>(-1);
-    auto command = addUnitCommand(doc.model(), design, where);
-    const fs::path scenarioPath = place.target.empty() ? doc.path() : place.target;
-    if (scenarioPath.empty()) throw EditRefused("the scenario has no file to be written to");
+namespace {
 
-    // Every file in memory first, every refusal before anything is written.
+// Everything a finish does, worked out in memory: the command that adds the unit, the folders made,
+// the files written in their order, and the scenario written last.
+struct FinishWork {
+    std::shared_ptr<int32_t> where = std::make_shared<int32_t>(-1);
+    std::unique_ptr<edit::Command> command;
+    fs::path scenarioPath;
     std::vector<File> files;
     std::vector<fs::path> folders;
+};
+
+// Every refusal comes here, before anything is written or changed.
+FinishWork planFinish(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place) {
+    FinishWork work;
+    auto& where = work.where;
+    auto& command = work.command;
+    command = addUnitCommand(doc.model(), design, where);
+    work.scenarioPath = place.target.empty() ? doc.path() : place.target;
+    const fs::path& scenarioPath = work.scenarioPath;
+    if (scenarioPath.empty()) throw EditRefused("the scenario has no file to be written to");
+
+    std::vector<File>& files = work.files;
+    std::vector<fs::path>& folders = work.folders;
     fs::path civilopedia = place.civilopedia, pediaIcons = place.pediaIcons;
     std::optional<gametext::PediaText> text, icons;
     if (!place.scenarioFolder.empty()) {
@@ -618,13 +631,38 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
     }
     for (const File& f : files) requireWritable(f.path);
     requireWritable(scenarioPath);
+    return work;
+}
 
-    doc.apply(std::move(command));
-    outcome.unit = *where;
+}  // namespace
+
+std::vector<FinishFile> finishFiles(edit::ScenarioDocument& doc, const UnitDesign& design,
+                                    const FinishPlace& place) {
+    const FinishWork work = planFinish(doc, design, place);
+    std::vector<FinishFile> list;
+    const auto add = [&](const fs::path& p) {
+        std::error_code ec;
+        list.push_back({p, !fs::exists(p, ec)});
+    };
+    for (const fs::path& f : work.folders) add(f);
+    for (const File& f : work.files) add(f.path);
+    add(work.scenarioPath);
+    return list;
+}
+
+FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
+                         Diagnostics& diag) {
+    FinishOutcome outcome;
+    FinishWork work = planFinish(doc, design, place);
+    const std::vector<File>& files = work.files;
+    const fs::path& scenarioPath = work.scenarioPath;
+
+    doc.apply(std::move(work.command));
+    outcome.unit = *work.where;
     FileTransaction transaction(place.dateMarkBAKs, diag);
     const int total = int(files.size()) + 1;
     try {
-        for (const fs::path& f : folders) transaction.makeFolder(f);
+        for (const fs::path& f : work.folders) transaction.makeFolder(f);
         for (const File& f : files) {
             if (place.writing) place.writing(f.path, int(outcome.written.size()), total);
             transaction.makeFolder(f.path.parent_path());

@@ -198,4 +198,13 @@ std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit
 FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
                          Diagnostics& diag);
 
+// A folder or file Finish would make (`created`) or replace, in the order it writes them, the
+// scenario last. Worked out as Finish works it out, so refused as Finish would be (EditRefused).
+struct FinishFile {
+    std::filesystem::path path;
+    bool created = false;
+};
+std::vector<FinishFile> finishFiles(edit::ScenarioDocument& doc, const UnitDesign& design,
+                                    const FinishPlace& place);
+
 }  // namespace vorn::unitwizard

@@ -50,6 +50,9 @@ constexpr int kNoScenario = 17;
 constexpr int kStepSelected = 18;
 constexpr int kStepDone = 19;
 constexpr int kStepUndone = 20;
+constexpr int kFileWritten = 21;
+constexpr int kFileCreated = 22;
+constexpr int kFinishRefuses = 23;
 
 const char* const kPageCaptions[UnitWizardWindow::kPages] = {"Welcome",
                                                              "Select BIC",
@@ -457,7 +460,9 @@ void UnitWizardWindow::buildPages() {
         note->setObjectName("lblFinish");
         note->setWordWrap(true);
         l->addWidget(note);
-        l->addStretch();
+        finishFiles_ = new QListWidget(w);
+        finishFiles_->setObjectName("lstFinishFiles");
+        l->addWidget(finishFiles_, 1);
     }
 
     auto* buttons = new QHBoxLayout;
@@ -525,6 +530,34 @@ void UnitWizardWindow::showPage(int p) {
         }
     if (p == AnimationFiles && animations_->count() > 0 && animations_->currentRow() < 0)
         animations_->setCurrentRow(0);
+    if (p == FinishPage) listFinishFiles();
+}
+
+void UnitWizardWindow::listFinishFiles() {
+    finishFiles_->clear();
+    if (!doc_) return;
+    keepAnimation();
+    try {
+        for (const FinishFile& f : finishFiles(*doc_, design(), finishPlace()))
+            finishFiles_->addItem(QString("%1: %2").arg(f.created ? text(kFileCreated, "created")
+                                                                   : text(kFileWritten, "written"),
+                                                         pathText(f.path)));
+    } catch (const std::exception& e) {
+        finishFiles_->addItem(text(kFinishRefuses, "Finish would refuse: %1").arg(QString::fromStdString(e.what())));
+    }
+}
+
+FinishPlace UnitWizardWindow::finishPlace() const {
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    FinishPlace place;
+    place.artRoot = target_.gameFolder;
+    place.target = target_.write == doc_->path() ? fs::path() : target_.write;
+    place.dateMarkBAKs = context().settings.DateMarkBAKs;
+    place.scenarioFolder = scenarioFolder_;
+    const auto roots = copytool::scenarioRoots(doc_->model(), target_.write, folders);
+    place.civilopedia = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
+    place.pediaIcons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
+    return place;
 }
 
 void UnitWizardWindow::updateSteps() {
@@ -860,15 +893,7 @@ bool UnitWizardWindow::finish() {
         }
     }
     const UnitDesign d = design();
-    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
-    FinishPlace place;
-    place.artRoot = target_.gameFolder;
-    place.target = target_.write == doc_->path() ? fs::path() : target_.write;
-    place.dateMarkBAKs = context().settings.DateMarkBAKs;
-    place.scenarioFolder = scenarioFolder_;
-    const auto roots = copytool::scenarioRoots(doc_->model(), target_.write, folders);
-    place.civilopedia = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
-    place.pediaIcons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
+    FinishPlace place = finishPlace();
     QString failure;
     FinishOutcome outcome;
     // Stops the writing between two files; what was written is put back.

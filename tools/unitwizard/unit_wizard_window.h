@@ -76,6 +76,9 @@ private:
     void buildPages();
     void showPage(int page);
     void updateSteps();
+    // The Finish page's list of what Finish writes, worked out as Finish does.
+    void listFinishFiles();
+    FinishPlace finishPlace() const;
     // The file of the "Select BIC" page chosen and read; false stays on the page.
     bool chooseTarget();
     bool readTarget(const Target& target);
@@ -113,6 +116,7 @@ private:
     QCheckBox* eraSpecific_;
     QButtonGroup* position_;
     QComboBox* addAfter_;
+    QListWidget* finishFiles_;
     std::vector<Animation> animationTable_;
     int shownAnimation_ = -1;
 

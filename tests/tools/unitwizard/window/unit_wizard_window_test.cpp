@@ -181,9 +181,32 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
     ASSERT_EQ(w->page(), UnitWizardWindow::FinishPage);
     EXPECT_FALSE(w->findChild<QPushButton*>("cmdNext")->isEnabled());
 
+    // The page lists what Finish makes and replaces, the scenario last: each mark true of the disk now.
+    std::vector<std::pair<QString, fs::path>> listed;
+    auto* list = w->findChild<QListWidget*>("lstFinishFiles");
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->count(); ++i) {
+        const QString line = list->item(i)->text();
+        const qsizetype colon = line.indexOf(": ");
+        ASSERT_GT(colon, 0) << line.toStdString();
+        listed.emplace_back(line.left(colon), toPath(line.mid(colon + 2)));
+        EXPECT_EQ(listed.back().first == "created", !fs::exists(listed.back().second)) << line.toStdString();
+    }
+    const auto mark = [&](const fs::path& p) {
+        for (const auto& [m, q] : listed)
+            if (q.lexically_normal() == p.lexically_normal()) return m;
+        return QString("missing");
+    };
+    EXPECT_EQ(mark(game_ / "Art/Units/Test Lancer/Test Lancer.ini"), "created");
+    EXPECT_EQ(mark(game_ / "Text/Civilopedia.txt"), "written");
+    EXPECT_EQ(mark(game_ / "Text/PediaIcons.txt"), "written");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back(), std::make_pair(QString("written"), scenarioFile_));
+
     // Finish; "another unit?" is answered No and the window closes without a question.
     EXPECT_EQ(fs::exists(game_ / "Art/Units/Test Lancer"), false);
     press(w.get(), Qt::Key_F);
+    for (const auto& [m, p] : listed) EXPECT_TRUE(fs::exists(p)) << p << " listed but not written";
     int asked = 0;
     for (const auto& e : diag.entries)
         if (e.kind == RecordingDiagnostics::Entry::Question) {
