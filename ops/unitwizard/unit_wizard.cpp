@@ -684,6 +684,14 @@ FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, 
     return outcome;
 }
 
+std::optional<IconCell> unitIconCell(int sheetWidth, int sheetHeight, int32_t index) {
+    const int columns = sheetWidth / (kUnitIconSize + 1);
+    if (index < 0 || columns <= 0) return std::nullopt;
+    const IconCell cell{1 + (kUnitIconSize + 1) * (index % columns), 1 + (kUnitIconSize + 1) * (index / columns)};
+    if (cell.x + kUnitIconSize > sheetWidth || cell.y + kUnitIconSize > sheetHeight) return std::nullopt;
+    return cell;
+}
+
 std::string namesProblem(const BIC2& scenario, const UnitDesign& design) {
     try {
         checkNames(scenario, design);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,14 @@ std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit
 // it get their old bytes back, the files and folders this finish made go, and WriteFailed says why.
 FinishOutcome finishUnit(edit::ScenarioDocument& doc, const UnitDesign& design, const FinishPlace& place,
                          Diagnostics& diag);
+
+// The top-left corner of icon `index` on the unit icon sheet (Art\Units\units_32.pcx): 32x32 cells
+// one pixel inside a grid of 33, numbered along the rows. Nothing when the sheet has no such cell.
+struct IconCell {
+    int x = 0, y = 0;
+};
+constexpr int kUnitIconSize = 32;
+std::optional<IconCell> unitIconCell(int sheetWidth, int sheetHeight, int32_t index);
 
 // A folder or file Finish would make (`created`) or replace, in the order it writes them, the
 // scenario last. Worked out as Finish works it out, so refused as Finish would be (EditRefused).

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,7 @@
 #include "app/platform/registry.h"
 #include "app/platform/settings.h"
 #include "app/widgets/file_dialogs.h"
+#include "app/widgets/pcx_view.h"
 #include "app/widgets/text_codec.h"
 #include "app/widgets/tool_files.h"
 #include "gamepaths/game_paths.h"
@@ -288,7 +290,20 @@ void UnitWizardWindow::buildPages() {
             box->setRange(0, f.max);
             stats_.push_back(box);
             g->addWidget(new QLabel(f.label, w), row % 8, (row / 8) * 2);
-            g->addWidget(box, row % 8, (row / 8) * 2 + 1);
+            if (QString(f.name) == "txtIcon") {
+                // The icon beside its number, a cell of the scenario's units_32.pcx.
+                auto* cell = new QHBoxLayout;
+                cell->addWidget(box, 1);
+                iconPicture_ = new QLabel(w);
+                iconPicture_->setObjectName("imgIcon");
+                iconPicture_->setFixedSize(kUnitIconSize, kUnitIconSize);
+                iconPicture_->hide();
+                cell->addWidget(iconPicture_);
+                g->addLayout(cell, row % 8, (row / 8) * 2 + 1);
+                connect(box, &QSpinBox::valueChanged, this, &UnitWizardWindow::showIcon);
+            } else {
+                g->addWidget(box, row % 8, (row / 8) * 2 + 1);
+            }
             ++row;
         }
         const int32_t defaults[] = {10, 1, 1, 1};
@@ -744,7 +759,33 @@ bool UnitWizardWindow::loadScenario(const QString& path) {
     return true;
 }
 
+void UnitWizardWindow::loadIconSheet() {
+    iconSheet_ = QImage();
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    const auto roots = copytool::scenarioRoots(doc_->model(), target_.write, folders);
+    const fs::path sheet = copytool::findScenarioFile(roots, "Art\\Units\\units_32.pcx");
+    companion::PcxImage image;
+    // Without a readable sheet the number stands alone.
+    if (!sheet.empty() && companion::PcxImage::read(sheet, image) == companion::PcxResult::Ok)
+        iconSheet_ = pcxToQImage(image);
+    showIcon(stats_.back()->value());
+}
+
+void UnitWizardWindow::showIcon(int index) {
+    const auto cell = iconSheet_.isNull() ? std::nullopt
+                                          : unitIconCell(iconSheet_.width(), iconSheet_.height(), index);
+    if (!cell) {
+        iconPicture_->clear();
+        iconPicture_->hide();
+        return;
+    }
+    iconPicture_->setPixmap(
+        QPixmap::fromImage(iconSheet_.copy(cell->x, cell->y, kUnitIconSize, kUnitIconSize)));
+    iconPicture_->show();
+}
+
 void UnitWizardWindow::fillLists() {
+    loadIconSheet();
     const BIC2& s = doc_->model();
     const QString none = text(kNone, "(none)");
     const auto names = [this](const std::vector<Choice>& choices) {

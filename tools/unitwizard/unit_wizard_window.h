@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -83,6 +84,9 @@ private:
     bool chooseTarget();
     bool readTarget(const Target& target);
     void fillLists();
+    // The scenario's unit icon sheet, and the icon of the number entered beside it.
+    void loadIconSheet();
+    void showIcon(int index);
     void showAnimation(int row);
     void keepAnimation();
     bool enteredSomething() const;
@@ -103,6 +107,8 @@ private:
     QListWidget *races_, *terrains_;
     std::vector<QSpinBox*> stats_;
     QComboBox* upgrade_;
+    QLabel* iconPicture_ = nullptr;
+    QImage iconSheet_;
     QCheckBox *zoc_, *support_, *bombardEffects_, *craters_;
     QListWidget *abilities_, *bldgTelepads_, *prtoTelepads_, *stealth_;
     QComboBox* enslave_;

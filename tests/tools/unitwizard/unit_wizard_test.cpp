@@ -599,6 +599,27 @@ TEST(UnitWizard, TheFourTargetChoices) {
                  edit::EditRefused);
 }
 
+// units_32.pcx: 32x32 icons one pixel inside a 33-pixel grid, numbered along the rows.
+TEST(UnitWizard, TheIconsCellOnTheUnitSheet) {
+    struct Case {
+        int width, height, index;
+        std::optional<std::pair<int, int>> cell;
+    };
+    const Case cases[] = {
+        {463, 825, 0, std::pair{1, 1}},       {463, 825, 13, std::pair{430, 1}},
+        {463, 825, 14, std::pair{1, 34}},     {463, 825, 349, std::pair{430, 793}},
+        {463, 825, 350, std::nullopt},        {463, 825, -1, std::nullopt},
+        {463, 824, 349, std::nullopt},  // the last row cut short
+        {32, 825, 0, std::nullopt},     // not one whole column
+    };
+    for (const Case& c : cases) {
+        const auto cell = unitwizard::unitIconCell(c.width, c.height, c.index);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " #" + std::to_string(c.index));
+        ASSERT_EQ(cell.has_value(), c.cell.has_value());
+        if (cell) EXPECT_EQ(std::pair(cell->x, cell->y), *c.cell);
+    }
+}
+
 TEST(UnitWizard, BitNumbersOutsideAFieldAreRefused) {
     EXPECT_EQ(unitwizard::bitOf(0), 1u);
     EXPECT_EQ(unitwizard::bitOf(31), 0x80000000u);

@@ -9,11 +9,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/widgets/file_dialogs.h"
+#include "app/widgets/pcx_view.h"
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
@@ -371,6 +373,37 @@ TEST_F(UnitWizardWindowTest, FinishesOverExistingBackupsAndKeepsThem) {
     EXPECT_EQ(dated, 1) << "the scenario replaced is kept beside the old backup";
     EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq ("))
         << w->statusBar()->currentMessage().toStdString();
+}
+
+// The Icon number shows its cell of the scenario's units_32.pcx as it changes; a number beyond the
+// sheet, or no sheet at all, leaves the number alone.
+TEST_F(UnitWizardWindowTest, TheIconNumberShowsItsCellOfTheUnitSheet) {
+    const QImage sheet = pcxToQImage(companion::PcxImage::load(game_ / "Art/Units/units_32.pcx"))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString scenario = QString::fromStdU16String(scenarioFile_.u16string());
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenario));
+    auto* icon = w->findChild<QSpinBox*>("txtIcon");
+    auto* picture = w->findChild<QLabel*>("imgIcon");
+    ASSERT_TRUE(icon && picture);
+    const auto shown = [&] { return picture->isVisibleTo(picture->parentWidget()); };
+    for (int index : {0, 15, 200}) {
+        icon->setValue(index);
+        const auto cell = unitwizard::unitIconCell(sheet.width(), sheet.height(), index);
+        ASSERT_TRUE(cell) << index;
+        EXPECT_TRUE(shown()) << index;
+        EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  sheet.copy(cell->x, cell->y, unitwizard::kUnitIconSize, unitwizard::kUnitIconSize))
+            << index;
+    }
+    icon->setValue(9999);
+    EXPECT_FALSE(shown()) << "no cell that far down the sheet";
+
+    fs::remove(game_ / "Art/Units/units_32.pcx");
+    ASSERT_TRUE(w->loadScenario(scenario));
+    icon->setValue(1);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(icon->value(), 1);
 }
 
 // Opened by its switch the wizard is waited for behind the splash; the splash goes once, as it shows.
