@@ -109,7 +109,7 @@ void fillChecks(QListWidget* list, const QStringList& items) {
 std::vector<int32_t> checked(const QListWidget* list, const std::vector<int32_t>& indices = {}) {
     std::vector<int32_t> out;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
+        if (list->item(i)->checkState() == Qt::Checked && !list->item(i)->isHidden())
             out.push_back(indices.empty() ? i : indices[size_t(i)]);
     return out;
 }
@@ -841,6 +841,10 @@ void UnitWizardWindow::fillLists() {
     };
     show(orders_, !ptw);
     for (QListWidget* list : {standard_, special_, worker_}) show(list, ptw);
+    // Special actions 10-13 are bits no edition uses; those from 14 on and the barricade are
+    // Conquests' own, not offered for a Play the World file.
+    for (int i = 10; i < special_->count(); ++i) special_->item(i)->setHidden(i <= 13 || !c3c);
+    if (worker_->count() > 16) worker_->item(16)->setHidden(!c3c);
     for (QWidget* w : std::initializer_list<QWidget*>{bldgTelepads_, prtoTelepads_, stealth_, enslave_,
                                                       craters_, stats_[12], stats_[13]})
         w->setEnabled(c3c);

@@ -406,6 +406,36 @@ TEST_F(UnitWizardWindowTest, TheIconNumberShowsItsCellOfTheUnitSheet) {
     EXPECT_EQ(icon->value(), 1);
 }
 
+// Actions the target's edition has not got, and the unused bits of the special actions, get no row;
+// the rows left are the ones Finish stores.
+TEST_F(UnitWizardWindowTest, ActionRowsFollowTheTargetsEdition) {
+    const fs::path bix = toPath(path("ptw.bix"));
+    fs::copy_file(testdata_ / "expanded/TETurkhan Test of Time (World Map & Cities).bix", bix);
+    fs::permissions(bix, fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        fs::path file;
+        bool conquests;
+    };
+    for (const Case& c : {Case{scenarioFile_, true}, Case{bix, false}}) {
+        SCOPED_TRACE(c.file.filename().string());
+        auto w = openWindow();
+        ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(c.file.u16string())));
+        auto* special = w->findChild<QListWidget*>("chkPTWSpcOrder");
+        auto* worker = w->findChild<QListWidget*>("chkPTWEngOrder");
+        ASSERT_EQ(special->count(), 22);
+        ASSERT_EQ(worker->count(), 17);
+        for (int i = 0; i < special->count(); ++i)
+            EXPECT_EQ(special->item(i)->isHidden(), (i >= 10 && i <= 13) || (i >= 14 && !c.conquests))
+                << special->item(i)->text().toStdString();
+        for (int i = 0; i < worker->count(); ++i)
+            EXPECT_EQ(worker->item(i)->isHidden(), i == 16 && !c.conquests) << worker->item(i)->text().toStdString();
+        // A hidden row checked anyway (the list's keys reach it) is not stored.
+        special->item(12)->setCheckState(Qt::Checked);
+        special->item(3)->setCheckState(Qt::Checked);
+        EXPECT_EQ(w->design().specialActions, std::vector<int32_t>{3});
+    }
+}
+
 // Opened by its switch the wizard is waited for behind the splash; the splash goes once, as it shows.
 TEST_F(UnitWizardWindowTest, TheSplashGoesWhenTheWizardShows) {
     int splashClosed = 0;
