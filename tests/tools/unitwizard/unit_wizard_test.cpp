@@ -616,7 +616,9 @@ TEST(UnitWizard, TheIconsCellOnTheUnitSheet) {
         const auto cell = unitwizard::unitIconCell(c.width, c.height, c.index);
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " #" + std::to_string(c.index));
         ASSERT_EQ(cell.has_value(), c.cell.has_value());
-        if (cell) EXPECT_EQ(std::pair(cell->x, cell->y), *c.cell);
+        if (cell) {
+            EXPECT_EQ(std::pair(cell->x, cell->y), *c.cell);
+        }
     }
 }
 
