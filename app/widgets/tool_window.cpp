@@ -178,6 +178,13 @@ void ToolWindow::closeForShutdown() {
     close();
 }
 
+void ToolWindow::cutControlsOff(const QList<QObject*>& receivers) {
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        for (QObject* r : receivers) QObject::disconnect(child, nullptr, r, nullptr);
+    }
+}
+
 void ToolWindow::closeEvent(QCloseEvent* event) {
     if (working_) {
         // Long work is still running in this window's event loop; it has to end first.

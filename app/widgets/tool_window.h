@@ -113,6 +113,10 @@ public:
     static constexpr int kCancelledText = 8;
 
 protected:
+    // For the destructor of a tool: closing hides the window, and a field that loses the focus then
+    // commits, by when the tool is half gone; its controls are cut off from it (and from `receivers`)
+    // first.
+    void cutControlsOff(const QList<QObject*>& receivers = {});
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // After every change of the document (edit, undo, redo, save) and when another took its place.

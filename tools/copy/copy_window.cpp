@@ -170,7 +170,9 @@ CopyWindow::CopyWindow(const ToolContext& context, QWidget* parent)
     setDocumentSlot(&context.scenario);
 }
 
-CopyWindow::~CopyWindow() = default;
+CopyWindow::~CopyWindow() {
+    cutControlsOff();
+}
 
 QGroupBox* CopyWindow::addSection(QWidget* parent, SectionId id, const char* tag, const QString& caption,
                                   const char* listName, const char* countName, const char* frameTag) {

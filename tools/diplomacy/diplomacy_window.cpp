@@ -107,6 +107,7 @@ DiplomacyWindow::DiplomacyWindow(const ToolContext& context, QWidget* parent)
 }
 
 DiplomacyWindow::~DiplomacyWindow() {
+    cutControlsOff();
     slot_.clear();
 }
 

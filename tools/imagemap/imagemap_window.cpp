@@ -222,7 +222,9 @@ ImageMapWindow::ImageMapWindow(const ToolContext& context, QWidget* parent)
     };
 }
 
-ImageMapWindow::~ImageMapWindow() = default;
+ImageMapWindow::~ImageMapWindow() {
+    cutControlsOff();
+}
 
 void ImageMapWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");

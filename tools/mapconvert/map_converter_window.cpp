@@ -242,7 +242,9 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     showPage(Welcome);
 }
 
-MapConverterWindow::~MapConverterWindow() = default;
+MapConverterWindow::~MapConverterWindow() {
+    cutControlsOff();
+}
 
 QString MapConverterWindow::text(int n, const QString& fallback) const {
     if (n < 0) return fallback;

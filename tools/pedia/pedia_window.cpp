@@ -99,7 +99,9 @@ PediaWindow::PediaWindow(const ToolContext& context, QWidget* parent)
     if (!pediaDocument()) statusBar()->showMessage(text(kNoFiles, "No civilopedia files are open."));
 }
 
-PediaWindow::~PediaWindow() = default;
+PediaWindow::~PediaWindow() {
+    cutControlsOff();
+}
 
 QString PediaWindow::text(int n, const QString& fallback) const {
     const QString t = context().language.GetString(context().language.FindSection("PEDIASTRINGS"), n, fallback, true);

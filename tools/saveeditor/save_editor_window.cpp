@@ -113,13 +113,9 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
 }
 
 SaveEditorWindow::~SaveEditorWindow() {
-    // Closing hides the window, and a field that loses the focus then commits: by then the window
-    // is half gone, so its fields are cut off from it first.
-    const QList<SavePage*> pages = findChildren<SavePage*>();
-    for (QObject* child : findChildren<QObject*>()) {
-        QObject::disconnect(child, nullptr, this, nullptr);
-        for (SavePage* page : pages) QObject::disconnect(child, nullptr, page, nullptr);
-    }
+    QList<QObject*> pages;
+    for (SavePage* page : findChildren<SavePage*>()) pages << page;
+    cutControlsOff(pages);
 }
 
 void SaveEditorWindow::showEvent(QShowEvent* event) {

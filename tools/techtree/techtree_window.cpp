@@ -239,7 +239,9 @@ TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
     setDocumentSlot(&context.scenario);
 }
 
-TechTreeWindow::~TechTreeWindow() = default;
+TechTreeWindow::~TechTreeWindow() {
+    cutControlsOff();
+}
 
 void TechTreeWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");

@@ -158,7 +158,9 @@ UnitWizardWindow::UnitWizardWindow(const ToolContext& context, QWidget* parent)
     showPage(Welcome);
 }
 
-UnitWizardWindow::~UnitWizardWindow() = default;
+UnitWizardWindow::~UnitWizardWindow() {
+    cutControlsOff();
+}
 
 QString UnitWizardWindow::text(int n, const QString& fallback) const {
     const LanguageTable& lang = context().language;
