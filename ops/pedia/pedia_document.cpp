@@ -267,7 +267,8 @@ struct NewPictureEntry {
     std::string kindPrefix;  // the new entry goes after the last one of its kind
 };
 
-std::vector<NewPictureEntry> pictureEntriesOf(const std::string& key) {
+// `buildingRow`: the row of the building icon sheets a new building's entry names.
+std::vector<NewPictureEntry> pictureEntriesOf(const std::string& key, int32_t buildingRow = 0) {
     const size_t bar = key.find('_');
     const std::string prefix = upperKey(key.substr(0, bar + 1));
     const std::string name = key.substr(bar + 1);
@@ -284,6 +285,11 @@ std::vector<NewPictureEntry> pictureEntriesOf(const std::string& key) {
         const std::string art = "Art\\tech chooser\\Icons\\" + stem;
         return {{key, {art + "-small.pcx"}, "TECH_"}, {key + "_LARGE", {art + "-large.pcx"}, "TECH_"}};
     }
+    if (prefix == "BLDG_")
+        return {{"ICON_" + key,
+                 {"SINGLE", std::to_string(buildingRow), icons + "buildings\\" + stem + "large.pcx",
+                  icons + "buildings\\" + stem + "small.pcx"},
+                 "ICON_BLDG_"}};
     if (prefix == "GOOD_")
         return {{"ICON_" + key, {icons + "resources\\" + stem + "large.pcx", icons + "resources\\" + stem + "small.pcx"},
                  "ICON_GOOD_"}};
@@ -315,7 +321,15 @@ std::vector<std::string> PediaDocument::addPictureEntries(std::string_view keyIn
     const Article* a = book_.find(keyIn);
     if (!a) throw edit::EditRefused("there is no article \"" + std::string(keyIn) + "\"");
     const std::string key = a->key;
-    const std::vector<NewPictureEntry> wanted = pictureEntriesOf(key);
+    // A new building takes the row after the last one the icon file names: the sheets get it drawn.
+    int32_t row = 0;
+    for (const IconEntry& e : book_.iconEntries())
+        if (e.kind == 3 && e.layout != 0 && upperKey(e.key).starts_with("ICON_BLDG_") && !e.values.empty())
+            try {
+                row = std::max(row, int32_t(std::stoi(e.values[0])) + 1);
+            } catch (const std::exception&) {
+            }
+    const std::vector<NewPictureEntry> wanted = pictureEntriesOf(key, row);
     if (wanted.empty())
         throw edit::EditRefused("\"" + key + "\" is not of a kind whose picture entries can be made from its key");
     std::vector<std::pair<NewPictureEntry, std::optional<std::string>>> adds;

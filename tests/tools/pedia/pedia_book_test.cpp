@@ -402,6 +402,16 @@ TEST(PediaBook, NewArticleGetsThePictureEntriesOfItsKind) {
     d.undo();
     d.undo();
     EXPECT_EQ(d.book().icons().bytes(), icons);
+    // A building's entry names the row after the last one of the building sheets.
+    SmallFiles b(kSmall, "#ICON_BLDG_Temple\nERA\n7\nt1.pcx\n#ICON_BLDG_Palace\nCULTURE\n1\np.pcx\n#TECH_Alphabet\ns.pcx\n");
+    b.doc->addArticle("BLDG_Hall_of_Fame");
+    b.doc->addPictureEntries("BLDG_Hall_of_Fame");
+    EXPECT_EQ(b.doc->book().icons().bytes(),
+              "#ICON_BLDG_Temple\nERA\n7\nt1.pcx\n#ICON_BLDG_Palace\nCULTURE\n1\np.pcx\n"
+              "#ICON_BLDG_Hall_of_Fame\nSINGLE\n8\n"
+              "art\\civilopedia\\icons\\buildings\\halloffamelarge.pcx\n"
+              "art\\civilopedia\\icons\\buildings\\halloffamesmall.pcx\n#TECH_Alphabet\ns.pcx\n");
+
     // Kinds whose entries cannot be made from the key alone, and keys with no article.
     EXPECT_THROW(d.addPictureEntries("GCON_Food"), edit::EditRefused);
     EXPECT_THROW(d.addPictureEntries("PRTO_Nobody"), edit::EditRefused);
