@@ -189,21 +189,7 @@ bool SaveMapPage::exportMap() {
         if (a == Answer::Cancel) return false;
         withRules = a == Answer::Yes;
     }
-    const QString ext = QString::fromStdString(exportExtension(doc->model()));
-    const auto path = saveFileDialog(window_.context(), this, dialogtext::kSaveScenario,
-                                     {FileFilter{dialogtext::kScenarioFiles, "*." + ext.toLower()}},
-                                     QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext,
-                                     exportFolder(ext));
-    if (!path) return false;
-    std::string error;
-    if (!saveeditor::exportScenario(doc->model(), mapExportOptions(withRules), filePath(*path),
-                                    window_.context().settings.DateMarkBAKs, window_.context().diagnostics, error)) {
-        window_.showError(*path, error);
-        return false;
-    }
-    window_.log("Exported the map to " + *path);
-    window_.tellDone(window_.savedText(QFileInfo(*path).fileName(), 1));
-    return true;
+    return writeExport(*doc, mapExportOptions(withRules), "Exported the map to ");
 }
 
 bool SaveMapPage::exportScenario() {
@@ -215,19 +201,23 @@ bool SaveMapPage::exportScenario() {
         offered.insert(name);
         if (box->isChecked()) chosen.insert(name);
     }
-    const QString ext = QString::fromStdString(exportExtension(doc->model()));
+    return writeExport(*doc, scenarioExportOptions(offered, chosen), "Exported the scenario to ");
+}
+
+bool SaveMapPage::writeExport(const edit::SaveDocument& doc, const MapExportOptions& options, const QString& logLine) {
+    const QString ext = QString::fromStdString(exportExtension(doc.model()));
     const auto path = saveFileDialog(window_.context(), this, dialogtext::kSaveScenario,
                                      {FileFilter{dialogtext::kScenarioFiles, "*." + ext.toLower()}},
-                                     QFileInfo(pathText(doc->path())).completeBaseName() + "." + ext, ext,
+                                     QFileInfo(pathText(doc.path())).completeBaseName() + "." + ext, ext,
                                      exportFolder(ext));
     if (!path) return false;
     std::string error;
-    if (!saveeditor::exportScenario(doc->model(), scenarioExportOptions(offered, chosen), filePath(*path),
-                                    window_.context().settings.DateMarkBAKs, window_.context().diagnostics, error)) {
+    if (!saveeditor::exportScenario(doc.model(), options, filePath(*path), window_.context().settings.DateMarkBAKs,
+                                    window_.context().diagnostics, error)) {
         window_.showError(*path, error);
         return false;
     }
-    window_.log("Exported the scenario to " + *path);
+    window_.log(logLine + *path);
     window_.tellDone(window_.savedText(QFileInfo(*path).fileName(), 1));
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "savegame/map.h"
 #include "tools/saveeditor/save_page_window.h"
 
 class QComboBox;
@@ -29,6 +30,8 @@ public:
     bool importMap();
     bool exportMap();
     bool exportScenario();
+    // Asks where, writes the export with the backup rule and says so.
+    bool writeExport(const edit::SaveDocument& doc, const MapExportOptions& options, const QString& logLine);
     // The starting positions of a starting-position file put on the save's map.
     void loadCpf();
 
