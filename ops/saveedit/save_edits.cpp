@@ -284,9 +284,9 @@ namespace {
 const SAVE_Player_Diplomacy& dealEntry(SaveFile& save, int32_t player, int32_t other, int32_t entry) {
     const SAVE_Player_Diplomacy& list = dealList(save, player, other);
     if (entry < 0 || entry >= list.NumberOfEntries())
-        throw edit::EditRefused("the deal list of player " + std::to_string(player) + " towards " + std::to_string(other) +
-                                " has no entry " + std::to_string(entry) + " (it has " + std::to_string(list.NumberOfEntries()) +
-                                ")");
+        throw edit::EditRefused("the deal list of player " + std::to_string(player) + " towards " +
+                                std::to_string(other) + " has no entry " + std::to_string(entry) +
+                                " (it has " + std::to_string(list.NumberOfEntries()) + ")");
     return list;
 }
 
@@ -316,12 +316,12 @@ void setDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t ent
 void setDealEnd(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry, int32_t turn) {
     const int32_t head = headOf(dealEntry(doc.model(), player, other, entry), entry);
     if (head < 0)
-        throw edit::EditRefused("entry " + std::to_string(entry) + " of the deal list of player " + std::to_string(player) +
-                                " towards " + std::to_string(other) + " belongs to no deal");
+        throw edit::EditRefused("entry " + std::to_string(entry) + " of the deal list of player " +
+                                std::to_string(player) + " towards " + std::to_string(other) +
+                                " belongs to no deal");
     if (turn < 0) throw edit::EditRefused("a deal cannot end on turn " + std::to_string(turn));
-    applyEdit(doc, dealText(doc.model(), "Set end of deal", player, other), 0, [=](SaveFile& s) {
-        s.Player(player)->Deals[size_t(other)].Entry(head).Data2 = turn;
-    });
+    applyEdit(doc, dealText(doc.model(), "Set end of deal", player, other), 0,
+              [=](SaveFile& s) { s.Player(player)->Deals[size_t(other)].Entry(head).Data2 = turn; });
 }
 
 int32_t moveDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry, int32_t toPlayer,
@@ -330,8 +330,9 @@ int32_t moveDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t
     const SAVE_Player_Diplomacy& from = dealEntry(save, player, other, entry);
     const int32_t head = headOf(from, entry);
     if (head < 0)
-        throw edit::EditRefused("entry " + std::to_string(entry) + " of the deal list of player " + std::to_string(player) +
-                                " towards " + std::to_string(other) + " belongs to no deal");
+        throw edit::EditRefused("entry " + std::to_string(entry) + " of the deal list of player " +
+                                std::to_string(player) + " towards " + std::to_string(other) +
+                                " belongs to no deal");
     dealList(save, toPlayer, toOther);
     if (toPlayer == toOther)
         throw edit::EditRefused("player " + std::to_string(toPlayer) + " keeps no deals with itself");
@@ -341,11 +342,13 @@ int32_t moveDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t
     int32_t end = head + 1;
     while (end < from.NumberOfEntries() && from.Entry(end).EntryType != SAVE_Player_Diplomacy::kHead) ++end;
     const int32_t at = save.Player(toPlayer)->Deals[size_t(toOther)].NumberOfEntries();
-    applyEdit(doc, "Move deal of " + playerName(save, player) + " towards " + playerName(save, other) + " to " +
-                       playerName(save, toPlayer) + " towards " + playerName(save, toOther),
+    applyEdit(doc,
+              "Move deal of " + playerName(save, player) + " towards " + playerName(save, other) + " to " +
+                  playerName(save, toPlayer) + " towards " + playerName(save, toOther),
               0, [=](SaveFile& s) {
                   auto& source = s.Player(player)->Deals[size_t(other)].Entries;
-                  const std::vector<SAVE_Player_Diplomacy_Entry> group(source.begin() + head, source.begin() + end);
+                  const std::vector<SAVE_Player_Diplomacy_Entry> group(source.begin() + head,
+                                                                       source.begin() + end);
                   source.erase(source.begin() + head, source.begin() + end);
                   SAVE_Player_Diplomacy& target = s.Player(toPlayer)->Deals[size_t(toOther)];
                   target.Entries.insert(target.Entries.end(), group.begin(), group.end());
@@ -378,7 +381,8 @@ std::vector<QueueEntry> queueChoices(const SaveFile& save, int32_t city) {
         for (int32_t u = 0; u < units->Count(); ++u) {
             const BIC_PrototypeStructure& p = units->Item(u);
             // The extra records of a unit with several AI strategies are not units of their own.
-            if (p.SameAs < 0 && (uint32_t(p.Availability) >> owner->RaceID & 1u)) choices.push_back({kBuildUnit, u});
+            if (p.SameAs < 0 && (uint32_t(p.Availability) >> owner->RaceID & 1u))
+                choices.push_back({kBuildUnit, u});
         }
     return choices;
 }
@@ -409,8 +413,8 @@ std::vector<QueueEntry> queueOf(SaveFile& save, int32_t city, int32_t entry) {
     cityAt(save, city);
     std::vector<QueueEntry> queue = cityQueue(save, city);
     if (entry < 0 || size_t(entry) >= queue.size())
-        throw edit::EditRefused("the queue of " + cityName(save, city) + " has no entry " + std::to_string(entry) +
-                                " (it has " + std::to_string(queue.size()) + ")");
+        throw edit::EditRefused("the queue of " + cityName(save, city) + " has no entry " +
+                                std::to_string(entry) + " (it has " + std::to_string(queue.size()) + ")");
     return queue;
 }
 
@@ -421,16 +425,16 @@ int32_t addToQueue(edit::SaveDocument& doc, int32_t city, QueueEntry entry, int3
     cityAt(save, city);
     std::vector<QueueEntry> queue = cityQueue(save, city);
     if (queue.size() >= size_t(kQueueSlots))
-        throw edit::EditRefused("the queue of " + cityName(save, city) + " is full (" + std::to_string(kQueueSlots) +
-                                " entries)");
+        throw edit::EditRefused("the queue of " + cityName(save, city) + " is full (" +
+                                std::to_string(kQueueSlots) + " entries)");
     if (entry.type != kBuildBuilding && entry.type != kBuildUnit)
         throw edit::EditRefused("a queue holds buildings (type 1) and units (type 2), not type " +
                                 std::to_string(entry.type));
     const std::vector<QueueEntry> choices = queueChoices(save, city);
     if (std::find(choices.begin(), choices.end(), entry) == choices.end())
         throw edit::EditRefused(cityName(save, city) + " cannot build " +
-                                (entry.type == kBuildUnit ? "unit " : "building ") + std::to_string(entry.id) +
-                                " of the rules");
+                                (entry.type == kBuildUnit ? "unit " : "building ") +
+                                std::to_string(entry.id) + " of the rules");
     if (at < 0 || size_t(at) > queue.size()) at = int32_t(queue.size());
     queue.insert(queue.begin() + at, entry);
     setQueue(doc, "Queue " + queueName(save, entry) + " in " + cityName(save, city), city, queue);
@@ -440,7 +444,8 @@ int32_t addToQueue(edit::SaveDocument& doc, int32_t city, QueueEntry entry, int3
 void removeFromQueue(edit::SaveDocument& doc, int32_t city, int32_t entry) {
     SaveFile& save = doc.model();
     std::vector<QueueEntry> queue = queueOf(save, city, entry);
-    const std::string text = "Take " + queueName(save, queue[size_t(entry)]) + " off the queue of " + cityName(save, city);
+    const std::string text =
+        "Take " + queueName(save, queue[size_t(entry)]) + " off the queue of " + cityName(save, city);
     queue.erase(queue.begin() + entry);
     setQueue(doc, text, city, queue);
 }
@@ -449,8 +454,9 @@ void moveInQueue(edit::SaveDocument& doc, int32_t city, int32_t entry, int32_t t
     SaveFile& save = doc.model();
     std::vector<QueueEntry> queue = queueOf(save, city, entry);
     if (to < 0 || size_t(to) >= queue.size())
-        throw edit::EditRefused("the queue of " + cityName(save, city) + " has no place " + std::to_string(to) +
-                                " (it has " + std::to_string(queue.size()) + " entries)");
+        throw edit::EditRefused("the queue of " + cityName(save, city) + " has no place " +
+                                std::to_string(to) + " (it has " + std::to_string(queue.size()) +
+                                " entries)");
     const QueueEntry moved = queue[size_t(entry)];
     queue.erase(queue.begin() + entry);
     queue.insert(queue.begin() + to, moved);
@@ -462,8 +468,11 @@ void setUnitFlag(edit::SaveDocument& doc, int32_t unit, int32_t bit, bool on) {
     if (bit < 0 || bit > 31) throw edit::EditRefused("Flags1 has bits 0 to 31, not " + std::to_string(bit));
     const uint32_t flags = uint32_t(doc.model().Unit(unit).Flags1), b = 1u << uint32_t(bit);
     setLong(
-        doc, (on ? "Set bit " : "Clear bit ") + std::to_string(bit) + " of Flags1 of " + unitName(doc.model(), unit),
-        [unit](SaveFile& s) -> int32_t& { return s.Unit(unit).Flags1; }, int32_t(on ? flags | b : flags & ~b));
+        doc,
+        (on ? "Set bit " : "Clear bit ") + std::to_string(bit) + " of Flags1 of " +
+            unitName(doc.model(), unit),
+        [unit](SaveFile& s) -> int32_t& { return s.Unit(unit).Flags1; },
+        int32_t(on ? flags | b : flags & ~b));
 }
 
 void setBuildingYear(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t year) {

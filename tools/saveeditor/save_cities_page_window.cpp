@@ -234,9 +234,10 @@ void SaveCitiesPage::addToQueue() {
     if (c < 0 || !chosen.isValid()) return;
     const int row = lstQueue_->currentRow();
     int32_t added = -1;
-    if (run([&](edit::SaveDocument& d) {
-            added = saveeditor::addToQueue(d, c, queueEntryOf(chosen.toInt()), row < 0 ? -1 : row + 1);
-        },
+    if (run(
+            [&](edit::SaveDocument& d) {
+                added = saveeditor::addToQueue(d, c, queueEntryOf(chosen.toInt()), row < 0 ? -1 : row + 1);
+            },
             {false, "CITY", "QueueBuildID"}))
         lstQueue_->setCurrentRow(added);
 }
@@ -244,14 +245,16 @@ void SaveCitiesPage::addToQueue() {
 void SaveCitiesPage::removeFromQueue() {
     const int c = selectedCity(), row = lstQueue_->currentRow();
     if (c < 0 || row < 0) return;
-    if (run([&](edit::SaveDocument& d) { saveeditor::removeFromQueue(d, c, row); }, {false, "CITY", "QueueBuildID"}))
+    if (run([&](edit::SaveDocument& d) { saveeditor::removeFromQueue(d, c, row); },
+            {false, "CITY", "QueueBuildID"}))
         lstQueue_->setCurrentRow(std::min(row, lstQueue_->count() - 1));
 }
 
 void SaveCitiesPage::moveQueueEntry(int by) {
     const int c = selectedCity(), row = lstQueue_->currentRow();
     if (c < 0 || row < 0 || row + by < 0 || row + by >= lstQueue_->count()) return;
-    if (run([&](edit::SaveDocument& d) { moveInQueue(d, c, row, row + by); }, {false, "CITY", "QueueBuildID"}))
+    if (run([&](edit::SaveDocument& d) { moveInQueue(d, c, row, row + by); },
+            {false, "CITY", "QueueBuildID"}))
         lstQueue_->setCurrentRow(row + by);
 }
 

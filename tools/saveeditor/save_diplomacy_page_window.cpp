@@ -89,7 +89,8 @@ SaveDiplomacyPage::SaveDiplomacyPage(SaveEditorWindow& window, QWidget* parent) 
     lblDealEndDate_->setObjectName("lblDealEndDate");
     lstDealParty_ = new QComboBox(edit);
     lstDealParty_->setObjectName("lstDealParty");
-    connect(lstDealParty_, &QComboBox::activated, this, [this] { moveDealTo(comboChoice(lstDealParty_).value_or(-1)); });
+    connect(lstDealParty_, &QComboBox::activated, this,
+            [this] { moveDealTo(comboChoice(lstDealParty_).value_or(-1)); });
     int column = 0;
     for (auto [text, box] : {std::pair<const char*, QWidget*>{"T&ype:", lstDealKind_},
                              std::pair<const char*, QWidget*>{"Data &1:", txtDealData1_},
@@ -246,7 +247,8 @@ void SaveDiplomacyPage::showDeal() {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     const int e = picDiplomacyDeal_->currentRow();
     const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;
-    const bool has = pa && b >= 0 && b < SAVE_Player::kSlots && e >= 0 && e < pa->Deals[size_t(b)].NumberOfEntries();
+    const bool has =
+        pa && b >= 0 && b < SAVE_Player::kSlots && e >= 0 && e < pa->Deals[size_t(b)].NumberOfEntries();
     setFilling(true);
     lblDealEndDate_->clear();
     lstDealParty_->clear();
@@ -298,7 +300,8 @@ void SaveDiplomacyPage::commitDeal() {
 void SaveDiplomacyPage::commitDealEnd(int turn) {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     const int e = picDiplomacyDeal_->currentRow();
-    const SAVE_Player* pa = window_.saveDocument() && a >= 0 ? window_.saveDocument()->model().Player(a) : nullptr;
+    const SAVE_Player* pa =
+        window_.saveDocument() && a >= 0 ? window_.saveDocument()->model().Player(a) : nullptr;
     if (!pa || b < 0 || e < 0 || e >= pa->Deals[size_t(b)].NumberOfEntries()) return;
     for (int i = e; i >= 0; --i)
         if (pa->Deals[size_t(b)].Entry(i).EntryType == SAVE_Player_Diplomacy::kHead) {
@@ -313,7 +316,8 @@ void SaveDiplomacyPage::moveDealTo(int other) {
     const int e = picDiplomacyDeal_->currentRow();
     if (filling() || a < 0 || b < 0 || e < 0 || other < 0 || other == b) return;
     int32_t head = -1;
-    if (!run([&](edit::SaveDocument& d) { head = saveeditor::moveDeal(d, a, b, e, a, other); }, {false, "DEAL", {}}))
+    if (!run([&](edit::SaveDocument& d) { head = saveeditor::moveDeal(d, a, b, e, a, other); },
+             {false, "DEAL", {}}))
         return;
     // The page follows the deal to the list it is in now.
     setCurrentData(lstDiploB_, other);

@@ -47,7 +47,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
               i.captionSection = "SGEOVERRIDE";
               i.category = LogCategory::Sge;
               // Texts the window writes itself.
-              i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn",
+              i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus",  "lblEndTurn",
                                     "lblYearNow", "lblFounded",      "lblDealEndDate"};
               // Its text comes from the window's own strings (after the list of menus was set).
               i.excludedControls << "mnuRecalculateSight";

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <tuple>
 
-#include "tests/tools/saveeditor/save_fixture.h"
 #include "ops/saveedit/save_edits.h"
 #include "scenario/prto.h"
+#include "tests/tools/saveeditor/save_fixture.h"
 
 namespace vorn::saveeditor::test {
 namespace {
@@ -473,10 +473,12 @@ TEST_F(RealSave, AQueueHoldsNineEntriesAndMovesThemInEitherDirection) {
     EXPECT_EQ(addToQueue(*doc, 0, choices[9], 0), 0);
     EXPECT_EQ(cityQueue(doc->model(), 0).front(), choices[9]);
     EXPECT_EQ(cityQueue(doc->model(), 0)[1], choices[0]);
-    EXPECT_EQ(doc->undoStack().undoText(), "Queue " + doc->model().effectiveSection(
-                                                           choices[9].type == kBuildUnit ? SectionId::PRTO : SectionId::BLDG)
-                                                           ->recordName(choices[9].id) +
-                                               " in London");
+    EXPECT_EQ(doc->undoStack().undoText(),
+              "Queue " +
+                  doc->model()
+                      .effectiveSection(choices[9].type == kBuildUnit ? SectionId::PRTO : SectionId::BLDG)
+                      ->recordName(choices[9].id) +
+                  " in London");
     while (doc->undoStack().canUndo()) doc->undo();
     EXPECT_TRUE(doc->bytes() == original);
 }
@@ -503,7 +505,8 @@ TEST_F(RealSave, TheQueueOffersWhatTheCityLacksAndWhatItsCivilizationMayBuild) {
             }
         }
         int32_t lacking = 0;
-        for (int32_t b = 0; b < save.effectiveCount(SectionId::BLDG); ++b) lacking += !city.BuildingBuilt.Bit(b);
+        for (int32_t b = 0; b < save.effectiveCount(SectionId::BLDG); ++b)
+            lacking += !city.BuildingBuilt.Bit(b);
         EXPECT_EQ(buildings, lacking);
         EXPECT_GT(prototypes, 0);
         EXPECT_LT(prototypes, units->Count());
@@ -640,14 +643,27 @@ TEST_F(RealSave, NamedEditsRefuseWhatTheSaveDoesNotHaveAndChangeNothing) {
         {"negative victory point limit", [](auto& d) { setVictoryPointLimit(d, -1); }, "cannot be -1"},
         {"rule bit 32", [](auto& d) { setRule(d, 32, true); }, "bits 0 to 31"},
         {"start year of a Conquests save", [](auto& d) { setStartYear(d, 100); }, "base game"},
-        {"queued building the city has", [&](auto& d) { addToQueue(d, city, {kBuildBuilding, building}); },
+        {"queued building the city has",
+         [&](auto& d) {
+             addToQueue(d, city, {kBuildBuilding, building});
+         },
          "cannot build building"},
         {"queued unit past the rules",
-         [&](auto& d) { addToQueue(d, city, {kBuildUnit, save.effectiveCount(SectionId::PRTO)}); },
+         [&](auto& d) {
+             addToQueue(d, city, {kBuildUnit, save.effectiveCount(SectionId::PRTO)});
+         },
          "cannot build unit"},
-        {"queued kind 0", [&](auto& d) { addToQueue(d, city, {0, 0}); }, "not type 0"},
+        {"queued kind 0",
+         [&](auto& d) {
+             addToQueue(d, city, {0, 0});
+         },
+         "not type 0"},
         {"removed from an empty queue", [&](auto& d) { removeFromQueue(d, city, 0); }, "has no entry 0"},
-        {"deal of no entry", [&](auto& d) { setDeal(d, slot, kEmptySlot, 2, {0, 0, 0}); }, "has no entry 2"},
+        {"deal of no entry",
+         [&](auto& d) {
+             setDeal(d, slot, kEmptySlot, 2, {0, 0, 0});
+         },
+         "has no entry 2"},
         {"deal ending before turn 0", [&](auto& d) { setDealEnd(d, slot, kEmptySlot, 1, -1); }, "turn -1"},
         {"deal moved where it is", [&](auto& d) { moveDeal(d, slot, kEmptySlot, 0, slot, kEmptySlot); },
          "already"},

@@ -1042,7 +1042,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          [&] {
              // The head of the deal ends then; the field shows the date of that turn.
              return save.Player(3)->Deals[1].Entry(0).Data2 == 300 &&
-                    child<QLabel>(win, "lblDealEndDate")->text().toStdString() == sge::turnDateText(save, 300);
+                    child<QLabel>(win, "lblDealEndDate")->text().toStdString() ==
+                        sge::turnDateText(save, 300);
          },
          true, [&] { return "Set end of deal of " + playerName(3) + " towards " + playerName(1); }},
         {"deal moved to another player", SaveEditorWindow::DiplomacyPage,
@@ -1057,7 +1058,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
              const int to = child<QComboBox>(win, "lstDiploB")->currentData().toInt();
              const auto& now = save.Player(3)->Deals[size_t(to)].Entries;
              return to != 1 && to == child<QComboBox>(win, "lstDealParty")->currentData().toInt() &&
-                    save.Player(3)->Deals[1].Entries.size() < dealsBefore.size() && now.back().EntryType == 7 &&
+                    save.Player(3)->Deals[1].Entries.size() < dealsBefore.size() &&
+                    now.back().EntryType == 7 &&
                     child<QListWidget>(win, "picDiplomacyDeal")->count() == int(now.size());
          }},
         {"unit flag", SaveEditorWindow::UnitsPage,
@@ -1073,7 +1075,8 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          true,
          [&] {
              return QString(save.Unit(0).Flags1 & 8 ? "Set" : "Clear") + " bit 3 of Flags1 of " +
-                    QString::fromStdString(save.effectiveSection(SectionId::PRTO)->recordName(save.Unit(0).PrototypeID));
+                    QString::fromStdString(
+                        save.effectiveSection(SectionId::PRTO)->recordName(save.Unit(0).PrototypeID));
          }},
         {"game year", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtYear"), "-2500"); },
          [&] { return save.Game().GameYear == -2500; }, true, [] { return QString("Set game year"); }},
@@ -1338,7 +1341,8 @@ TEST_F(SaveEditorWindowTest, TheBuildQueueTakesWhatTheCityCanBuildByNameEachChan
     // The last choice is a unit, the first a building; each named as the rules name it.
     ASSERT_EQ(offered.back().type, 2);
     ASSERT_EQ(offered.front().type, 1);
-    const QString unit = QString::fromStdString(save.effectiveSection(SectionId::PRTO)->recordName(offered.back().id));
+    const QString unit =
+        QString::fromStdString(save.effectiveSection(SectionId::PRTO)->recordName(offered.back().id));
     const QString building =
         QString::fromStdString(save.effectiveSection(SectionId::BLDG)->recordName(offered.front().id));
     EXPECT_EQ(choices->itemText(choices->count() - 1), unit);
@@ -1365,7 +1369,8 @@ TEST_F(SaveEditorWindowTest, TheBuildQueueTakesWhatTheCityCanBuildByNameEachChan
     choices->setCurrentIndex(0);
     click("cmdQueueAdd");
     shows({unit, building}, {{offered.back().id, 2}, {offered.front().id, 1}});
-    EXPECT_EQ(w->undoAction()->text(), "&Undo Queue " + building + " in " + QString::fromStdString(save.City(0).Name()));
+    EXPECT_EQ(w->undoAction()->text(),
+              "&Undo Queue " + building + " in " + QString::fromStdString(save.City(0).Name()));
     EXPECT_EQ(queue->currentRow(), 1);
     click("cmdQueueUp");
     shows({building, unit}, {{offered.front().id, 1}, {offered.back().id, 2}});
