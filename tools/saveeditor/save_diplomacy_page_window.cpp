@@ -293,7 +293,15 @@ void SaveDiplomacyPage::commitDeal() {
     const SAVE_Player_Diplomacy_Entry value{lstDealKind_->currentData().toInt(), txtDealData1_->value(),
                                             txtDealData2_->value()};
     const SAVE_Player* pa = doc->model().Player(a);
-    if (!pa || e >= pa->Deals[size_t(b)].NumberOfEntries() || pa->Deals[size_t(b)].Entry(e) == value) return;
+    if (!pa || e >= pa->Deals[size_t(b)].NumberOfEntries()) return;
+    const SAVE_Player_Diplomacy_Entry& now = pa->Deals[size_t(b)].Entry(e);
+    // A head's Data1 is the count of its group, which the list keeps whatever is typed.
+    const bool headCount = now.EntryType == SAVE_Player_Diplomacy::kHead && value.EntryType == now.EntryType;
+    if (now == value) return;
+    if (headCount && now.Data2 == value.Data2) {
+        showDeal();  // the count as the list keeps it
+        return;
+    }
     run([&](edit::SaveDocument& d) { setDeal(d, a, b, e, value); }, {false, "DEAL", {}});
 }
 
