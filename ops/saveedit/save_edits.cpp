@@ -6,6 +6,7 @@
 
 #include "ops/saveedit/snapshot_edit.h"
 #include "savegame/save_links.h"
+#include "scenario/prto.h"
 
 namespace vorn::saveeditor {
 
@@ -276,6 +277,202 @@ void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t 
         l.Remove(entry);
         l.countGroups();
     });
+}
+
+namespace {
+
+const SAVE_Player_Diplomacy& dealEntry(SaveFile& save, int32_t player, int32_t other, int32_t entry) {
+    const SAVE_Player_Diplomacy& list = dealList(save, player, other);
+    if (entry < 0 || entry >= list.NumberOfEntries())
+        throw edit::EditRefused("the deal list of player " + std::to_string(player) + " towards " +
+                                std::to_string(other) + " has no entry " + std::to_string(entry) +
+                                " (it has " + std::to_string(list.NumberOfEntries()) + ")");
+    return list;
+}
+
+// The head of the deal `entry` belongs to; -1 for entries before the first head.
+int32_t headOf(const SAVE_Player_Diplomacy& list, int32_t entry) {
+    for (int32_t i = entry; i >= 0; --i)
+        if (list.Entry(i).EntryType == SAVE_Player_Diplomacy::kHead) return i;
+    return -1;
+}
+
+std::string dealText(const SaveFile& save, const char* what, int32_t player, int32_t other) {
+    return std::string(what) + " of " + playerName(save, player) + " towards " + playerName(save, other);
+}
+
+}  // namespace
+
+void setDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry,
+             const SAVE_Player_Diplomacy_Entry& value) {
+    dealEntry(doc.model(), player, other, entry);
+    applyEdit(doc, dealText(doc.model(), "Set deal", player, other), 0, [=](SaveFile& s) {
+        SAVE_Player_Diplomacy& l = s.Player(player)->Deals[size_t(other)];
+        l.Entry(entry) = value;
+        l.countGroups();
+    });
+}
+
+void setDealEnd(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry, int32_t turn) {
+    const int32_t head = headOf(dealEntry(doc.model(), player, other, entry), entry);
+    if (head < 0)
+        throw edit::EditRefused("entry " + std::to_string(entry) + " of the deal list of player " +
+                                std::to_string(player) + " towards " + std::to_string(other) +
+                                " belongs to no deal");
+    if (turn < 0) throw edit::EditRefused("a deal cannot end on turn " + std::to_string(turn));
+    applyEdit(doc, dealText(doc.model(), "Set end of deal", player, other), 0,
+              [=](SaveFile& s) { s.Player(player)->Deals[size_t(other)].Entry(head).Data2 = turn; });
+}
+
+int32_t moveDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry, int32_t toPlayer,
+                 int32_t toOther) {
+    SaveFile& save = doc.model();
+    const SAVE_Player_Diplomacy& from = dealEntry(save, player, other, entry);
+    const int32_t head = headOf(from, entry);
+    if (head < 0)
+        throw edit::EditRefused("entry " + std::to_string(entry) + " of the deal list of player " +
+                                std::to_string(player) + " towards " + std::to_string(other) +
+                                " belongs to no deal");
+    dealList(save, toPlayer, toOther);
+    if (toPlayer == toOther)
+        throw edit::EditRefused("player " + std::to_string(toPlayer) + " keeps no deals with itself");
+    if (toPlayer == player && toOther == other)
+        throw edit::EditRefused("the deal is in the list of player " + std::to_string(player) + " towards " +
+                                std::to_string(other) + " already");
+    int32_t end = head + 1;
+    while (end < from.NumberOfEntries() && from.Entry(end).EntryType != SAVE_Player_Diplomacy::kHead) ++end;
+    const int32_t at = save.Player(toPlayer)->Deals[size_t(toOther)].NumberOfEntries();
+    applyEdit(doc,
+              "Move deal of " + playerName(save, player) + " towards " + playerName(save, other) + " to " +
+                  playerName(save, toPlayer) + " towards " + playerName(save, toOther),
+              0, [=](SaveFile& s) {
+                  auto& source = s.Player(player)->Deals[size_t(other)].Entries;
+                  const std::vector<SAVE_Player_Diplomacy_Entry> group(source.begin() + head,
+                                                                       source.begin() + end);
+                  source.erase(source.begin() + head, source.begin() + end);
+                  SAVE_Player_Diplomacy& target = s.Player(toPlayer)->Deals[size_t(toOther)];
+                  target.Entries.insert(target.Entries.end(), group.begin(), group.end());
+                  s.Player(player)->Deals[size_t(other)].countGroups();
+                  target.countGroups();
+              });
+    return at;
+}
+
+std::vector<QueueEntry> cityQueue(const SaveFile& save, int32_t city) {
+    const auto& cities = save.Rest().Cities;
+    if (city < 0 || size_t(city) >= cities.size()) return {};
+    const SAVE_City_CITY5& p = cities[size_t(city)].Part5;
+    std::vector<QueueEntry> queue;
+    for (int32_t q = 0; q < std::min(p.QueueSlotsUsed, kQueueSlots); ++q)
+        queue.push_back({p.QueueBuildType[size_t(q)], p.QueueBuildID[size_t(q)]});
+    return queue;
+}
+
+std::vector<QueueEntry> queueChoices(const SaveFile& save, int32_t city) {
+    const auto& cities = save.Rest().Cities;
+    if (!save.Tail().restRead() || city < 0 || size_t(city) >= cities.size()) return {};
+    const SAVE_City& c = cities[size_t(city)];
+    std::vector<QueueEntry> choices;
+    for (int32_t b = 0; b < save.effectiveCount(SectionId::BLDG); ++b)
+        if (!c.BuildingBuilt.Bit(b)) choices.push_back({kBuildBuilding, b});
+    const SAVE_Player* owner = c.Owner() < SAVE_Player::kSlots ? save.Player(c.Owner()) : nullptr;
+    const auto* units = save.effective<BIC_Prototype>(SectionId::PRTO);
+    if (owner && units && owner->RaceID >= 0 && owner->RaceID < 32)
+        for (int32_t u = 0; u < units->Count(); ++u) {
+            const BIC_PrototypeStructure& p = units->Item(u);
+            // The extra records of a unit with several AI strategies are not units of their own.
+            if (p.SameAs < 0 && (uint32_t(p.Availability) >> owner->RaceID & 1u))
+                choices.push_back({kBuildUnit, u});
+        }
+    return choices;
+}
+
+namespace {
+
+std::string queueName(const SaveFile& save, const QueueEntry& e) {
+    return ruleName(save, e.type == kBuildUnit ? SectionId::PRTO : SectionId::BLDG, e.id);
+}
+
+// The queue of a city replaced by `queue`, the slots after it emptied as the game leaves them.
+void setQueue(edit::SaveDocument& doc, std::string text, int32_t city, const std::vector<QueueEntry>& queue) {
+    SaveFile* save = &doc.model();
+    const SAVE_City_CITY5 old = save->City(city).Part5;
+    SAVE_City_CITY5 now = old;
+    now.QueueSlotsUsed = int32_t(queue.size());
+    for (size_t q = 0; q < size_t(kQueueSlots); ++q) {
+        now.QueueBuildID[q] = q < queue.size() ? queue[q].id : -1;
+        now.QueueBuildType[q] = q < queue.size() ? queue[q].type : 0;
+    }
+    // The part is looked up again each time: a later edit's undo may have replaced the list.
+    doc.apply(edit::makeCommand(
+        std::move(text), [save, city, now] { save->City(city).Part5 = now; },
+        [save, city, old] { save->City(city).Part5 = old; }));
+}
+
+std::vector<QueueEntry> queueOf(SaveFile& save, int32_t city, int32_t entry) {
+    cityAt(save, city);
+    std::vector<QueueEntry> queue = cityQueue(save, city);
+    if (entry < 0 || size_t(entry) >= queue.size())
+        throw edit::EditRefused("the queue of " + cityName(save, city) + " has no entry " +
+                                std::to_string(entry) + " (it has " + std::to_string(queue.size()) + ")");
+    return queue;
+}
+
+}  // namespace
+
+int32_t addToQueue(edit::SaveDocument& doc, int32_t city, QueueEntry entry, int32_t at) {
+    SaveFile& save = doc.model();
+    cityAt(save, city);
+    std::vector<QueueEntry> queue = cityQueue(save, city);
+    if (queue.size() >= size_t(kQueueSlots))
+        throw edit::EditRefused("the queue of " + cityName(save, city) + " is full (" +
+                                std::to_string(kQueueSlots) + " entries)");
+    if (entry.type != kBuildBuilding && entry.type != kBuildUnit)
+        throw edit::EditRefused("a queue holds buildings (type 1) and units (type 2), not type " +
+                                std::to_string(entry.type));
+    const std::vector<QueueEntry> choices = queueChoices(save, city);
+    if (std::find(choices.begin(), choices.end(), entry) == choices.end())
+        throw edit::EditRefused(cityName(save, city) + " cannot build " +
+                                (entry.type == kBuildUnit ? "unit " : "building ") +
+                                std::to_string(entry.id) + " of the rules");
+    if (at < 0 || size_t(at) > queue.size()) at = int32_t(queue.size());
+    queue.insert(queue.begin() + at, entry);
+    setQueue(doc, "Queue " + queueName(save, entry) + " in " + cityName(save, city), city, queue);
+    return at;
+}
+
+void removeFromQueue(edit::SaveDocument& doc, int32_t city, int32_t entry) {
+    SaveFile& save = doc.model();
+    std::vector<QueueEntry> queue = queueOf(save, city, entry);
+    const std::string text =
+        "Take " + queueName(save, queue[size_t(entry)]) + " off the queue of " + cityName(save, city);
+    queue.erase(queue.begin() + entry);
+    setQueue(doc, text, city, queue);
+}
+
+void moveInQueue(edit::SaveDocument& doc, int32_t city, int32_t entry, int32_t to) {
+    SaveFile& save = doc.model();
+    std::vector<QueueEntry> queue = queueOf(save, city, entry);
+    if (to < 0 || size_t(to) >= queue.size())
+        throw edit::EditRefused("the queue of " + cityName(save, city) + " has no place " +
+                                std::to_string(to) + " (it has " + std::to_string(queue.size()) +
+                                " entries)");
+    const QueueEntry moved = queue[size_t(entry)];
+    queue.erase(queue.begin() + entry);
+    queue.insert(queue.begin() + to, moved);
+    setQueue(doc, "Move " + queueName(save, moved) + " in the queue of " + cityName(save, city), city, queue);
+}
+
+void setUnitFlag(edit::SaveDocument& doc, int32_t unit, int32_t bit, bool on) {
+    requireUnit(doc.model(), unit);
+    if (bit < 0 || bit > 31) throw edit::EditRefused("Flags1 has bits 0 to 31, not " + std::to_string(bit));
+    const uint32_t flags = uint32_t(doc.model().Unit(unit).Flags1), b = 1u << uint32_t(bit);
+    setLong(
+        doc,
+        (on ? "Set bit " : "Clear bit ") + std::to_string(bit) + " of Flags1 of " +
+            unitName(doc.model(), unit),
+        [unit](SaveFile& s) -> int32_t& { return s.Unit(unit).Flags1; },
+        int32_t(on ? flags | b : flags & ~b));
 }
 
 void setBuildingYear(edit::SaveDocument& doc, int32_t city, int32_t building, int32_t year) {

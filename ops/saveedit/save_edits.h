@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "edit/command.h"
 #include "edit/save_document.h"
@@ -55,6 +56,42 @@ void setEndYear(edit::SaveDocument& doc, int32_t year);  // base-game saves only
 int32_t addDeal(edit::SaveDocument& doc, int32_t player, int32_t other,
                 const SAVE_Player_Diplomacy_Entry& entry);
 void removeDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry);
+
+// A deal entry set to `value`; every head's Data1 counts its group afterwards, so a head keeps the
+// count of its entries whatever was given for it.
+void setDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry,
+             const SAVE_Player_Diplomacy_Entry& value);
+// The turn the deal of `entry` ends (its head's Data2, the head found above a later entry); 0 is a
+// deal without end. Refused below 0 and for an entry before the list's first head.
+void setDealEnd(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry, int32_t turn);
+// The deal of `entry` (its head and the entries of its group) moved from `player`'s list towards
+// `other` to the end of `toPlayer`'s list towards `toOther` (a used slot and another slot). Returns
+// the index of its head there.
+int32_t moveDeal(edit::SaveDocument& doc, int32_t player, int32_t other, int32_t entry, int32_t toPlayer,
+                 int32_t toOther);
+
+// A city's build queue: the first QueueSlotsUsed of the nine slots, each a building or a unit of
+// the rules (type kBuildBuilding or kBuildUnit, as ConstructType). The game leaves the slots after
+// them empty: ID -1, type 0.
+struct QueueEntry {
+    int32_t type = 0;
+    int32_t id = -1;
+    bool operator==(const QueueEntry&) const = default;
+};
+inline constexpr int32_t kQueueSlots = 9;
+std::vector<QueueEntry> cityQueue(const SaveFile& save, int32_t city);
+// What a city can put in its queue under the save's effective rules: the buildings it does not have
+// yet, then the units its owner's civilization may build (their primary records), in rule order.
+std::vector<QueueEntry> queueChoices(const SaveFile& save, int32_t city);
+// `entry` inserted at `at` (-1: at the end); returns its index. Refused when the queue is full and
+// for what queueChoices does not offer.
+int32_t addToQueue(edit::SaveDocument& doc, int32_t city, QueueEntry entry, int32_t at = -1);
+void removeFromQueue(edit::SaveDocument& doc, int32_t city, int32_t entry);
+// The entry at `entry` moved to index `to`, the others keeping their order.
+void moveInQueue(edit::SaveDocument& doc, int32_t city, int32_t entry, int32_t to);
+
+// Bit `bit` (0 to 31) of a unit's Flags1.
+void setUnitFlag(edit::SaveDocument& doc, int32_t unit, int32_t bit, bool on);
 
 // A building of a city (its number in the rules): the year the city built it and the culture it has
 // gathered there (not below 0). Refused for a building the city does not have.

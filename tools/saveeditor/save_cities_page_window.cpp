@@ -106,6 +106,22 @@ SaveCitiesPage::SaveCitiesPage(SaveEditorWindow& window, QWidget* parent) : Save
     queueLabel->setBuddy(lstQueue_);
     prod->addWidget(queueLabel);
     prod->addWidget(lstQueue_);
+    // What the city can build, by name; added after the chosen entry, else at the end.
+    lstQueueAdd_ = new QComboBox(production);
+    lstQueueAdd_->setObjectName("lstQueueAdd");
+    prod->addWidget(lstQueueAdd_);
+    auto* queueButtons = new QHBoxLayout;
+    const auto queueButton = [&](const char* name, const char* text, void (SaveCitiesPage::*act)()) {
+        auto* b = new QPushButton(text, production);
+        b->setObjectName(name);
+        queueButtons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, act] { (this->*act)(); });
+    };
+    queueButton("cmdQueueAdd", "Add to the queue", &SaveCitiesPage::addToQueue);
+    queueButton("cmdQueueRemove", "Remo&ve", &SaveCitiesPage::removeFromQueue);
+    queueButton("cmdQueueUp", "Up", &SaveCitiesPage::moveQueueUp);
+    queueButton("cmdQueueDown", "Down", &SaveCitiesPage::moveQueueDown);
+    prod->addLayout(queueButtons);
     middle->addWidget(production);
     middle->addStretch();
 
@@ -199,6 +215,57 @@ void SaveCitiesPage::killCitizen() {
         lstCitizen_->setCurrentRow(std::min(z, lstCitizen_->count() - 1));
 }
 
+namespace {
+
+// A queue entry in a list's data: the type above the number.
+int queueData(const QueueEntry& e) {
+    return e.type << 16 | (e.id & 0xFFFF);
+}
+
+QueueEntry queueEntryOf(int data) {
+    return {data >> 16, int32_t(int16_t(data & 0xFFFF))};
+}
+
+}  // namespace
+
+void SaveCitiesPage::addToQueue() {
+    const int c = selectedCity();
+    const QVariant chosen = lstQueueAdd_->currentData();
+    if (c < 0 || !chosen.isValid()) return;
+    const int row = lstQueue_->currentRow();
+    int32_t added = -1;
+    if (run(
+            [&](edit::SaveDocument& d) {
+                added = saveeditor::addToQueue(d, c, queueEntryOf(chosen.toInt()), row < 0 ? -1 : row + 1);
+            },
+            {false, "CITY", "QueueBuildID"}))
+        lstQueue_->setCurrentRow(added);
+}
+
+void SaveCitiesPage::removeFromQueue() {
+    const int c = selectedCity(), row = lstQueue_->currentRow();
+    if (c < 0 || row < 0) return;
+    if (run([&](edit::SaveDocument& d) { saveeditor::removeFromQueue(d, c, row); },
+            {false, "CITY", "QueueBuildID"}))
+        lstQueue_->setCurrentRow(std::min(row, lstQueue_->count() - 1));
+}
+
+void SaveCitiesPage::moveQueueEntry(int by) {
+    const int c = selectedCity(), row = lstQueue_->currentRow();
+    if (c < 0 || row < 0 || row + by < 0 || row + by >= lstQueue_->count()) return;
+    if (run([&](edit::SaveDocument& d) { moveInQueue(d, c, row, row + by); },
+            {false, "CITY", "QueueBuildID"}))
+        lstQueue_->setCurrentRow(row + by);
+}
+
+void SaveCitiesPage::moveQueueUp() {
+    moveQueueEntry(-1);
+}
+
+void SaveCitiesPage::moveQueueDown() {
+    moveQueueEntry(1);
+}
+
 void SaveCitiesPage::renameCity() {
     const int c = selectedCity();
     if (c < 0) return;
@@ -244,7 +311,9 @@ void SaveCitiesPage::showCity() {
     const bool has = doc && c >= 0;
     lstCITYBLDG_->clear();
     lblFounded_->clear();
+    const int queueRow = lstQueue_->currentRow(), choice = lstQueueAdd_->currentIndex();
     lstQueue_->clear();
+    lstQueueAdd_->clear();
     lstCitizen_->clear();
     txtCityName_->clear();
     if (has) {
@@ -271,12 +340,12 @@ void SaveCitiesPage::showCity() {
                 auto* item = new QListWidgetItem(buildings[b], lstCITYBLDG_);
                 item->setData(Qt::UserRole, b);
             }
-        for (int q = 0; q < city.QueuesUsed() && q < int(city.Part5.QueueBuildID.size()); ++q) {
-            const int id = city.Part5.QueueBuildID[size_t(q)];
-            const bool queuedUnit = city.Part5.QueueBuildType[size_t(q)] == kBuildUnit;
-            const QStringList& names = queuedUnit ? units : buildings;
-            lstQueue_->addItem(id >= 0 && id < names.size() ? names[id] : QString::number(id));
-        }
+        const auto queueName = [&](const QueueEntry& e) {
+            const QStringList& names = e.type == kBuildUnit ? units : buildings;
+            return e.id >= 0 && e.id < names.size() ? names[e.id] : QString::number(e.id);
+        };
+        for (const QueueEntry& e : cityQueue(save, c)) lstQueue_->addItem(queueName(e));
+        for (const QueueEntry& e : queueChoices(save, c)) lstQueueAdd_->addItem(queueName(e), queueData(e));
         const QStringList races = ruleNames(SectionId::RACE);
         for (int z = 0; z < city.Citizens.Count(); ++z) {
             const auto& ctzn = city.Citizens.Citizens[size_t(z)];
@@ -289,8 +358,14 @@ void SaveCitiesPage::showCity() {
                                      .replace("%3", QString::number(ctzn.BirthDate)));
         }
     }
+    // The same city again after an edit: its entry and choice stay chosen.
+    if (has && c == queueCity_) {
+        lstQueue_->setCurrentRow(std::min(queueRow, lstQueue_->count() - 1));
+        lstQueueAdd_->setCurrentIndex(std::min(choice, lstQueueAdd_->count() - 1));
+    }
+    queueCity_ = has ? c : -1;
     enableOrBlank(has, {txtCityName_, lstCityOwner_, txtCITYX_, txtCITYY_, txtFounded_, txtFood_, txtShields_,
-                        txtPollution_, lstBLDG_});
+                        txtPollution_, lstBLDG_, lstQueueAdd_});
     setFilling(false);
     showCityBuilding();
 }

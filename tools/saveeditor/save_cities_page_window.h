@@ -31,9 +31,16 @@ public:
     void addCitizen();
     void killCitizen();
     void renameCity();
+    // The build queue: the entry chosen in the add list goes after the chosen entry (at the end
+    // when none is chosen); the chosen entry is taken off or moved by one.
+    void addToQueue();
+    void removeFromQueue();
+    void moveQueueUp();
+    void moveQueueDown();
 
 private:
     void showCityBuilding();
+    void moveQueueEntry(int by);
 
     QListWidget* lstCITY_ = nullptr;
     FieldSpin *txtCITYX_ = nullptr, *txtCITYY_ = nullptr, *txtFounded_ = nullptr, *txtFood_ = nullptr,
@@ -46,6 +53,8 @@ private:
     QRadioButton *optBuildBuilding_ = nullptr, *optBuildUnit_ = nullptr;
     QComboBox* lstBLDG_ = nullptr;
     QListWidget* lstQueue_ = nullptr;
+    QComboBox* lstQueueAdd_ = nullptr;
+    int queueCity_ = -1;  // the city the queue shows
     QListWidget* lstCitizen_ = nullptr;
 };
 

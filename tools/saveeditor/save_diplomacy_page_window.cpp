@@ -71,20 +71,44 @@ SaveDiplomacyPage::SaveDiplomacyPage(SaveEditorWindow& window, QWidget* parent) 
     connect(picDiplomacyDeal_, &QListWidget::currentRowChanged, this, [this] {
         if (!filling()) showDeal();
     });
+    // The chosen entry's kind, values and end, and the player the deal is kept towards; with no entry
+    // chosen they are what "Add deal entry" adds.
     auto* edit = new QWidget(deals);
     edit->setObjectName("picDiploEdit");
-    auto* ef = new QHBoxLayout(edit);
+    auto* ef = new QGridLayout(edit);
     ef->setContentsMargins(0, 0, 0, 0);
-    txtDealType_ = spin(edit, "txtDealType", kMinLong, kMaxLong, [](int) {});
-    txtDealData1_ = spin(edit, "txtDealData1", kMinLong, kMaxLong, [](int) {});
-    txtDealData2_ = spin(edit, "txtDealEnd", kMinLong, kMaxLong, [](int) {});
-    for (auto [text, box] : {std::pair{"T&ype:", txtDealType_}, std::pair{"Data &1:", txtDealData1_},
-                             std::pair{"Data &2:", txtDealData2_}}) {
+    lstDealKind_ = new QComboBox(edit);
+    lstDealKind_->setObjectName("lstDealKind");
+    for (int32_t k = diplomacy::kFirstDealItemKind; k <= diplomacy::kLastDealItemKind; ++k)
+        lstDealKind_->addItem(dealKindName(k), k);
+    connect(lstDealKind_, &QComboBox::activated, this, [this] { commitDeal(); });
+    txtDealData1_ = spin(edit, "txtDealData1", kMinLong, kMaxLong, [this](int) { commitDeal(); });
+    txtDealData2_ = spin(edit, "txtDealData2", kMinLong, kMaxLong, [this](int) { commitDeal(); });
+    txtDealEnd_ = spin(edit, "txtDealEnd", 0, kMaxLong, [this](int turn) { commitDealEnd(turn); });
+    lblDealEndDate_ = new QLabel(edit);
+    lblDealEndDate_->setObjectName("lblDealEndDate");
+    lstDealParty_ = new QComboBox(edit);
+    lstDealParty_->setObjectName("lstDealParty");
+    connect(lstDealParty_, &QComboBox::activated, this,
+            [this] { moveDealTo(comboChoice(lstDealParty_).value_or(-1)); });
+    int column = 0;
+    for (auto [text, box] : {std::pair<const char*, QWidget*>{"T&ype:", lstDealKind_},
+                             std::pair<const char*, QWidget*>{"Data &1:", txtDealData1_},
+                             std::pair<const char*, QWidget*>{"Data &2:", txtDealData2_}}) {
         auto* l = new QLabel(text, edit);
         l->setBuddy(box);
-        ef->addWidget(l);
-        ef->addWidget(box, 1);
+        ef->addWidget(l, 0, column++);
+        ef->addWidget(box, 0, column++);
     }
+    auto* endLabel = new QLabel("Deal e&xpires on turn:", edit);
+    endLabel->setBuddy(txtDealEnd_);
+    ef->addWidget(endLabel, 1, 0, 1, 2);
+    ef->addWidget(txtDealEnd_, 1, 2);
+    ef->addWidget(lblDealEndDate_, 1, 3, 1, 3);
+    auto* partyLabel = new QLabel("Mo&ve the deal towards:", edit);
+    partyLabel->setBuddy(lstDealParty_);
+    ef->addWidget(partyLabel, 2, 0, 1, 2);
+    ef->addWidget(lstDealParty_, 2, 2, 1, 4);
     dl->addWidget(edit);
     auto* db = new QHBoxLayout;
     auto* addD = new QPushButton("Add deal entry", deals);
@@ -137,7 +161,7 @@ void SaveDiplomacyPage::clearSelection() {
 void SaveDiplomacyPage::addDeal() {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     if (a < 0 || b < 0) return;
-    const SAVE_Player_Diplomacy_Entry entry{txtDealType_->value(), txtDealData1_->value(),
+    const SAVE_Player_Diplomacy_Entry entry{lstDealKind_->currentData().toInt(), txtDealData1_->value(),
                                             txtDealData2_->value()};
     int32_t added = -1;
     if (run([&](edit::SaveDocument& d) { added = saveeditor::addDeal(d, a, b, entry); }, {false, "DEAL", {}}))
@@ -169,6 +193,10 @@ void SaveDiplomacyPage::showDiplomacy() {
     const bool has = pa && b >= 0 && b < SAVE_Player::kSlots;
     enableOrBlank(has,
                   {chkContact_, chkEmbassy_, chkSpy_, chkWar_, txtRefuseContact_, txtWW_, picDiplomacyDeal_});
+    // After an edit of the same pair's deals the entry stays chosen.
+    const int keep = a == dealsOfA_ && b == dealsOfB_ ? picDiplomacyDeal_->currentRow() : -1;
+    dealsOfA_ = a;
+    dealsOfB_ = b;
     picDiplomacyDeal_->clear();
     if (has) {
         chkContact_->setChecked(pa->Contact[size_t(b)] != 0);
@@ -192,6 +220,7 @@ void SaveDiplomacyPage::showDiplomacy() {
                         window_.sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
             picDiplomacyDeal_->addItem(line);
         }
+        if (keep < picDiplomacyDeal_->count()) picDiplomacyDeal_->setCurrentRow(keep);
     }
     if (doc) {
         SaveFile* save = &doc->model();
@@ -218,11 +247,89 @@ void SaveDiplomacyPage::showDeal() {
     const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
     const int e = picDiplomacyDeal_->currentRow();
     const SAVE_Player* pa = doc && a >= 0 ? doc->model().Player(a) : nullptr;
+    const bool has =
+        pa && b >= 0 && b < SAVE_Player::kSlots && e >= 0 && e < pa->Deals[size_t(b)].NumberOfEntries();
+    setFilling(true);
+    lblDealEndDate_->clear();
+    lstDealParty_->clear();
+    int head = -1;
+    if (has) {
+        const auto& deals = pa->Deals[size_t(b)];
+        const auto& d = deals.Entry(e);
+        int at = lstDealKind_->findData(d.EntryType);
+        if (at < 0) {
+            // A kind with no name: listed under its number.
+            lstDealKind_->addItem(dealKindName(d.EntryType), d.EntryType);
+            at = lstDealKind_->count() - 1;
+        }
+        lstDealKind_->setCurrentIndex(at);
+        txtDealData1_->setValue(d.Data1);
+        txtDealData2_->setValue(d.Data2);
+        for (int i = e; i >= 0 && head < 0; --i)
+            if (deals.Entry(i).EntryType == SAVE_Player_Diplomacy::kHead) head = i;
+        if (head >= 0) {
+            const int32_t end = deals.Entry(head).Data2;
+            txtDealEnd_->setValue(end);
+            lblDealEndDate_->setText(end > 0 ? QString::fromStdString(sge::turnDateText(doc->model(), end))
+                                             : window_.sgeText(kNoneText, "(none)"));
+            for (int slot = 0; slot < SAVE_Player::kSlots; ++slot)
+                if (slot != a)
+                    lstDealParty_->addItem(
+                        QStringLiteral("%1: %2").arg(slot).arg(
+                            fromGameText(window_.codePage(), saveeditor::playerLabel(doc->model(), slot))),
+                        slot);
+            setCurrentData(lstDealParty_, b);
+        }
+    }
+    enableOrBlank(has && head >= 0, {txtDealEnd_, lstDealParty_});
+    setFilling(false);
+}
+
+void SaveDiplomacyPage::commitDeal() {
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    const int e = picDiplomacyDeal_->currentRow();
+    edit::SaveDocument* doc = window_.saveDocument();
+    if (filling() || !doc || a < 0 || b < 0 || e < 0) return;
+    const SAVE_Player_Diplomacy_Entry value{lstDealKind_->currentData().toInt(), txtDealData1_->value(),
+                                            txtDealData2_->value()};
+    const SAVE_Player* pa = doc->model().Player(a);
+    if (!pa || e >= pa->Deals[size_t(b)].NumberOfEntries()) return;
+    const SAVE_Player_Diplomacy_Entry& now = pa->Deals[size_t(b)].Entry(e);
+    // A head's Data1 is the count of its group, which the list keeps whatever is typed.
+    const bool headCount = now.EntryType == SAVE_Player_Diplomacy::kHead && value.EntryType == now.EntryType;
+    if (now == value) return;
+    if (headCount && now.Data2 == value.Data2) {
+        showDeal();  // the count as the list keeps it
+        return;
+    }
+    run([&](edit::SaveDocument& d) { setDeal(d, a, b, e, value); }, {false, "DEAL", {}});
+}
+
+void SaveDiplomacyPage::commitDealEnd(int turn) {
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    const int e = picDiplomacyDeal_->currentRow();
+    const SAVE_Player* pa =
+        window_.saveDocument() && a >= 0 ? window_.saveDocument()->model().Player(a) : nullptr;
     if (!pa || b < 0 || e < 0 || e >= pa->Deals[size_t(b)].NumberOfEntries()) return;
-    const auto& d = pa->Deals[size_t(b)].Entry(e);
-    txtDealType_->setValue(d.EntryType);
-    txtDealData1_->setValue(d.Data1);
-    txtDealData2_->setValue(d.Data2);
+    for (int i = e; i >= 0; --i)
+        if (pa->Deals[size_t(b)].Entry(i).EntryType == SAVE_Player_Diplomacy::kHead) {
+            if (pa->Deals[size_t(b)].Entry(i).Data2 == turn) return;
+            break;
+        }
+    run([&](edit::SaveDocument& d) { setDealEnd(d, a, b, e, turn); }, {false, "DEAL", {}});
+}
+
+void SaveDiplomacyPage::moveDealTo(int other) {
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    const int e = picDiplomacyDeal_->currentRow();
+    if (filling() || a < 0 || b < 0 || e < 0 || other < 0 || other == b) return;
+    int32_t head = -1;
+    if (!run([&](edit::SaveDocument& d) { head = saveeditor::moveDeal(d, a, b, e, a, other); },
+             {false, "DEAL", {}}))
+        return;
+    // The page follows the deal to the list it is in now.
+    setCurrentData(lstDiploB_, other);
+    picDiplomacyDeal_->setCurrentRow(head);
 }
 
 }  // namespace vorn::saveeditor

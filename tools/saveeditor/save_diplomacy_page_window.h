@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 
 namespace vorn::saveeditor {
@@ -27,6 +28,11 @@ public:
 private:
     void showDiplomacy();
     void showDeal();
+    // The chosen entry takes the kind and values of the fields; its deal the end turn; the deal
+    // moves to the list towards `other`.
+    void commitDeal();
+    void commitDealEnd(int turn);
+    void moveDealTo(int other);
     QString dealKindName(int32_t kind) const;
 
     QComboBox *lstDiploA_ = nullptr, *lstDiploB_ = nullptr;
@@ -34,7 +40,10 @@ private:
     FieldSpin *txtRefuseContact_ = nullptr, *txtWW_ = nullptr;
     RelationsChart* picDiplomacy_ = nullptr;
     QListWidget* picDiplomacyDeal_ = nullptr;
-    FieldSpin *txtDealType_ = nullptr, *txtDealData1_ = nullptr, *txtDealData2_ = nullptr;
+    QComboBox *lstDealKind_ = nullptr, *lstDealParty_ = nullptr;
+    FieldSpin *txtDealData1_ = nullptr, *txtDealData2_ = nullptr, *txtDealEnd_ = nullptr;
+    QLabel* lblDealEndDate_ = nullptr;
+    int dealsOfA_ = -1, dealsOfB_ = -1;  // the pair whose deals the list shows
 };
 
 }  // namespace vorn::saveeditor

@@ -86,10 +86,29 @@ SaveUnitsPage::SaveUnitsPage(SaveEditorWindow& window, QWidget* parent) : SavePa
     form->addRow("Damage:", txtDamage_);
     form->addRow("Moves u&sed:", txtMovements_);
     form->addRow("On this tile:", lstInCity_);
-    lblUnitFlags_ = new QLabel(unit);
-    lblUnitFlags_->setObjectName("lblUnitFlags");
-    lblUnitFlags_->setWordWrap(true);
-    form->addRow("Flags1:", lblUnitFlags_);
+    // The unit's Flags1, a box per bit; no bit is known by meaning, so each is named by number.
+    chkUnitSpecialFlag_ = new QListWidget(unit);
+    chkUnitSpecialFlag_->setObjectName("chkUnitSpecialFlag");
+    chkUnitSpecialFlag_->setFlow(QListView::LeftToRight);
+    chkUnitSpecialFlag_->setWrapping(true);
+    chkUnitSpecialFlag_->setResizeMode(QListView::Adjust);
+    chkUnitSpecialFlag_->setUniformItemSizes(true);
+    chkUnitSpecialFlag_->setMaximumHeight(90);
+    for (int bit = 0; bit < 32; ++bit) {
+        auto* item = new QListWidgetItem(QString::fromStdString(sge::unitFlagName(bit)), chkUnitSpecialFlag_);
+        item->setData(Qt::UserRole, bit);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    form->addRow("Flags1:", chkUnitSpecialFlag_);
+    connect(chkUnitSpecialFlag_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int u = selectedUnit();
+        if (filling() || u < 0 || !window_.saveDocument()) return;
+        const int bit = item->data(Qt::UserRole).toInt();
+        const bool on = item->checkState() == Qt::Checked;
+        if ((uint32_t(window_.saveDocument()->model().Unit(u).Flags1) >> bit & 1u) == uint32_t(on)) return;
+        run([&](edit::SaveDocument& d) { setUnitFlag(d, u, bit, on); }, {false, "UNIT", "Flags1"});
+    });
     right->addWidget(unit);
 
     // The unit type, in the save's own rules only.
@@ -509,9 +528,11 @@ void SaveUnitsPage::showUnit() {
     setFilling(true);
     const bool has = doc && u >= 0;
     enableOrBlank(has, {txtX_, txtY_, lstUnitOwner_, lstPRTO_, lstEXPR_, txtDamage_, txtMovements_,
-                        txtAttack_, txtDefense_, txtMoves_, txtBombard_});
+                        txtAttack_, txtDefense_, txtMoves_, txtBombard_, chkUnitSpecialFlag_});
     lstInCity_->clear();
-    lblUnitFlags_->clear();
+    const uint32_t flags = has ? uint32_t(doc->model().Unit(u).Flags1) : 0;
+    for (int bit = 0; bit < chkUnitSpecialFlag_->count(); ++bit)
+        chkUnitSpecialFlag_->item(bit)->setCheckState(flags >> bit & 1u ? Qt::Checked : Qt::Unchecked);
     if (has) {
         const SAVE_Unit& unit = doc->model().Unit(u);
         txtX_->setValue(unit.X);
@@ -521,10 +542,6 @@ void SaveUnitsPage::showUnit() {
         setCurrentData(lstEXPR_, unit.ExperienceID);
         txtDamage_->setValue(unit.Damage);
         txtMovements_->setValue(unit.movesused);
-        QStringList flags;
-        for (int bit = 0; bit < 32; ++bit)
-            if (uint32_t(unit.Flags1) >> bit & 1u) flags << QString::fromStdString(sge::unitFlagName(bit));
-        lblUnitFlags_->setText(flags.isEmpty() ? window_.sgeText(kNoneText, "(none)") : flags.join(", "));
         const auto& rest = doc->model().Rest();
         for (size_t c = 0; c < rest.Cities.size(); ++c)
             if (rest.Cities[c].X() == unit.X && rest.Cities[c].Y() == unit.Y)

@@ -56,7 +56,7 @@ private:
     FieldSpin *txtX_ = nullptr, *txtY_ = nullptr, *txtDamage_ = nullptr, *txtMovements_ = nullptr;
     QComboBox *lstPRTO_ = nullptr, *lstEXPR_ = nullptr, *lstUnitOwner_ = nullptr;
     QListWidget* lstInCity_ = nullptr;
-    QLabel* lblUnitFlags_ = nullptr;
+    QListWidget* chkUnitSpecialFlag_ = nullptr;
     FieldSpin *txtAttack_ = nullptr, *txtDefense_ = nullptr, *txtMoves_ = nullptr, *txtBombard_ = nullptr;
     struct FilterList {
         QCheckBox* multi = nullptr;

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <tuple>
 
-#include "tests/tools/saveeditor/save_fixture.h"
 #include "ops/saveedit/save_edits.h"
+#include "scenario/prto.h"
+#include "tests/tools/saveeditor/save_fixture.h"
 
 namespace vorn::saveeditor::test {
 namespace {
@@ -54,6 +55,26 @@ std::vector<SAVE_City> withBuildingValue(const SaveFile& save, int32_t SAVE_City
     cities[size_t(c)].BuildingInformation.Entries[size_t(b)].*value = to;
     return cities;
 }
+
+// The first building and the first unit city 0 can queue.
+std::pair<QueueEntry, QueueEntry> firstChoices(const SaveFile& save) {
+    QueueEntry building, unit;
+    for (const QueueEntry& e : queueChoices(save, 0)) {
+        if (e.type == kBuildBuilding && building.id < 0) building = e;
+        if (e.type == kBuildUnit && unit.id < 0) unit = e;
+    }
+    return {building, unit};
+}
+
+// The nine queue slots of a city as the save keeps them: (ID, type) pairs.
+std::vector<std::pair<int32_t, int32_t>> queueSlots(const SAVE_City& c) {
+    std::vector<std::pair<int32_t, int32_t>> slots;
+    for (size_t q = 0; q < 9; ++q) slots.emplace_back(c.Part5.QueueBuildID[q], c.Part5.QueueBuildType[q]);
+    return slots;
+}
+
+// A slot no player uses: its deal lists of the others hold the game's filler deal.
+constexpr int32_t kEmptySlot = 31;
 
 struct EditCase {
     const char* name;
@@ -186,6 +207,76 @@ std::vector<EditCase> editCases() {
              EXPECT_EQ(a.Player(slot)->Deals[1], b.Player(slot)->Deals[1]);
          },
          {}},
+        {"queue filled and reordered",
+         [](edit::SaveDocument& d) {
+             const auto [building, unit] = firstChoices(d.model());
+             EXPECT_EQ(addToQueue(d, 0, building), 0);
+             EXPECT_EQ(addToQueue(d, 0, unit), 1);
+             moveInQueue(d, 0, 1, 0);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const auto [building, unit] = firstChoices(b);
+             ASSERT_GE(building.id, 0);
+             ASSERT_GE(unit.id, 0);
+             // A unit is type 2 and a building type 1, as what a city builds; empty slots are -1, 0.
+             std::vector<std::pair<int32_t, int32_t>> slots(9, {-1, 0});
+             slots[0] = {unit.id, 2};
+             slots[1] = {building.id, 1};
+             EXPECT_EQ(queueSlots(a.Rest().Cities[0]), slots);
+             EXPECT_EQ(a.Rest().Cities[0].QueuesUsed(), 2);
+         },
+         {"CITY.CITY5.Queue"}},
+        {"queue entry removed",
+         [](edit::SaveDocument& d) {
+             const auto [building, unit] = firstChoices(d.model());
+             addToQueue(d, 0, building);
+             addToQueue(d, 0, unit);
+             removeFromQueue(d, 0, 0);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             std::vector<std::pair<int32_t, int32_t>> slots(9, {-1, 0});
+             slots[0] = {firstChoices(b).second.id, 2};
+             EXPECT_EQ(queueSlots(a.Rest().Cities[0]), slots);
+             EXPECT_EQ(a.Rest().Cities[0].QueuesUsed(), 1);
+         },
+         {"CITY.CITY5.Queue"}},
+        {"deal edited",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             // The filler deal towards an empty slot: a head and one peace entry.
+             setDeal(d, slot, kEmptySlot, 1, {7, 0, 5});
+             setDealEnd(d, slot, kEmptySlot, 1, 300);
+             // A head given another count still counts its entries.
+             setDeal(d, slot, kEmptySlot, 0, {-1, 9, 300});
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0);
+             ASSERT_EQ(b.Player(slot)->Deals[kEmptySlot].Entries,
+                       (std::vector<SAVE_Player_Diplomacy_Entry>{{-1, 1, 0}, {0, 0, 0}}));
+             EXPECT_EQ(a.Player(slot)->Deals[kEmptySlot].Entries,
+                       (std::vector<SAVE_Player_Diplomacy_Entry>{{-1, 1, 300}, {7, 0, 5}}));
+         },
+         {"LEAD.Deals"}},
+        {"deal moved to another pair",
+         [](edit::SaveDocument& d) {
+             const int32_t slot = firstUsedSlot(d.model(), 0);
+             const int32_t before = d.model().Player(slot)->Deals[kEmptySlot - 1].NumberOfEntries();
+             EXPECT_EQ(moveDeal(d, slot, kEmptySlot, 1, slot, kEmptySlot - 1), before);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             const int32_t slot = firstUsedSlot(b, 0);
+             EXPECT_TRUE(a.Player(slot)->Deals[kEmptySlot].Entries.empty());
+             auto expected = b.Player(slot)->Deals[kEmptySlot - 1].Entries;
+             for (const auto& e : b.Player(slot)->Deals[kEmptySlot].Entries) expected.push_back(e);
+             EXPECT_EQ(a.Player(slot)->Deals[kEmptySlot - 1].Entries, expected);
+         },
+         {"LEAD.Deals"}},
+        {"unit flag flipped",
+         [](edit::SaveDocument& d) { setUnitFlag(d, 0, 3, !(d.model().Unit(0).Flags1 & 8)); },
+         [](const SaveFile& b, const SaveFile& a) {
+             EXPECT_EQ(a.Rest().Units[0].Flags1, b.Rest().Units[0].Flags1 ^ 8);
+         },
+         {"UNIT.Flags1"}},
         {"end turn changed",
          [](edit::SaveDocument& d) { setEndTurn(d, d.model().Game().TurnLimit + 25); },
          [](const SaveFile& b, const SaveFile& a) { EXPECT_EQ(a.Game().TurnLimit, b.Game().TurnLimit + 25); },
@@ -357,6 +448,71 @@ TEST_F(RealSave, AllEditsUndoneGiveBackTheOriginalBytes) {
     }
 }
 
+TEST_F(RealSave, AQueueHoldsNineEntriesAndMovesThemInEitherDirection) {
+    auto doc = open("unc-test.sav");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<uint8_t> original = doc->bytes();
+    const std::vector<QueueEntry> choices = queueChoices(doc->model(), 0);
+    ASSERT_GT(choices.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) addToQueue(*doc, 0, choices[i]);
+    try {
+        addToQueue(*doc, 0, choices[9]);
+        ADD_FAILURE() << "a tenth entry was queued";
+    } catch (const edit::EditRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("is full"), std::string::npos) << e.what();
+    }
+    // Down and back up: the others keep their order.
+    moveInQueue(*doc, 0, 1, 7);
+    std::vector<QueueEntry> expected(choices.begin(), choices.begin() + 9);
+    std::rotate(expected.begin() + 1, expected.begin() + 2, expected.begin() + 8);
+    EXPECT_EQ(cityQueue(doc->model(), 0), expected);
+    moveInQueue(*doc, 0, 7, 1);
+    EXPECT_EQ(cityQueue(doc->model(), 0), std::vector<QueueEntry>(choices.begin(), choices.begin() + 9));
+    // Inserted before the first: what was there moves down.
+    removeFromQueue(*doc, 0, 8);
+    EXPECT_EQ(addToQueue(*doc, 0, choices[9], 0), 0);
+    EXPECT_EQ(cityQueue(doc->model(), 0).front(), choices[9]);
+    EXPECT_EQ(cityQueue(doc->model(), 0)[1], choices[0]);
+    EXPECT_EQ(doc->undoStack().undoText(),
+              "Queue " +
+                  doc->model()
+                      .effectiveSection(choices[9].type == kBuildUnit ? SectionId::PRTO : SectionId::BLDG)
+                      ->recordName(choices[9].id) +
+                  " in London");
+    while (doc->undoStack().canUndo()) doc->undo();
+    EXPECT_TRUE(doc->bytes() == original);
+}
+
+TEST_F(RealSave, TheQueueOffersWhatTheCityLacksAndWhatItsCivilizationMayBuild) {
+    auto doc = open("COTM162.SAV");
+    ASSERT_NE(doc, nullptr);
+    const SaveFile& save = doc->model();
+    const auto* units = save.effective<BIC_Prototype>(SectionId::PRTO);
+    ASSERT_NE(units, nullptr);
+    for (int32_t c : {0, 40}) {
+        const SAVE_City& city = save.Rest().Cities[size_t(c)];
+        const int32_t race = save.Player(city.Owner())->RaceID;
+        int32_t buildings = 0, prototypes = 0;
+        for (const QueueEntry& e : queueChoices(save, c)) {
+            if (e.type == kBuildBuilding) {
+                ++buildings;
+                EXPECT_FALSE(city.BuildingBuilt.Bit(e.id)) << e.id;
+            } else {
+                ASSERT_EQ(e.type, kBuildUnit);
+                ++prototypes;
+                EXPECT_TRUE(uint32_t(units->Item(e.id).Availability) >> race & 1u) << e.id;
+                EXPECT_EQ(units->Item(e.id).SameAs, -1) << e.id;
+            }
+        }
+        int32_t lacking = 0;
+        for (int32_t b = 0; b < save.effectiveCount(SectionId::BLDG); ++b)
+            lacking += !city.BuildingBuilt.Bit(b);
+        EXPECT_EQ(buildings, lacking);
+        EXPECT_GT(prototypes, 0);
+        EXPECT_LT(prototypes, units->Count());
+    }
+}
+
 // Every real save: the saves a game wrote, and the Chinese edition's (its own rules, its huts).
 const char* const kAllSaves[] = {"COTM162.SAV", "unc-test.sav", "20111102-005808.SAV"};
 
@@ -487,6 +643,35 @@ TEST_F(RealSave, NamedEditsRefuseWhatTheSaveDoesNotHaveAndChangeNothing) {
         {"negative victory point limit", [](auto& d) { setVictoryPointLimit(d, -1); }, "cannot be -1"},
         {"rule bit 32", [](auto& d) { setRule(d, 32, true); }, "bits 0 to 31"},
         {"start year of a Conquests save", [](auto& d) { setStartYear(d, 100); }, "base game"},
+        {"queued building the city has",
+         [&](auto& d) {
+             addToQueue(d, city, {kBuildBuilding, building});
+         },
+         "cannot build building"},
+        {"queued unit past the rules",
+         [&](auto& d) {
+             addToQueue(d, city, {kBuildUnit, save.effectiveCount(SectionId::PRTO)});
+         },
+         "cannot build unit"},
+        {"queued kind 0",
+         [&](auto& d) {
+             addToQueue(d, city, {0, 0});
+         },
+         "not type 0"},
+        {"removed from an empty queue", [&](auto& d) { removeFromQueue(d, city, 0); }, "has no entry 0"},
+        {"deal of no entry",
+         [&](auto& d) {
+             setDeal(d, slot, kEmptySlot, 2, {0, 0, 0});
+         },
+         "has no entry 2"},
+        {"deal ending before turn 0", [&](auto& d) { setDealEnd(d, slot, kEmptySlot, 1, -1); }, "turn -1"},
+        {"deal moved where it is", [&](auto& d) { moveDeal(d, slot, kEmptySlot, 0, slot, kEmptySlot); },
+         "already"},
+        {"deal moved to the player itself", [&](auto& d) { moveDeal(d, slot, kEmptySlot, 0, slot, slot); },
+         "with itself"},
+        {"deal moved to an unused slot", [&](auto& d) { moveDeal(d, slot, kEmptySlot, 0, unused, slot); },
+         "is not used"},
+        {"unit flag 32", [](auto& d) { setUnitFlag(d, 0, 32, true); }, "bits 0 to 31"},
     };
     const std::vector<uint8_t> original = doc->bytes();
     for (const Case& c : cases) {

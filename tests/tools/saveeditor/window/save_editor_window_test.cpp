@@ -255,9 +255,9 @@ TEST_F(SaveEditorWindowTest, TabWalksThePagesControlsInReadingOrder) {
         }
         return names;
     };
-    EXPECT_EQ(walk(SaveEditorWindow::UnitsPage, "lstUnitsections", 16).join(' ').toStdString(),
+    EXPECT_EQ(walk(SaveEditorWindow::UnitsPage, "lstUnitsections", 17).join(' ').toStdString(),
               "lstUnitsections lstUNITS cmdAdd cmdDelete txtX txtY lstUnitOwner lstPRTO lstEXPR txtDamage "
-              "txtMovements lstInCity txtAttack txtDefense txtMoves txtBombard");
+              "txtMovements lstInCity chkUnitSpecialFlag txtAttack txtDefense txtMoves txtBombard");
     EXPECT_EQ(walk(SaveEditorWindow::CitiesPage, "lstCITY", 11).join(' ').toStdString(),
               "lstCITY cmdCityDelete txtCityName cmdRename lstCityOwner txtCITYX txtCITYY txtFounded txtFood "
               "txtShields txtPollution");
@@ -850,6 +850,23 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
     };
     // The pair of players of the diplomacy page.
     int pa = -1, pb = -1;
+    // Slot 3's deals towards slot 1 hold a gold-per-turn trade: the deal edits choose it.
+    const auto dealPair = [&](int a, int b) {
+        auto* la = child<QComboBox>(win, "lstDiploA");
+        auto* lb = child<QComboBox>(win, "lstDiploB");
+        la->setCurrentIndex(la->findData(a));
+        lb->setCurrentIndex(lb->findData(b));
+    };
+    int dealRow = -1;
+    std::vector<SAVE_Player_Diplomacy_Entry> dealsBefore;
+    const auto selectDealOfKind = [&](int32_t kind) {
+        const auto& entries = save.Player(3)->Deals[1].Entries;
+        dealRow = -1;
+        for (size_t e = 0; e < entries.size() && dealRow < 0; ++e)
+            if (entries[e].EntryType == kind) dealRow = int(e);
+        ASSERT_GE(dealRow, 0);
+        child<QListWidget>(win, "picDiplomacyDeal")->setCurrentRow(dealRow);
+    };
 
     struct Edit {
         const char* what;
@@ -983,7 +1000,10 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          [&] {
              pa = child<QComboBox>(win, "lstDiploA")->currentData().toInt();
              pb = child<QComboBox>(win, "lstDiploB")->currentData().toInt();
-             typeInto(child<QSpinBox>(win, "txtDealType"), "-1");
+             // A new deal's head, its kind chosen by name.
+             auto* kind = child<QComboBox>(win, "lstDealKind");
+             kind->setCurrentIndex(kind->findText("Deal (heading item)"));
+             ASSERT_EQ(kind->currentData().toInt(), -1);
              click("cmdAddDeal");
          },
          [&] {
@@ -1002,6 +1022,62 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
          },
          [&] { return save.Player(pa)->WarWeariness[size_t(pb)] == child<QSpinBox>(win, "txtWW")->value(); },
          true, [&] { return "Set war weariness of " + playerName(pa) + " towards " + playerName(pb); }},
+        {"deal kind", SaveEditorWindow::DiplomacyPage,
+         [&] {
+             dealPair(3, 1);
+             selectDealOfKind(7);
+             chooseOther("lstDealKind");
+         },
+         [&] {
+             const int32_t kind = save.Player(3)->Deals[1].Entry(dealRow).EntryType;
+             return kind != 7 && kind == child<QComboBox>(win, "lstDealKind")->currentData().toInt();
+         },
+         true, [&] { return "Set deal of " + playerName(3) + " towards " + playerName(1); }},
+        {"deal end", SaveEditorWindow::DiplomacyPage,
+         [&] {
+             dealPair(3, 1);
+             selectDealOfKind(7);
+             typeInto(child<QSpinBox>(win, "txtDealEnd"), "300");
+         },
+         [&] {
+             // The head of the deal ends then; the field shows the date of that turn.
+             return save.Player(3)->Deals[1].Entry(0).Data2 == 300 &&
+                    child<QLabel>(win, "lblDealEndDate")->text().toStdString() ==
+                        sge::turnDateText(save, 300);
+         },
+         true, [&] { return "Set end of deal of " + playerName(3) + " towards " + playerName(1); }},
+        {"deal moved to another player", SaveEditorWindow::DiplomacyPage,
+         [&] {
+             dealPair(3, 1);
+             dealsBefore = save.Player(3)->Deals[1].Entries;
+             selectDealOfKind(7);
+             chooseOther("lstDealParty");
+         },
+         [&] {
+             // The page follows the deal: the list now shown holds it at the end.
+             const int to = child<QComboBox>(win, "lstDiploB")->currentData().toInt();
+             const auto& now = save.Player(3)->Deals[size_t(to)].Entries;
+             return to != 1 && to == child<QComboBox>(win, "lstDealParty")->currentData().toInt() &&
+                    save.Player(3)->Deals[1].Entries.size() < dealsBefore.size() &&
+                    now.back().EntryType == 7 &&
+                    child<QListWidget>(win, "picDiplomacyDeal")->count() == int(now.size());
+         }},
+        {"unit flag", SaveEditorWindow::UnitsPage,
+         [&] {
+             w->selectUnit(0);
+             QListWidgetItem* bit3 = child<QListWidget>(win, "chkUnitSpecialFlag")->item(3);
+             bit3->setCheckState(bit3->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+         },
+         [&] {
+             return bool(save.Unit(0).Flags1 & 8) ==
+                    (child<QListWidget>(win, "chkUnitSpecialFlag")->item(3)->checkState() == Qt::Checked);
+         },
+         true,
+         [&] {
+             return QString(save.Unit(0).Flags1 & 8 ? "Set" : "Clear") + " bit 3 of Flags1 of " +
+                    QString::fromStdString(
+                        save.effectiveSection(SectionId::PRTO)->recordName(save.Unit(0).PrototypeID));
+         }},
         {"game year", SaveEditorWindow::GamePage, [&] { typeInto(child<QSpinBox>(win, "txtYear"), "-2500"); },
          [&] { return save.Game().GameYear == -2500; }, true, [] { return QString("Set game year"); }},
         {"victory point limit", SaveEditorWindow::GamePage,
@@ -1205,7 +1281,12 @@ TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
     ASSERT_GE(stacked, 0);
     w->showPage(SaveEditorWindow::UnitsPage);
     w->selectUnit(flagged);
-    EXPECT_EQ(child<QLabel>(w.get(), "lblUnitFlags")->text(), "bit 5, bit 7");
+    auto* flags = child<QListWidget>(w.get(), "chkUnitSpecialFlag");
+    ASSERT_EQ(flags->count(), 32);
+    for (int bit = 0; bit < 32; ++bit) {
+        EXPECT_EQ(flags->item(bit)->text(), QStringLiteral("bit %1").arg(bit));
+        EXPECT_EQ(flags->item(bit)->checkState() == Qt::Checked, bit == 5 || bit == 7) << bit;
+    }
     w->selectUnit(stacked);
     auto* onTile = child<QListWidget>(w.get(), "lstInCity");
     ASSERT_GT(onTile->count(), 0);
@@ -1241,6 +1322,74 @@ TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
     EXPECT_TRUE(history.contains("1: " + party + "\n")) << history.toStdString();
     EXPECT_TRUE(history.contains(QRegularExpression("Average Score: \\d+\n"))) << history.toStdString();
     EXPECT_FALSE(history.contains(QRegularExpression("Average \\w+: \\d+\\."))) << history.toStdString();
+}
+
+TEST_F(SaveEditorWindowTest, TheBuildQueueTakesWhatTheCityCanBuildByNameEachChangeOneUndo) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    edit::SaveDocument& doc = *w->saveDocument();
+    SaveFile& save = doc.model();
+    const std::vector<uint8_t> original = doc.bytes();
+    QWidget* win = w.get();
+    w->showPage(SaveEditorWindow::CitiesPage);
+    w->selectCity(0);
+    auto* choices = child<QComboBox>(win, "lstQueueAdd");
+    auto* queue = child<QListWidget>(win, "lstQueue");
+    ASSERT_EQ(queue->count(), 0);
+    const std::vector<saveeditor::QueueEntry> offered = saveeditor::queueChoices(save, 0);
+    ASSERT_EQ(choices->count(), int(offered.size()));
+    // The last choice is a unit, the first a building; each named as the rules name it.
+    ASSERT_EQ(offered.back().type, 2);
+    ASSERT_EQ(offered.front().type, 1);
+    const QString unit =
+        QString::fromStdString(save.effectiveSection(SectionId::PRTO)->recordName(offered.back().id));
+    const QString building =
+        QString::fromStdString(save.effectiveSection(SectionId::BLDG)->recordName(offered.front().id));
+    EXPECT_EQ(choices->itemText(choices->count() - 1), unit);
+    EXPECT_EQ(choices->itemText(0), building);
+
+    const auto shows = [&](const QStringList& names, const std::vector<std::pair<int32_t, int32_t>>& stored) {
+        QStringList rows;
+        for (int r = 0; r < queue->count(); ++r) rows << queue->item(r)->text();
+        EXPECT_EQ(rows, names);
+        EXPECT_EQ(save.City(0).QueuesUsed(), int(stored.size()));
+        for (size_t q = 0; q < stored.size(); ++q) {
+            EXPECT_EQ(save.City(0).Part5.QueueBuildID[q], stored[q].first) << q;
+            EXPECT_EQ(save.City(0).Part5.QueueBuildType[q], stored[q].second) << q;
+        }
+    };
+    const auto click = [&](const char* name) {
+        const size_t steps = doc.undoStack().index();
+        QTest::mouseClick(child<QPushButton>(win, name), Qt::LeftButton);
+        EXPECT_EQ(doc.undoStack().index(), steps + 1) << name;
+    };
+    choices->setCurrentIndex(choices->count() - 1);
+    click("cmdQueueAdd");
+    // Added below the chosen entry.
+    choices->setCurrentIndex(0);
+    click("cmdQueueAdd");
+    shows({unit, building}, {{offered.back().id, 2}, {offered.front().id, 1}});
+    EXPECT_EQ(w->undoAction()->text(),
+              "&Undo Queue " + building + " in " + QString::fromStdString(save.City(0).Name()));
+    EXPECT_EQ(queue->currentRow(), 1);
+    click("cmdQueueUp");
+    shows({building, unit}, {{offered.front().id, 1}, {offered.back().id, 2}});
+    EXPECT_EQ(queue->currentRow(), 0);
+    click("cmdQueueDown");
+    shows({unit, building}, {{offered.back().id, 2}, {offered.front().id, 1}});
+    queue->setCurrentRow(0);
+    click("cmdQueueRemove");
+    shows({building}, {{offered.front().id, 1}});
+    // The slot given up is empty again, as the game leaves it.
+    EXPECT_EQ(save.City(0).Part5.QueueBuildID[1], -1);
+    EXPECT_EQ(save.City(0).Part5.QueueBuildType[1], 0);
+    // One undo takes back one change.
+    QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+    shows({unit, building}, {{offered.back().id, 2}, {offered.front().id, 1}});
+    while (doc.undoStack().canUndo()) QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.bytes() == original);
+    EXPECT_EQ(queue->count(), 0);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0);
 }
 
 // The Chinese edition's save under the default code page: the window says which code page its
