@@ -188,10 +188,12 @@ std::optional<std::pair<size_t, size_t>> wordsOf(const LineSelection& s) {
     return std::pair{s.from + first, s.from + last + 1};
 }
 
-// The run that holds the span [from, to) of words, or the place `from` when from == to.
+// The run that holds the span [from, to) of words (its own marks may be in it), or the place
+// `from` when from == to.
 const Run* holding(const std::vector<Run>& runs, size_t from, size_t to) {
-    for (const Run& r : runs)
-        if (r.open < from && to <= r.close) return &r;
+    for (const Run& r : runs) {
+        if (from == to ? r.open < from && from <= r.close : r.open <= from && to <= r.close + 1) return &r;
+    }
     return nullptr;
 }
 
@@ -253,8 +255,9 @@ std::vector<UnmarkedLine> unmarkSelection(const std::vector<LineSelection>& sele
     for (const LineSelection& s : selection) {
         UnmarkedLine u{std::string(s.line), {}};
         const auto span = words ? wordsOf(s) : std::optional{std::pair{s.from, s.from}};
+        const std::vector<Run> runs = runsOf(s.line, open);
         if (span)
-            if (const Run* r = holding(runsOf(s.line, open), span->first, span->second)) {
+            if (const Run* r = holding(runs, span->first, span->second)) {
                 u.line.erase(r->close, 1);
                 u.line.erase(r->open, 1);
                 u.removed = {r->open, r->close};

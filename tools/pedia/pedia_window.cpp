@@ -927,7 +927,10 @@ bool PediaWindow::markSelection(bool bold) {
     // A selection over lines comes with paragraph separators; the markup closes on every line.
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, '\n');
+    const int start = cursor.selectionStart();
     cursor.insertText(fromGame(wrapMarkup(toGame(text), open, bold ? '}' : ']')));
+    // The marked words stay selected: the button shows them marked, and a second press takes it back.
+    cursor.setPosition(start, QTextCursor::KeepAnchor);
     target->setTextCursor(cursor);
     updateMarkButtons();
     return true;
