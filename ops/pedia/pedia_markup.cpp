@@ -99,22 +99,30 @@ RenderedArticle renderMarkup(const std::vector<std::string>& lines) {
     RenderedArticle out;
     out.html = "<div style=\"white-space: pre-wrap\">";
     // A centred line is a block of its own; the block already ends the line before and its own.
-    bool first = true, afterBlock = false;
+    // The lines after a block go in one of their own: text left after a block would be drawn on
+    // the line of the block before it.
+    bool first = true, afterBlock = false, inPlain = false;
     for (const ShownLine& line : shownLines(lines)) {
         if (line.centred) {
+            if (inPlain) out.html += "</div>";
+            inPlain = false;
             out.html += "<div align=\"center\">";
             renderLine(line.text, out);
             out.html += "</div>";
             afterBlock = true;
-        } else if (afterBlock && line.text.empty()) {
-            out.html += "<div>&nbsp;</div>";  // an empty line between blocks would vanish
-        } else {
-            if (!first && !afterBlock) out.html += "<br>";
+        } else if (afterBlock) {
+            out.html += "<div>";
+            inPlain = true;
+            if (line.text.empty()) out.html += "&nbsp;";  // an empty line as a block would vanish
             renderLine(line.text, out);
             afterBlock = false;
+        } else {
+            if (!first) out.html += "<br>";
+            renderLine(line.text, out);
         }
         first = false;
     }
+    if (inPlain) out.html += "</div>";
     out.html += "</div>";
     return out;
 }

@@ -1,5 +1,6 @@
 #include "tools/pedia/pedia_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCheckBox>
@@ -274,13 +275,14 @@ void PediaWindow::buildControls() {
     auto* raceLayout = new QVBoxLayout(frmRace_);
     lstRACEIconType_ = combo(frmRace_, "lstRACEIconType", nullptr);
     raceLayout->addWidget(lstRACEIconType_);
+    // Hidden, they leave the pictures' frame its whole width.
     auto* kinds = new QVBoxLayout;
+    kinds->setAlignment(Qt::AlignTop);
     for (QGroupBox* f : {frmAnim_, frmWonder_, frmBuilding_, frmRace_}) {
         f->setMaximumHeight(150);
         kinds->addWidget(f);
     }
-    kinds->addStretch();
-    iconRow->addLayout(kinds, 1);
+    iconRow->addLayout(kinds);
 
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
@@ -1167,6 +1169,11 @@ void PediaWindow::setRoots(std::vector<fs::path> roots) {
         cboWonSplash_->addItem(fromGame(wonderSplashPath(toGameText(codePage_, pathText(fs::path(f))).bytes)));
     cboAnimFolder_->setEditText(anim);
     cboWonSplash_->setEditText(splash);
+    // The list as wide as its longest name: folder and file names are told apart by their ends.
+    for (QComboBox* c : {cboAnimFolder_, cboWonSplash_}) {
+        c->view()->setTextElideMode(Qt::ElideNone);
+        c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+    }
 }
 
 void PediaWindow::showIconFrames() {

@@ -32,7 +32,10 @@ TEST(PediaMarkup, RendersTheGamesNotation) {
         // A "^" ending a line centres it; the lone "^" of an empty line does not.
         {{"^Intro", "^{Heading}^", "^", "^Body", "goes on^", "^Last"},
          "Intro<div align=\"center\"><b>Heading</b></div><div>&nbsp;</div>"
-         "<div align=\"center\">Body goes on</div>Last"},
+         "<div align=\"center\">Body goes on</div><div>Last</div>"},
+        // Lines after a centred one keep their empty line and start a line of their own.
+        {{"^{Heading}^", "^", "^Next", "goes on", "^Last"},
+         "<div align=\"center\"><b>Heading</b></div><div>&nbsp;<br>Next goes on<br>Last</div>"},
     };
     for (const auto& c : cases) EXPECT_EQ(body(renderMarkup(c.lines)), c.html) << c.lines.front();
 
