@@ -731,6 +731,21 @@ void PediaWindow::setEditMode(bool on) {
 }
 
 bool PediaWindow::storeEdits() {
+    const bool stored = storeTyped();
+    // A folder or splash typed and not yet confirmed: after the rest, each its own Undo step.
+    for (QComboBox* c : {cboAnimFolder_, cboWonSplash_}) {
+        QLineEdit* field = c->lineEdit();
+        if (!field->isModified()) continue;
+        field->setModified(false);
+        if (c == cboAnimFolder_)
+            setAnimationFolder(field->text());
+        else
+            setWonderSplash(field->text());
+    }
+    return stored;
+}
+
+bool PediaWindow::storeTyped() {
     PediaDocument* doc = pediaDocument();
     // Picture lines typed are read first too: storing the article shows it anew, the field with it.
     std::optional<std::pair<std::string, std::string>> icon;

@@ -96,6 +96,8 @@ private:
     // The lines typed for the icon entry shown and not yet set, set before another is shown.
     bool storeIconEntry();
     bool storeIconLines(const std::string& key, const std::string& lines);
+    // What storeEdits stores but the frames' fields.
+    bool storeTyped();
     void navigateTo(const QString& key, bool record);
     void followLink(QTextBrowser* view, const QUrl& url);
     QPlainTextEdit* editedText() const;

@@ -587,6 +587,12 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
     splashes->setCurrentIndex(0);
     QTest::keyClick(splashes, Qt::Key_Down);
     EXPECT_EQ(entryText("WON_SPLASH_BLDG_Pyramids"), "Art\\Wonder Splash\\Sphinx.pcx\n");
+    // Typed, not confirmed: File > Update stores it all the same.
+    splash->setFocus();
+    QTest::keyClick(splash, Qt::Key_End);
+    QTest::keyClick(splash, Qt::Key_Backspace);
+    w->findChild<QAction*>("mnuUpdate")->trigger();
+    EXPECT_EQ(entryText("WON_SPLASH_BLDG_Pyramids"), "Art\\Wonder Splash\\Sphinx.pc\n");
     auto* layout = w->findChild<QComboBox*>("lstBLDGIconType");
     ASSERT_TRUE(layout);
     ASSERT_EQ(layout->count(), 3);
@@ -625,7 +631,7 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
     ASSERT_TRUE(w->showArticle("GCON_Food"));
     EXPECT_EQ(shown(), "----");
     auto& stack = w->pediaDocument()->undoStack();
-    EXPECT_EQ(stack.count(), 4u);
+    EXPECT_EQ(stack.count(), 5u);
     while (stack.canUndo()) stack.undo();
     EXPECT_EQ(w->pediaDocument()->book().icons().bytes(), iconsBefore);
     EXPECT_NE(temple.find("CULTURE"), std::string::npos);
