@@ -305,7 +305,7 @@ std::string alignParagraphs(std::string_view text, size_t first, size_t last, bo
                 }
         } else {
             for (size_t i = p.first; i <= p.last; ++i)
-                if (endsCentred(lines[i])) out[i].pop_back();
+                while (endsCentred(out[i])) out[i].pop_back();  // "^^" ends "text^" centred too
         }
     }
     std::string joined;

@@ -135,6 +135,7 @@ TEST(PediaMarkup, CentresAndLeftAlignsWholeParagraphs) {
         // Left takes every centring mark of the paragraph, not the lone "^" of an empty line.
         {"^Long^\ngoes on^\n^\n^^", 0, 3, false, "^Long\ngoes on\n^\n^"},
         {"^A^\n^B^", 1, 1, false, "^A^\n^B"},
+        {"^Text^^", 0, 0, false, "^Text"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pedia::alignParagraphs(c.text, c.first, c.last, c.centre), c.aligned) << c.text;
