@@ -91,11 +91,20 @@ std::vector<std::string> unitArtFolders(const std::vector<fs::path>& roots) {
     });
 }
 
-std::vector<std::string> wonderSplashFiles(const std::vector<fs::path>& roots) {
-    return listed(roots, "Art\\Wonder Splash", [](const fs::directory_entry& e) {
+std::vector<std::string> pcxFiles(const std::vector<fs::path>& roots, std::string_view gamePath) {
+    return listed(roots, gamePath, [](const fs::directory_entry& e) {
         std::error_code ec;
         return e.is_regular_file(ec) && upperKey(e.path().extension().string()) == ".PCX";
     });
+}
+
+std::vector<std::string> wonderSplashFiles(const std::vector<fs::path>& roots) {
+    return pcxFiles(roots, "Art\\Wonder Splash");
+}
+
+std::string gameFolderOf(std::string_view gamePath) {
+    const size_t cut = gamePath.find_last_of("\\/");
+    return cut == std::string_view::npos ? std::string() : std::string(gamePath.substr(0, cut));
 }
 
 std::string wonderSplashPath(std::string_view fileName) {

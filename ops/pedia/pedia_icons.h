@@ -30,8 +30,12 @@ const std::vector<std::string>& raceIconPrefixes();
 // The folders under "Art\Units" of each root (the scenario's folders first, then the game's),
 // each name once in any case, the first root's spelling kept; each root's folders by name.
 std::vector<std::string> unitArtFolders(const std::vector<std::filesystem::path>& roots);
-// The PCX files of "Art\Wonder Splash" of each root, the same way.
+// The PCX files of the folder `gamePath` ("Art\Leaderheads") of each root, the same way.
+std::vector<std::string> pcxFiles(const std::vector<std::filesystem::path>& roots, std::string_view gamePath);
+// The PCX files of "Art\Wonder Splash".
 std::vector<std::string> wonderSplashFiles(const std::vector<std::filesystem::path>& roots);
+// The folder part of a game path ("art\leaderheads" of "art\leaderheads\CE.pcx"); empty for none.
+std::string gameFolderOf(std::string_view gamePath);
 // The game path an icon line names for a file of the splash folder.
 std::string wonderSplashPath(std::string_view fileName);
 

@@ -274,7 +274,9 @@ void PediaWindow::buildControls() {
     frmRace_ = frame("frmRACE_ONLY", "Icon Type");
     auto* raceLayout = new QVBoxLayout(frmRace_);
     lstRACEIconType_ = combo(frmRace_, "lstRACEIconType", nullptr);
+    cboRaceIcon_ = combo(frmRace_, "cboRaceIcon", "txtRaceIcon");
     raceLayout->addWidget(lstRACEIconType_);
+    raceLayout->addWidget(cboRaceIcon_);
     // Hidden, they leave the pictures' frame its whole width.
     auto* kinds = new QVBoxLayout;
     kinds->setAlignment(Qt::AlignTop);
@@ -326,6 +328,9 @@ void PediaWindow::buildControls() {
             [this] { setWonderSplash(cboWonSplash_->currentText()); });
     connect(lstBLDGIconType_, &QComboBox::activated, this, [this](int row) { setBuildingLayout(row + 1); });
     connect(lstRACEIconType_, &QComboBox::activated, this, [this](int row) { chooseRaceIcon(row); });
+    connect(cboRaceIcon_, &QComboBox::activated, this, [this] { setRaceIcon(cboRaceIcon_->currentText()); });
+    connect(cboRaceIcon_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { setRaceIcon(cboRaceIcon_->currentText()); });
     for (int i = 0; i < kParts; ++i) {
         connect(txt_[i], &QPlainTextEdit::cursorPositionChanged, this, [this] { updateMarkButtons(); });
         connect(txt_[i], &QPlainTextEdit::selectionChanged, this, [this] { updateMarkButtons(); });
@@ -733,14 +738,16 @@ void PediaWindow::setEditMode(bool on) {
 bool PediaWindow::storeEdits() {
     const bool stored = storeTyped();
     // A folder or splash typed and not yet confirmed: after the rest, each its own Undo step.
-    for (QComboBox* c : {cboAnimFolder_, cboWonSplash_}) {
+    for (QComboBox* c : {cboAnimFolder_, cboWonSplash_, cboRaceIcon_}) {
         QLineEdit* field = c->lineEdit();
         if (!field->isModified()) continue;
         field->setModified(false);
         if (c == cboAnimFolder_)
             setAnimationFolder(field->text());
-        else
+        else if (c == cboWonSplash_)
             setWonderSplash(field->text());
+        else
+            setRaceIcon(field->text());
     }
     return stored;
 }
@@ -1261,6 +1268,19 @@ void PediaWindow::showIconFrames() {
             if (chosen && chosen->text().compare(fromGame(key), Qt::CaseInsensitive) == 0)
                 lstRACEIconType_->setCurrentIndex(lstRACEIconType_->count() - 1);
         }
+        // The pictures of the folder its first file stands in, to pick another.
+        const QString key = lstRACEIconType_->currentData().toString();
+        const QString first = key.isEmpty() ? QString() : firstLine(toGame(key));
+        const std::string folder = gameFolderOf(first.toStdString());  // as folders on disk are named
+        QSignalBlocker blockPicker(cboRaceIcon_);
+        cboRaceIcon_->clear();
+        if (!folder.empty())
+            for (const std::string& f : pcxFiles(roots_, folder))
+                cboRaceIcon_->addItem(QString::fromStdString(folder) + "\\" + pathText(fs::path(f)));
+        cboRaceIcon_->view()->setTextElideMode(Qt::ElideNone);
+        cboRaceIcon_->view()->setMinimumWidth(cboRaceIcon_->view()->sizeHintForColumn(0) + 24);
+        cboRaceIcon_->setEditText(first);
+        cboRaceIcon_->setEnabled(!key.isEmpty());
     }
 }
 
@@ -1347,6 +1367,28 @@ bool PediaWindow::setBuildingLayout(int layout) {
     } catch (const std::exception& e) {
         context().diagnostics.message(e.what());
         showIconFrames();
+        return false;
+    }
+    return true;
+}
+
+bool PediaWindow::setRaceIcon(const QString& path) {
+    PediaDocument* doc = pediaDocument();
+    const QString entry = lstRACEIconType_->currentData().toString(), value = path.trimmed();
+    if (!doc || !frmRace_->isVisibleTo(this) || entry.isEmpty() || value.isEmpty()) return false;
+    try {
+        const std::string key = toGame(entry), v = toGame(value);
+        std::vector<std::string> lines = iconBody(*doc, key);
+        if (lines.empty() || lines.front() == v) return false;
+        lines.front() = v;
+        if (!storeEdits()) return false;
+        doc->setIconLines(key, [&] {
+            std::string t;
+            for (const auto& l : lines) t += l + "\n";
+            return t;
+        }());
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
         return false;
     }
     return true;

@@ -78,6 +78,8 @@ public:
     bool setAnimationFolder(const QString& folder);
     bool setWonderSplash(const QString& path);
     bool setBuildingLayout(int layout);
+    // The first file of the civilization's picture entry chosen in its frame.
+    bool setRaceIcon(const QString& path);
 
 protected:
     QString unsavedName() const override;
@@ -162,6 +164,7 @@ private:
     QComboBox* lstBLDGIconType_ = nullptr;
     QGroupBox* frmRace_ = nullptr;
     QComboBox* lstRACEIconType_ = nullptr;
+    QComboBox* cboRaceIcon_ = nullptr;  // its field is txtRaceIcon
     std::vector<std::filesystem::path> roots_;
 };
 

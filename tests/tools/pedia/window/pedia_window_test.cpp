@@ -522,6 +522,9 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
     fs::create_directory_symlink(testdata_ / "mods/jamesmod/Art/Units", game_ / "Art/Units");
     fs::create_directories(game_ / "Art/Wonder Splash");
     for (const char* name : {"pyramid.pcx", "Sphinx.pcx"}) writeFileBytes(game_ / "Art/Wonder Splash" / name, {'x'});
+    // Leader heads in another case than the icon file writes the folder.
+    fs::create_directories(game_ / "Art/Leaderheads");
+    for (const char* name : {"CE.pcx", "CE_new.pcx", "notes.txt"}) writeFileBytes(game_ / "Art/Leaderheads" / name, {'x'});
     auto w = openWindow();
     ASSERT_TRUE(w->loadScenario(scenario_));
     const auto entryText = [&](const std::string& key) {
@@ -626,12 +629,24 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
     auto* lines = w->findChild<QPlainTextEdit*>("txtIconEntry");
     EXPECT_EQ(w->findChild<QListWidget*>("lstIconEntry")->currentItem()->text(), "RACE_ROMANS");
     EXPECT_EQ(lines->toPlainText(), "art\\leaderheads\\CE.pcx\nart\\advisors\\CE_all.pcx");
+    // Its first picture picked among those of its folder.
+    auto* faces = w->findChild<QComboBox*>("cboRaceIcon");
+    auto* face = w->findChild<QLineEdit*>("txtRaceIcon");
+    ASSERT_TRUE(faces && face);
+    EXPECT_EQ(face->text(), "art\\leaderheads\\CE.pcx");
+    ASSERT_EQ(faces->count(), 2);
+    EXPECT_EQ(faces->itemText(0), "art\\leaderheads\\CE.pcx");
+    EXPECT_EQ(faces->itemText(1), "art\\leaderheads\\CE_new.pcx");
+    faces->setFocus();
+    faces->setCurrentIndex(0);
+    QTest::keyClick(faces, Qt::Key_Down);
+    EXPECT_EQ(entryText("RACE_ROMANS"), "art\\leaderheads\\CE_new.pcx\nart\\advisors\\CE_all.pcx\n");
 
     // Game concepts have none of these; every change undoes.
     ASSERT_TRUE(w->showArticle("GCON_Food"));
     EXPECT_EQ(shown(), "----");
     auto& stack = w->pediaDocument()->undoStack();
-    EXPECT_EQ(stack.count(), 5u);
+    EXPECT_EQ(stack.count(), 6u);
     while (stack.canUndo()) stack.undo();
     EXPECT_EQ(w->pediaDocument()->book().icons().bytes(), iconsBefore);
     EXPECT_NE(temple.find("CULTURE"), std::string::npos);
