@@ -2,6 +2,7 @@
 // writes back to the same bytes. The first articles are rendered, given a new paragraph, emptied and
 // given a title; each edit either happens, leaving a file that reads back to itself, or is refused
 // leaving the bytes as they were, and undo gives back the very bytes read.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,32 @@ void attempt(pedia::PediaDocument& doc, Change change) {
     if (PediaText::parse(after).bytes() != after) std::abort();
 }
 
+// The toolbar's work on the notation: alignment keeps the lines, Left undoes Centre's centring,
+// and taking marks apart drops just the marks it names.
+void markupTools(const std::string& text) {
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::string centred = pedia::alignParagraphs(text, 0, lines - 1, true);
+    const std::string left = pedia::alignParagraphs(centred, 0, lines - 1, false);
+    if (size_t(std::count(centred.begin(), centred.end(), '\n')) + 1 != lines) std::abort();
+    for (size_t i = 0; i < lines; ++i)
+        if (pedia::paragraphCentred(left, i)) std::abort();
+    size_t from = 0;
+    for (size_t i = 0; i < lines && i < 20; ++i) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        const std::string_view line = std::string_view(text).substr(from, end - from);
+        for (size_t a : {size_t(0), line.size() / 3, line.size() / 2})
+            for (size_t b : {a, line.size() / 2, line.size()}) {
+                if (b < a) continue;
+                for (char open : {'{', '['}) {
+                    (void)pedia::selectionMarked({{line, a, b}}, open);
+                    for (const auto& u : pedia::unmarkSelection({{line, a, b}}, open))
+                        if (u.line.size() + u.removed.size() != line.size()) std::abort();
+                }
+            }
+        from = end + 1;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (auto part : {pedia::ArticlePart::Text, pedia::ArticlePart::Description}) {
             (void)pedia::renderMarkup(doc.book().partLines(key, part));
             const std::string text = doc.book().partText(key, part);
+            markupTools(text);
             attempt(doc, [&] { doc.setPart(key, part, text + "\n^" + std::string(130, 'w') + " " + input.substr(0, 200)); });
             attempt(doc, [&] { doc.setPart(key, part, ""); });
         }

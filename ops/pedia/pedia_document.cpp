@@ -313,6 +313,41 @@ std::optional<std::string> lastOfKind(const PediaText& icons, const std::string&
 
 }  // namespace
 
+void PediaDocument::setIconEntry(std::string_view iconKey, const std::vector<std::string>& lines,
+                                 std::string_view kindPrefix) {
+    if (book_.icons().find(iconKey)) {
+        std::string edited;
+        for (const auto& l : lines) edited += l + "\n";
+        setIconLines(iconKey, edited);
+        return;
+    }
+    const std::string key(iconKey);
+    if (key.empty() || key.find_first_of("\r\n") != std::string::npos)
+        throw edit::EditRefused("\"" + key + "\" cannot be the key of a picture entry");
+    std::vector<TextLine> check;
+    for (const auto& l : lines) check.push_back({l, {}});
+    refuseEntryStarts(check);
+    const auto after = lastOfKind(book_.icons(), upperKey(kindPrefix), upperKey(key).ends_with("_LARGE"));
+    {
+        PediaText probe = book_.icons();
+        try {
+            probe.insertEntry(key, lines, after);
+        } catch (const GameTextRefused& e) {
+            throw edit::EditRefused(e.what());
+        }
+    }
+    apply(edit::makeCommand(
+        "Add " + key,
+        [this, key, lines, after] {
+            book_.iconsText().insertEntry(key, lines, after);
+            book_.refresh();
+        },
+        [this, key] {
+            book_.iconsText().removeEntry(key);
+            book_.refresh();
+        }));
+}
+
 bool PediaDocument::hasPictureKind(const std::string& key) {
     return !pictureEntriesOf(key).empty();
 }

@@ -41,6 +41,9 @@ public:
     void setTitle(std::string_view key, std::string_view title);
     // The lines of an icon entry, as edited.
     void setIconLines(std::string_view iconKey, std::string_view edited);
+    // The lines of the icon entry `iconKey`; an entry the file lacks is made, after the last entry
+    // whose key begins as `kindPrefix` (at the end when none does). One Undo step.
+    void setIconEntry(std::string_view iconKey, const std::vector<std::string>& lines, std::string_view kindPrefix);
     // A new, empty article for the key (a rules record's, an icon entry's or another one), after the
     // last article of its category. Returns the key.
     std::string addArticle(std::string_view key);

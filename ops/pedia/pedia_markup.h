@@ -29,4 +29,31 @@ RenderedArticle renderMarkup(const std::vector<std::string>& lines);
 // marks of a line's start and end stay outside, and a line with no words is left as it is.
 std::string wrapMarkup(std::string_view selected, char open, char close);
 
+// The selected part of one line of notation: columns [from, to) (from == to: the place of the cursor).
+struct LineSelection {
+    std::string_view line;
+    size_t from = 0;
+    size_t to = 0;
+};
+
+// Whether the words of the selection are all inside a "{...}" run (`open` '{') or a "[...]" run
+// ('['), as the view shows the line: lines with no words selected do not count; with no words
+// selected at all, the place of the first line's selection decides.
+bool selectionMarked(const std::vector<LineSelection>& selection, char open);
+
+// A line with the runs of `open` that hold its selection taken apart: their two marks dropped.
+struct UnmarkedLine {
+    std::string line;
+    std::vector<size_t> removed;  // columns of the marks dropped, in the line as it was
+};
+std::vector<UnmarkedLine> unmarkSelection(const std::vector<LineSelection>& selection, char open);
+
+// Lines ("\n" between) belong to paragraphs: a line beginning "^" starts one, others go on the one
+// before. A paragraph is centred when one of its lines ends with "^" (not the lone "^" of an
+// empty line).
+bool paragraphCentred(std::string_view text, size_t line);
+// `text` with the paragraphs that hold lines `first` to `last` centred (a "^" at the end of their
+// last line with words) or left (every such "^" taken away). Paragraphs without words stay.
+std::string alignParagraphs(std::string_view text, size_t first, size_t last, bool centre);
+
 }  // namespace vorn::pedia

@@ -1,8 +1,12 @@
 #include "tools/pedia/pedia_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTextBlock>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,6 +38,7 @@
 #include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
 #include "ops/copy/game_files.h"
+#include "ops/pedia/pedia_icons.h"
 #include "ops/pedia/pedia_markup.h"
 
 namespace vorn::pedia {
@@ -226,7 +231,60 @@ void PediaWindow::buildControls() {
     iconButtons->addWidget(cmdIconSet_);
     icons->addLayout(iconButtons);
     frmGeneric_->setMaximumHeight(150);
-    rightLayout->addWidget(frmGeneric_);
+    auto* iconRow = new QHBoxLayout;
+    iconRow->addWidget(frmGeneric_, 3);
+    rightLayout->addLayout(iconRow);
+
+    // The frames of one kind of article each, beside the entries: only the article's own show.
+    const auto frame = [&](const char* name, const QString& caption) {
+        auto* f = new QGroupBox(caption, right);
+        f->setObjectName(name);
+        f->hide();
+        return f;
+    };
+    const auto combo = [](QWidget* parent, const char* name, const char* field) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(name);
+        if (field) {
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->lineEdit()->setObjectName(field);
+        }
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(16);
+        return c;
+    };
+    frmAnim_ = frame("frmPRTO_ANIMNAME", "Animation Folder Name");
+    auto* animLayout = new QVBoxLayout(frmAnim_);
+    lstAnimEntry_ = combo(frmAnim_, "lstAnimEntry", nullptr);
+    cboAnimFolder_ = combo(frmAnim_, "cboAnimFolder", "txtPRTOANIMNAME");
+    animLayout->addWidget(lstAnimEntry_);
+    animLayout->addWidget(cboAnimFolder_);
+    frmWonder_ = frame("frmBLDG_WONDER", "Wondersplash");
+    auto* wonderLayout = new QVBoxLayout(frmWonder_);
+    cboWonSplash_ = combo(frmWonder_, "cboWonSplash", "txtWonSplash");
+    wonderLayout->addWidget(cboWonSplash_);
+    frmBuilding_ = frame("frmBLDG_ONLY", "Icon Type");
+    auto* buildingLayout = new QVBoxLayout(frmBuilding_);
+    lstBLDGIconType_ = combo(frmBuilding_, "lstBLDGIconType", nullptr);
+    // In the order of the layouts' numbers: SINGLE, ERA, CULTURE.
+    const QString layouts[] = {"Single", "One per era", "One per culture group"};
+    for (int i = 0; i < 3; ++i) lstBLDGIconType_->addItem(sectionText("BLDGTYPES", i, layouts[i]));
+    buildingLayout->addWidget(lstBLDGIconType_);
+    frmRace_ = frame("frmRACE_ONLY", "Icon Type");
+    auto* raceLayout = new QVBoxLayout(frmRace_);
+    lstRACEIconType_ = combo(frmRace_, "lstRACEIconType", nullptr);
+    cboRaceIcon_ = combo(frmRace_, "cboRaceIcon", "txtRaceIcon");
+    raceLayout->addWidget(lstRACEIconType_);
+    raceLayout->addWidget(cboRaceIcon_);
+    // Hidden, they leave the pictures' frame its whole width.
+    auto* kinds = new QVBoxLayout;
+    kinds->setAlignment(Qt::AlignTop);
+    for (QGroupBox* f : {frmAnim_, frmWonder_, frmBuilding_, frmRace_}) {
+        f->setMaximumHeight(150);
+        kinds->addWidget(f);
+    }
+    iconRow->addLayout(kinds);
 
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
@@ -257,8 +315,27 @@ void PediaWindow::buildControls() {
             if (!found.isEmpty()) lstIconEntry_->setCurrentItem(found.first());
         }
         showIconEntry();
+        showIconFrames();
     });
     connect(cmdIconAdd_, &QPushButton::clicked, this, [this] { addPictureEntries(); });
+    connect(lstAnimEntry_, &QComboBox::currentIndexChanged, this, [this] { showIconFrames(); });
+    // A folder picked or typed (Return, or the field left).
+    connect(cboAnimFolder_, &QComboBox::activated, this, [this] { setAnimationFolder(cboAnimFolder_->currentText()); });
+    connect(cboAnimFolder_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { setAnimationFolder(cboAnimFolder_->currentText()); });
+    connect(cboWonSplash_, &QComboBox::activated, this, [this] { setWonderSplash(cboWonSplash_->currentText()); });
+    connect(cboWonSplash_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { setWonderSplash(cboWonSplash_->currentText()); });
+    connect(lstBLDGIconType_, &QComboBox::activated, this, [this](int row) { setBuildingLayout(row + 1); });
+    connect(lstRACEIconType_, &QComboBox::activated, this, [this](int row) { chooseRaceIcon(row); });
+    connect(cboRaceIcon_, &QComboBox::activated, this, [this] { setRaceIcon(cboRaceIcon_->currentText()); });
+    connect(cboRaceIcon_->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { setRaceIcon(cboRaceIcon_->currentText()); });
+    for (int i = 0; i < kParts; ++i) {
+        connect(txt_[i], &QPlainTextEdit::cursorPositionChanged, this, [this] { updateMarkButtons(); });
+        connect(txt_[i], &QPlainTextEdit::selectionChanged, this, [this] { updateMarkButtons(); });
+        connect(rtf_[i], &QTextBrowser::cursorPositionChanged, this, [this] { updateMarkButtons(); });
+    }
     connect(cmdIconSet_, &QPushButton::clicked, this, [this] {
         PediaDocument* doc = pediaDocument();
         const QListWidgetItem* item = lstIconEntry_->currentItem();
@@ -320,8 +397,20 @@ void PediaWindow::buildMenus() {
     btnItalic_->setObjectName("btnItalic");
     btnItalic_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     btnItalic_->setToolTip("[italic]");
+    btnCenter_ = toolbar->addAction("Centre");
+    btnCenter_->setObjectName("btnCenter");
+    btnCenter_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    btnCenter_->setToolTip("centred: ^ ends the line");
+    btnLeft_ = toolbar->addAction("Left");
+    btnLeft_->setObjectName("btnLeft");
+    btnLeft_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    btnLeft_->setToolTip("left");
+    // Checked as the selection is: they follow the cursor.
+    for (QAction* a : {btnBold_, btnItalic_, btnCenter_, btnLeft_}) a->setCheckable(true);
     connect(btnBold_, &QAction::triggered, this, [this] { markSelection(true); });
     connect(btnItalic_, &QAction::triggered, this, [this] { markSelection(false); });
+    connect(btnCenter_, &QAction::triggered, this, [this] { alignSelection(true); });
+    connect(btnLeft_, &QAction::triggered, this, [this] { alignSelection(false); });
 
     QMenu* edit = editMenu();
     menuBar()->addMenu(edit);
@@ -330,6 +419,10 @@ void PediaWindow::buildMenus() {
             this, [this] { addEntry(); });
     // Undo and redo take back what was stored; edit mode stores first.
     connect(edit, &QMenu::aboutToShow, this, [this] { storeEdits(); });
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    connect(menuAction(help, "mnuAbout", "&About"), &QAction::triggered, this, [this] { showAbout(); });
 }
 
 void PediaWindow::fillCategories() {
@@ -382,6 +475,14 @@ bool PediaWindow::openFiles(const QString& civilopedia, const QString& icons, st
     }
     doc->setDiagnostics(context().diagnostics);
     doc->setDateMarkBAKs(context().settings.DateMarkBAKs);
+    // Art is looked up beside the texts' own folder first, then in the game's.
+    std::vector<fs::path> roots;
+    const fs::path folder = filePath(civilopedia).parent_path();
+    if (upperKey(folder.filename().string()) == "TEXT") roots.push_back(folder.parent_path());
+    const copytool::GameFolders game = gameFolders(context());
+    for (const fs::path& root : {game.conquests, game.ptw, game.base})
+        if (!root.empty()) roots.push_back(root);
+    setRoots(std::move(roots));
     history_.clear();
     historyAt_ = -1;
     shownKey_.clear();
@@ -395,7 +496,7 @@ bool PediaWindow::loadScenario(const QString& path) {
     const std::unique_ptr<BIC2> read = readScenarioFile(*files, context().diagnostics, path);
     if (!read) return false;
     BIC2& scenario = *read;
-    const auto roots = copytool::scenarioRoots(scenario, filePath(path), gameFolders(context()));
+    std::vector<fs::path> roots = copytool::scenarioRoots(scenario, filePath(path), gameFolders(context()));
     const fs::path text = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
     const fs::path icons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
     if (text.empty() || icons.empty()) {
@@ -405,7 +506,10 @@ bool PediaWindow::loadScenario(const QString& path) {
     }
     std::vector<RulesName> names =
         (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
-    return openFiles(pathText(text), pathText(icons), std::move(names));
+    if (!openFiles(pathText(text), pathText(icons), std::move(names))) return false;
+    setRoots(roots);
+    showCurrent();
+    return true;
 }
 
 bool PediaWindow::useRulesOf(const QString& path) {
@@ -546,6 +650,8 @@ void PediaWindow::showCurrent() {
     cmdLink_->setEnabled(a && edit);
     btnBold_->setEnabled(a && edit);
     btnItalic_->setEnabled(a && edit);
+    btnCenter_->setEnabled(a && edit);
+    btnLeft_->setEnabled(a && edit);
     QStringList problems;
     for (int i = 0; i < kParts; ++i) {
         textStack_[i]->setCurrentIndex(edit ? 1 : 0);
@@ -570,6 +676,8 @@ void PediaWindow::showCurrent() {
         if (lstIconEntry_->count() > 0) lstIconEntry_->setCurrentRow(0);
     }
     showIconEntry();
+    showIconFrames();
+    updateMarkButtons();
     if (!a) return;
     QString status = SubstituteArgs(text(kArticleStatus, "$1 ($2 articles)"),
                                     {fromGame(a->key), QString::number(doc->book().articles().size())});
@@ -628,6 +736,23 @@ void PediaWindow::setEditMode(bool on) {
 }
 
 bool PediaWindow::storeEdits() {
+    const bool stored = storeTyped();
+    // A folder or splash typed and not yet confirmed: after the rest, each its own Undo step.
+    for (QComboBox* c : {cboAnimFolder_, cboWonSplash_, cboRaceIcon_}) {
+        QLineEdit* field = c->lineEdit();
+        if (!field->isModified()) continue;
+        field->setModified(false);
+        if (c == cboAnimFolder_)
+            setAnimationFolder(field->text());
+        else if (c == cboWonSplash_)
+            setWonderSplash(field->text());
+        else
+            setRaceIcon(field->text());
+    }
+    return stored;
+}
+
+bool PediaWindow::storeTyped() {
     PediaDocument* doc = pediaDocument();
     // Picture lines typed are read first too: storing the article shows it anew, the field with it.
     std::optional<std::pair<std::string, std::string>> icon;
@@ -745,17 +870,169 @@ QPlainTextEdit* PediaWindow::editedText() const {
     return txt_[1]->hasFocus() || txt_[1]->textCursor().hasSelection() ? txt_[1] : txt_[0];
 }
 
+bool PediaWindow::selectedLines(const QPlainTextEdit* edit, SelectedLines& out) const {
+    const QTextCursor cursor = edit->textCursor();
+    const QTextDocument* d = edit->document();
+    const QTextBlock first = d->findBlock(cursor.selectionStart());
+    const QTextBlock last = d->findBlock(cursor.selectionEnd());
+    out = {};
+    out.firstBlock = first.blockNumber();
+    std::vector<std::pair<size_t, size_t>> columns;
+    for (QTextBlock b = first; b.isValid() && b.blockNumber() <= last.blockNumber(); b = b.next()) {
+        const QString line = b.text();
+        const int from = b == first ? cursor.selectionStart() - b.position() : 0;
+        const int to = b == last ? cursor.selectionEnd() - b.position() : int(line.size());
+        // Columns counted in the file's bytes: a double-byte code page has longer lines than shown.
+        const FieldText all = toGameText(codePage_, line), head = toGameText(codePage_, line.left(from)),
+                        upTo = toGameText(codePage_, line.left(to));
+        if (all.refused || head.refused || upTo.refused) return false;
+        out.lines.push_back(all.bytes);
+        columns.emplace_back(head.bytes.size(), upTo.bytes.size());
+    }
+    for (size_t i = 0; i < out.lines.size(); ++i)
+        out.parts.push_back({out.lines[i], columns[i].first, columns[i].second});
+    return !out.lines.empty();
+}
+
+void PediaWindow::replaceLines(QPlainTextEdit* edit, int first, const std::vector<std::string>& lines) {
+    QTextDocument* d = edit->document();
+    const QTextBlock from = d->findBlockByNumber(first);
+    const QTextBlock to = d->findBlockByNumber(first + int(lines.size()) - 1);
+    if (!from.isValid() || !to.isValid()) return;
+    QStringList shown;
+    for (const std::string& l : lines) shown << fromGame(l);
+    QTextCursor c(d);
+    c.setPosition(from.position());
+    c.setPosition(to.position() + to.length() - 1, QTextCursor::KeepAnchor);
+    // One step of the field's own Undo.
+    c.beginEditBlock();
+    c.insertText(shown.join('\n'));
+    c.endEditBlock();
+}
+
 bool PediaWindow::markSelection(bool bold) {
     if (!pediaDocument() || !chkEditMode_->isChecked()) return false;
     QPlainTextEdit* target = editedText();
     QTextCursor cursor = target->textCursor();
-    if (!cursor.hasSelection()) return false;
+    const char open = bold ? '{' : '[';
+    SelectedLines selected;
+    if (selectedLines(target, selected) && selectionMarked(selected.parts, open)) {
+        // Marked already: the runs that hold the selection lose their marks, the selection stays on its words.
+        const std::vector<UnmarkedLine> now = unmarkSelection(selected.parts, open);
+        std::vector<std::string> lines;
+        for (const UnmarkedLine& u : now) lines.push_back(u.line);
+        const QTextDocument* d = target->document();
+        const QTextBlock firstBlock = d->findBlock(cursor.selectionStart());
+        const QTextBlock lastBlock = d->findBlock(cursor.selectionEnd());
+        const int startColumn = cursor.selectionStart() - firstBlock.position();
+        const int endColumn = cursor.selectionEnd() - lastBlock.position();
+        const int lastNumber = lastBlock.blockNumber();
+        const auto shift = [&](size_t line, size_t column) {
+            int n = 0;
+            if (line < now.size())
+                for (size_t r : now[line].removed) n += r < column ? 1 : 0;
+            return n;
+        };
+        const int startShift = shift(0, selected.parts.front().from);
+        const int endShift = shift(size_t(lastNumber - selected.firstBlock), selected.parts.back().to);
+        replaceLines(target, selected.firstBlock, lines);
+        QTextCursor after(target->document());
+        after.setPosition(target->document()->findBlockByNumber(selected.firstBlock).position() + startColumn - startShift);
+        after.setPosition(target->document()->findBlockByNumber(lastNumber).position() + endColumn - endShift,
+                          QTextCursor::KeepAnchor);
+        target->setTextCursor(after);
+        updateMarkButtons();
+        return true;
+    }
+    if (!cursor.hasSelection()) {
+        updateMarkButtons();
+        return false;
+    }
     // A selection over lines comes with paragraph separators; the markup closes on every line.
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, '\n');
-    cursor.insertText(fromGame(wrapMarkup(toGame(text), bold ? '{' : '[', bold ? '}' : ']')));
+    const int start = cursor.selectionStart();
+    cursor.insertText(fromGame(wrapMarkup(toGame(text), open, bold ? '}' : ']')));
+    // The marked words stay selected: the button shows them marked, and a second press takes it back.
+    cursor.setPosition(start, QTextCursor::KeepAnchor);
     target->setTextCursor(cursor);
+    updateMarkButtons();
     return true;
+}
+
+bool PediaWindow::alignSelection(bool centre) {
+    if (!pediaDocument() || !chkEditMode_->isChecked()) return false;
+    QPlainTextEdit* target = editedText();
+    const QTextCursor cursor = target->textCursor();
+    const QTextDocument* d = target->document();
+    const int first = d->findBlock(cursor.selectionStart()).blockNumber();
+    const int last = d->findBlock(cursor.selectionEnd()).blockNumber();
+    const FieldText all = toGameText(codePage_, target->toPlainText());
+    if (all.refused) {
+        context().diagnostics.message(all.problem);
+        return false;
+    }
+    const std::string now = alignParagraphs(all.bytes, size_t(first), size_t(last), centre);
+    if (now == all.bytes) {
+        updateMarkButtons();
+        return false;
+    }
+    // Only the lines that changed are put back: the field's Undo and the cursor stay where they were.
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> lines;
+        size_t from = 0;
+        while (true) {
+            const size_t end = std::min(text.find('\n', from), text.size());
+            lines.push_back(text.substr(from, end - from));
+            if (end == text.size()) break;
+            from = end + 1;
+        }
+        return lines;
+    };
+    const std::vector<std::string> before = split(all.bytes), after = split(now);
+    size_t from = 0, to = after.size();
+    while (from < to && before[from] == after[from]) ++from;
+    while (to > from && before[to - 1] == after[to - 1]) --to;
+    const int anchorBlock = d->findBlock(cursor.anchor()).blockNumber();
+    const int anchorColumn = cursor.anchor() - d->findBlock(cursor.anchor()).position();
+    const int positionBlock = cursor.blockNumber(), positionColumn = cursor.positionInBlock();
+    replaceLines(target, int(from), std::vector<std::string>(after.begin() + from, after.begin() + to));
+    const auto place = [&](int block, int column) {
+        const QTextBlock b = target->document()->findBlockByNumber(block);
+        return b.position() + std::min(column, b.length() - 1);
+    };
+    QTextCursor restored(target->document());
+    restored.setPosition(place(anchorBlock, anchorColumn));
+    restored.setPosition(place(positionBlock, positionColumn), QTextCursor::KeepAnchor);
+    target->setTextCursor(restored);
+    updateMarkButtons();
+    return true;
+}
+
+void PediaWindow::updateMarkButtons() {
+    if (!btnBold_) return;
+    bool bold = false, italic = false, centred = false;
+    if (chkEditMode_->isChecked()) {
+        QPlainTextEdit* edit = editedText();
+        SelectedLines selected;
+        if (selectedLines(edit, selected)) {
+            bold = selectionMarked(selected.parts, '{');
+            italic = selectionMarked(selected.parts, '[');
+            const FieldText all = toGameText(codePage_, edit->toPlainText());
+            centred = !all.refused && paragraphCentred(all.bytes, size_t(edit->textCursor().blockNumber()));
+        }
+    } else {
+        // The rendered view: the formats of the text at the cursor.
+        const QTextBrowser* view = rtf_[1]->hasFocus() ? rtf_[1] : rtf_[0];
+        const QTextCursor c = view->textCursor();
+        bold = c.charFormat().fontWeight() >= QFont::Bold;
+        italic = c.charFormat().fontItalic();
+        centred = (c.blockFormat().alignment() & Qt::AlignHCenter) != 0;
+    }
+    btnBold_->setChecked(bold);
+    btnItalic_->setChecked(italic);
+    btnCenter_->setChecked(centred);
+    btnLeft_->setChecked(!centred);
 }
 
 bool PediaWindow::insertLink() {
@@ -895,6 +1172,236 @@ bool PediaWindow::addEntry() {
     setEditMode(true);
     txt_[0]->setFocus();
     return true;
+}
+
+QString PediaWindow::sectionText(const char* section, int n, const QString& fallback) const {
+    const QString t = context().language.GetString(context().language.FindSection(section), n, fallback, true);
+    return t.isEmpty() ? fallback : t;
+}
+
+void PediaWindow::setRoots(std::vector<fs::path> roots) {
+    roots_ = std::move(roots);
+    QSignalBlocker blockAnim(cboAnimFolder_);
+    QSignalBlocker blockSplash(cboWonSplash_);
+    const QString anim = cboAnimFolder_->currentText(), splash = cboWonSplash_->currentText();
+    cboAnimFolder_->clear();
+    for (const std::string& f : unitArtFolders(roots_)) cboAnimFolder_->addItem(pathText(fs::path(f)));
+    cboWonSplash_->clear();
+    for (const std::string& f : wonderSplashFiles(roots_))
+        cboWonSplash_->addItem(fromGame(wonderSplashPath(toGameText(codePage_, pathText(fs::path(f))).bytes)));
+    cboAnimFolder_->setEditText(anim);
+    cboWonSplash_->setEditText(splash);
+    // The list as wide as its longest name: folder and file names are told apart by their ends.
+    for (QComboBox* c : {cboAnimFolder_, cboWonSplash_}) {
+        c->view()->setTextElideMode(Qt::ElideNone);
+        c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+    }
+}
+
+void PediaWindow::showIconFrames() {
+    const PediaDocument* doc = pediaDocument();
+    const Article* a = doc && !shownKey_.isEmpty() ? doc->book().find(toGame(shownKey_)) : nullptr;
+    const int base = a ? baseCategory(a->category) : kNoCategory;
+    if (!a) {
+        for (QGroupBox* f : {frmAnim_, frmWonder_, frmBuilding_, frmRace_}) f->hide();
+        return;
+    }
+    const gametext::PediaText& icons = doc->book().icons();
+    const auto firstLine = [&](const std::string& entry) {
+        const auto body = icons.find(entry) ? icons.body(entry) : std::vector<gametext::TextLine>{};
+        return body.empty() ? QString() : fromGame(body.front().text);
+    };
+
+    frmAnim_->setVisible(base == kUnit);
+    if (base == kUnit) {
+        const QString wanted = lstAnimEntry_->currentText();
+        {
+            QSignalBlocker block(lstAnimEntry_);
+            lstAnimEntry_->clear();
+            for (const IconEntry& e : doc->book().iconsOf(a->key))
+                if (upperKey(e.key).starts_with("ANIMNAME_")) lstAnimEntry_->addItem(fromGame(e.key));
+            // A unit without one: the entry is made when a folder is set.
+            if (lstAnimEntry_->count() == 0) lstAnimEntry_->addItem(fromGame("ANIMNAME_" + a->key));
+            lstAnimEntry_->setCurrentIndex(std::max(0, lstAnimEntry_->findText(wanted)));
+        }
+        QSignalBlocker block(cboAnimFolder_);
+        cboAnimFolder_->setEditText(firstLine(toGame(lstAnimEntry_->currentText())));
+    }
+
+    const std::string splashKey = a ? "WON_SPLASH_" + a->key : std::string();
+    const bool wonder =
+        a && base == kBuilding && (a->category == kGreatWonder || a->category == kSmallWonder || icons.find(splashKey));
+    frmWonder_->setVisible(wonder);
+    if (wonder) {
+        QSignalBlocker block(cboWonSplash_);
+        cboWonSplash_->setEditText(firstLine(splashKey));
+    }
+
+    frmBuilding_->setVisible(base == kBuilding);
+    if (base == kBuilding) {
+        const std::string iconKey = "ICON_" + a->key;
+        std::vector<std::string> body;
+        if (icons.find(iconKey))
+            for (const auto& l : icons.body(iconKey)) body.push_back(l.text);
+        const int layout = buildingLayoutOf(body);
+        QSignalBlocker block(lstBLDGIconType_);
+        lstBLDGIconType_->setCurrentIndex(layout - 1);
+        // Without its entry there is nothing to change: Add Pictures makes one.
+        lstBLDGIconType_->setEnabled(layout != 0);
+    }
+
+    frmRace_->setVisible(base == kRace);
+    if (base == kRace) {
+        static const char* const kFallback[] = {"Civilopedia icons",  "Leader head and advisor", "Victory",
+                                                "Defeat",             "Culture or diplomacy victory",
+                                                "Diplomatic defeat",  "Domination or space defeat",
+                                                "Cultural defeat",    "Cultural victory",
+                                                "Beaten",             "Conquered"};
+        QSignalBlocker block(lstRACEIconType_);
+        lstRACEIconType_->clear();
+        const auto& prefixes = raceIconPrefixes();
+        const QListWidgetItem* chosen = lstIconEntry_->currentItem();
+        for (size_t i = 0; i < prefixes.size(); ++i) {
+            const std::string key = prefixes[i] + a->key;
+            if (!icons.find(key)) continue;
+            lstRACEIconType_->addItem(sectionText("RACEICONTYPES", int(i), kFallback[i]), fromGame(key));
+            if (chosen && chosen->text().compare(fromGame(key), Qt::CaseInsensitive) == 0)
+                lstRACEIconType_->setCurrentIndex(lstRACEIconType_->count() - 1);
+        }
+        // The pictures of the folder its first file stands in, to pick another.
+        const QString key = lstRACEIconType_->currentData().toString();
+        const QString first = key.isEmpty() ? QString() : firstLine(toGame(key));
+        const std::string folder = gameFolderOf(first.toStdString());  // as folders on disk are named
+        QSignalBlocker blockPicker(cboRaceIcon_);
+        cboRaceIcon_->clear();
+        if (!folder.empty())
+            for (const std::string& f : pcxFiles(roots_, folder))
+                cboRaceIcon_->addItem(QString::fromStdString(folder) + "\\" + pathText(fs::path(f)));
+        cboRaceIcon_->view()->setTextElideMode(Qt::ElideNone);
+        cboRaceIcon_->view()->setMinimumWidth(cboRaceIcon_->view()->sizeHintForColumn(0) + 24);
+        cboRaceIcon_->setEditText(first);
+        cboRaceIcon_->setEnabled(!key.isEmpty());
+    }
+}
+
+void PediaWindow::chooseRaceIcon(int row) {
+    const QString key = lstRACEIconType_->itemData(row).toString();
+    const auto found = lstIconEntry_->findItems(key, Qt::MatchFixedString);
+    // Shown in the picture entries, where its lines are edited.
+    if (!found.isEmpty()) lstIconEntry_->setCurrentItem(found.first());
+}
+
+namespace {
+
+// The body of an icon entry as its lines; none when the file lacks it.
+std::vector<std::string> iconBody(const PediaDocument& doc, const std::string& key) {
+    std::vector<std::string> lines;
+    if (doc.book().icons().find(key))
+        for (const auto& l : doc.book().icons().body(key)) lines.push_back(l.text);
+    return lines;
+}
+
+}  // namespace
+
+bool PediaWindow::setAnimationFolder(const QString& folder) {
+    PediaDocument* doc = pediaDocument();
+    const QString entry = lstAnimEntry_->currentText(), value = folder.trimmed();
+    if (!doc || !frmAnim_->isVisibleTo(this) || entry.isEmpty() || value.isEmpty()) return false;
+    try {
+        const std::string key = toGame(entry), v = toGame(value);
+        std::vector<std::string> lines = iconBody(*doc, key);
+        if (!lines.empty() && lines.front() == v) return false;
+        if (lines.empty()) lines.push_back(v);
+        lines.front() = v;
+        // Words typed elsewhere go in first, as their own Undo step.
+        if (!storeEdits()) return false;
+        doc->setIconEntry(key, lines, "ANIMNAME_PRTO_");
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool PediaWindow::setWonderSplash(const QString& path) {
+    PediaDocument* doc = pediaDocument();
+    const QString value = path.trimmed();
+    if (!doc || !frmWonder_->isVisibleTo(this) || shownKey_.isEmpty() || value.isEmpty()) return false;
+    try {
+        const Article* a = doc->book().find(toGame(shownKey_));
+        if (!a) return false;
+        const std::string key = "WON_SPLASH_" + a->key, v = toGame(value);
+        std::vector<std::string> lines = iconBody(*doc, key);
+        if (!lines.empty() && lines.front() == v) return false;
+        if (lines.empty()) lines.push_back(v);
+        lines.front() = v;
+        if (!storeEdits()) return false;
+        doc->setIconEntry(doc->book().icons().find(key) ? doc->book().icons().find(key)->key : key, lines,
+                          "WON_SPLASH_");
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool PediaWindow::setBuildingLayout(int layout) {
+    PediaDocument* doc = pediaDocument();
+    if (!doc || shownKey_.isEmpty() || layout < 1 || layout > 3) return false;
+    try {
+        const Article* a = doc->book().find(toGame(shownKey_));
+        if (!a || baseCategory(a->category) != kBuilding) return false;
+        const std::string key = "ICON_" + a->key;
+        const std::vector<std::string> body = iconBody(*doc, key);
+        if (buildingLayoutOf(body) == layout) return false;
+        // The culture groups as the file's CULTURE entries count them.
+        size_t groups = kCultureGroups;
+        for (const IconEntry& e : doc->book().iconEntries())
+            if (e.kind == 3 && e.layout == 3 && e.values.size() >= 3) {
+                groups = (e.values.size() - 1) / 2;
+                break;
+            }
+        const std::vector<std::string> lines = withBuildingLayout(body, BuildingLayout(layout), groups);
+        if (!storeEdits()) return false;
+        doc->setIconEntry(key, lines, "ICON_BLDG_");
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        showIconFrames();
+        return false;
+    }
+    return true;
+}
+
+bool PediaWindow::setRaceIcon(const QString& path) {
+    PediaDocument* doc = pediaDocument();
+    const QString entry = lstRACEIconType_->currentData().toString(), value = path.trimmed();
+    if (!doc || !frmRace_->isVisibleTo(this) || entry.isEmpty() || value.isEmpty()) return false;
+    try {
+        const std::string key = toGame(entry), v = toGame(value);
+        std::vector<std::string> lines = iconBody(*doc, key);
+        if (lines.empty() || lines.front() == v) return false;
+        lines.front() = v;
+        if (!storeEdits()) return false;
+        doc->setIconLines(key, [&] {
+            std::string t;
+            for (const auto& l : lines) t += l + "\n";
+            return t;
+        }());
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    return true;
+}
+
+void PediaWindow::showAbout() {
+    if (context().shell.showAbout) {
+        context().shell.showAbout(this);
+        return;
+    }
+    // Opened alone: the program's notice in a plain box.
+    const QString notice = context().language.AboutNotice();
+    QMessageBox::about(this, windowTitle(), notice.isEmpty() ? QStringLiteral("VORN") : notice);
 }
 
 void PediaWindow::closeEvent(QCloseEvent* event) {

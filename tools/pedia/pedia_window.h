@@ -9,8 +9,10 @@
 #include "app/widgets/tool_window.h"
 #include "core/code_page.h"
 #include "ops/pedia/pedia_document.h"
+#include "ops/pedia/pedia_markup.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -67,7 +69,17 @@ public:
     // The picture entries the shown article's kind has and it lacks, the first of them chosen.
     bool addPictureEntries();
     // The toolbar's Bold and Italic: the selection of the text being edited put in "{...}" or "[...]".
+    // A selection already so marked has its marks taken away instead.
     bool markSelection(bool bold);
+    // The toolbar's Centre and Left: the paragraphs of the selection centred (a "^" ending them) or not.
+    bool alignSelection(bool centre);
+    // The dedicated picture frames: a unit's art folder, a wonder's splash, a building's icon layout
+    // (1 SINGLE, 2 ERA, 3 CULTURE); each an Undo step on the icon file.
+    bool setAnimationFolder(const QString& folder);
+    bool setWonderSplash(const QString& path);
+    bool setBuildingLayout(int layout);
+    // The first file of the civilization's picture entry chosen in its frame.
+    bool setRaceIcon(const QString& path);
 
 protected:
     QString unsavedName() const override;
@@ -86,6 +98,8 @@ private:
     // The lines typed for the icon entry shown and not yet set, set before another is shown.
     bool storeIconEntry();
     bool storeIconLines(const std::string& key, const std::string& lines);
+    // What storeEdits stores but the frames' fields.
+    bool storeTyped();
     void navigateTo(const QString& key, bool record);
     void followLink(QTextBrowser* view, const QUrl& url);
     QPlainTextEdit* editedText() const;
@@ -93,6 +107,22 @@ private:
     QString fromGame(const std::string& bytes) const;
     std::string toGame(const QString& text) const;
     std::vector<RulesName> gameRules();
+    // The lines of the selection of `edit` in the game's code page; false when one cannot be.
+    struct SelectedLines {
+        int firstBlock = 0;
+        std::vector<std::string> lines;
+        std::vector<LineSelection> parts;
+    };
+    bool selectedLines(const QPlainTextEdit* edit, SelectedLines& out) const;
+    // Lines from `first` on of `edit` replaced as one step of its own undo.
+    void replaceLines(QPlainTextEdit* edit, int first, const std::vector<std::string>& lines);
+    void updateMarkButtons();
+    void showIconFrames();
+    void chooseRaceIcon(int row);
+    void showAbout();
+    // The folders the scenario's (or the game's) art is looked up in, the scenario's first.
+    void setRoots(std::vector<std::filesystem::path> roots);
+    QString sectionText(const char* section, int n, const QString& fallback) const;
 
     DocumentSlot slot_;
     CodePage codePage_;
@@ -115,6 +145,8 @@ private:
     QPushButton* cmdLink_ = nullptr;
     QAction* btnBold_ = nullptr;
     QAction* btnItalic_ = nullptr;
+    QAction* btnCenter_ = nullptr;
+    QAction* btnLeft_ = nullptr;
     QStackedWidget* textStack_[2] = {};
     QTextBrowser* rtf_[2] = {};
     QPlainTextEdit* txt_[2] = {};
@@ -123,6 +155,17 @@ private:
     QPlainTextEdit* txtIconEntry_ = nullptr;
     QPushButton* cmdIconSet_ = nullptr;
     QPushButton* cmdIconAdd_ = nullptr;
+    QGroupBox* frmAnim_ = nullptr;
+    QComboBox* lstAnimEntry_ = nullptr;
+    QComboBox* cboAnimFolder_ = nullptr;  // its field is txtPRTOANIMNAME
+    QGroupBox* frmWonder_ = nullptr;
+    QComboBox* cboWonSplash_ = nullptr;  // its field is txtWonSplash
+    QGroupBox* frmBuilding_ = nullptr;
+    QComboBox* lstBLDGIconType_ = nullptr;
+    QGroupBox* frmRace_ = nullptr;
+    QComboBox* lstRACEIconType_ = nullptr;
+    QComboBox* cboRaceIcon_ = nullptr;  // its field is txtRaceIcon
+    std::vector<std::filesystem::path> roots_;
 };
 
 }  // namespace pedia

@@ -4,9 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QToolBar>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -416,6 +421,257 @@ TEST_F(PediaWindowTest, TypedTextSurvivesAPictureEntrySetAndUpdate) {
     EXPECT_TRUE(w->findChild<QCheckBox*>("chkEditMode")->isChecked());
     EXPECT_EQ(partText(), textBefore + " Then updated.");
     EXPECT_TRUE(w->isWindowModified());
+}
+
+// The cursor of `edit` on line `line` at `column`, `length` characters selected.
+void selectIn(QPlainTextEdit* edit, int line, int column, int length = 0) {
+    QTextCursor c(edit->document()->findBlockByNumber(line));
+    c.setPosition(c.position() + column);
+    c.setPosition(c.position() + length, QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+}
+
+// Toolbar buttons check as the selection is; Centre and Left write the paragraph's "^", each one
+// step of the field's Undo and, once stored, of the document's; a centred paragraph shows centred.
+TEST_F(PediaWindowTest, ToolbarAlignsParagraphsAndShowsTheMarksOfTheSelection) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenario_));
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+    const std::string original = w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text);
+    auto* bold = w->findChild<QAction*>("btnBold");
+    auto* italic = w->findChild<QAction*>("btnItalic");
+    auto* centre = w->findChild<QAction*>("btnCenter");
+    auto* left = w->findChild<QAction*>("btnLeft");
+    ASSERT_TRUE(bold && italic && centre && left);
+    EXPECT_FALSE(centre->isEnabled()) << "the markup is changed in edit mode";
+    QTest::mouseClick(w->findChild<QCheckBox*>("chkEditMode"), Qt::LeftButton);
+    ASSERT_TRUE(centre->isEnabled());
+    auto* edit = w->findChild<QPlainTextEdit*>("txtText");
+    edit->setFocus();
+
+    // "^{Building a Settler}: A city that builds a [settler] loses ..." on the third line.
+    const QString line = edit->document()->findBlockByNumber(2).text();
+    ASSERT_TRUE(line.startsWith("^{Building a Settler}: A city that builds a [settler]"));
+    const auto state = [&] {
+        return std::string(bold->isChecked() ? "B" : "-") + (italic->isChecked() ? "I" : "-") +
+               (centre->isChecked() ? "C" : "-") + (left->isChecked() ? "L" : "-");
+    };
+    selectIn(edit, 2, 5);
+    EXPECT_EQ(state(), "B--L");
+    selectIn(edit, 2, int(line.indexOf("settler]")), 3);
+    EXPECT_EQ(state(), "-I-L");
+    selectIn(edit, 2, 2, 30);
+    EXPECT_EQ(state(), "---L") << "a selection reaching past the heading";
+    // The cursor moved by keys follows too.
+    selectIn(edit, 2, 0);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(state(), "B--L");
+
+    // Centre: the paragraph gets its "^" at the end; the cursor stays.
+    centre->trigger();
+    EXPECT_TRUE(edit->document()->findBlockByNumber(2).text().endsWith("^"));
+    EXPECT_EQ(edit->textCursor().blockNumber(), 2);
+    EXPECT_EQ(state(), "B-C-");
+    // The field's Undo takes it back in one step, Redo again.
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->document()->findBlockByNumber(2).text(), line);
+    EXPECT_EQ(state().substr(2), "-L") << "the cursor at the line's end, after the heading";
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(edit->document()->findBlockByNumber(2).text(), line + "^");
+
+    // Stored, it is one Undo step of the document; the view shows that paragraph centred, others not.
+    QTest::mouseClick(w->findChild<QCheckBox*>("chkEditMode"), Qt::LeftButton);
+    EXPECT_EQ(w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text),
+              original.substr(0, original.find('\n', 6)) + "^" + original.substr(original.find('\n', 6)));
+    auto* view = w->findChild<QTextBrowser*>("rtfText");
+    const QTextCursor heading = view->document()->find("Building a Settler");
+    ASSERT_FALSE(heading.isNull());
+    EXPECT_EQ(heading.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    const QTextCursor next = view->document()->find("Founding Cities");
+    ASSERT_FALSE(next.isNull());
+    EXPECT_NE(next.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_FALSE(view->toPlainText().contains("^"));
+    view->setTextCursor(heading);
+    EXPECT_EQ(state(), "B-C-") << "the rendered view shows the marks at its cursor";
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text), original);
+
+    // Left over two paragraphs takes each one's marks; Bold on bold words takes the braces away.
+    w->setEditMode(true);
+    edit->setPlainText("^{Head}^\n^Body goes\non^\n^Plain");
+    edit->setFocus();
+    selectIn(edit, 0, 3, 12);
+    left->trigger();
+    EXPECT_EQ(edit->toPlainText(), "^{Head}\n^Body goes\non\n^Plain");
+    selectIn(edit, 0, 2, 4);
+    ASSERT_TRUE(bold->isChecked());
+    bold->trigger();
+    EXPECT_EQ(edit->toPlainText(), "^Head\n^Body goes\non\n^Plain");
+    EXPECT_EQ(edit->textCursor().selectedText(), "Head") << "the words stay selected";
+    EXPECT_FALSE(bold->isChecked());
+    bold->trigger();
+    EXPECT_EQ(edit->toPlainText(), "^{Head}\n^Body goes\non\n^Plain");
+    EXPECT_TRUE(bold->isChecked());
+}
+
+// Each article kind's own frame shows its picture entry, offers what the folders hold, and stores
+// a change as one Undo step of the icon file.
+TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
+    // The mod's unit art folders as the game's, read in place; two splash pictures of the game.
+    fs::create_directories(game_ / "Art");
+    fs::create_directory_symlink(testdata_ / "mods/jamesmod/Art/Units", game_ / "Art/Units");
+    fs::create_directories(game_ / "Art/Wonder Splash");
+    for (const char* name : {"pyramid.pcx", "Sphinx.pcx"}) writeFileBytes(game_ / "Art/Wonder Splash" / name, {'x'});
+    // Leader heads in another case than the icon file writes the folder.
+    fs::create_directories(game_ / "Art/Leaderheads");
+    for (const char* name : {"CE.pcx", "CE_new.pcx", "notes.txt"}) writeFileBytes(game_ / "Art/Leaderheads" / name, {'x'});
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenario_));
+    const auto entryText = [&](const std::string& key) {
+        std::string t;
+        for (const auto& l : w->pediaDocument()->book().icons().body(key)) t += l.text + "\n";
+        return t;
+    };
+    const std::string iconsBefore = w->pediaDocument()->book().icons().bytes();
+    auto* anim = w->findChild<QGroupBox*>("frmPRTO_ANIMNAME");
+    auto* wonder = w->findChild<QGroupBox*>("frmBLDG_WONDER");
+    auto* building = w->findChild<QGroupBox*>("frmBLDG_ONLY");
+    auto* race = w->findChild<QGroupBox*>("frmRACE_ONLY");
+    ASSERT_TRUE(anim && wonder && building && race);
+    const auto shown = [&] {
+        return std::string(anim->isVisible() ? "A" : "-") + (wonder->isVisible() ? "W" : "-") +
+               (building->isVisible() ? "B" : "-") + (race->isVisible() ? "R" : "-");
+    };
+
+    // A unit: its art folders, the picker listing the folders that exist.
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+    EXPECT_EQ(shown(), "A---");
+    EXPECT_EQ(anim->title(), "Animation Folder Name");
+    auto* entries = w->findChild<QComboBox*>("lstAnimEntry");
+    auto* folders = w->findChild<QComboBox*>("cboAnimFolder");
+    auto* folder = w->findChild<QLineEdit*>("txtPRTOANIMNAME");
+    ASSERT_TRUE(entries && folders && folder);
+    ASSERT_EQ(entries->count(), 3);
+    EXPECT_EQ(entries->itemText(0), "ANIMNAME_PRTO_Settler");
+    EXPECT_EQ(folder->text(), "Settler");
+    std::vector<QString> onDisk;
+    for (const auto& e : fs::directory_iterator(testdata_ / "mods/jamesmod/Art/Units"))
+        if (e.is_directory()) onDisk.push_back(QString::fromStdString(e.path().filename().string()));
+    ASSERT_EQ(folders->count(), int(onDisk.size()));
+    for (const QString& f : onDisk) EXPECT_GE(folders->findText(f), 0) << f.toStdString();
+    entries->setCurrentIndex(1);
+    EXPECT_EQ(folder->text(), "Settler Modern Times");
+    // Typed and confirmed with Return.
+    folder->setFocus();
+    folder->selectAll();
+    QTest::keyClicks(folder, "Engineer");
+    QTest::keyClick(folder, Qt::Key_Return);
+    EXPECT_EQ(entryText("ANIMNAME_PRTO_Settler_ERAS_Industrial_Age"), "Engineer\n");
+    EXPECT_EQ(entries->currentIndex(), 1) << "the era chosen stays chosen";
+    // Picked from the list with the keyboard.
+    entries->setCurrentIndex(0);
+    folders->setFocus();
+    folders->setCurrentIndex(folders->findText("Vietcong") - 1);
+    QTest::keyClick(folders, Qt::Key_Down);
+    EXPECT_EQ(entryText("ANIMNAME_PRTO_Settler"), "Vietcong\n");
+    EXPECT_EQ(w->pediaDocument()->undoStack().count(), 2u);
+
+    // A wonder: its splash, the picker listing the splash pictures; and its icon layout.
+    ASSERT_TRUE(w->showArticle("BLDG_Pyramids"));
+    EXPECT_EQ(shown(), "-WB-");
+    auto* splash = w->findChild<QLineEdit*>("txtWonSplash");
+    auto* splashes = w->findChild<QComboBox*>("cboWonSplash");
+    ASSERT_TRUE(splash && splashes);
+    EXPECT_EQ(splash->text(), "art\\wonder splash\\pyramid.pcx");
+    ASSERT_EQ(splashes->count(), 2);
+    EXPECT_EQ(splashes->itemText(0), "Art\\Wonder Splash\\pyramid.pcx");
+    EXPECT_EQ(splashes->itemText(1), "Art\\Wonder Splash\\Sphinx.pcx");
+    splashes->setFocus();
+    splashes->setCurrentIndex(0);
+    QTest::keyClick(splashes, Qt::Key_Down);
+    EXPECT_EQ(entryText("WON_SPLASH_BLDG_Pyramids"), "Art\\Wonder Splash\\Sphinx.pcx\n");
+    // Typed, not confirmed: File > Update stores it all the same.
+    splash->setFocus();
+    QTest::keyClick(splash, Qt::Key_End);
+    QTest::keyClick(splash, Qt::Key_Backspace);
+    w->findChild<QAction*>("mnuUpdate")->trigger();
+    EXPECT_EQ(entryText("WON_SPLASH_BLDG_Pyramids"), "Art\\Wonder Splash\\Sphinx.pc\n");
+    auto* layout = w->findChild<QComboBox*>("lstBLDGIconType");
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->count(), 3);
+    EXPECT_EQ(layout->itemText(1), "One per era");
+    EXPECT_EQ(layout->currentIndex(), 0) << "SINGLE";
+
+    // A building: the layout chosen rewrites its icon lines, the row kept.
+    ASSERT_TRUE(w->showArticle("BLDG_Temple"));
+    EXPECT_EQ(shown(), "--B-");
+    EXPECT_EQ(layout->currentIndex(), 2) << "CULTURE";
+    const std::string temple = entryText("ICON_BLDG_Temple");
+    layout->setFocus();
+    layout->setCurrentIndex(1);
+    QTest::keyClick(layout, Qt::Key_Up);
+    EXPECT_EQ(entryText("ICON_BLDG_Temple"),
+              "SINGLE\n3\nart\\civilopedia\\icons\\buildings\\templeamerlarge.pcx\n"
+              "art\\civilopedia\\icons\\buildings\\templeamersmall.pcx\n");
+    EXPECT_EQ(layout->currentIndex(), 0);
+
+    // A civilization: its kinds of pictures by the language file's names; one chosen is edited below.
+    ASSERT_TRUE(w->showArticle("RACE_ROMANS"));
+    EXPECT_EQ(shown(), "---R");
+    auto* kinds = w->findChild<QComboBox*>("lstRACEIconType");
+    ASSERT_TRUE(kinds);
+    ASSERT_GE(kinds->count(), 10);
+    EXPECT_EQ(kinds->itemText(0), "Civilopedia icons");
+    EXPECT_EQ(kinds->itemText(1), "Leader head and advisor");
+    kinds->setFocus();
+    kinds->setCurrentIndex(0);
+    QTest::keyClick(kinds, Qt::Key_Down);
+    auto* lines = w->findChild<QPlainTextEdit*>("txtIconEntry");
+    EXPECT_EQ(w->findChild<QListWidget*>("lstIconEntry")->currentItem()->text(), "RACE_ROMANS");
+    EXPECT_EQ(lines->toPlainText(), "art\\leaderheads\\CE.pcx\nart\\advisors\\CE_all.pcx");
+    // Its first picture picked among those of its folder.
+    auto* faces = w->findChild<QComboBox*>("cboRaceIcon");
+    auto* face = w->findChild<QLineEdit*>("txtRaceIcon");
+    ASSERT_TRUE(faces && face);
+    EXPECT_EQ(face->text(), "art\\leaderheads\\CE.pcx");
+    ASSERT_EQ(faces->count(), 2);
+    EXPECT_EQ(faces->itemText(0), "art\\leaderheads\\CE.pcx");
+    EXPECT_EQ(faces->itemText(1), "art\\leaderheads\\CE_new.pcx");
+    faces->setFocus();
+    faces->setCurrentIndex(0);
+    QTest::keyClick(faces, Qt::Key_Down);
+    EXPECT_EQ(entryText("RACE_ROMANS"), "art\\leaderheads\\CE_new.pcx\nart\\advisors\\CE_all.pcx\n");
+
+    // Game concepts have none of these; every change undoes.
+    ASSERT_TRUE(w->showArticle("GCON_Food"));
+    EXPECT_EQ(shown(), "----");
+    auto& stack = w->pediaDocument()->undoStack();
+    EXPECT_EQ(stack.count(), 6u);
+    while (stack.canUndo()) stack.undo();
+    EXPECT_EQ(w->pediaDocument()->book().icons().bytes(), iconsBefore);
+    EXPECT_NE(temple.find("CULTURE"), std::string::npos);
+}
+
+TEST_F(PediaWindowTest, HelpAboutShowsTheProgramsAboutOrItsNotice) {
+    QWidget* shownOver = nullptr;
+    context.shell.showAbout = [&](QWidget* parent) { shownOver = parent; };
+    {
+        auto w = openWindow();
+        auto* about = w->findChild<QAction*>("mnuAbout");
+        ASSERT_TRUE(about);
+        EXPECT_EQ(about->text(), "&About");
+        EXPECT_EQ(w->findChild<QMenu*>("mnuHelp")->title(), "&Help");
+        about->trigger();
+        EXPECT_EQ(shownOver, w.get());
+    }
+    // Opened outside the program: a box of its own.
+    context.shell.showAbout = nullptr;
+    auto w = openWindow();
+    onDialog([&] { w->findChild<QAction*>("mnuAbout")->trigger(); },
+             [&](QDialog* d) {
+                 EXPECT_TRUE(qobject_cast<QMessageBox*>(d));
+                 d->accept();
+             });
 }
 
 }  // namespace
