@@ -605,7 +605,8 @@ FinishWork planFinish(edit::ScenarioDocument& doc, const UnitDesign& design, con
     } else if (design.animation == AnimationChoice::SameAs) {
         std::string iconBytes;
         if (!pediaIcons.empty()) iconBytes = load(pediaIcons).bytes();
-        art = animationFolders(doc.model(), design.sameAnimationAs, iconBytes, design.eraSpecific, design.eras);
+        art =
+            animationFolders(doc.model(), design.sameAnimationAs, iconBytes, design.eraSpecific, design.eras);
     }
 
     if (design.pedia == PediaChoice::AddToFiles || design.pedia == PediaChoice::Editor) {

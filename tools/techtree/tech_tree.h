@@ -48,7 +48,8 @@ SheetCell boxCell(BoxLook look);
 SheetCell arrowCell(bool next);
 
 // Where the game keeps them, tried in this order.
-inline constexpr const char* kTechBoxesPaths[] = {"Art\\Advisors\\techboxes.pcx", "Art\\tech chooser\\techboxes.pcx"};
+inline constexpr const char* kTechBoxesPaths[] = {"Art\\Advisors\\techboxes.pcx",
+                                                  "Art\\tech chooser\\techboxes.pcx"};
 inline constexpr const char* kNavigationPath = "Art\\tech chooser\\scienceNAV.pcx";
 inline constexpr const char* kPlainBackgroundPath = "Art\\Advisors\\foreign.pcx";
 

@@ -377,7 +377,8 @@ void TechTreeWindow::loadSheets(const std::vector<fs::path>& roots) {
             companion::PcxImage image;
             if (companion::PcxImage::read(found, image) != companion::PcxResult::Ok ||
                 image.width() != width || image.height() != height) {
-                mismatched << QString("%1 (%2 x %3)").arg(pathText(found)).arg(image.width()).arg(image.height());
+                mismatched
+                    << QString("%1 (%2 x %3)").arg(pathText(found)).arg(image.width()).arg(image.height());
                 return {};
             }
             return withMagentaClear(pcxToQImage(image));
@@ -391,8 +392,7 @@ void TechTreeWindow::loadSheets(const std::vector<fs::path>& roots) {
     if (mismatched.isEmpty()) return;
     const LanguageTable& lang = context().language;
     QString said = lang.GetString(lang.FindSection("TECHTREESTRINGS"), kSheetMismatch, {}, true);
-    if (said.isEmpty())
-        said = "Not laid out as the builder draws from it, drawn without: $1.";
+    if (said.isEmpty()) said = "Not laid out as the builder draws from it, drawn without: $1.";
     said = SubstituteArgs(said, {mismatched.join(", ")});
     log(said);
     statusBar()->showMessage(said);

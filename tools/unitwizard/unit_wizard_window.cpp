@@ -61,11 +61,13 @@ constexpr int kPediaEditorButton = 26;
 
 // Labels whose text the window sets itself; the others take "LABELS" of the override section in
 // the order they are made.
-const QStringList kOwnTexts{"lblStep", "lblWelcome", "lblFinish", "imgIcon", "lblNoArticle", "cmdPediaEditor"};
+const QStringList kOwnTexts{"lblStep", "lblWelcome",   "lblFinish",
+                            "imgIcon", "lblNoArticle", "cmdPediaEditor"};
 
 // The override section of the captions: the wizard's own, else the one of its older name.
 QString captionSection(const LanguageTable& lang) {
-    return lang.FindSection("UCWOVERRIDE") >= 0 ? QStringLiteral("UCWOVERRIDE") : QStringLiteral("UWIZOVERRIDE");
+    return lang.FindSection("UCWOVERRIDE") >= 0 ? QStringLiteral("UCWOVERRIDE")
+                                                : QStringLiteral("UWIZOVERRIDE");
 }
 
 const char* const kPageCaptions[UnitWizardWindow::kPages] = {"Welcome",
@@ -514,7 +516,8 @@ void UnitWizardWindow::buildPages() {
         noArticle_->setObjectName("lblNoArticle");
         noArticle_->setWordWrap(true);
         row->addWidget(noArticle_, 1);
-        pediaEditor_ = new QPushButton(text(kPediaEditorButton, "Create one with the Civilopedia editor now"), w);
+        pediaEditor_ =
+            new QPushButton(text(kPediaEditorButton, "Create one with the Civilopedia editor now"), w);
         pediaEditor_->setObjectName("cmdPediaEditor");
         row->addWidget(pediaEditor_);
         l->addLayout(row);
@@ -595,7 +598,8 @@ void UnitWizardWindow::showPage(int p) {
 }
 
 bool UnitWizardWindow::editorCanOpen() const {
-    return context().shell.openToolOn && (!context().shell.hasTool || context().shell.hasTool(ToolId::PediaEditor));
+    return context().shell.openToolOn &&
+           (!context().shell.hasTool || context().shell.hasTool(ToolId::PediaEditor));
 }
 
 void UnitWizardWindow::tellArticle() {
@@ -605,9 +609,11 @@ void UnitWizardWindow::tellArticle() {
     const auto choice = PediaChoice(pedia_->checkedId());
     const bool filesFound = !finishPlace().civilopedia.empty();
     if (filesFound && (choice == PediaChoice::AddToFiles || choice == PediaChoice::Editor)) return;
-    noArticle_->setText(filesFound ? text(kNoArticle, "The unit gets no civilopedia article in the scenario's files.")
-                                   : text(kNoPediaFiles, "The unit gets no civilopedia article: the scenario's "
-                                                         "Civilopedia.txt and PediaIcons.txt were not found."));
+    noArticle_->setText(
+        filesFound ? text(kNoArticle, "The unit gets no civilopedia article in the scenario's files.")
+                   : text(kNoPediaFiles,
+                          "The unit gets no civilopedia article: the scenario's "
+                          "Civilopedia.txt and PediaIcons.txt were not found."));
     noArticle_->show();
     pediaEditor_->setVisible(filesFound && editorCanOpen());
 }
@@ -980,8 +986,10 @@ UnitDesign UnitWizardWindow::design() const {
     d.eraSpecific = eraSpecific_->isChecked();
     // Every era chosen is every era; none chosen, no era has folders of its own.
     d.eras = checked(eraAnim_);
-    if (int(d.eras.size()) == eraAnim_->count()) d.eras.clear();
-    else if (d.eras.empty()) d.eraSpecific = false;
+    if (int(d.eras.size()) == eraAnim_->count())
+        d.eras.clear();
+    else if (d.eras.empty())
+        d.eraSpecific = false;
     d.animations = animationTable_;
     if (page() == AnimationFiles && shownAnimation_ >= 0 && size_t(shownAnimation_) < d.animations.size()) {
         Animation& a = d.animations[size_t(shownAnimation_)];
@@ -1052,7 +1060,8 @@ bool UnitWizardWindow::finish() {
     // The editor on the new article, in the files of the scenario just written.
     if (d.pedia == PediaChoice::Editor && !place.civilopedia.empty() && editorCanOpen()) {
         log("Opening the civilopedia editor on " + fromGameText(codePage_, d.key));
-        context().shell.openToolOn(ToolId::PediaEditor, pathText(target_.write), fromGameText(codePage_, d.key));
+        context().shell.openToolOn(ToolId::PediaEditor, pathText(target_.write),
+                                   fromGameText(codePage_, d.key));
     }
     const Answer another = context().diagnostics.ask(popup::kAnotherUnit, {}, Buttons::YesNo);
     reset();

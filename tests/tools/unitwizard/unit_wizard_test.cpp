@@ -339,12 +339,14 @@ TEST_F(UnitWizardTest, OnlyTheChosenErasGetArtFoldersOfTheirOwn) {
         EXPECT_EQ(count(icons, "\n#" + key + "\n" + folder), made ? 1u : 0u) << key;
         EXPECT_EQ(fs::exists(game_ / "Art/Units" / folder / (folder + ".ini")), made) << folder;
     }
-    EXPECT_LT(icons.find("_ERAS_Middle_Ages\n"), icons.find("_ERAS_Modern_Era\n")) << "in the order of the eras";
+    EXPECT_LT(icons.find("_ERAS_Middle_Ages\n"), icons.find("_ERAS_Modern_Era\n"))
+        << "in the order of the eras";
 
     // The same set as another unit: only the chosen eras' folders of that unit are named.
     const BIC2& rules = doc->model();
     EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true, {2}).size(), 2u);
-    EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true, {2}).back().keySuffix, "_ERAS_Industrial_Age");
+    EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true, {2}).back().keySuffix,
+              "_ERAS_Industrial_Age");
     EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true).size(), 5u) << "none chosen: every era";
     EXPECT_THROW(unitwizard::animationFolders(rules, 0, icons, true, {4}), edit::EditRefused);
 

@@ -242,7 +242,8 @@ protected:
         auto w = std::make_unique<TechTreeWindow>(context);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        EXPECT_TRUE(w->loadScenario(QString::fromStdString((game_ / "Scenarios" / "Demo Islands.biq").string())));
+        EXPECT_TRUE(
+            w->loadScenario(QString::fromStdString((game_ / "Scenarios" / "Demo Islands.biq").string())));
         return w;
     }
     QImage sheet(const char* path) const {
@@ -261,13 +262,15 @@ TEST_F(TechTreeSheetsTest, BoxesArrowsAndPlainBackgroundComeFromTheSheets) {
     auto w = open();
     ASSERT_FALSE(w->page()->boxes().empty());
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
-    const QImage boxes = sheet("Art/Advisors/techboxes.pcx"), navigation = sheet("Art/tech chooser/scienceNAV.pcx");
+    const QImage boxes = sheet("Art/Advisors/techboxes.pcx"),
+                 navigation = sheet("Art/tech chooser/scienceNAV.pcx");
     const techtree::TechBox first = w->page()->boxes().front();
     const techtree::SheetCell available = techtree::boxCell(techtree::BoxLook::Available),
                               researching = techtree::boxCell(techtree::BoxLook::Researching);
     QImage page = shown(*w);
     for (const QPoint& at : kBoxPoints)
-        EXPECT_EQ(page.pixelColor(QPoint(first.x, first.y) + at), boxes.pixelColor(QPoint(available.x, 0) + at))
+        EXPECT_EQ(page.pixelColor(QPoint(first.x, first.y) + at),
+                  boxes.pixelColor(QPoint(available.x, 0) + at))
             << at.x() << "," << at.y();
     // The chosen box is drawn as the one being researched.
     w->page()->select(first.tech);
@@ -289,7 +292,8 @@ TEST_F(TechTreeSheetsTest, BoxesArrowsAndPlainBackgroundComeFromTheSheets) {
 }
 
 TEST_F(TechTreeSheetsTest, WithoutTheSheetsOrWithOthersOfAnotherSizeTheBoxesAreDrawnAsBefore) {
-    for (const char* f : {"Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx", "Art/Advisors/foreign.pcx"})
+    for (const char* f :
+         {"Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx", "Art/Advisors/foreign.pcx"})
         fs::remove(game_ / f);
     auto without = open();
     const techtree::TechBox first = without->page()->boxes().front();
@@ -301,13 +305,15 @@ TEST_F(TechTreeSheetsTest, WithoutTheSheetsOrWithOthersOfAnotherSizeTheBoxesAreD
 
     // Sheets of a size the builder does not know: drawn as without them, and said.
     const demo::Canvas small(10, 10);
-    for (const char* f : {"Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx", "Art/Advisors/foreign.pcx"})
+    for (const char* f :
+         {"Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx", "Art/Advisors/foreign.pcx"})
         writeFileAtomically(game_ / f, small.image().encode());
     auto odd = open();
     odd->findChild<QAction*>("mnuClearBackground")->trigger();
     const QImage after = shown(*odd);
     for (const QPoint& at : kBoxPoints)
-        EXPECT_EQ(after.pixelColor(QPoint(first.x, first.y) + at), before.pixelColor(QPoint(first.x, first.y) + at));
+        EXPECT_EQ(after.pixelColor(QPoint(first.x, first.y) + at),
+                  before.pixelColor(QPoint(first.x, first.y) + at));
     EXPECT_EQ(after.pixelColor(techtree::kNextArrowX + 25, techtree::kNavigationTop + 20),
               before.pixelColor(techtree::kNextArrowX + 25, techtree::kNavigationTop + 20));
     EXPECT_EQ(after.pixelColor(100, 300), QColor(58, 44, 30));

@@ -509,7 +509,7 @@ TEST_F(UnitWizardWindowTest, TheErasChosenForEraAnimationGetFoldersOfTheirOwn) {
     const QString listed = finishList(*w).join("\n");
     for (int i : {1, 3})
         EXPECT_TRUE(listed.contains(QString("%1/%1.ini").arg(folders[i]))) << folders[i].toStdString() << "\n"
-                                                                          << listed.toStdString();
+                                                                           << listed.toStdString();
     for (int i : {0, 2}) EXPECT_FALSE(listed.contains(folders[i])) << folders[i].toStdString();
 
     // None chosen: no era has folders of its own.
@@ -549,7 +549,8 @@ TEST_F(UnitWizardWindowTest, TheCivilopediaEditorOpensOnTheNewArticle) {
     EXPECT_EQ(toPath(std::get<1>(opened[0])), scenarioFile_);
     EXPECT_EQ(std::get<2>(opened[0]), "PRTO_Test_Lancer");
     EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
-    EXPECT_EQ(readBack(scenarioFile_)->PRTOS().Count(), readBack(testdata_ / "expanded/James's Mod.biq")->PRTOS().Count() + 1);
+    EXPECT_EQ(readBack(scenarioFile_)->PRTOS().Count(),
+              readBack(testdata_ / "expanded/James's Mod.biq")->PRTOS().Count() + 1);
 
     // What the link is handed opens the editor of the tool list on the article, in those files.
     for (const ToolWindowType& t : toolList()) {
@@ -601,24 +602,29 @@ TEST_F(UnitWizardWindowTest, CaptionsAndLabelsFromTheOverrideSection) {
         for (qsizetype i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), builtIn[size_t(i)]);
     }
 
-    const QByteArrayList older{"@BEGIN UWIZOVERRIDE", "Einheitenassistent", "@BEGIN BUTTONS", "Durchsuchen",
-                               "< Zurueck", "Weiter >", "@END BUTTONS", "@BEGIN LABELS", "Der Name",
-                               "Der Schluessel", "@END LABELS", "@END UWIZOVERRIDE"};
+    const QByteArrayList older{"@BEGIN UWIZOVERRIDE", "Einheitenassistent", "@BEGIN BUTTONS",
+                               "Durchsuchen",         "< Zurueck",          "Weiter >",
+                               "@END BUTTONS",        "@BEGIN LABELS",      "Der Name",
+                               "Der Schluessel",      "@END LABELS",        "@END UWIZOVERRIDE"};
     useLanguage(older);
     {
         auto w = openWindow();
         EXPECT_EQ(w->windowTitle(), "VORN - Einheitenassistent");
         EXPECT_EQ(w->findChild<QPushButton*>("cmdNext")->text(), "Weiter >");
-        EXPECT_EQ(w->findChild<QPushButton*>("cmdPediaEditor")->text(), "Create one with the Civilopedia editor now");
+        EXPECT_EQ(w->findChild<QPushButton*>("cmdPediaEditor")->text(),
+                  "Create one with the Civilopedia editor now");
         QStringList shown;
         for (QLabel* l : w->findChildren<QLabel*>()) shown << l->text();
-        EXPECT_TRUE(shown.contains("Der Name") && shown.contains("Der Schluessel")) << shown.join("|").toStdString();
+        EXPECT_TRUE(shown.contains("Der Name") && shown.contains("Der Schluessel"))
+            << shown.join("|").toStdString();
         EXPECT_TRUE(shown.contains("Technology needed")) << "a label the section lacks keeps its caption";
         EXPECT_TRUE(w->findChild<QLabel*>("imgIcon")->text().isEmpty());
         EXPECT_EQ(w->findChild<QLabel*>("lblStep")->text(), "Welcome");
     }
     QByteArrayList both = older;
-    both << "@BEGIN UCWOVERRIDE" << "Unit Wizard" << "@END UCWOVERRIDE";
+    both << "@BEGIN UCWOVERRIDE"
+         << "Unit Wizard"
+         << "@END UCWOVERRIDE";
     useLanguage(both);
     EXPECT_EQ(openWindow()->windowTitle(), "VORN - Unit Wizard") << "the wizard's own section first";
 }
