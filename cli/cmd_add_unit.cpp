@@ -38,6 +38,8 @@ writes FILE with it to OUT. DESCRIPTION holds one key=value a line ('#' starts a
   ai-strategies                    bit numbers separated by "," (the first AI strategy goes
                                    with the unit)
   zoc, requires-support, bombard-effects, creates-craters, era-specific    0 or 1
+  eras                             with era-specific=1: the eras with art folders of their own, by
+                                   index or name, separated by "," (every era when not given)
   position                         first, last, before UNIT or after UNIT
   animation                        none, new (an art folder named after the unit) or same UNIT
   animation.KEY                    file[,sound[,timing]] for the INI's animation KEY (DEFAULT, RUN...)
@@ -177,6 +179,8 @@ UnitDesign readDesign(const std::string& text, const BIC2& scenario, const CodeP
             for (size_t i = 0; i < goods.size(); ++i) d.resources[i] = goods[i];
         } else if (key == "available-to") {
             d.availableTo = records(SectionId::RACE, key, value);
+        } else if (key == "eras") {
+            d.eras = records(SectionId::ERAS, key, value);
         } else if (key == "free-terrain") {
             d.freeTerrain = records(SectionId::TERR, key, value);
         } else if (key == "building-telepads") {

@@ -171,28 +171,6 @@ PcxImage scienceBackground(const BIC2& rules, int era) {
     return std::move(c.image());
 }
 
-PcxImage techBoxes() {
-    Canvas c(4 * kTechBoxWidth + 3, kTechBoxHeight);
-    const Colour fills[4] = {{90, 150, 90}, {200, 170, 60}, {80, 120, 180}, {110, 110, 110}};
-    const char* names[4] = {"KNOWN", "RESEARCHING", "AVAILABLE", "LOCKED"};
-    for (int i = 0; i < 4; ++i) {
-        const int x = i * (kTechBoxWidth + 1);
-        drawShape(c, IconShape::Box, x, 0, kTechBoxWidth, kTechBoxHeight, fills[i]);
-        c.label(x + 6, kTechBoxHeight - 14, kTechBoxWidth - 12, 10, names[i], c.ink(kWhite), 1);
-    }
-    return std::move(c.image());
-}
-
-PcxImage scienceNavigation() {
-    Canvas c(81, 40);
-    const uint8_t fill = c.ink({230, 200, 90}), edge = c.ink(kOutline);
-    c.triangle(2, 20, 37, 2, 37, 37, edge);
-    c.triangle(6, 20, 35, 5, 35, 34, fill);
-    c.triangle(78, 20, 43, 2, 43, 37, edge);
-    c.triangle(74, 20, 45, 5, 45, 34, fill);
-    return std::move(c.image());
-}
-
 PcxImage pediaIcon(IconShape shape, std::string_view name, Colour tint, int variant, bool large) {
     const int side = large ? 128 : 32;
     Canvas c(side, side);

@@ -26,13 +26,6 @@ PcxImage scienceBackground(const BIC2& rules, int era);
 inline constexpr int kTechBoxWidth = 150;
 inline constexpr int kTechBoxHeight = 50;
 
-// Technology boxes: four boxes of kTechBoxWidth x kTechBoxHeight side by side, one pixel apart, for
-// a technology known, being researched, that can be researched, and out of reach.
-PcxImage techBoxes();
-// The science screens' navigation: an arrow to the previous era and one to the next, 40 x 40 each,
-// side by side one pixel apart.
-PcxImage scienceNavigation();
-
 // Civilopedia icons: 128 x 128 (large) or 32 x 32 (small), a shape of the record's kind in `tint` with
 // its name (large) or initials (small). `variant` (era or culture group) shades the shape.
 enum class IconShape { Disc, House, Box, Shield, Diamond, Triangle, Square };

@@ -9,6 +9,7 @@
 #include "demo/demo_art.h"
 #include "demo/demo_map.h"
 #include "demo/demo_rules.h"
+#include "demo/demo_science_art.h"
 #include "demo/demo_text.h"
 #include "scenario/bic2.h"
 #include "scenario/game_defaults.h"
@@ -72,6 +73,7 @@ std::vector<DemoFile> buildDemoFiles() {
             scienceBackground(rules, era).encode());
     add("Art/Advisors/techboxes.pcx", techBoxes().encode());
     add("Art/tech chooser/scienceNAV.pcx", scienceNavigation().encode());
+    add("Art/Advisors/foreign.pcx", plainBackground().encode());
     for (const IconFile& f : icons.files)
         add(folderPath(f.gamePath), pediaIcon(f.shape, f.name, f.tint, f.variant, f.large).encode());
 

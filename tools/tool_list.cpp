@@ -66,6 +66,9 @@ std::vector<ToolWindowType> toolList() {
         w->openFiles(pathText(gamepaths::resolveGamePath(dir, "Text\\Civilopedia.txt")),
                      pathText(gamepaths::resolveGamePath(dir, "Text\\PediaIcons.txt")), {});
     };
+    pedia.showItem = [](QWidget* window, const QString& key) {
+        static_cast<pedia::PediaWindow*>(window)->showArticle(key);
+    };
     pedia.screenshotName = "pedia_editor";
 
     ToolWindowType& unitWizard =

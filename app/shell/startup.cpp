@@ -335,6 +335,18 @@ ToolContext Shell::toolContext() {
         QString error;
         if (!showTool(id, &error) && !error.isEmpty()) boxes_->information(AppDiagnostics::kTitle, error);
     };
+    links.openToolOn = [this](ToolId id, const QString& file, const QString& item) {
+        QString error;
+        QWidget* window = showTool(id, &error);
+        if (!window) {
+            if (!error.isEmpty()) boxes_->information(AppDiagnostics::kTitle, error);
+            return;
+        }
+        const ToolWindowType* type = tools_->find(id);
+        if (!type) return;
+        if (!file.isEmpty() && type->loadFile) type->loadFile(window, file);
+        if (!item.isEmpty() && type->showItem) type->showItem(window, item);
+    };
     links.showSettings = [this](QWidget* parent) {
         FrmSettings* window = settingsWindow(parent);
         window->setAttribute(Qt::WA_DeleteOnClose);

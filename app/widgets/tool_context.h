@@ -41,6 +41,9 @@ struct ToolContext {
         // Whether this build has the tool, and opening its window (or bringing it to the front).
         std::function<bool(ToolId)> hasTool;
         std::function<void(ToolId)> openTool;
+        // Opening it on a file, as its switch would, and there on one of the file's items (the
+        // civilopedia editor: the article of a key); an empty item shows what the file opens on.
+        std::function<void(ToolId, const QString& file, const QString& item)> openToolOn;
         // The settings and about windows, over `parent`.
         std::function<void(QWidget* parent)> showSettings;
         std::function<void(QWidget* parent)> showAbout;

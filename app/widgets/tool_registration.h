@@ -69,6 +69,8 @@ struct ToolWindowType {
     std::function<QWidget*(const ToolContext& context)> create;
     // Loads one file into an open window of the tool.
     std::function<void(QWidget* window, const QString& path)> loadFile;
+    // Shows one item of the file loaded (the civilopedia editor: the article of a key).
+    std::function<void(QWidget* window, const QString& item)> showItem;
     ToolFile opens = ToolFile::None;
     // The pages worth a picture each; none: the window as it opens, named `screenshotName`.
     QString screenshotName;

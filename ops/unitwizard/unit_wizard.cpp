@@ -402,8 +402,25 @@ std::vector<std::string> iconEntryLines(const BIC2& scenario, const UnitDesign& 
             "art\\civilopedia\\icons\\units\\" + file + "small.pcx"};
 }
 
+namespace {
+
+// The eras with art folders of their own, in their order: those of `chosen`, every era when empty.
+std::vector<Choice> chosenEras(const BIC2& scenario, const std::vector<int32_t>& chosen) {
+    const std::vector<Choice> all = recordChoices(scenario, SectionId::ERAS);
+    for (int32_t e : chosen)
+        if (e < 0 || size_t(e) >= all.size())
+            throw EditRefused("an era with animations of its own: the file has no era " + std::to_string(e));
+    if (chosen.empty()) return all;
+    std::vector<Choice> out;
+    for (const Choice& era : all)
+        if (std::find(chosen.begin(), chosen.end(), era.index) != chosen.end()) out.push_back(era);
+    return out;
+}
+
+}  // namespace
+
 std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit, const std::string& icons,
-                                              bool eraSpecific) {
+                                              bool eraSpecific, const std::vector<int32_t>& eras) {
     auto& s = const_cast<BIC2&>(scenario);
     const auto& u = s.PRTOS().Item(unit);
     const std::string key = u.ID.StringValue(), name = u.Name.StringValue();
@@ -414,7 +431,7 @@ std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit
     };
     std::vector<AnimationFolder> out{folderOf("", name)};
     if (eraSpecific)
-        for (const Choice& era : recordChoices(scenario, SectionId::ERAS))
+        for (const Choice& era : chosenEras(scenario, eras))
             out.push_back(folderOf("_" + s.Ages().Item(era.index).ID.StringValue(), name + " " + era.name));
     return out;
 }
@@ -575,7 +592,7 @@ FinishWork planFinish(edit::ScenarioDocument& doc, const UnitDesign& design, con
         std::vector<std::string> disk{safeFolder(onDisk, "the unit's art folder")};
         art.push_back({"", design.name});
         if (design.eraSpecific)
-            for (const Choice& era : recordChoices(doc.model(), SectionId::ERAS)) {
+            for (const Choice& era : chosenEras(doc.model(), design.eras)) {
                 art.push_back({"_" + doc.model().Ages().Item(era.index).ID.StringValue(),
                                design.name + " " + era.name});
                 disk.push_back(safeFolder(onDisk + " " + era.name, "the unit's art folder for an era"));
@@ -588,7 +605,8 @@ FinishWork planFinish(edit::ScenarioDocument& doc, const UnitDesign& design, con
     } else if (design.animation == AnimationChoice::SameAs) {
         std::string iconBytes;
         if (!pediaIcons.empty()) iconBytes = load(pediaIcons).bytes();
-        art = animationFolders(doc.model(), design.sameAnimationAs, iconBytes, design.eraSpecific);
+        art =
+            animationFolders(doc.model(), design.sameAnimationAs, iconBytes, design.eraSpecific, design.eras);
     }
 
     if (design.pedia == PediaChoice::AddToFiles || design.pedia == PediaChoice::Editor) {

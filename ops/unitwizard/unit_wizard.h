@@ -67,10 +67,13 @@ struct UnitDesign {
     std::vector<int32_t> freeTerrain, buildingTelepads, unitTelepads, stealthTargets;
     int32_t enslaveTo = -1;
     // Animation: none, a new set (an art folder named after the unit with its INI), or the art
-    // folders of another unit (`sameAnimationAs`). Era-specific: one folder per era.
+    // folders of another unit (`sameAnimationAs`). Era-specific: one folder for each era of `eras`
+    // (ERAS record numbers; every era when empty), the game drawing the unit of any other era from
+    // its own folder.
     AnimationChoice animation = AnimationChoice::NewSet;
     int32_t sameAnimationAs = -1;
     bool eraSpecific = false;
+    std::vector<int32_t> eras;
     std::vector<Animation> animations;
     PediaChoice pedia = PediaChoice::AddToFiles;
 };
@@ -182,11 +185,12 @@ struct AnimationFolder {
     std::string folder;
 };
 
-// The art folders of a unit: its own, then with `eraSpecific` one per era. Each is named by the
-// unit's ANIMNAME entry in the picture file `icons` (keys matched without case), else made from its
-// name ("<name>", "<name> <era name>").
+// The art folders of a unit: its own, then with `eraSpecific` one for each era of `eras` (every era
+// when empty), in the order of the eras. Each is named by the unit's ANIMNAME entry in the picture
+// file `icons` (keys matched without case), else made from its name ("<name>", "<name> <era name>").
+// Refused (EditRefused) for an era the scenario has not got.
 std::vector<AnimationFolder> animationFolders(const BIC2& scenario, int32_t unit, const std::string& icons,
-                                              bool eraSpecific);
+                                              bool eraSpecific, const std::vector<int32_t>& eras = {});
 
 // Finish: the unit added to the scenario through its undo stack (with the new scenario folder in its
 // SearchFolders), its art folders and INI files written below the art root (a new set refused

@@ -53,6 +53,7 @@ public:
         setWindowTitle(title);
     }
     QStringList loaded;
+    QStringList shown;  // items shown (showItem)
 
 private:
     static ToolWindowInfo info(LogCategory category) {
@@ -101,6 +102,7 @@ protected:
             return new FakeTool(context, title, bye);
         };
         t.loadFile = [](QWidget* w, const QString& file) { static_cast<FakeTool*>(w)->loaded << file; };
+        t.showItem = [](QWidget* w, const QString& item) { static_cast<FakeTool*>(w)->shown << item; };
         tools.add(t);
     }
 

@@ -166,6 +166,11 @@ TEST_F(StartupTest, ToolsOpenTheProgramsOtherWindowsThroughTheirContext) {
     ASSERT_TRUE(tool(ToolId::PediaEditor));
     EXPECT_TRUE(tool(ToolId::PediaEditor)->isVisible());
     EXPECT_EQ(created[ToolId::PediaEditor], 1);
+    // On a file and an item of it: the open window loads the file, then shows the item.
+    links.openToolOn(ToolId::PediaEditor, "scenario.biq", "PRTO_Lancer");
+    EXPECT_EQ(created[ToolId::PediaEditor], 1);
+    EXPECT_EQ(tool(ToolId::PediaEditor)->loaded, QStringList{"scenario.biq"});
+    EXPECT_EQ(tool(ToolId::PediaEditor)->shown, QStringList{"PRTO_Lancer"});
 
     links.showSettings(copy);
     links.showAbout(copy);

@@ -59,6 +59,7 @@ TEST(AddUnitCommand, AddsADescribedUnitWithItsArtAndCivilopediaEntries) {
           "standard-orders=4,6\n"
           "position=after Horseman\n"
           "animation=new\n"
+          "era-specific=1\neras=Middle Ages\n"
           "animation.DEFAULT=LancerDefault.flc\n"
           "animation.RUN=LancerRun.flc,LancerRun.wav,0.25\n"
           "pedia=add\n");
@@ -96,6 +97,10 @@ TEST(AddUnitCommand, AddsADescribedUnitWithItsArtAndCivilopediaEntries) {
               "[Version]\r\nVERSION=1\r\n[Palette]\r\nPALETTE=\r\n\r\n");
     EXPECT_EQ(count(text(game / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer\n"), 1u);
     EXPECT_EQ(count(text(game / "Text/PediaIcons.txt"), "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
+    // The one era chosen gets a folder of its own, the others none.
+    EXPECT_EQ(count(text(game / "Text/PediaIcons.txt"), "\n#ANIMNAME_PRTO_Test_Lancer_ERAS_"), 1u);
+    EXPECT_TRUE(fs::exists(game / "Art/Units/Test Lancer Middle Ages/Test Lancer Middle Ages.ini"));
+    EXPECT_FALSE(fs::exists(game / "Art/Units/Test Lancer Ancient Times"));
 }
 
 TEST(AddUnitCommand, ARefusedDescriptionWritesNothing) {

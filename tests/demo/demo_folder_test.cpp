@@ -110,7 +110,8 @@ TEST_F(DemoFolder, EveryFileReadsBackAndScenarioFilesRoundTrip) {
           "Art/Units/Settler/Settler.INI", "Art/City Screen/buildings-large.pcx",
           "Art/City Screen/buildings-small.pcx", "Art/Advisors/science_ancient.pcx",
           "Art/Advisors/science_middle.pcx", "Art/Advisors/science_industrial.pcx",
-          "Art/Advisors/science_modern.pcx", "Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx"})
+          "Art/Advisors/science_modern.pcx", "Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx",
+          "Art/Advisors/foreign.pcx"})
         EXPECT_NE(std::find(written_->begin(), written_->end(), root() / required), written_->end())
             << required;
 

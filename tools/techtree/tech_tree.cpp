@@ -16,6 +16,14 @@ bool hasTechnologies(const BIC2& scenario) {
 
 }  // namespace
 
+SheetCell boxCell(BoxLook look) {
+    return {int(look) * (kBoxWidth + 1), 0, kBoxWidth, kBoxHeight};
+}
+
+SheetCell arrowCell(bool next) {
+    return {next ? kArrowWidth + 1 : 0, 0, kArrowWidth, kArrowHeight};
+}
+
 std::vector<TechBox> eraTechnologies(const BIC2& scenario, int era) {
     std::vector<TechBox> out;
     if (!hasTechnologies(scenario)) return out;

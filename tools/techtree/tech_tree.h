@@ -26,6 +26,33 @@ inline constexpr int kArrowHeight = 40;
 inline constexpr int kBoxWidth = 150;
 inline constexpr int kBoxHeight = 50;
 
+// The science screen's own sheets, laid out as the demo folder draws them (the game's layouts are not
+// known; a sheet of another size is not drawn from):
+// - techboxes.pcx: four boxes of kBoxWidth x kBoxHeight side by side, one pixel apart, for a
+//   technology known, being researched, that can be researched and out of reach (603 x 50);
+// - Art\tech chooser\scienceNAV.pcx: the arrow to the previous era and the one to the next,
+//   kArrowWidth x kArrowHeight each, one pixel apart (81 x 40);
+// - foreign.pcx: a plain background of the whole screen (1024 x 768).
+// Magenta (255, 0, 255) is see-through in all three.
+enum class BoxLook { Known, Researching, Available, Locked };
+inline constexpr int kBoxLooks = 4;
+inline constexpr int kTechBoxesWidth = kBoxLooks * (kBoxWidth + 1) - 1;
+inline constexpr int kTechBoxesHeight = kBoxHeight;
+inline constexpr int kNavigationWidth = 2 * kArrowWidth + 1;
+inline constexpr int kNavigationHeight = kArrowHeight;
+
+struct SheetCell {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+SheetCell boxCell(BoxLook look);
+SheetCell arrowCell(bool next);
+
+// Where the game keeps them, tried in this order.
+inline constexpr const char* kTechBoxesPaths[] = {"Art\\Advisors\\techboxes.pcx",
+                                                  "Art\\tech chooser\\techboxes.pcx"};
+inline constexpr const char* kNavigationPath = "Art\\tech chooser\\scienceNAV.pcx";
+inline constexpr const char* kPlainBackgroundPath = "Art\\Advisors\\foreign.pcx";
+
 struct TechBox {
     int32_t tech = -1;
     int32_t x = 0;

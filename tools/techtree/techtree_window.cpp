@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <map>
 #include <set>
 
@@ -45,6 +46,23 @@ std::set<std::string>& toldMissing() {
 constexpr const char* kBackgrounds[kEraPages] = {"science_ancient.pcx", "science_middle.pcx",
                                                  "science_industrial.pcx", "science_modern.pcx"};
 
+// The game's see-through magenta made transparent.
+QImage withMagentaClear(QImage image) {
+    if (image.format() != QImage::Format_Indexed8) return image;
+    QList<QRgb> colours = image.colorTable();
+    for (QRgb& c : colours)
+        if (qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 255) c = qRgba(0, 0, 0, 0);
+    image.setColorTable(colours);
+    return image;
+}
+
+QRect cellRect(const SheetCell& c) {
+    return {c.x, c.y, c.width, c.height};
+}
+
+// Entries of "TECHTREESTRINGS".
+constexpr int kSheetMismatch = 0;
+
 }  // namespace
 
 SciencePage::SciencePage(QWidget* parent) : QWidget(parent) {
@@ -64,6 +82,13 @@ void SciencePage::setPage(int era, std::vector<TechBox> boxes, const QImage& bac
     update();
 }
 
+void SciencePage::setSheets(const QImage& boxes, const QImage& navigation, const QImage& plainBackground) {
+    boxSheet_ = boxes;
+    navigationSheet_ = navigation;
+    plainBackground_ = plainBackground;
+    update();
+}
+
 const TechBox* SciencePage::box(int32_t tech) const {
     for (const TechBox& b : boxes_)
         if (b.tech == tech) return &b;
@@ -79,6 +104,8 @@ void SciencePage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!clearBackground && !background_.isNull())
         p.drawImage(QRect(0, 0, kScreenWidth, kScreenHeight), background_);
+    else if (!plainBackground_.isNull())
+        p.drawImage(QRect(0, 0, kScreenWidth, kScreenHeight), plainBackground_);
     else
         p.fillRect(rect(), QColor(58, 44, 30));
     p.setRenderHint(QPainter::Antialiasing, !simple);
@@ -106,7 +133,11 @@ void SciencePage::paintEvent(QPaintEvent*) {
     for (const TechBox& b : boxes_) {
         const QRect r(placeOf(b), QSize(kBoxWidth, kBoxHeight));
         const bool chosen = b.tech == selected_ || b.tech == dragged_;
-        if (simple) {
+        const bool fromSheet = !simple && !boxSheet_.isNull();
+        if (fromSheet) {
+            // The chosen box as the one being researched, the others as ones that can be.
+            p.drawImage(r, boxSheet_, cellRect(boxCell(chosen ? BoxLook::Researching : BoxLook::Available)));
+        } else if (simple) {
             p.fillRect(r, QColor(80, 120, 180));
         } else {
             QLinearGradient g(r.topLeft(), r.bottomLeft());
@@ -116,12 +147,20 @@ void SciencePage::paintEvent(QPaintEvent*) {
             path.addRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
             p.fillPath(path, g);
         }
-        p.setPen(QPen(chosen ? QColor(255, 230, 90) : QColor(20, 20, 30), chosen ? 3 : 1));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+        // The sheet's box has its own edge.
+        if (chosen || !fromSheet) {
+            p.setPen(QPen(chosen ? QColor(255, 230, 90) : QColor(20, 20, 30), chosen ? 3 : 1));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
         p.setPen(Qt::white);
         p.drawText(r.adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap, fromGameText(codePage_, b.name));
     }
     // The arrows to the neighbouring eras.
+    if (!navigationSheet_.isNull()) {
+        if (era_ > 0) p.drawImage(arrowRect(false), navigationSheet_, cellRect(arrowCell(false)));
+        if (era_ < kEraPages - 1) p.drawImage(arrowRect(true), navigationSheet_, cellRect(arrowCell(true)));
+        return;
+    }
     p.setPen(QPen(QColor(60, 40, 10), 2));
     p.setBrush(QColor(230, 200, 90));
     if (era_ > 0) {
@@ -296,8 +335,10 @@ void TechTreeWindow::showEra(int era) {
 
 void TechTreeWindow::loadGraphics() {
     backgrounds_ = {};
+    boxSheet_ = navigationSheet_ = plainBackground_ = QImage();
     const edit::ScenarioDocument* doc = scenarioDocument();
     graphicsFor_ = doc;
+    page_->setSheets({}, {}, {});
     if (!doc) return;
     log("Loading graphics");
     const auto roots = copytool::scenarioRoots(doc->model(), doc->path(),
@@ -318,11 +359,43 @@ void TechTreeWindow::loadGraphics() {
         if (companion::PcxImage::read(found, image) == companion::PcxResult::Ok)
             backgrounds_[size_t(era)] = pcxToQImage(image);
     }
+    loadSheets(roots);
     if (!missing.empty()) {
         std::string names;
         for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
         context().diagnostics.popup(popup::kImageMissing, {names});
     }
+}
+
+void TechTreeWindow::loadSheets(const std::vector<fs::path>& roots) {
+    // A sheet that is not there is drawn without, quietly: the boxes were always drawn by the builder.
+    QStringList mismatched;
+    const auto sheet = [&](std::initializer_list<const char*> gamePaths, int width, int height) -> QImage {
+        for (const char* gamePath : gamePaths) {
+            const fs::path found = copytool::findScenarioFile(roots, gamePath);
+            if (found.empty()) continue;
+            companion::PcxImage image;
+            if (companion::PcxImage::read(found, image) != companion::PcxResult::Ok ||
+                image.width() != width || image.height() != height) {
+                mismatched
+                    << QString("%1 (%2 x %3)").arg(pathText(found)).arg(image.width()).arg(image.height());
+                return {};
+            }
+            return withMagentaClear(pcxToQImage(image));
+        }
+        return {};
+    };
+    boxSheet_ = sheet({kTechBoxesPaths[0], kTechBoxesPaths[1]}, kTechBoxesWidth, kTechBoxesHeight);
+    navigationSheet_ = sheet({kNavigationPath}, kNavigationWidth, kNavigationHeight);
+    plainBackground_ = sheet({kPlainBackgroundPath}, kScreenWidth, kScreenHeight);
+    page_->setSheets(boxSheet_, navigationSheet_, plainBackground_);
+    if (mismatched.isEmpty()) return;
+    const LanguageTable& lang = context().language;
+    QString said = lang.GetString(lang.FindSection("TECHTREESTRINGS"), kSheetMismatch, {}, true);
+    if (said.isEmpty()) said = "Not laid out as the builder draws from it, drawn without: $1.";
+    said = SubstituteArgs(said, {mismatched.join(", ")});
+    log(said);
+    statusBar()->showMessage(said);
 }
 
 void TechTreeWindow::showEvent(QShowEvent* event) {

@@ -31,6 +31,8 @@ public:
     explicit SciencePage(QWidget* parent = nullptr);
 
     void setPage(int era, std::vector<TechBox> boxes, const QImage& background, const CodePage& codePage);
+    // The game's box and arrow sheets and its plain background; a null image is drawn as before.
+    void setSheets(const QImage& boxes, const QImage& navigation, const QImage& plainBackground);
     int era() const { return era_; }
     const std::vector<TechBox>& boxes() const { return boxes_; }
     // The technology chosen by Tab or a click, -1 for none.
@@ -62,6 +64,7 @@ private:
     int era_ = 0;
     std::vector<TechBox> boxes_;
     QImage background_;
+    QImage boxSheet_, navigationSheet_, plainBackground_;
     CodePage codePage_;
     int32_t selected_ = -1;
     int32_t dragged_ = -1;
@@ -98,12 +101,14 @@ private:
     void updateTitle();
     void buildMenus();
     void loadGraphics();
+    void loadSheets(const std::vector<std::filesystem::path>& roots);
     bool openScenario(const QString& path);
 
     SciencePage* page_;
     QAction* mnuSave_ = nullptr;
     QAction* mnuSaveAs_ = nullptr;
     std::array<QImage, kEraPages> backgrounds_;
+    QImage boxSheet_, navigationSheet_, plainBackground_;
     const edit::Document* graphicsFor_ = nullptr;
     CodePage codePage_;
     QString baseTitle_;

@@ -55,6 +55,20 @@ constexpr int kStepUndone = 20;
 constexpr int kFileWritten = 21;
 constexpr int kFileCreated = 22;
 constexpr int kFinishRefuses = 23;
+constexpr int kNoArticle = 24;
+constexpr int kNoPediaFiles = 25;
+constexpr int kPediaEditorButton = 26;
+
+// Labels whose text the window sets itself; the others take "LABELS" of the override section in
+// the order they are made.
+const QStringList kOwnTexts{"lblStep", "lblWelcome",   "lblFinish",
+                            "picUnitIcon", "lblNoArticle", "cmdPediaEditor"};
+
+// The override section of the captions: the wizard's own, else the one of its older name.
+QString captionSection(const LanguageTable& lang) {
+    return lang.FindSection("UCWOVERRIDE") >= 0 ? QStringLiteral("UCWOVERRIDE")
+                                                : QStringLiteral("UWIZOVERRIDE");
+}
 
 const char* const kPageCaptions[UnitWizardWindow::kPages] = {"Welcome",
                                                              "Select BIC",
@@ -137,10 +151,11 @@ std::vector<int32_t> indicesOf(const std::vector<Choice>& choices) {
 UnitWizardWindow::UnitWizardWindow(const ToolContext& context, QWidget* parent)
     : ToolWindow(
           context,
-          [] {
+          [&context] {
               ToolWindowInfo i;
-              i.captionSection = "UCWOVERRIDE";
-              i.captionFlags = langflags::kCaption | langflags::kButtons;
+              i.captionSection = captionSection(context.language);
+              i.captionFlags = langflags::kCaption | langflags::kButtons | langflags::kLabels;
+              i.excludedControls = kOwnTexts;
               i.category = LogCategory::UnitWizard;
               return i;
           }(),
@@ -204,6 +219,13 @@ void UnitWizardWindow::buildPages() {
     pages_->setObjectName("frmStep");
     right->addWidget(pages_, 1);
 
+    // A label of the pages, numbered for the language file's LABELS in the order made here.
+    int labels = 0;
+    const auto caption = [&labels](const QString& text, QWidget* parent) {
+        auto* label = new QLabel(text, parent);
+        label->setProperty("tag", QString("OR%1").arg(labels++));
+        return label;
+    };
     const auto newPage = [this](QLayout* layout) {
         auto* w = new QWidget(pages_);
         w->setLayout(layout);
@@ -254,13 +276,17 @@ void UnitWizardWindow::buildPages() {
         key_->setMaxLength(31);
         tech_ = new QComboBox(w);
         tech_->setObjectName("lstTECHNeeded");
-        form->addRow("Name", name_);
-        form->addRow("Civilopedia key", key_);
-        form->addRow("Technology needed", tech_);
+        // Labels made here, not by the form: each is one entry of the language file's LABELS.
+        form->addRow(caption("Name", w), name_);
+        form->addRow(caption("Civilopedia key", w), key_);
+        form->addRow(caption("Technology needed", w), tech_);
         for (int i = 0; i < 3; ++i) {
             goods_[i] = new QComboBox(w);
             goods_[i]->setObjectName(QString("lstGOODRequired%1").arg(i));
-            form->addRow(i == 0 ? "Resources needed" : "", goods_[i]);
+            if (i == 0)
+                form->addRow(caption("Resources needed", w), goods_[i]);
+            else
+                form->addRow(goods_[i]);
         }
         class_ = new QButtonGroup(this);
         auto* classes = new QHBoxLayout;
@@ -268,12 +294,12 @@ void UnitWizardWindow::buildPages() {
         classes->addWidget(option(class_, "optClass1", "Sea", 1, w));
         classes->addWidget(option(class_, "optClass2", "Air", 2, w));
         class_->button(0)->setChecked(true);
-        form->addRow("Class", classes);
+        form->addRow(caption("Class", w), classes);
         g->addLayout(form, 0, 0, 2, 1);
-        g->addWidget(new QLabel("Available to", w), 0, 1);
+        g->addWidget(caption("Available to", w), 0, 1);
         races_ = checkList("lstRACEAvailableTo", w);
         g->addWidget(races_, 1, 1);
-        g->addWidget(new QLabel("Moves over as if along roads", w), 0, 2);
+        g->addWidget(caption("Moves over as if along roads", w), 0, 2);
         terrains_ = checkList("lstTERRIgnore", w);
         g->addWidget(terrains_, 1, 2);
         connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -291,13 +317,13 @@ void UnitWizardWindow::buildPages() {
             box->setObjectName(f.name);
             box->setRange(0, f.max);
             stats_.push_back(box);
-            g->addWidget(new QLabel(f.label, w), row % 8, (row / 8) * 2);
+            g->addWidget(caption(f.label, w), row % 8, (row / 8) * 2);
             if (QString(f.name) == "txtIcon") {
                 // The icon beside its number, a cell of the scenario's units_32.pcx.
                 auto* cell = new QHBoxLayout;
                 cell->addWidget(box, 1);
                 iconPicture_ = new QLabel(w);
-                iconPicture_->setObjectName("imgIcon");
+                iconPicture_->setObjectName("picUnitIcon");
                 iconPicture_->setFixedSize(kUnitIconSize, kUnitIconSize);
                 iconPicture_->hide();
                 cell->addWidget(iconPicture_);
@@ -312,7 +338,7 @@ void UnitWizardWindow::buildPages() {
         for (int i = 0; i < 4; ++i) stats_[size_t(i)]->setValue(defaults[i]);
         upgrade_ = new QComboBox(w);
         upgrade_->setObjectName("lstUpgradeTo");
-        g->addWidget(new QLabel("Upgrades to", w), 8, 0);
+        g->addWidget(caption("Upgrades to", w), 8, 0);
         g->addWidget(upgrade_, 8, 1, 1, 3);
         zoc_ = new QCheckBox("Zone of control", w);
         zoc_->setObjectName("chkZOC");
@@ -340,15 +366,15 @@ void UnitWizardWindow::buildPages() {
         stealth_ = checkList("lstPRTOStealthTarget", w);
         enslave_ = new QComboBox(w);
         enslave_->setObjectName("lstPRTOEnslaveTo");
-        g->addWidget(new QLabel("Abilities", w), 0, 0);
+        g->addWidget(caption("Abilities", w), 0, 0);
         g->addWidget(abilities_, 1, 0, 3, 1);
-        g->addWidget(new QLabel("Teleports to buildings", w), 0, 1);
+        g->addWidget(caption("Teleports to buildings", w), 0, 1);
         g->addWidget(bldgTelepads_, 1, 1);
-        g->addWidget(new QLabel("Teleports to units", w), 2, 1);
+        g->addWidget(caption("Teleports to units", w), 2, 1);
         g->addWidget(prtoTelepads_, 3, 1);
-        g->addWidget(new QLabel("Stealth attack targets", w), 0, 2);
+        g->addWidget(caption("Stealth attack targets", w), 0, 2);
         g->addWidget(stealth_, 1, 2);
-        g->addWidget(new QLabel("Enslaves into", w), 2, 2);
+        g->addWidget(caption("Enslaves into", w), 2, 2);
         g->addWidget(enslave_, 3, 2, Qt::AlignTop);
     }
     // Actions and Orders
@@ -362,7 +388,7 @@ void UnitWizardWindow::buildPages() {
         air_ = checkList("chkAirMission", w);
         // The original game's orders stand where Play the World's standard and special ones do.
         const auto titled = [&](QListWidget* list, const char* title, int row, int column, int rows = 1) {
-            auto* label = new QLabel(title, w);
+            auto* label = caption(title, w);
             label->setBuddy(list);
             g->addWidget(label, row * 2, column);
             g->addWidget(list, row * 2 + 1, column, rows, 1);
@@ -380,7 +406,7 @@ void UnitWizardWindow::buildPages() {
         auto* w = newPage(l);
         strategies_ = checkList("chkAIStrat", w);
         l->addWidget(
-            new QLabel("The first strategy goes with the unit; each further one adds a strategy entry.", w));
+            caption("The first strategy goes with the unit; each further one adds a strategy entry.", w));
         l->addWidget(strategies_);
     }
     // Civilopedia Entry
@@ -419,7 +445,12 @@ void UnitWizardWindow::buildPages() {
         eraSpecific_ = new QCheckBox("Use Era Specific Animation", w);
         eraSpecific_->setObjectName("chkEraSpecific");
         l->addWidget(eraSpecific_);
+        // The eras that get art folders of their own; the unit of any other era is drawn from its own.
+        eraAnim_ = checkList("lstEraAnim", w);
+        eraAnim_->setEnabled(false);
+        l->addWidget(eraAnim_);
         l->addStretch();
+        connect(eraSpecific_, &QCheckBox::toggled, eraAnim_, &QWidget::setEnabled);
         animation_->button(int(AnimationChoice::NewSet))->setChecked(true);
     }
     // Animation Files
@@ -437,12 +468,12 @@ void UnitWizardWindow::buildPages() {
         auto* browse = new QPushButton("B&rowse...", w);
         browse->setObjectName("cmdBrows");
         g->addWidget(animations_, 0, 0, 5, 1);
-        g->addWidget(new QLabel("Animation file", w), 0, 1);
+        g->addWidget(caption("Animation file", w), 0, 1);
         g->addWidget(animFile_, 0, 2);
         g->addWidget(browse, 0, 3);
-        g->addWidget(new QLabel("Sound file", w), 1, 1);
+        g->addWidget(caption("Sound file", w), 1, 1);
         g->addWidget(soundFile_, 1, 2, 1, 2);
-        g->addWidget(new QLabel("Timing", w), 2, 1);
+        g->addWidget(caption("Timing", w), 2, 1);
         g->addWidget(timing_, 2, 2, 1, 2);
         g->setRowStretch(4, 1);
         connect(animations_, &QListWidget::currentRowChanged, this, [this](int row) { showAnimation(row); });
@@ -480,6 +511,22 @@ void UnitWizardWindow::buildPages() {
         finishFiles_ = new QListWidget(w);
         finishFiles_->setObjectName("lstFinishFiles");
         l->addWidget(finishFiles_, 1);
+        auto* row = new QHBoxLayout;
+        noArticle_ = new QLabel(w);
+        noArticle_->setObjectName("lblNoArticle");
+        noArticle_->setWordWrap(true);
+        row->addWidget(noArticle_, 1);
+        pediaEditor_ =
+            new QPushButton(text(kPediaEditorButton, "Create one with the Civilopedia editor now"), w);
+        pediaEditor_->setObjectName("cmdPediaEditor");
+        row->addWidget(pediaEditor_);
+        l->addLayout(row);
+        // Finishes as the choice of the Civilopedia page would have: the article goes into the
+        // scenario's files and the editor opens on it.
+        connect(pediaEditor_, &QPushButton::clicked, this, [this] {
+            pedia_->button(int(PediaChoice::Editor))->setChecked(true);
+            finish();
+        });
     }
 
     auto* buttons = new QHBoxLayout;
@@ -550,8 +597,30 @@ void UnitWizardWindow::showPage(int p) {
     if (p == FinishPage) listFinishFiles();
 }
 
+bool UnitWizardWindow::editorCanOpen() const {
+    return context().shell.openToolOn &&
+           (!context().shell.hasTool || context().shell.hasTool(ToolId::PediaEditor));
+}
+
+void UnitWizardWindow::tellArticle() {
+    noArticle_->hide();
+    pediaEditor_->hide();
+    if (!doc_) return;
+    const auto choice = PediaChoice(pedia_->checkedId());
+    const bool filesFound = !finishPlace().civilopedia.empty();
+    if (filesFound && (choice == PediaChoice::AddToFiles || choice == PediaChoice::Editor)) return;
+    noArticle_->setText(
+        filesFound ? text(kNoArticle, "The unit gets no civilopedia article in the scenario's files.")
+                   : text(kNoPediaFiles,
+                          "The unit gets no civilopedia article: the scenario's "
+                          "Civilopedia.txt and PediaIcons.txt were not found."));
+    noArticle_->show();
+    pediaEditor_->setVisible(filesFound && editorCanOpen());
+}
+
 void UnitWizardWindow::listFinishFiles() {
     finishFiles_->clear();
+    tellArticle();
     if (!doc_) return;
     keepAnimation();
     try {
@@ -814,6 +883,8 @@ void UnitWizardWindow::fillLists() {
     fillChecks(bldgTelepads_, names(recordChoices(s, SectionId::BLDG)));
     fillChecks(prtoTelepads_, names(units));
     fillChecks(stealth_, names(units));
+    fillChecks(eraAnim_, names(recordChoices(s, SectionId::ERAS)));
+    for (int i = 0; i < eraAnim_->count(); ++i) eraAnim_->item(i)->setCheckState(Qt::Checked);
 
     const auto numbered = [](const char* what, int n) {
         QStringList out;
@@ -913,6 +984,12 @@ UnitDesign UnitWizardWindow::design() const {
     d.animation = AnimationChoice(animation_->checkedId());
     d.sameAnimationAs = sameAs_->currentData().isValid() ? sameAs_->currentData().toInt() : -1;
     d.eraSpecific = eraSpecific_->isChecked();
+    // Every era chosen is every era; none chosen, no era has folders of its own.
+    d.eras = checked(eraAnim_);
+    if (int(d.eras.size()) == eraAnim_->count())
+        d.eras.clear();
+    else if (d.eras.empty())
+        d.eraSpecific = false;
     d.animations = animationTable_;
     if (page() == AnimationFiles && shownAnimation_ >= 0 && size_t(shownAnimation_) < d.animations.size()) {
         Animation& a = d.animations[size_t(shownAnimation_)];
@@ -980,8 +1057,12 @@ bool UnitWizardWindow::finish() {
     // Further units go into the file just written.
     target_.read = target_.write;
     scenarioFolder_.clear();
-    if (d.pedia == PediaChoice::Editor && context().shell.openTool)
-        context().shell.openTool(ToolId::PediaEditor);
+    // The editor on the new article, in the files of the scenario just written.
+    if (d.pedia == PediaChoice::Editor && !place.civilopedia.empty() && editorCanOpen()) {
+        log("Opening the civilopedia editor on " + fromGameText(codePage_, d.key));
+        context().shell.openToolOn(ToolId::PediaEditor, pathText(target_.write),
+                                   fromGameText(codePage_, d.key));
+    }
     const Answer another = context().diagnostics.ask(popup::kAnotherUnit, {}, Buttons::YesNo);
     reset();
     if (another == Answer::Yes) {

@@ -79,6 +79,10 @@ private:
     void updateSteps();
     // The Finish page's list of what Finish writes, worked out as Finish does.
     void listFinishFiles();
+    // The Finish page's note when the unit would get no article in the scenario's files, with the
+    // button that finishes into them and opens the civilopedia editor there.
+    void tellArticle();
+    bool editorCanOpen() const;
     FinishPlace finishPlace() const;
     // The file of the "Select BIC" page chosen and read; false stays on the page.
     bool chooseTarget();
@@ -120,9 +124,12 @@ private:
     QListWidget* animations_;
     QLineEdit *animFile_, *soundFile_, *timing_;
     QCheckBox* eraSpecific_;
+    QListWidget* eraAnim_;
     QButtonGroup* position_;
     QComboBox* addAfter_;
     QListWidget* finishFiles_;
+    QLabel* noArticle_;
+    QPushButton* pediaEditor_;
     std::vector<Animation> animationTable_;
     int shownAnimation_ = -1;
 

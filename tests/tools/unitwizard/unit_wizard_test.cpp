@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "core/stream_buffer.h"
 #include "gametext/pedia_text.h"
@@ -318,6 +319,46 @@ TEST_F(UnitWizardTest, ANewScenarioGetsItsOwnFolderAndSearchFolderEntry) {
         fs::remove(dir_.path() / "conquests.biq");
     }
     EXPECT_FALSE(fs::exists(dir_.path() / "Bad.biq"));
+}
+
+// Chosen single eras get art folders of their own; the unit of any other era is drawn from its own.
+TEST_F(UnitWizardTest, OnlyTheChosenErasGetArtFoldersOfTheirOwn) {
+    auto doc = open("rules/conquests.biq");
+    UnitDesign design = lancer();
+    design.eraSpecific = true;
+    design.eras = {3, 1};  // the modern era and the middle ages, given out of order
+    const fs::path out = dir_.path() / "out.biq";
+    finish(*doc, design, out);
+    const std::string icons = fileText(game_ / "Text/PediaIcons.txt");
+    for (const auto& [key, folder, made] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"ANIMNAME_PRTO_Test_Lancer", "Test Lancer", true},
+             {"ANIMNAME_PRTO_Test_Lancer_ERAS_Middle_Ages", "Test Lancer Middle Ages", true},
+             {"ANIMNAME_PRTO_Test_Lancer_ERAS_Modern_Era", "Test Lancer Modern Times", true},
+             {"ANIMNAME_PRTO_Test_Lancer_ERAS_Ancient_Times", "Test Lancer Ancient Times", false},
+             {"ANIMNAME_PRTO_Test_Lancer_ERAS_Industrial_Age", "Test Lancer Industrial Age", false}}) {
+        EXPECT_EQ(count(icons, "\n#" + key + "\n" + folder), made ? 1u : 0u) << key;
+        EXPECT_EQ(fs::exists(game_ / "Art/Units" / folder / (folder + ".ini")), made) << folder;
+    }
+    EXPECT_LT(icons.find("_ERAS_Middle_Ages\n"), icons.find("_ERAS_Modern_Era\n"))
+        << "in the order of the eras";
+
+    // The same set as another unit: only the chosen eras' folders of that unit are named.
+    const BIC2& rules = doc->model();
+    EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true, {2}).size(), 2u);
+    EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true, {2}).back().keySuffix,
+              "_ERAS_Industrial_Age");
+    EXPECT_EQ(unitwizard::animationFolders(rules, 0, icons, true).size(), 5u) << "none chosen: every era";
+    EXPECT_THROW(unitwizard::animationFolders(rules, 0, icons, true, {4}), edit::EditRefused);
+
+    // An era the file has not got refuses the unit before anything is written.
+    UnitDesign bad = lancer();
+    bad.name = "Other Lancer";
+    bad.key = unitwizard::keyForName(bad.name);
+    bad.eraSpecific = true;
+    bad.eras = {7};
+    EXPECT_THROW(finish(*doc, bad, dir_.path() / "bad.biq"), edit::EditRefused);
+    EXPECT_FALSE(fs::exists(dir_.path() / "bad.biq"));
+    EXPECT_FALSE(fs::exists(game_ / "Art/Units/Other Lancer"));
 }
 
 TEST_F(UnitWizardTest, TheCivilopediaChoices) {

@@ -1,9 +1,14 @@
 // The tech-tree builder's window, driven offscreen by mouse and keyboard on a temporary copy of the
 // real rules file.
 #include <QAction>
+#include <QStatusBar>
 #include <QTest>
 #include <filesystem>
 
+#include "app/widgets/pcx_view.h"
+#include "core/binary_file.h"
+#include "demo/demo_folder.h"
+#include "demo/drawing.h"
 #include "scenario/check.h"
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
@@ -217,6 +222,104 @@ TEST_F(TechTreeWindowTest, IsTheToolOfItsMainMenuButton) {
     ASSERT_TRUE(qobject_cast<TechTreeWindow*>(w.get()));
     EXPECT_FALSE(static_cast<TechTreeWindow*>(w.get())->page()->boxes().empty());
     EXPECT_EQ(w->findChild<QAction*>("mnuClearBackground")->text(), "&Clear background");
+}
+
+// The demo game folder as the game: its own box, arrow and background sheets.
+class TechTreeSheetsTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        useShippedLanguage();
+        game_ = fs::path(dir.path().toStdString()) / "game";
+        demo::writeDemoFolder(game_);
+        qputenv("VORN_C3C_PATH", QByteArray::fromStdString(game_.string()));
+        registry.rediscoverGamePaths();
+    }
+    void TearDown() override {
+        qunsetenv("VORN_C3C_PATH");
+        registry.rediscoverGamePaths();
+    }
+    std::unique_ptr<TechTreeWindow> open() {
+        auto w = std::make_unique<TechTreeWindow>(context);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(
+            w->loadScenario(QString::fromStdString((game_ / "Scenarios" / "Demo Islands.biq").string())));
+        return w;
+    }
+    QImage sheet(const char* path) const {
+        companion::PcxImage image;
+        EXPECT_EQ(companion::PcxImage::read(game_ / path, image), companion::PcxResult::Ok) << path;
+        return pcxToQImage(image);
+    }
+    static QImage shown(TechTreeWindow& w) { return w.page()->grab().toImage(); }
+    // Points of a box outside the name written over it and off the frame of a chosen box.
+    static constexpr QPoint kBoxPoints[] = {{3, 3}, {4, 45}, {146, 10}, {146, 45}};
+
+    fs::path game_;
+};
+
+TEST_F(TechTreeSheetsTest, BoxesArrowsAndPlainBackgroundComeFromTheSheets) {
+    auto w = open();
+    ASSERT_FALSE(w->page()->boxes().empty());
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+    const QImage boxes = sheet("Art/Advisors/techboxes.pcx"),
+                 navigation = sheet("Art/tech chooser/scienceNAV.pcx");
+    const techtree::TechBox first = w->page()->boxes().front();
+    const techtree::SheetCell available = techtree::boxCell(techtree::BoxLook::Available),
+                              researching = techtree::boxCell(techtree::BoxLook::Researching);
+    QImage page = shown(*w);
+    for (const QPoint& at : kBoxPoints)
+        EXPECT_EQ(page.pixelColor(QPoint(first.x, first.y) + at),
+                  boxes.pixelColor(QPoint(available.x, 0) + at))
+            << at.x() << "," << at.y();
+    // The chosen box is drawn as the one being researched.
+    w->page()->select(first.tech);
+    page = shown(*w);
+    EXPECT_EQ(page.pixelColor(first.x + 146, first.y + 45), boxes.pixelColor(researching.x + 146, 45));
+    EXPECT_NE(boxes.pixelColor(researching.x + 146, 45), boxes.pixelColor(available.x + 146, 45));
+
+    // The first era has only the arrow to the next; its magenta shows the page through.
+    const QPoint arrowMiddle(techtree::kNextArrowX + 25, techtree::kNavigationTop + 20);
+    EXPECT_EQ(page.pixelColor(arrowMiddle), navigation.pixelColor(techtree::arrowCell(true).x + 25, 20));
+    EXPECT_NE(page.pixelColor(techtree::kNextArrowX, techtree::kNavigationTop), QColor(255, 0, 255));
+    w->showEra(1);
+    EXPECT_EQ(shown(*w).pixelColor(techtree::kPreviousArrowX + 15, techtree::kNavigationTop + 20),
+              navigation.pixelColor(15, 20));
+
+    // Without the era's background: the plain one.
+    w->findChild<QAction*>("mnuClearBackground")->trigger();
+    EXPECT_EQ(shown(*w).pixelColor(100, 300), sheet("Art/Advisors/foreign.pcx").pixelColor(100, 300));
+}
+
+TEST_F(TechTreeSheetsTest, WithoutTheSheetsOrWithOthersOfAnotherSizeTheBoxesAreDrawnAsBefore) {
+    for (const char* f :
+         {"Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx", "Art/Advisors/foreign.pcx"})
+        fs::remove(game_ / f);
+    auto without = open();
+    const techtree::TechBox first = without->page()->boxes().front();
+    without->findChild<QAction*>("mnuClearBackground")->trigger();
+    const QImage before = shown(*without);
+    EXPECT_EQ(before.pixelColor(100, 300), QColor(58, 44, 30)) << "the plain colour";
+    EXPECT_TRUE(without->statusBar()->currentMessage().isEmpty()) << "a sheet not there is not told";
+    without.reset();
+
+    // Sheets of a size the builder does not know: drawn as without them, and said.
+    const demo::Canvas small(10, 10);
+    for (const char* f :
+         {"Art/Advisors/techboxes.pcx", "Art/tech chooser/scienceNAV.pcx", "Art/Advisors/foreign.pcx"})
+        writeFileAtomically(game_ / f, small.image().encode());
+    auto odd = open();
+    odd->findChild<QAction*>("mnuClearBackground")->trigger();
+    const QImage after = shown(*odd);
+    for (const QPoint& at : kBoxPoints)
+        EXPECT_EQ(after.pixelColor(QPoint(first.x, first.y) + at),
+                  before.pixelColor(QPoint(first.x, first.y) + at));
+    EXPECT_EQ(after.pixelColor(techtree::kNextArrowX + 25, techtree::kNavigationTop + 20),
+              before.pixelColor(techtree::kNextArrowX + 25, techtree::kNavigationTop + 20));
+    EXPECT_EQ(after.pixelColor(100, 300), QColor(58, 44, 30));
+    const QString said = odd->statusBar()->currentMessage();
+    for (const char* name : {"techboxes.pcx (10 x 10)", "scienceNAV.pcx (10 x 10)", "foreign.pcx (10 x 10)"})
+        EXPECT_TRUE(said.contains(name)) << said.toStdString();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
 #include "tests/support/testdata.h"
+#include "tools/pedia/pedia_window.h"
 #include "tools/tool_list.h"
 #include "tools/unitwizard/unit_wizard_window.h"
 
@@ -107,6 +108,24 @@ protected:
                 box->button(button)->click();
             }
         });
+    }
+
+    // A unit Finish takes, entered on the pages of a window loaded with the scenario.
+    static void describeLancer(UnitWizardWindow& w) {
+        QTest::keyClicks(w.findChild<QLineEdit*>("txtName"), "Test Lancer");
+        w.findChild<QListWidget*>("chkAIStrat")->item(0)->setCheckState(Qt::Checked);
+        auto* animations = w.findChild<QListWidget*>("lstAnimations");
+        for (int i = 0; i < animations->count(); ++i)
+            if (animations->item(i)->text() == "DEFAULT") animations->setCurrentRow(i);
+        w.goToPage(UnitWizardWindow::AnimationFiles);
+        w.findChild<QLineEdit*>("txtAnimationFile")->setText("LancerDefault.flc");
+    }
+    // The lines of the Finish page's list of files.
+    static QStringList finishList(UnitWizardWindow& w) {
+        QStringList out;
+        auto* list = w.findChild<QListWidget*>("lstFinishFiles");
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
     }
 
     fs::path testdata_, game_, scenarioFile_;
@@ -384,7 +403,7 @@ TEST_F(UnitWizardWindowTest, TheIconNumberShowsItsCellOfTheUnitSheet) {
     auto w = openWindow();
     ASSERT_TRUE(w->loadScenario(scenario));
     auto* icon = w->findChild<QSpinBox*>("txtIcon");
-    auto* picture = w->findChild<QLabel*>("imgIcon");
+    auto* picture = w->findChild<QLabel*>("picUnitIcon");
     ASSERT_TRUE(icon && picture);
     const auto shown = [&] { return picture->isVisibleTo(picture->parentWidget()); };
     for (int index : {0, 15, 200}) {
@@ -463,6 +482,151 @@ TEST_F(UnitWizardWindowTest, TheToolListOpensTheWizardOnAScenario) {
         return;
     }
     ADD_FAILURE() << "no unit wizard in the tool list";
+}
+
+// Single eras chosen for era animation: only they get art folders of their own.
+TEST_F(UnitWizardWindowTest, TheErasChosenForEraAnimationGetFoldersOfTheirOwn) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    auto* eraSpecific = w->findChild<QCheckBox*>("chkEraSpecific");
+    auto* eras = w->findChild<QListWidget*>("lstEraAnim");
+    ASSERT_TRUE(eraSpecific && eras);
+    ASSERT_EQ(eras->count(), w->scenarioDocument()->model().section(SectionId::ERAS)->Count());
+    QStringList folders;  // "Test Lancer <era name>"
+    for (const auto& era : w->scenarioDocument()->model().Ages().items())
+        folders << "Test Lancer " + QString::fromStdString(era.Name.StringValue());
+    EXPECT_EQ(eras->item(1)->text(), folders[1].mid(12));
+    EXPECT_FALSE(eras->isEnabled()) << "only with era-specific animation";
+    describeLancer(*w);
+    eraSpecific->setChecked(true);
+    EXPECT_TRUE(eras->isEnabled());
+    EXPECT_TRUE(w->design().eras.empty()) << "all chosen, as at first: every era";
+
+    for (int i : {0, 2}) eras->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(w->design().eras, (std::vector<int32_t>{1, 3}));
+    w->goToPage(UnitWizardWindow::FinishPage);
+    ASSERT_EQ(w->page(), UnitWizardWindow::FinishPage);
+    const QString listed = finishList(*w).join("\n");
+    for (int i : {1, 3})
+        EXPECT_TRUE(listed.contains(QString("%1/%1.ini").arg(folders[i]))) << folders[i].toStdString() << "\n"
+                                                                           << listed.toStdString();
+    for (int i : {0, 2}) EXPECT_FALSE(listed.contains(folders[i])) << folders[i].toStdString();
+
+    // None chosen: no era has folders of its own.
+    for (int i : {1, 3}) eras->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(w->design().eraSpecific);
+}
+
+// Where the last page says the unit gets no article, its button finishes into the scenario's
+// files and opens the civilopedia editor there on the new article.
+TEST_F(UnitWizardWindowTest, TheCivilopediaEditorOpensOnTheNewArticle) {
+    std::vector<std::tuple<ToolId, QString, QString>> opened;
+    context.shell.hasTool = [](ToolId id) { return id == ToolId::PediaEditor; };
+    context.shell.openToolOn = [&](ToolId id, const QString& file, const QString& item) {
+        opened.emplace_back(id, file, item);
+    };
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    describeLancer(*w);
+    auto* note = w->findChild<QLabel*>("lblNoArticle");
+    auto* button = w->findChild<QPushButton*>("cmdPediaEditor");
+    w->goToPage(UnitWizardWindow::FinishPage);
+    EXPECT_FALSE(note->isVisible()) << "the article goes into the scenario's files";
+    EXPECT_FALSE(button->isVisible());
+
+    w->goToPage(UnitWizardWindow::Pedia);
+    w->findChild<QRadioButton*>("optPediaEntry2")->setChecked(true);  // "I will edit the files myself later."
+    w->goToPage(UnitWizardWindow::FinishPage);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("no civilopedia article")) << note->text().toStdString();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "Create one with the Civilopedia editor now");
+    EXPECT_TRUE(opened.empty()) << "nothing opened before Finish";
+
+    button->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::get<0>(opened[0]), ToolId::PediaEditor);
+    EXPECT_EQ(toPath(std::get<1>(opened[0])), scenarioFile_);
+    EXPECT_EQ(std::get<2>(opened[0]), "PRTO_Test_Lancer");
+    EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
+    EXPECT_EQ(readBack(scenarioFile_)->PRTOS().Count(),
+              readBack(testdata_ / "expanded/James's Mod.biq")->PRTOS().Count() + 1);
+
+    // What the link is handed opens the editor of the tool list on the article, in those files.
+    for (const ToolWindowType& t : toolList()) {
+        if (t.id != ToolId::PediaEditor) continue;
+        ASSERT_TRUE(t.loadFile && t.showItem);
+        std::unique_ptr<QWidget> editor(t.create(context));
+        t.loadFile(editor.get(), std::get<1>(opened[0]));
+        t.showItem(editor.get(), std::get<2>(opened[0]));
+        EXPECT_EQ(static_cast<pedia::PediaWindow*>(editor.get())->currentKey(), "PRTO_Test_Lancer");
+    }
+}
+
+// Without the scenario's civilopedia files there is nothing to open the editor on.
+TEST_F(UnitWizardWindowTest, WithoutTheCivilopediaFilesTheNoteSaysWhyAndOffersNoEditor) {
+    context.shell.openToolOn = [](ToolId, const QString&, const QString&) { ADD_FAILURE() << "opened"; };
+    for (const char* name : {"Civilopedia.txt", "PediaIcons.txt"}) fs::remove(game_ / "Text" / name);
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    describeLancer(*w);
+    w->goToPage(UnitWizardWindow::Pedia);
+    w->findChild<QRadioButton*>("optPediaEntry3")->setChecked(true);  // the editor
+    w->goToPage(UnitWizardWindow::FinishPage);
+    auto* note = w->findChild<QLabel*>("lblNoArticle");
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("Civilopedia.txt")) << note->text().toStdString();
+    EXPECT_FALSE(w->findChild<QPushButton*>("cmdPediaEditor")->isVisible());
+    EXPECT_TRUE(w->finish());
+}
+
+// The captions come from UCWOVERRIDE, else from UWIZOVERRIDE; the labels from its LABELS in the
+// order of the pages, those the window writes itself left alone.
+TEST_F(UnitWizardWindowTest, CaptionsAndLabelsFromTheOverrideSection) {
+    // The shipped file names every label as the window does.
+    std::vector<QString> builtIn;
+    {
+        useLanguage({});
+        auto plain = openWindow();
+        for (QLabel* l : plain->findChildren<QLabel*>())
+            if (l->property("tag").isValid()) builtIn.push_back(l->text());
+    }
+    ASSERT_GT(builtIn.size(), 30u);
+    useShippedLanguage();
+    {
+        auto shipped = openWindow();
+        QList<QLabel*> labels;
+        for (QLabel* l : shipped->findChildren<QLabel*>())
+            if (l->property("tag").isValid()) labels << l;
+        ASSERT_EQ(labels.size(), qsizetype(builtIn.size()));
+        for (qsizetype i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), builtIn[size_t(i)]);
+    }
+
+    const QByteArrayList older{"@BEGIN UWIZOVERRIDE", "Einheitenassistent", "@BEGIN BUTTONS",
+                               "Durchsuchen",         "< Zurueck",          "Weiter >",
+                               "@END BUTTONS",        "@BEGIN LABELS",      "Der Name",
+                               "Der Schluessel",      "@END LABELS",        "@END UWIZOVERRIDE"};
+    useLanguage(older);
+    {
+        auto w = openWindow();
+        EXPECT_EQ(w->windowTitle(), "VORN - Einheitenassistent");
+        EXPECT_EQ(w->findChild<QPushButton*>("cmdNext")->text(), "Weiter >");
+        EXPECT_EQ(w->findChild<QPushButton*>("cmdPediaEditor")->text(),
+                  "Create one with the Civilopedia editor now");
+        QStringList shown;
+        for (QLabel* l : w->findChildren<QLabel*>()) shown << l->text();
+        EXPECT_TRUE(shown.contains("Der Name") && shown.contains("Der Schluessel"))
+            << shown.join("|").toStdString();
+        EXPECT_TRUE(shown.contains("Technology needed")) << "a label the section lacks keeps its caption";
+        EXPECT_TRUE(w->findChild<QLabel*>("picUnitIcon")->text().isEmpty());
+        EXPECT_EQ(w->findChild<QLabel*>("lblStep")->text(), "Welcome");
+    }
+    QByteArrayList both = older;
+    both << "@BEGIN UCWOVERRIDE"
+         << "Unit Wizard"
+         << "@END UCWOVERRIDE";
+    useLanguage(both);
+    EXPECT_EQ(openWindow()->windowTitle(), "VORN - Unit Wizard") << "the wizard's own section first";
 }
 
 }  // namespace
