@@ -37,13 +37,14 @@ constexpr int kCompareCancelledText = 8;
 constexpr int kCompareNoOpenScenarioText = 9;
 constexpr int kCompareSectionText = 10;
 constexpr int kCompareChooseBothText = 11;
+constexpr int kCompareOneRecordText = 12;
 
 // Entry of "BICSTATUS" while a file is read.
 constexpr int kCompareReadingScenario = 4;
 
 // Past this many differences only the sections open: a whole map of changed tiles would take long
 // to lay out and is read a section at a time anyway.
-constexpr size_t kCompareMostExpanded = 500;
+constexpr size_t kCompareMostExpanded = 5000;
 
 }  // namespace
 
@@ -289,8 +290,9 @@ void CompareWindow::fillTree() {
     const QString absent = text(kCompareAbsentText, "absent");
     const auto records = [&](const Side& side, SectionId id) {
         const BicSection* s = id != kNoSection && side.model ? side.model->section(id) : nullptr;
-        return s && s->isValid() ? SubstituteArgs(text(kCompareRecordsText, "$1 records"), {QString::number(s->Count())})
-                                 : absent;
+        if (!s || !s->isValid()) return absent;
+        return s->Count() == 1 ? text(kCompareOneRecordText, "1 record")
+                               : SubstituteArgs(text(kCompareRecordsText, "$1 records"), {QString::number(s->Count())});
     };
 
     QTreeWidgetItem* section = nullptr;

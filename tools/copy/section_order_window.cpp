@@ -48,7 +48,9 @@ SectionOrderWindow::SectionOrderWindow(const ToolContext& context, QWidget* pare
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->setHorizontalHeaderLabels({text(kOrderTagColumnText, "Tag"), text(kOrderSectionColumnText, "Section"),
                                        text(kOrderRecordsColumnText, "Records"), text(kOrderBytesColumnText, "Bytes")});
     layout->addWidget(table_, 1);
@@ -97,8 +99,7 @@ void SectionOrderWindow::refresh() {
             table_->setItem(r, c, item);
         }
     }
-    table_->resizeColumnsToContents();
-    lblFile_->setText(SubstituteArgs(text(kOrderFileText, "$1: $2 sections, $3 bytes"),
+    lblFile_->setText(SubstituteArgs(text(kOrderFileText, "$1: $2 sections, $3 bytes uncompressed"),
                                      {pathText(doc->path().filename()), QString::number(rows.size()),
                                       QString::number(total)}));
 }

@@ -287,7 +287,7 @@ TEST_F(CompareWindowTest, SectionOrderListsTheSectionsAsStoredAndFollowsEdits) {
     EXPECT_EQ(row(27), (QStringList{"LEAD", "Players", "8", "912"}));
     const auto size = fs::file_size(testdata_ / "scenarios" / "Custom All.biq");
     EXPECT_EQ(w->findChild<QLabel*>("lblFile")->text(),
-              QString("Custom All.biq: 28 sections, %1 bytes").arg(qulonglong(size)));
+              QString("Custom All.biq: 28 sections, %1 bytes uncompressed").arg(qulonglong(size)));
 
     copy->list(SectionId::BLDG)->setCurrentRow(0);
     copy->countField(SectionId::BLDG)->setText("1");
