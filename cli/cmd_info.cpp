@@ -31,12 +31,10 @@ void printScenario(const BIC2& scenario, const CodePage& cp) {
     }
     std::cout << "texts:    code page " << cp.name() << '\n';
     std::cout << "sections:\n";
-    // Records, then bytes as written (the copy tool's section order window shows the same rows).
-    const TextTable table({{"", 5}, {"", 21}, {"", 7, true}, {"", 10, true}, {"", 5}});
+    // The rows of the copy tool's section order window, which also shows their bytes.
+    const TextTable table({{"", 5}, {"", 21}, {"", 7, true}});
     for (const SectionSummary& row : sectionSummaries(scenario))
-        std::cout << "  "
-                  << table.row({row.tag, row.name, std::to_string(row.records), std::to_string(row.bytes), "bytes"})
-                  << '\n';
+        std::cout << "  " << table.row({row.tag, row.name, std::to_string(row.records)}) << '\n';
     if (const std::string hint = codePageHint(scenarioTexts(scenario), cp); !hint.empty())
         std::cout << "note:     " << hint << '\n';
 }

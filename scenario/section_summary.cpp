@@ -15,9 +15,15 @@ std::vector<SectionSummary> sectionSummaries(const BIC2& scenario) {
         const BicSection* sec = scenario.section(id);
         if (!sec || !sec->isValid()) continue;
         // The size is what the writer makes of it, so that the rows add up to the file.
-        StreamBuffer s;
-        sec->serialize(s, id == SectionId::VER ? kV12_07 : v, quiet);
-        rows.push_back({id, sec->tag(), sec->displayName(), sec->Count(), int64_t(s.takeBuffer().size())});
+        int64_t bytes = -1;
+        try {
+            StreamBuffer s;
+            sec->serialize(s, id == SectionId::VER ? kV12_07 : v, quiet);
+            bytes = int64_t(s.takeBuffer().size());
+        } catch (const std::exception&) {
+            // A file read only in part: its rows are still worth showing.
+        }
+        rows.push_back({id, sec->tag(), sec->displayName(), sec->Count(), bytes});
     }
     return rows;
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/lang/language.h"
 #include "app/widgets/tool_files.h"
@@ -79,20 +80,14 @@ void SectionOrderWindow::refresh() {
         lblFile_->setText(text(kOrderNoScenarioText, "No scenario is open."));
         return;
     }
-    std::vector<SectionSummary> rows;
-    try {
-        rows = sectionSummaries(doc->model());
-    } catch (const std::exception& e) {
-        lblFile_->setText(QString::fromStdString(e.what()));
-        return;
-    }
+    const std::vector<SectionSummary> rows = sectionSummaries(doc->model());
     int64_t total = doc->model().hasHeader() ? 4 : 0;
     table_->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const SectionSummary& row = rows[size_t(r)];
-        total += row.bytes;
+        total += std::max<int64_t>(row.bytes, 0);
         const QStringList cells = {QString::fromStdString(row.tag), QString::fromStdString(row.name),
-                                   QString::number(row.records), QString::number(row.bytes)};
+                                   QString::number(row.records), row.bytes < 0 ? "?" : QString::number(row.bytes)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
