@@ -13,8 +13,9 @@ namespace {
 // file has it, so the order and the sizes are the file's.
 TEST(SectionSummaries, RowsAreTheFilesSectionsInStoredOrderAndSize) {
     VORN_REQUIRE_TESTDATA(testdata);
-    for (const char* name : {"scenarios/Custom All.biq", "scenarios/Custom Rules Only.biq", "scenarios/Euro.bic",
-                             "expanded/James's Mod.biq", "scenarios/Custom Map Only with Units.biq"}) {
+    for (const char* name :
+         {"scenarios/Custom All.biq", "scenarios/Custom Rules Only.biq", "scenarios/Euro.bic",
+          "expanded/James's Mod.biq", "scenarios/Custom Map Only with Units.biq"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = test::readFileBytes(testdata / name);
         SilentDiagnostics quiet;

@@ -49,16 +49,19 @@ constexpr size_t kCompareMostExpanded = 5000;
 }  // namespace
 
 CompareWindow::CompareWindow(const ToolContext& context, RecordOpener opener, QWidget* parent)
-    : ToolWindow(context,
-                 [] {
-                     ToolWindowInfo i;
-                     i.captionSection = "BICCOMPAREOVERRIDE";
-                     i.category = LogCategory::CopyTool;
-                     // Written by the window itself.
-                     i.excludedControls = {"lblSummary"};
-                     return i;
-                 }(),
-                 parent),
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "BICCOMPAREOVERRIDE";
+              i.category = LogCategory::CopyTool;
+              // Not the copy tool's own good-bye: that one stays open.
+              i.byeLine = "Comparison closed";
+              // Written by the window itself.
+              i.excludedControls = {"lblSummary"};
+              return i;
+          }(),
+          parent),
       opener_(std::move(opener)),
       codePage_(gameCodePage(context)) {
     setObjectName("frmBICCompare");
@@ -174,9 +177,10 @@ bool CompareWindow::useOpenScenario() {
 bool CompareWindow::readSide(Side& side, const QString& path) {
     log("Loading " + path);
     std::unique_ptr<BIC2> model;
-    runWithProgress(context().language.GetString(context().language.FindSection("BICSTATUS"), kCompareReadingScenario,
-                                                 "Reading the scenario...", true),
-                    [&](const ProgressFn&) { model = readScenarioFile(*files_, context().diagnostics, path); }, false);
+    runWithProgress(
+        context().language.GetString(context().language.FindSection("BICSTATUS"), kCompareReadingScenario,
+                                     "Reading the scenario...", true),
+        [&](const ProgressFn&) { model = readScenarioFile(*files_, context().diagnostics, path); }, false);
     if (!model) return false;
     side = {std::shared_ptr<const BIC2>(std::move(model)), path, false};
     return true;
@@ -209,10 +213,12 @@ bool CompareWindow::browseRight() {
 void CompareWindow::showSides() {
     txtLeft_->setText(left_.openScenario ? sideName(left_) : QDir::toNativeSeparators(left_.path));
     txtRight_->setText(QDir::toNativeSeparators(right_.path));
-    tree_->setHeaderLabels({text(kCompareDifferenceColumnText, "Difference"), left_.model ? sideName(left_) : QString(),
+    tree_->setHeaderLabels({text(kCompareDifferenceColumnText, "Difference"),
+                            left_.model ? sideName(left_) : QString(),
                             right_.model ? sideName(right_) : QString()});
     cmdCompare_->setEnabled(left_.model && right_.model);
-    if (!left_.model || !right_.model) lblSummary_->setText(text(kCompareChooseBothText, "Choose the two scenarios to compare."));
+    if (!left_.model || !right_.model)
+        lblSummary_->setText(text(kCompareChooseBothText, "Choose the two scenarios to compare."));
 }
 
 bool CompareWindow::compare() {
@@ -230,7 +236,8 @@ bool CompareWindow::compare() {
         text(kCompareComparingText, "Comparing the scenarios..."),
         [&](const ProgressFn& report) {
             try {
-                found = edit::compareScenarios(*a, *b, [&](int64_t done, int64_t total) { return report(done, total); });
+                found = edit::compareScenarios(
+                    *a, *b, [&](int64_t done, int64_t total) { return report(done, total); });
             } catch (const std::exception& e) {
                 problem = e.what();
             }
@@ -291,8 +298,9 @@ void CompareWindow::fillTree() {
     const auto records = [&](const Side& side, SectionId id) {
         const BicSection* s = id != kNoSection && side.model ? side.model->section(id) : nullptr;
         if (!s || !s->isValid()) return absent;
-        return s->Count() == 1 ? text(kCompareOneRecordText, "1 record")
-                               : SubstituteArgs(text(kCompareRecordsText, "$1 records"), {QString::number(s->Count())});
+        return s->Count() == 1
+                   ? text(kCompareOneRecordText, "1 record")
+                   : SubstituteArgs(text(kCompareRecordsText, "$1 records"), {QString::number(s->Count())});
     };
 
     QTreeWidgetItem* section = nullptr;
@@ -345,17 +353,19 @@ void CompareWindow::fillTree() {
         field->setText(1, shownValue(d, d.oldValue));
         field->setText(2, shownValue(d, d.newValue));
         for (int c = 1; c < 3; ++c) field->setToolTip(c, field->text(c));
-        for (int role : {kTagRole, kLeftIndexRole, kRightIndexRole}) field->setData(0, role, parent->data(0, role));
+        for (int role : {kTagRole, kLeftIndexRole, kRightIndexRole})
+            field->setData(0, role, parent->data(0, role));
     }
     if (differences_.size() <= kCompareMostExpanded)
         tree_->expandAll();
     else
         for (int i = 0; i < tree_->topLevelItemCount(); ++i) tree_->topLevelItem(i)->setExpanded(true);
 
-    lblSummary_->setText(differences_.empty()
-                             ? text(kCompareNoDifferenceText, "No differences: the two scenarios hold the same.")
-                             : SubstituteArgs(text(kCompareSummaryText, "$1 differences in $2 sections"),
-                                              {QString::number(differences_.size()), QString::number(counts.size())}));
+    lblSummary_->setText(
+        differences_.empty()
+            ? text(kCompareNoDifferenceText, "No differences: the two scenarios hold the same.")
+            : SubstituteArgs(text(kCompareSummaryText, "$1 differences in $2 sections"),
+                             {QString::number(differences_.size()), QString::number(counts.size())}));
     updateOpenButton();
 }
 

@@ -27,15 +27,18 @@ constexpr int kOrderNoScenarioText = 5;
 }  // namespace
 
 SectionOrderWindow::SectionOrderWindow(const ToolContext& context, QWidget* parent)
-    : ToolWindow(context,
-                 [] {
-                     ToolWindowInfo i;
-                     i.captionSection = "BICORDEROVERRIDE";
-                     i.category = LogCategory::CopyTool;
-                     i.excludedControls = {"lblFile"};
-                     return i;
-                 }(),
-                 parent) {
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "BICORDEROVERRIDE";
+              i.category = LogCategory::CopyTool;
+              // Not the copy tool's own good-bye: that one stays open.
+              i.byeLine = "Section order closed";
+              i.excludedControls = {"lblFile"};
+              return i;
+          }(),
+          parent) {
     setObjectName("frmBICOrder");
     setWindowTitle("VORN - Section order");
     auto* central = new QWidget(this);
@@ -52,8 +55,9 @@ SectionOrderWindow::SectionOrderWindow(const ToolContext& context, QWidget* pare
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    table_->setHorizontalHeaderLabels({text(kOrderTagColumnText, "Tag"), text(kOrderSectionColumnText, "Section"),
-                                       text(kOrderRecordsColumnText, "Records"), text(kOrderBytesColumnText, "Bytes")});
+    table_->setHorizontalHeaderLabels(
+        {text(kOrderTagColumnText, "Tag"), text(kOrderSectionColumnText, "Section"),
+         text(kOrderRecordsColumnText, "Records"), text(kOrderBytesColumnText, "Bytes")});
     layout->addWidget(table_, 1);
     resize(520, 640);
 
@@ -87,16 +91,17 @@ void SectionOrderWindow::refresh() {
         const SectionSummary& row = rows[size_t(r)];
         total += std::max<int64_t>(row.bytes, 0);
         const QStringList cells = {QString::fromStdString(row.tag), QString::fromStdString(row.name),
-                                   QString::number(row.records), row.bytes < 0 ? "?" : QString::number(row.bytes)};
+                                   QString::number(row.records),
+                                   row.bytes < 0 ? "?" : QString::number(row.bytes)};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c >= 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(r, c, item);
         }
     }
-    lblFile_->setText(SubstituteArgs(text(kOrderFileText, "$1: $2 sections, $3 bytes uncompressed"),
-                                     {pathText(doc->path().filename()), QString::number(rows.size()),
-                                      QString::number(total)}));
+    lblFile_->setText(SubstituteArgs(
+        text(kOrderFileText, "$1: $2 sections, $3 bytes uncompressed"),
+        {pathText(doc->path().filename()), QString::number(rows.size()), QString::number(total)}));
 }
 
 }  // namespace vorn::copytool

@@ -44,7 +44,8 @@ QTreeWidgetItem* child(QTreeWidgetItem* parent, const QString& caption) {
 
 QTreeWidgetItem* sectionItem(QTreeWidget* tree, const QString& tag) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->data(0, CompareWindow::kTagRole).toString() == tag) return tree->topLevelItem(i);
+        if (tree->topLevelItem(i)->data(0, CompareWindow::kTagRole).toString() == tag)
+            return tree->topLevelItem(i);
     return nullptr;
 }
 
@@ -59,7 +60,8 @@ protected:
         settings.UntestedFeatures = true;
         // The mod's folder as the game's: the copy tool finds its icon sheets there, and writes nothing.
         for (const char* key : {"Civ3Path", "PTWPath", "C3CPath"})
-            registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key, qPath(testdata_ / "mods" / "jamesmod") + "/");
+            registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, key,
+                                   qPath(testdata_ / "mods" / "jamesmod") + "/");
         context.fileDialog = [this](const FileDialogRequest&) -> std::optional<QString> {
             if (answers.empty()) return std::nullopt;
             QString a = answers.front();
@@ -99,7 +101,8 @@ TEST_F(CompareWindowTest, ShowsTheDifferencesOfTwoRealScenariosBySectionAndRecor
     QStringList tags;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         tags << tree->topLevelItem(i)->data(0, CompareWindow::kTagRole).toString();
-    EXPECT_EQ(tags, (QStringList{"VER#", "BLDG", "CTZN", "ERAS", "GOOD", "GOVT", "PRTO", "RACE", "TECH", "GAME"}));
+    EXPECT_EQ(tags,
+              (QStringList{"VER#", "BLDG", "CTZN", "ERAS", "GOOD", "GOVT", "PRTO", "RACE", "TECH", "GAME"}));
     EXPECT_EQ(w.findChild<QLabel*>("lblSummary")->text(), "1126 differences in 10 sections");
     EXPECT_EQ(tree->headerItem()->text(1), "James's Mod.biq");
     EXPECT_EQ(tree->headerItem()->text(2), "conquests.biq");
@@ -251,9 +254,10 @@ TEST_F(CompareWindowTest, MenusNeedRulesAndTheComparisonTheSetting) {
         bool untested;
         bool order, compare;
     };
-    for (const Case& c : {Case{nullptr, true, false, false}, Case{"scenarios/Custom Map Only.biq", true, false, false},
-                          Case{"scenarios/Custom All.biq", false, true, false},
-                          Case{"scenarios/Custom All.biq", true, true, true}}) {
+    for (const Case& c :
+         {Case{nullptr, true, false, false}, Case{"scenarios/Custom Map Only.biq", true, false, false},
+          Case{"scenarios/Custom All.biq", false, true, false},
+          Case{"scenarios/Custom All.biq", true, true, true}}) {
         SCOPED_TRACE(std::string(c.scenario ? c.scenario : "none") + (c.untested ? " untested" : ""));
         settings.UntestedFeatures = c.untested;
         scenario.clear();
