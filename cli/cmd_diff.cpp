@@ -50,28 +50,8 @@ const char* changeName(edit::Difference::Kind k) {
 // code page: `cp` is null).
 std::string shown(const std::string& v, const CodePage* cp) { return cp ? cp->toUtf8(v) : v; }
 
-// A text on one line: its control characters as escapes, so that one difference stays one line.
-std::string oneLine(const std::string& utf8) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (u < 0x20 || u == 0x7f)
-            out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string value(const edit::Difference& d, const std::string& v, const CodePage* cp) {
-    return d.text ? "\"" + oneLine(shown(v, cp)) + "\"" : v;
+    return d.text ? "\"" + edit::oneLineText(shown(v, cp)) + "\"" : v;
 }
 
 std::string recordLabel(const edit::Difference& d, const CodePage* cp) {

@@ -11,6 +11,7 @@
 #include "cli/text_table.h"
 #include "core/format_error.h"
 #include "scenario/bic2.h"
+#include "scenario/section_summary.h"
 #include "core/platform.h"
 
 namespace vorn::cli {
@@ -30,13 +31,10 @@ void printScenario(const BIC2& scenario, const CodePage& cp) {
     }
     std::cout << "texts:    code page " << cp.name() << '\n';
     std::cout << "sections:\n";
+    // The rows of the copy tool's section order window, which also shows their bytes.
     const TextTable table({{"", 5}, {"", 21}, {"", 7, true}});
-    for (int i = 0; i < kSectionCount; ++i) {
-        const BicSection* sec = scenario.section(SectionId(i));
-        if (!sec || !sec->isValid()) continue;
-        std::cout << "  " << table.row({sec->tag(), sec->displayName(), std::to_string(sec->Count())})
-                  << '\n';
-    }
+    for (const SectionSummary& row : sectionSummaries(scenario))
+        std::cout << "  " << table.row({row.tag, row.name, std::to_string(row.records)}) << '\n';
     if (const std::string hint = codePageHint(scenarioTexts(scenario), cp); !hint.empty())
         std::cout << "note:     " << hint << '\n';
 }

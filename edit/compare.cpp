@@ -70,12 +70,14 @@ void compareFields(const std::string& section, int64_t record, const std::string
 
 namespace {
 
-void pair(const std::string& section, int64_t index, const ComparedRecord& a, const ComparedRecord& b,
-          std::vector<Difference>& out) {
+void pair(const std::string& section, int64_t oldIndex, int64_t index, const ComparedRecord& a,
+          const ComparedRecord& b, std::vector<Difference>& out) {
     if (a.bytes == b.bytes && a.name == b.name) return;
     const std::vector<Field> fa = a.fields ? a.fields() : std::vector<Field>{};
     const std::vector<Field> fb = b.fields ? b.fields() : std::vector<Field>{};
+    const size_t first = out.size();
     compareFields(section, index, b.name.empty() ? a.name : b.name, fa, fb, out);
+    for (size_t k = first; k < out.size(); ++k) out[k].oldRecord = oldIndex;
 }
 
 }  // namespace
@@ -88,9 +90,11 @@ void compareRecords(const std::string& section, const std::vector<ComparedRecord
     constexpr size_t kMostPairs = size_t(1) << 22;
     if (a.size() == b.size() || !named || a.size() * b.size() > kMostPairs) {
         const size_t common = std::min(a.size(), b.size());
-        for (size_t i = 0; i < common; ++i) pair(section, int64_t(i), a[i], b[i], out);
-        for (size_t i = common; i < a.size(); ++i)
+        for (size_t i = 0; i < common; ++i) pair(section, int64_t(i), int64_t(i), a[i], b[i], out);
+        for (size_t i = common; i < a.size(); ++i) {
             out.push_back(recordChange(Difference::Kind::Removed, section, int64_t(i), a[i].name));
+            out.back().oldRecord = int64_t(i);
+        }
         for (size_t i = common; i < b.size(); ++i)
             out.push_back(recordChange(Difference::Kind::Added, section, int64_t(i), b[i].name));
         return;
@@ -105,13 +109,14 @@ void compareRecords(const std::string& section, const std::vector<ComparedRecord
     size_t i = 0, j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && a[i].name == b[j].name) {
-            pair(section, int64_t(j), a[i], b[j], out);
+            pair(section, int64_t(i), int64_t(j), a[i], b[j], out);
             ++i, ++j;
         } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
             out.push_back(recordChange(Difference::Kind::Added, section, int64_t(j), b[j].name));
             ++j;
         } else {
             out.push_back(recordChange(Difference::Kind::Removed, section, int64_t(i), a[i].name));
+            out.back().oldRecord = int64_t(i);
             ++i;
         }
     }
@@ -138,8 +143,15 @@ std::vector<ComparedRecord> sectionRecords(const BIC2& scenario, SectionId id) {
 
 }  // namespace
 
-std::vector<Difference> compareScenarios(const BIC2& a, const BIC2& b) {
+std::vector<Difference> compareScenarios(const BIC2& a, const BIC2& b, const CompareProgress& progress) {
     std::vector<Difference> out;
+    // Counted in records, of both files: a map's tiles are most of the work.
+    const auto records = [](const BIC2& s, SectionId id) -> int64_t {
+        const BicSection* section = s.section(id);
+        return section && section->isValid() ? section->Count() : 0;
+    };
+    int64_t total = 0, done = 0;
+    for (int i = 0; i < kSectionCount; ++i) total += records(a, SectionId(i)) + records(b, SectionId(i)) + 1;
     if (a.header.bytes() != b.header.bytes()) {
         Difference d;
         d.section = "header";
@@ -155,6 +167,8 @@ std::vector<Difference> compareScenarios(const BIC2& a, const BIC2& b) {
         const BicSection* sa = a.section(id);
         const BicSection* sb = b.section(id);
         const bool inA = sa && sa->isValid(), inB = sb && sb->isValid();
+        if (progress && !progress(done, total)) return out;
+        done += records(a, id) + records(b, id) + 1;
         if (!inA && !inB) continue;
         if (inA != inB) {
             out.push_back(recordChange(inA ? Difference::Kind::Removed : Difference::Kind::Added, tag, -1, ""));
@@ -166,6 +180,26 @@ std::vector<Difference> compareScenarios(const BIC2& a, const BIC2& b) {
         std::erase_if(fb, [](const Field& f) { return f.isLayout(); });
         compareFields(tag, -1, "", fa, fb, out);
         compareRecords(tag, sectionRecords(a, id), sectionRecords(b, id), out);
+    }
+    if (progress) progress(total, total);
+    return out;
+}
+
+std::string oneLineText(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7f)
+            out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+        else
+            out += c;
     }
     return out;
 }

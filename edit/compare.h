@@ -22,7 +22,13 @@ struct Difference {
     // the same on both sides but whose stored bytes differ comes as hex of all its bytes.
     std::string oldValue, newValue;
     bool text = false;  // the values are texts of the file's code page
+    // Index of the record in the first file, for a removed or changed record (records paired by
+    // name may sit at other indices in the two); -1 for an added record and for none.
+    int64_t oldRecord = -1;
 };
+
+// Told how far a comparison has come; false stops it (what was found so far is returned).
+using CompareProgress = std::function<bool(int64_t done, int64_t total)>;
 
 // A record as the comparison sees it: what it is called, the bytes it is written as, and its
 // fields, which are walked only for a record whose bytes differ.
@@ -45,6 +51,11 @@ void compareFields(const std::string& section, int64_t record, const std::string
 
 // Every difference between two scenarios: sections present in one of them only, added and removed
 // records, changed fields (the frame of a section, its tag and count, is left out: the records say it).
-std::vector<Difference> compareScenarios(const BIC2& a, const BIC2& b);
+// `progress` hears of each section compared, counted in records.
+std::vector<Difference> compareScenarios(const BIC2& a, const BIC2& b, const CompareProgress& progress = {});
+
+// A text on one line: line breaks and other control characters as \n, \r, \t and \xNN, so that
+// one difference stays one line of a listing.
+std::string oneLineText(const std::string& text);
 
 }  // namespace vorn::edit

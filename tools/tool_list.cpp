@@ -5,7 +5,9 @@
 #include "app/widgets/tool_files.h"
 #include "core/popup_numbers.h"
 #include "gamepaths/resolve.h"
+#include "tools/copy/compare_window.h"
 #include "tools/copy/copy_window.h"
+#include "tools/copy/section_order_window.h"
 #include "tools/diplomacy/diplomacy_window.h"
 #include "tools/imagemap/imagemap_window.h"
 #include "tools/mapconvert/map_converter_window.h"
@@ -34,6 +36,15 @@ std::vector<ToolWindowType> toolList() {
         static_cast<copytool::CopyWindow*>(window)->loadScenario(path);
     };
     copyTool.screenshotName = "copy_tool";
+    copyTool.pages.push_back({"copy_tool", [](QWidget*) {}, {}});
+    copyTool.pages.push_back({"copy_tool_sections", {}, [](QWidget* w, const QString&) -> QWidget* {
+                                  return static_cast<copytool::CopyWindow*>(w)->showSectionOrder();
+                              }});
+    copyTool.pages.push_back({"copy_tool_compare", {}, [](QWidget* w, const QString& other) -> QWidget* {
+                                  copytool::CompareWindow* c = static_cast<copytool::CopyWindow*>(w)->showComparison();
+                                  if (!other.isEmpty()) c->setRightFile(other);
+                                  return c;
+                              }});
 
     ToolWindowType& saveEditor = tool(ToolId::SaveGameEditor, {"/sge", "/saveedit"}, "SGE starter found");
     saveEditor.gameVersionLimit =
@@ -50,7 +61,7 @@ std::vector<ToolWindowType> toolList() {
     for (int page = 0; page < saveeditor::SaveEditorWindow::PageCount; ++page)
         saveEditor.pages.push_back({"save_editor_" + saveeditor::SaveEditorWindow::pageName(page), [page](QWidget* w) {
                                         static_cast<saveeditor::SaveEditorWindow*>(w)->showPage(page);
-                                    }});
+                                    }, {}});
 
     ToolWindowType& pedia = tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
     pedia.opens = ToolFile::Scenario;

@@ -1,7 +1,8 @@
-// vorn-screenshot DIR [--game DIR] [--scenario FILE] [--save FILE]: starts the shell's windows in a
+// vorn-screenshot DIR [--game DIR] [--scenario FILE] [--save FILE] [--other FILE]: starts the shell's windows in a
 // throw-away settings store and writes a PNG of each into DIR: the main menu, the settings, language
 // and about windows, the map view, and every tool window of the build (one picture per page of a
 // window with pages), opened on the given files. Without --game a demo game folder is made and used.
+// --other is the second scenario of the copy tool's comparison (default: the game's conquests.biq).
 // Captions are the shipped language file's. Meant for QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ bool shoot(QWidget* w, const QDir& out, const QString& name) {
 }
 
 struct Arguments {
-    QString out, game, scenario, save;
+    QString out, game, scenario, save, other;
 };
 
 std::optional<Arguments> parse(const QStringList& args) {
@@ -85,6 +86,7 @@ std::optional<Arguments> parse(const QStringList& args) {
         QString* option = w == "--game"       ? &a.game
                           : w == "--scenario" ? &a.scenario
                           : w == "--save"     ? &a.save
+                          : w == "--other"    ? &a.other
                                               : nullptr;
         if (option) {
             if (++i >= args.size()) return std::nullopt;
@@ -177,8 +179,10 @@ bool shootTools(vorn::Shell& shell, const Arguments& a, const QDir& out) {
             ok = shoot(window.get(), out, name) && ok;
         } else {
             for (const vorn::ToolPage& page : type.pages) {
-                page.show(window.get());
-                ok = shoot(window.get(), out, page.name) && ok;
+                if (page.show) page.show(window.get());
+                QWidget* shown = page.open ? page.open(window.get(), a.other) : window.get();
+                ok = shoot(shown, out, page.name) && ok;
+                if (shown && shown != window.get()) shown->hide();
             }
         }
         window->hide();
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     std::optional<Arguments> args = parse(QCoreApplication::arguments());
     if (!args) {
-        std::fprintf(stderr, "usage: vorn-screenshot DIR [--game DIR] [--scenario FILE] [--save FILE]\n");
+        std::fprintf(stderr, "usage: vorn-screenshot DIR [--game DIR] [--scenario FILE] [--save FILE] [--other FILE]\n");
         return 2;
     }
     QDir out(args->out);
@@ -232,6 +236,7 @@ int main(int argc, char** argv) {
         const QString demo = game + "Scenarios/" + vorn::demo::kScenarioTitle + ".biq";
         if (QFile::exists(demo)) args->scenario = demo;
     }
+    if (args->other.isEmpty() && QFile::exists(game + "conquests.biq")) args->other = game + "conquests.biq";
 
     vorn::gamepaths::DiscoveryOptions paths;
     paths.env = [](const std::string&) { return std::optional<std::string>(); };

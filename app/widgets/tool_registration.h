@@ -41,10 +41,13 @@ struct GameVersionLimit {
 // The file a tool opens when it is handed one (the screenshots and the /cdd switch do so).
 enum class ToolFile { None, Scenario, Save, DiplomacyData };
 
-// One page of a tool window, for the screenshots: `show` brings it to the front.
+// One page of a tool window, for the screenshots: `show` brings it to the front. A page may instead
+// be a window the tool opens: `open` opens it (`other` a second file the screenshots were given,
+// may be empty) and its picture is taken in place of the tool's.
 struct ToolPage {
     QString name;  // the picture is "<name>.png"
     std::function<void(QWidget* window)> show;
+    std::function<QWidget*(QWidget* window, const QString& other)> open;
 };
 
 // Everything the program knows of one tool: how the command line and the main menu reach it, and,

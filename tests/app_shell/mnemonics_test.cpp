@@ -274,7 +274,11 @@ TEST_F(MnemonicsTest, NoTwoControlsOfAWindowShareAnAltLetter) {
                                                               : QString();
         if (type.loadFile && !file.isEmpty()) type.loadFile(window.get(), file);
         // The walk turns every page of the window's tabs itself.
-        const QStringList found = walk(window.get(), title);
+        QStringList found = walk(window.get(), title);
+        // The windows the tool opens of its own (the copy tool's comparison, say).
+        for (const ToolPage& page : type.pages)
+            if (page.open)
+                if (QWidget* opened = page.open(window.get(), {})) found << walk(opened, page.name);
         if (!found.isEmpty()) failed.insert(title);
         if (!kExpectedToFail.contains(title)) faults << found;
         if (QWidget* open = QApplication::activeModalWidget()) open->close();

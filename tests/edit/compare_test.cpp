@@ -112,22 +112,67 @@ TEST(CompareScenarios, NamesTheFieldOfAByteChangedAnywhere) {
 }
 
 TEST(CompareScenarios, PairsRecordsByNameWhenOneIsInsertedOrRemoved) {
-    auto make = [](std::vector<const char*> names) {
+    // Each record's one field holds its bytes: the Temple is changed, the rest are not.
+    auto make = [](std::vector<std::pair<const char*, uint8_t>> named) {
         std::vector<ComparedRecord> records;
-        for (const char* n : names) records.push_back({n, {}, {}});
+        for (const auto& [n, value] : named) {
+            const Field f = Field::copyOf("Cost", FieldKind::Number, 0, 1, value);
+            records.push_back({n, {value}, [f] { return std::vector<Field>{f}; }});
+        }
         return records;
     };
     std::vector<Difference> out;
-    compareRecords("BLDG", make({"Palace", "Barracks", "Granary", "Temple"}), make({"Palace", "Granary", "Temple", "Library", "Market"}),
-                   out);
-    ASSERT_EQ(out.size(), 3u);
+    compareRecords("BLDG", make({{"Palace", 1}, {"Barracks", 2}, {"Granary", 3}, {"Temple", 4}}),
+                   make({{"Palace", 1}, {"Granary", 3}, {"Temple", 5}, {"Library", 6}, {"Market", 7}}), out);
+    ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].kind, Difference::Kind::Removed);
     EXPECT_EQ(out[0].name, "Barracks");
     EXPECT_EQ(out[0].record, 1);
-    EXPECT_EQ(out[1].kind, Difference::Kind::Added);
-    EXPECT_EQ(out[1].name, "Library");
-    EXPECT_EQ(out[1].record, 3);
-    EXPECT_EQ(out[2].record, 4);
+    EXPECT_EQ(out[0].oldRecord, 1);
+    // The Temple moved up by one: both its places are known, for a window that shows either file.
+    EXPECT_EQ(out[1].kind, Difference::Kind::Changed);
+    EXPECT_EQ(out[1].name, "Temple");
+    EXPECT_EQ(out[1].record, 2);
+    EXPECT_EQ(out[1].oldRecord, 3);
+    EXPECT_EQ(out[2].kind, Difference::Kind::Added);
+    EXPECT_EQ(out[2].name, "Library");
+    EXPECT_EQ(out[2].record, 3);
+    EXPECT_EQ(out[2].oldRecord, -1);
+    EXPECT_EQ(out[3].record, 4);
+}
+
+// Progress counts the records of both files up to the total; a "stop" ends the comparison.
+TEST(CompareScenarios, ReportsProgressAndStopsWhenTold) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const std::vector<uint8_t> all = test::readFileBytes(testdata / "scenarios" / "Custom All.biq");
+    const std::vector<uint8_t> rules = test::readFileBytes(testdata / "scenarios" / "Custom Rules Only.biq");
+    bool ok = false;
+    auto a = readBytes(all, ok);
+    ASSERT_TRUE(ok);
+    auto b = readBytes(rules, ok);
+    ASSERT_TRUE(ok);
+
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    const std::vector<Difference> whole = compareScenarios(*a, *b, [&](int64_t done, int64_t total) {
+        reports.push_back({done, total});
+        return true;
+    });
+    EXPECT_EQ(whole.size(), compareScenarios(*a, *b).size());
+    ASSERT_GE(reports.size(), 2u);
+    const int64_t total = reports.front().second;
+    EXPECT_GT(total, a->TILES().Count());
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, total);
+        EXPECT_GE(reports[i].first, reports[i - 1].first);
+    }
+    EXPECT_EQ(reports.back().first, total);
+
+    // Stopped before the map sections: what was found before them only.
+    const std::vector<Difference> part = compareScenarios(*a, *b, [](int64_t done, int64_t total) {
+        return done < total / 10;
+    });
+    EXPECT_LT(part.size(), whole.size());
+    for (const Difference& d : part) EXPECT_NE(d.section, "TILE");
 }
 
 TEST(CompareScenarios, SectionsAndHiddenTextBytes) {

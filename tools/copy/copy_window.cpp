@@ -30,6 +30,8 @@
 #include "app/widgets/record_models.h"
 #include "app/widgets/text_codec.h"
 #include "app/widgets/tool_files.h"
+#include "tools/copy/compare_window.h"
+#include "tools/copy/section_order_window.h"
 #include "core/vorn/pcx.h"
 #include "edit/command.h"
 #include "gamepaths/game_paths.h"
@@ -353,6 +355,13 @@ void CopyWindow::buildMenus() {
         a->setVisible(shell.hasTool && shell.openTool && shell.hasTool(id));
         connect(a, &QAction::triggered, this, [this, id] { context().shell.openTool(id); });
     }
+    // Windows of this tool's own over the open scenario.
+    mnuBICOrder_ = menuAction(tools, "mnuBICOrder", "Section &order...");
+    mnuBICcompare_ = menuAction(tools, "mnuBICcompare", "Scenario co&mparison...");
+    connect(mnuBICOrder_, &QAction::triggered, this, [this] { showSectionOrder(); });
+    connect(mnuBICcompare_, &QAction::triggered, this, [this] { showComparison(); });
+    // The setting may have changed in the settings window since the last scenario came.
+    connect(tools, &QMenu::aboutToShow, this, [this] { updateControls(); });
     tools->addSeparator();
     QAction* settings = menuAction(tools, "mnuSettings", "S&ettings...");
     settings->setVisible(bool(shell.showSettings));
@@ -360,7 +369,6 @@ void CopyWindow::buildMenus() {
     QAction* about = menuAction(tools, "mnuAbout", "&About...");
     about->setVisible(bool(shell.showAbout));
     connect(about, &QAction::triggered, this, [this] { context().shell.showAbout(this); });
-    tools->menuAction()->setVisible(shell.showSettings || shell.showAbout || shell.hasTool);
 
     connect(mnuLoad_, &QAction::triggered, this, [this] { chooseScenario(); });
     connect(mnuSave_, &QAction::triggered, this, [this] { save(); });
@@ -523,6 +531,9 @@ void CopyWindow::updateControls() {
     mnuMapImport_->setEnabled(rules);
     mnuMapExport_->setEnabled(map);
     mnuDrawMap_->setEnabled(map);
+    // The comparison is for those who asked for features not tried by many.
+    mnuBICOrder_->setEnabled(rules);
+    mnuBICcompare_->setEnabled(rules && context().settings.UntestedFeatures);
     lblBICStatus_->setText(doc ? bicStatus(int(sections & 3), QStringList{"No rules and no map", "Rules only",
                                                                            "Map only", "Rules and map"}[sections & 3])
                                : QString());
@@ -867,6 +878,61 @@ void CopyWindow::redrawMap() {
     // No picture is better than the picture of a map the file no longer has; the window stays for
     // a map imported next.
     mapWindow_->clearMap();
+}
+
+SectionOrderWindow* CopyWindow::showSectionOrder() {
+    if (!orderWindow_) {
+        orderWindow_ = new SectionOrderWindow(context(), this);
+        orderWindow_->setWindowFlag(Qt::Window);
+    }
+    orderWindow_->show();
+    orderWindow_->raise();
+    return orderWindow_;
+}
+
+CompareWindow* CopyWindow::showComparison() {
+    if (!compareWindow_) {
+        RecordOpener opener;
+        opener.lists = [this](SectionId id) {
+            const Section* s = section(id);
+            return s && !s->hidden;
+        };
+        opener.open = [this](const QString& file, SectionId id, int index) { return showRecord(file, id, index); };
+        compareWindow_ = new CompareWindow(context(), std::move(opener), this);
+        compareWindow_->setWindowFlag(Qt::Window);
+        compareWindow_->resize(900, 650);
+        compareWindow_->useOpenScenario();
+    }
+    compareWindow_->show();
+    compareWindow_->raise();
+    return compareWindow_;
+}
+
+bool CopyWindow::showRecord(const QString& file, SectionId id, int index) {
+    const Section* s = section(id);
+    if (!s || s->hidden) return false;
+    if (!file.isEmpty()) {
+        const CopyDocument* doc = copyDocument();
+        const bool open = doc && QFileInfo(pathText(doc->path())) == QFileInfo(file);
+        if (!open && !loadScenario(file)) return false;
+    }
+    CopyDocument* doc = copyDocument();
+    if (!doc) return false;
+    // A unit's strategy entries are not listed: their unit is.
+    if (id == SectionId::PRTO && index >= 0 && index < doc->model().PRTOS().Count() &&
+        doc->model().PRTOS().Item(index).SameAs != -1)
+        index = doc->model().PRTOS().Item(index).SameAs;
+    for (int row = 0; row < s->list->count(); ++row) {
+        if (s->list->item(row)->data(Qt::UserRole).toInt() != index) continue;
+        show();
+        raise();
+        activateWindow();
+        s->list->setFocus();
+        s->list->setCurrentRow(row);
+        s->list->scrollToItem(s->list->item(row));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace vorn::copytool

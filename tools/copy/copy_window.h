@@ -29,6 +29,9 @@ class CodePage;
 
 namespace copytool {
 
+class CompareWindow;
+class SectionOrderWindow;
+
 // Pop-up 45 with the map's statistics, its resource list in the words of "SGESTRINGS" and the
 // resources' names decoded from `codePage`. The saved-game editor shows it too.
 void showMapStatistics(const ToolContext& context, const CodePage& codePage, const MapStatistics& stats);
@@ -70,6 +73,15 @@ public:
     void redrawMap();
     QMenu* mapMenu() const { return mapMenu_; }
     MapView* mapWindow() const;
+
+    // The section order of the open scenario, and the comparison with the open scenario on its left
+    // (menus mnuBICOrder and mnuBICcompare); each window is made once and brought to the front.
+    SectionOrderWindow* showSectionOrder();
+    CompareWindow* showComparison();
+    // Selects record `index` of `section` in its list, a unit's strategy entry as its unit. `file`
+    // (empty: the open scenario) is loaded first when another is open, with the question before
+    // unsaved changes are lost. False when the section is not listed or the record is not there.
+    bool showRecord(const QString& file, SectionId section, int index);
 
     // The section frames, the buildings frame's and the units frame's picture.
     QGroupBox* frame(SectionId section) const;
@@ -149,7 +161,11 @@ private:
     QAction* mnuMapExport_ = nullptr;
     QAction* mnuMapRemove_ = nullptr;
     QAction* mnuDrawMap_ = nullptr;
+    QAction* mnuBICOrder_ = nullptr;
+    QAction* mnuBICcompare_ = nullptr;
     QPointer<MapView> mapWindow_;
+    QPointer<SectionOrderWindow> orderWindow_;
+    QPointer<CompareWindow> compareWindow_;
 
     // The icon sheets of the open scenario (units_32.pcx, buildings-small.pcx), null when not found.
     QImage unitIcons_;
