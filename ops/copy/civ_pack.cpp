@@ -563,16 +563,17 @@ private:
 };
 
 // A record appended through the references layer, which renumbers what follows it.
+// `where` is told the index on the first run only: later redos put it in the same place.
 template <class R>
-std::unique_ptr<edit::Command> insertCommand(BIC2* s, SectionId id, R record, int32_t at, int32_t* where) {
+std::unique_ptr<edit::Command> insertCommand(BIC2* s, SectionId id, R record, int32_t at, int32_t& where) {
     auto made = std::make_shared<Edit>();
     auto rec = std::make_shared<RecordOf<R>>(std::move(record));
-    return edit::makeCommand(
-        "Insert", [s, id, at, made, rec, where] {
-            *made = s->section(id)->insertRecord(at, *rec);
-            if (where) *where = made->index;
-        },
+    auto c = edit::makeCommand(
+        "Insert", [s, id, at, made, rec] { *made = s->section(id)->insertRecord(at, *rec); },
         [s, made] { s->undo(*made); });
+    c->redo();
+    where = made->index;
+    return c;
 }
 
 // A record of a collection changed in place: the whole record before and after.
@@ -774,6 +775,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             c->redo();
             done.push_back(std::move(c));
         };
+        // An insert has run once when it is made.
+        auto ran = [&done](std::unique_ptr<edit::Command> c) { done.push_back(std::move(c)); };
         const ScenarioVersion v = s->formatVersion();
         const uint32_t bit = 1u << r;
         outcome->units.clear();
@@ -785,7 +788,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
                 if ((uint32_t(s->PRTOS().Item(k).Availability) & others) == others) common.push_back(k);
         }
         int32_t at = -1;
-        run(insertCommand(s, SectionId::RACE, civ, -1, &at));
+        ran(insertCommand(s, SectionId::RACE, civ, -1, at));
         outcome->race = at;
         for (int32_t k : common) {
             run(changeCommand(s->PRTOS(), k, [bit](BIC_PrototypeStructure& u) { u.Availability = int32_t(uint32_t(u.Availability) | bit); }));
@@ -799,7 +802,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
                     run(changeCommand(s->PRTOS(), reuse[i], [bit](BIC_PrototypeStructure& u) { u.Availability = int32_t(uint32_t(u.Availability) | bit); }));
                 continue;
             }
-            run(insertCommand(s, SectionId::PRTO, units[i], -1, &placed[i]));
+            ran(insertCommand(s, SectionId::PRTO, units[i], -1, placed[i]));
             outcome->units.push_back(placed[i]);
         }
         for (size_t i = 0; i < units.size(); ++i) {
@@ -807,7 +810,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             if (primary == -1 || reuse[size_t(primary)] >= 0) continue;
             BIC_PrototypeStructure entry = units[i];
             entry.SameAs = placed[size_t(primary)];
-            run(insertCommand(s, SectionId::PRTO, std::move(entry), s->PRTOS().Count(), &placed[i]));
+            ran(insertCommand(s, SectionId::PRTO, std::move(entry), s->PRTOS().Count(), placed[i]));
         }
         // References to the pack's own units, now that they have their places.
         auto setLater = [&](auto& collection, int32_t index, const std::vector<std::pair<std::string, int32_t>>& later) {
