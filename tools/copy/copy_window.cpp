@@ -326,9 +326,14 @@ void CopyWindow::buildControls() {
     cmdMapOptions_ = button("cmdMapOptions", "Map &options");
     cmdGenerateCPF_ = button("cmdGenerateCPF", "Starting &positions");
     cmdMapStats_ = button("cmdMapStats", "Map stat&istics");
-    // Made after the others: the language file's captions go by the order the buttons are made in.
+    // Made after the others, as the language file's captions go by the order the buttons are made
+    // in, and shown beside Save.
     cmdExportTool_ = button("cmdExportTool", "E&xport civilization");
     cmdImportTool_ = button("cmdImportTool", "I&mport civilization");
+    for (QPushButton* b : {cmdImportTool_, cmdExportTool_}) {
+        buttons->removeWidget(b);
+        buttons->insertWidget(3, b);
+    }
     outer->addLayout(buttons);
 
     connect(cmdLoad_, &QPushButton::clicked, this, [this] { chooseScenario(); });
