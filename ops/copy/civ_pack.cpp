@@ -221,6 +221,8 @@ bool isPcx(std::string_view line) {
 
 // ---- encode and decode
 
+uint32_t civPackChecksum(std::span<const uint8_t> bytes) { return civpackio::crc32(bytes); }
+
 std::vector<uint8_t> encodeCivPack(const CivPack& pack) {
     using namespace civpackio;
     Out out;

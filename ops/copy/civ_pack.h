@@ -64,6 +64,9 @@ struct CivPack {
     std::vector<ArtFile> files;
 };
 
+// The checksum the last four bytes of a pack hold: CRC-32 of every byte before them.
+uint32_t civPackChecksum(std::span<const uint8_t> bytes);
+
 // The pack's bytes. Throws CivPackError when a part would not fit the layout's sizes.
 std::vector<uint8_t> encodeCivPack(const CivPack& pack);
 // Reads a pack whole; throws CivPackError, naming the problem, for anything but a sound pack of a
