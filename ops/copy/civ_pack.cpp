@@ -401,7 +401,8 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
     if (prtos && prtos->isValid()) {
         const int32_t n = races->Count();
         const uint32_t all = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
-        const uint32_t bit = 1u << race;
+        // A file with more civilizations than a unit's Availability has bits gives the others none.
+        const uint32_t bit = race < 32 ? 1u << race : 0;
         std::map<int32_t, int32_t> packed;  // unit -> its place in the pack
         // Its king (regicide) unit too, when no other civilization names it.
         int32_t king = civ.KingUnit >= 0 && civ.KingUnit < prtos->Count() && v >= kV11_10 ? civ.KingUnit : -1;
@@ -832,12 +833,12 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         // A place among the civilizations a player may choose, where the file names them.
         if (const BicSection* game = s->section(SectionId::GAME); game && game->isValid() && game->Count() > 0 &&
                                                                    s->GAMES().Item(0).NumPlayableCivs > 0) {
-            run(changeCommand(s->GAMES(), 0, [at, v](BIC_GameStructure& g) {
+            run(changeCommand(s->GAMES(), 0, [at](BIC_GameStructure& g) {
+                // The alliances share the count (Conquests files).
                 const bool alliances = g.AllianceID.size() == size_t(g.NumPlayableCivs);
                 g.PlayableCiv.push_back(at);
                 if (alliances) g.AllianceID.push_back(0);
                 ++g.NumPlayableCivs;
-                (void)v;
             }));
         }
     };
