@@ -214,6 +214,35 @@ TEST(CivPackImport, CarriesCivilopediaEntriesAndArt) {
     EXPECT_FALSE(fs::exists(game / "Art" / "Units" / "TurtleShip"));
 }
 
+// The target's Aztecs renamed, so that the mod's Aztecs can come in: their Jaguar Warrior is the
+// target's own unit, which the newcomers may then build too; no second one is made.
+TEST(CivPackImport, UnitTheTargetHasByNameIsTakenInstead) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const CivPack pack = packOf(testdata / "expanded" / "James's Mod.biq", "Aztecs");
+    auto doc = openDoc(testdata / "expanded" / "5 Mesoamerica.biq");
+    BIC2& s = doc->model();
+    const int32_t aztecs = indexOf(s, SectionId::RACE, "Aztecs");
+    doc->setField({SectionId::RACE, aztecs}, "Name", "Mexica");
+    doc->setField({SectionId::RACE, aztecs}, "ID", "RACE_Mexica");
+    const int32_t jaguar = indexOf(s, SectionId::PRTO, "Jaguar Warrior");
+    const int32_t units = s.PRTOS().Count();
+    const uint32_t before = uint32_t(s.PRTOS().Item(jaguar).Availability);
+
+    const copytool::CivPackOutcome out = copytool::importCivPack(*doc, pack, {});
+    // Only their king unit is new.
+    ASSERT_EQ(out.units.size(), 1u);
+    EXPECT_EQ(s.RACES().Item(out.race).KingUnit, out.units[0]);
+    EXPECT_EQ(s.PRTOS().Count(), units + 1);
+    EXPECT_EQ(uint32_t(s.PRTOS().Item(jaguar).Availability), before | (1u << out.race));
+    EXPECT_NE(std::find(out.notes.begin(), out.notes.end(),
+                        "the file has the unit Jaguar Warrior already (PRTO[" + std::to_string(jaguar) +
+                            "]): taken instead of the pack's"),
+              out.notes.end());
+    EXPECT_EQ(checkText(s), "");
+    doc->undo();
+    EXPECT_EQ(uint32_t(s.PRTOS().Item(jaguar).Availability), before);
+}
+
 TEST(CivPackFile, DamagedPacksAreRefusedWhole) {
     VORN_REQUIRE_TESTDATA(testdata);
     const CivPack pack = packOf(testdata / "expanded" / "James's Mod.biq", "Korea");
