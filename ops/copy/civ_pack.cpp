@@ -175,9 +175,8 @@ R recordFrom(const std::vector<uint8_t>& bytes, ScenarioVersion from, ScenarioVe
         FieldReader again(t, target);
         back.io(again);
         if (recordBytes(back, from) != bytes)
-            throw EditRefused(what + " of version " + std::to_string(from.major()) + "." +
-                              std::to_string(from.minor()) + " does not fit the layout of this file's version " +
-                              std::to_string(target.major()) + "." + std::to_string(target.minor()));
+            throw EditRefused(what + " of version " + from.text() + " does not fit the layout of this file's version " +
+                              target.text());
         return back;
     } catch (const FormatError& e) {
         throw CivPackError(what + ": " + e.what());

@@ -80,7 +80,7 @@ TEST(CivPackImport, RealScenarios) {
          {"Legionary", "Caesar", "Italian Infantry"}, "Caesar", ""},
         // A file of the first edition cannot hold Conquests records.
         {"James's Mod.biq", "Korea", "Long Winded Changes v0.01 (BIC 2.05).bic", {}, "",
-         "does not fit the layout of this file's version 2.5"},
+         "of version 12.08 does not fit the layout of this file's version 2.05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.civ) + " into " + c.target);
