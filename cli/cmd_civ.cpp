@@ -74,8 +74,10 @@ void runExport(const CivOptions& o, const CodePage& cp) {
         key = address->key;
     }
     const BicSection* races = scenario->section(SectionId::RACE);
-    const auto index = races && races->isValid() ? findScenarioRecord(*scenario, SectionId::RACE, cp.encode(key).ok() ? cp.encode(key).bytes : key)
-                                                 : std::nullopt;
+    const auto index =
+        races && races->isValid()
+            ? findScenarioRecord(*scenario, SectionId::RACE, cp.encode(key).ok() ? cp.encode(key).bytes : key)
+            : std::nullopt;
     if (!index) {
         reportFailure(path, "RACE has no record " + key);
         exitCode() = kExitBadInput;
@@ -83,7 +85,8 @@ void runExport(const CivOptions& o, const CodePage& cp) {
     }
     std::vector<fs::path> roots;
     if (!o.gameDir.empty())
-        roots = copytool::scenarioRoots(*scenario, path, copytool::GameFolders::single(platform::pathFromUtf8(o.gameDir)));
+        roots = copytool::scenarioRoots(*scenario, path,
+                                        copytool::GameFolders::single(platform::pathFromUtf8(o.gameDir)));
     copytool::CivPackExport exported;
     std::vector<uint8_t> bytes;
     try {
@@ -97,9 +100,9 @@ void runExport(const CivOptions& o, const CodePage& cp) {
     for (const std::string& note : exported.notes) std::cout << note << '\n';
     if (!writeOutput(o.out, bytes)) return;
     const copytool::CivPack& p = exported.pack;
-    std::cout << "packed RACE[" << *index << "] " << cp.toUtf8(copytool::civPackName(p)) << ": " << p.units.size()
-              << (p.units.size() == 1 ? " unit, " : " units, ") << p.entries.size() << " text entries, "
-              << p.files.size() << " art files\nwrote " << o.out << '\n';
+    std::cout << "packed RACE[" << *index << "] " << cp.toUtf8(copytool::civPackName(p)) << ": "
+              << p.units.size() << (p.units.size() == 1 ? " unit, " : " units, ") << p.entries.size()
+              << " text entries, " << p.files.size() << " art files\nwrote " << o.out << '\n';
 }
 
 void runImport(const CivOptions& o, const CodePage& cp) {
@@ -117,7 +120,8 @@ void runImport(const CivOptions& o, const CodePage& cp) {
     }
     static QuietDiagnostics quiet;
     std::string error;
-    auto doc = copytool::CopyDocument::open(platform::pathFromUtf8(o.file), quiet, commandLineDecompressor(), error);
+    auto doc =
+        copytool::CopyDocument::open(platform::pathFromUtf8(o.file), quiet, commandLineDecompressor(), error);
     if (!doc) {
         reportFailure(platform::pathFromUtf8(o.file), error);
         exitCode() = kExitBadInput;
@@ -126,8 +130,9 @@ void runImport(const CivOptions& o, const CodePage& cp) {
     doc->setCodePage(cp);
     copytool::GameTree tree;
     if (!o.gameDir.empty())
-        tree.roots = copytool::scenarioRoots(doc->model(), platform::pathFromUtf8(o.file),
-                                             copytool::GameFolders::single(platform::pathFromUtf8(o.gameDir)));
+        tree.roots =
+            copytool::scenarioRoots(doc->model(), platform::pathFromUtf8(o.file),
+                                    copytool::GameFolders::single(platform::pathFromUtf8(o.gameDir)));
     copytool::CivPackOutcome outcome;
     try {
         outcome = copytool::importCivPack(*doc, pack, tree);
@@ -158,7 +163,8 @@ void runImport(const CivOptions& o, const CodePage& cp) {
 }
 
 void setupCiv(CLI::App& app) {
-    auto* cmd = app.add_subcommand("civ", "Export a civilization to a pack file, or import a pack into a scenario");
+    auto* cmd =
+        app.add_subcommand("civ", "Export a civilization to a pack file, or import a pack into a scenario");
     cmd->footer(kCivHelp);
     cmd->require_subcommand(1);
 
@@ -167,7 +173,8 @@ void setupCiv(CLI::App& app) {
     ex->add_option("FILE", e->file, "scenario or rules file (.bic, .bix, .biq)")->required();
     ex->add_option("RACE", e->record, "RACE[index or name]: the civilization")->required();
     ex->add_option("OUT", e->out, "pack file to write")->required();
-    ex->add_option("--game-dir", e->gameDir, "game folder whose civilopedia entries and art files go with it");
+    ex->add_option("--game-dir", e->gameDir,
+                   "game folder whose civilopedia entries and art files go with it");
     auto exText = addCodePageOption(ex);
     ex->callback([e, exText] { runExport(*e, exText->page()); });
 

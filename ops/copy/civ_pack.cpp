@@ -118,7 +118,8 @@ void checkArtPath(const std::string& path) {
     if (path.size() > 1 && path[1] == ':') throw CivPackError("the art file \"" + path + "\" has a drive");
     for (const std::string& p : parts) {
         const gamepaths::SafeName safe = gamepaths::makeSafeName(p);
-        if (!safe.ok()) throw CivPackError("the art file \"" + path + "\" cannot be written: " + safe.problem);
+        if (!safe.ok())
+            throw CivPackError("the art file \"" + path + "\" cannot be written: " + safe.problem);
     }
 }
 
@@ -161,22 +162,24 @@ std::vector<uint8_t> recordBytes(const R& record, ScenarioVersion v) {
 // The record as the pack holds it, read at the pack's layout and written at `target`'s: refused
 // unless it comes back byte for byte, so that no field is lost or shifted on the way.
 template <class R>
-R recordFrom(const std::vector<uint8_t>& bytes, ScenarioVersion from, ScenarioVersion target, const std::string& what) {
+R recordFrom(const std::vector<uint8_t>& bytes, ScenarioVersion from, ScenarioVersion target,
+             const std::string& what) {
     R r{};
     try {
         StreamBuffer s;
         s.setBuffer(std::span<const uint8_t>(bytes));
         FieldReader reader(s, from);
         r.io(reader);
-        if (recordBytes(r, from) != bytes) throw CivPackError(what + " does not read as a record of its version");
+        if (recordBytes(r, from) != bytes)
+            throw CivPackError(what + " does not read as a record of its version");
         StreamBuffer t;
         t.setBuffer(recordBytes(r, target));
         R back{};
         FieldReader again(t, target);
         back.io(again);
         if (recordBytes(back, from) != bytes)
-            throw EditRefused(what + " of version " + from.text() + " does not fit the layout of this file's version " +
-                              target.text());
+            throw EditRefused(what + " of version " + from.text() +
+                              " does not fit the layout of this file's version " + target.text());
         return back;
     } catch (const FormatError& e) {
         throw CivPackError(what + ": " + e.what());
@@ -220,7 +223,9 @@ bool isPcx(std::string_view line) {
 
 // ---- encode and decode
 
-uint32_t civPackChecksum(std::span<const uint8_t> bytes) { return civpackio::crc32(bytes); }
+uint32_t civPackChecksum(std::span<const uint8_t> bytes) {
+    return civpackio::crc32(bytes);
+}
 
 std::vector<uint8_t> encodeCivPack(const CivPack& pack) {
     using namespace civpackio;
@@ -277,7 +282,8 @@ std::vector<uint8_t> encodeCivPack(const CivPack& pack) {
     }
     for (int i = 0; i < 4; ++i) out.bytes[partCountAt + size_t(i)] = uint8_t(parts >> (8 * i));
     out.u32(crc32(out.bytes));
-    if (int64_t(out.bytes.size()) > kCivPackLimit) throw CivPackError("the pack would be larger than 256 MiB");
+    if (int64_t(out.bytes.size()) > kCivPackLimit)
+        throw CivPackError("the pack would be larger than 256 MiB");
     return out.bytes;
 }
 
@@ -294,8 +300,8 @@ CivPack decodeCivPack(std::span<const uint8_t> bytes) {
     In in(body.subspan(sizeof kMagic), "the pack");
     const uint32_t version = in.u32();
     if (version != kCivPackVersion)
-        throw CivPackError("the pack has layout version " + std::to_string(version) + "; this program reads version " +
-                           std::to_string(kCivPackVersion));
+        throw CivPackError("the pack has layout version " + std::to_string(version) +
+                           "; this program reads version " + std::to_string(kCivPackVersion));
     const uint32_t parts = in.u32();
     CivPack pack;
     bool haveVersion = false, haveRace = false;
@@ -328,7 +334,9 @@ CivPack decodeCivPack(std::span<const uint8_t> bytes) {
             r.field = p.str();
             r.tag = p.str();
             r.name = p.str();
-            if (r.record > pack.units.size()) p.fail("names record " + std::to_string(r.record) + ", which the pack does not hold before it");
+            if (r.record > pack.units.size())
+                p.fail("names record " + std::to_string(r.record) +
+                       ", which the pack does not hold before it");
             if (!sectionIdOfTag(r.tag)) p.fail("names the section \"" + r.tag + "\"");
             pack.references.push_back(std::move(r));
         } else if (tag == "TEXT") {
@@ -338,11 +346,13 @@ CivPack decodeCivPack(std::span<const uint8_t> bytes) {
             const uint32_t lines = p.u32();
             for (uint32_t k = 0; k < lines; ++k) {
                 e.body.push_back(p.str());
-                if (e.body.back().find('\n') != std::string::npos || (!e.body.back().empty() && e.body.back()[0] == '#'))
+                if (e.body.back().find('\n') != std::string::npos ||
+                    (!e.body.back().empty() && e.body.back()[0] == '#'))
                     p.fail("a line of entry " + e.key + " would start an entry of its own");
             }
             if (e.file > 1) p.fail("names text file " + std::to_string(e.file));
-            if (e.key.empty() || e.key.find_first_of("\r\n") != std::string::npos) p.fail("an entry has no key");
+            if (e.key.empty() || e.key.find_first_of("\r\n") != std::string::npos)
+                p.fail("an entry has no key");
             pack.entries.push_back(std::move(e));
         } else if (tag == "FILE") {
             CivPack::ArtFile f;
@@ -383,8 +393,8 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
     const BicSection* races = scenario.section(SectionId::RACE);
     if (!races || !races->isValid()) throw EditRefused("the file has no civilizations (no section RACE)");
     if (race < 0 || race >= races->Count())
-        throw EditRefused("RACE[" + std::to_string(race) + "]: the file has " + std::to_string(races->Count()) +
-                          " civilizations");
+        throw EditRefused("RACE[" + std::to_string(race) + "]: the file has " +
+                          std::to_string(races->Count()) + " civilizations");
     const ScenarioVersion v = scenario.formatVersion();
     CivPackExport out;
     CivPack& pack = out.pack;
@@ -502,7 +512,8 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
     }
     int64_t total = 0;
     for (const CivPack::ArtFile& f : pack.files) total += int64_t(f.bytes.size());
-    if (total > kCivPackLimit - 1024 * 1024) throw EditRefused("the art files of the civilization exceed what a pack holds (256 MiB)");
+    if (total > kCivPackLimit - 1024 * 1024)
+        throw EditRefused("the art files of the civilization exceed what a pack holds (256 MiB)");
     return out;
 }
 
@@ -523,7 +534,10 @@ public:
     using Build = std::function<void(std::vector<std::unique_ptr<edit::Command>>&)>;
     ImportCommand(std::string text, Build build, GameFiles* files, std::vector<FileChange> changes,
                   std::vector<fs::path> folders)
-        : text_(std::move(text)), build_(std::move(build)), files_(files), changes_(std::move(changes)),
+        : text_(std::move(text)),
+          build_(std::move(build)),
+          files_(files),
+          changes_(std::move(changes)),
           folders_(std::move(folders)) {}
 
     std::string text() const override { return text_; }
@@ -586,7 +600,8 @@ std::unique_ptr<edit::Command> changeCommand(C& collection, int32_t index, F&& c
     change(*after);
     C* c = &collection;
     return edit::makeCommand(
-        "Change", [c, index, after] { c->Item(index) = *after; }, [c, index, before] { c->Item(index) = *before; });
+        "Change", [c, index, after] { c->Item(index) = *after; },
+        [c, index, before] { c->Item(index) = *before; });
 }
 
 // Where a reference of the pack points in the target.
@@ -605,15 +620,17 @@ bool inUnitList(const std::string& field) {
 }  // namespace civpackio
 
 std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* files, const CivPack& pack,
-                                                    const GameTree& tree, std::shared_ptr<CivPackOutcome> outcome) {
+                                                    const GameTree& tree,
+                                                    std::shared_ptr<CivPackOutcome> outcome) {
     using namespace civpackio;
     if (!outcome) outcome = std::make_shared<CivPackOutcome>();
     BicSection* races = scenario.section(SectionId::RACE);
     if (!races || !races->isValid()) throw EditRefused("Import a civilization: the file has no section RACE");
     const int32_t r = races->Count();
     if (r >= 32)
-        throw EditRefused("Import a civilization: the file has " + std::to_string(r) +
-                          " civilizations and a unit's Availability has bits for 32 only: no room for 1 more");
+        throw EditRefused(
+            "Import a civilization: the file has " + std::to_string(r) +
+            " civilizations and a unit's Availability has bits for 32 only: no room for 1 more");
     const ScenarioVersion from(pack.verMajor, pack.verMinor);
     const ScenarioVersion v = scenario.formatVersion();
     BIC_RaceStructure civ = recordFrom<BIC_RaceStructure>(pack.race, from, v, "the pack's civilization");
@@ -624,10 +641,12 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         if (lower(textOf(scenario, SectionId::RACE, k, "Name")) == lower(civName))
             throw EditRefused(what + ": RACE[" + std::to_string(k) + "] has that name already");
         if (!civKey.empty() && lower(trimmed(textOf(scenario, SectionId::RACE, k, "ID"))) == lower(civKey))
-            throw EditRefused(what + ": RACE[" + std::to_string(k) + "] has the civilopedia key " + civKey + " already");
+            throw EditRefused(what + ": RACE[" + std::to_string(k) + "] has the civilopedia key " + civKey +
+                              " already");
     }
     const bool haveUnits = scenario.section(SectionId::PRTO) && scenario.section(SectionId::PRTO)->isValid();
-    if (!pack.units.empty() && !haveUnits) throw EditRefused(what + ": the file has no section PRTO for its units");
+    if (!pack.units.empty() && !haveUnits)
+        throw EditRefused(what + ": the file has no section PRTO for its units");
 
     std::vector<BIC_PrototypeStructure> units;
     std::vector<int32_t> reuse(pack.units.size(), -1);
@@ -640,8 +659,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         packUnitByName.emplace(lower(name), int32_t(i));
         reuse[i] = findByName(scenario, SectionId::PRTO, name);
         if (reuse[i] >= 0)
-            outcome->notes.push_back("the file has the unit " + name + " already (PRTO[" + std::to_string(reuse[i]) +
-                                     "]): taken instead of the pack's");
+            outcome->notes.push_back("the file has the unit " + name + " already (PRTO[" +
+                                     std::to_string(reuse[i]) + "]): taken instead of the pack's");
     }
 
     // The pack's references, found by name.
@@ -652,8 +671,10 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         const SectionId id = *sectionIdOfTag(ref.tag);
         if (id == SectionId::PRTO && packUnitByName.count(lower(ref.name))) {
             const int32_t u = packUnitByName[lower(ref.name)];
-            if (reuse[size_t(u)] >= 0) t.index = reuse[size_t(u)];
-            else t.packUnit = u;
+            if (reuse[size_t(u)] >= 0)
+                t.index = reuse[size_t(u)];
+            else
+                t.packUnit = u;
         } else {
             t.index = findByName(scenario, id, ref.name);
             if (t.index < 0) missing.insert(ref.tag + " " + ref.name);
@@ -726,8 +747,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
                 throw EditRefused(what + ": " + e.what());
             }
             if (!bytes) {
-                outcome->notes.push_back(std::string(kTextFiles[file]) + " not found: " + std::to_string(mine.size()) +
-                                         " entries not added");
+                outcome->notes.push_back(std::string(kTextFiles[file]) +
+                                         " not found: " + std::to_string(mine.size()) + " entries not added");
                 continue;
             }
             gametext::PediaText text = gametext::PediaText::parse(*bytes);
@@ -743,7 +764,9 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
                     throw EditRefused(what + ": " + p.string() + ": " + ex.what());
                 }
             }
-            if (kept) outcome->notes.push_back(p.string() + " has " + std::to_string(kept) + " of the entries already: kept as they are");
+            if (kept)
+                outcome->notes.push_back(p.string() + " has " + std::to_string(kept) +
+                                         " of the entries already: kept as they are");
             if (size_t(kept) < mine.size()) change(p, text.bytes());
         }
         if (base.empty()) base = tree.roots.front();
@@ -758,7 +781,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
                 } catch (const std::runtime_error& e) {
                     throw EditRefused(what + ": " + e.what());
                 }
-                if (now && *now != f.bytes) outcome->notes.push_back(there.string() + " is there already: kept as it is");
+                if (now && *now != f.bytes)
+                    outcome->notes.push_back(there.string() + " is there already: kept as it is");
                 continue;
             }
             const fs::path p = gamepaths::resolveGamePath(base, f.path);
@@ -771,8 +795,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
     }
 
     BIC2* s = &scenario;
-    auto build = [s, r, civ, units, reuse, pack, raceLater, unitLater, outcome](
-                     std::vector<std::unique_ptr<edit::Command>>& done) {
+    auto build = [s, r, civ, units, reuse, pack, raceLater, unitLater,
+                  outcome](std::vector<std::unique_ptr<edit::Command>>& done) {
         auto run = [&done](std::unique_ptr<edit::Command> c) {
             c->redo();
             done.push_back(std::move(c));
@@ -793,7 +817,9 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         ran(insertCommand(s, SectionId::RACE, civ, -1, at));
         outcome->race = at;
         for (int32_t k : common) {
-            run(changeCommand(s->PRTOS(), k, [bit](BIC_PrototypeStructure& u) { u.Availability = int32_t(uint32_t(u.Availability) | bit); }));
+            run(changeCommand(s->PRTOS(), k, [bit](BIC_PrototypeStructure& u) {
+                u.Availability = int32_t(uint32_t(u.Availability) | bit);
+            }));
         }
         std::vector<int32_t> placed(units.size(), -1);
         for (size_t i = 0; i < units.size(); ++i) {
@@ -801,7 +827,9 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             if (reuse[i] >= 0) {
                 placed[i] = reuse[i];
                 if (units[i].Availability != 0)
-                    run(changeCommand(s->PRTOS(), reuse[i], [bit](BIC_PrototypeStructure& u) { u.Availability = int32_t(uint32_t(u.Availability) | bit); }));
+                    run(changeCommand(s->PRTOS(), reuse[i], [bit](BIC_PrototypeStructure& u) {
+                        u.Availability = int32_t(uint32_t(u.Availability) | bit);
+                    }));
                 continue;
             }
             ran(insertCommand(s, SectionId::PRTO, units[i], -1, placed[i]));
@@ -815,7 +843,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             ran(insertCommand(s, SectionId::PRTO, std::move(entry), s->PRTOS().Count(), placed[i]));
         }
         // References to the pack's own units, now that they have their places.
-        auto setLater = [&](auto& collection, int32_t index, const std::vector<std::pair<std::string, int32_t>>& later) {
+        auto setLater = [&](auto& collection, int32_t index,
+                            const std::vector<std::pair<std::string, int32_t>>& later) {
             if (later.empty() || index < 0) return;
             std::vector<std::pair<std::string, int32_t>> values;
             for (const auto& [field, unit] : later) values.push_back({field, placed[size_t(unit)]});
@@ -830,8 +859,8 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             if (reuse[i] < 0 && (pack.units[i].primary == -1 || reuse[size_t(pack.units[i].primary)] < 0))
                 setLater(s->PRTOS(), placed[i], unitLater[i]);
         // A place among the civilizations a player may choose, where the file names them.
-        if (const BicSection* game = s->section(SectionId::GAME); game && game->isValid() && game->Count() > 0 &&
-                                                                   s->GAMES().Item(0).NumPlayableCivs > 0) {
+        if (const BicSection* game = s->section(SectionId::GAME);
+            game && game->isValid() && game->Count() > 0 && s->GAMES().Item(0).NumPlayableCivs > 0) {
             run(changeCommand(s->GAMES(), 0, [at](BIC_GameStructure& g) {
                 // The alliances share the count (Conquests files).
                 const bool alliances = g.AllianceID.size() == size_t(g.NumPlayableCivs);
@@ -841,12 +870,14 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             }));
         }
     };
-    return std::make_unique<ImportCommand>(what, std::move(build), files, std::move(changes), std::move(folders));
+    return std::make_unique<ImportCommand>(what, std::move(build), files, std::move(changes),
+                                           std::move(folders));
 }
 
 CivPackOutcome importCivPack(CopyDocument& doc, const CivPack& pack, const GameTree& tree) {
     auto outcome = std::make_shared<CivPackOutcome>();
-    doc.apply(importCivPackCommand(doc.model(), tree.roots.empty() ? nullptr : &doc.gameFiles(), pack, tree, outcome));
+    doc.apply(importCivPackCommand(doc.model(), tree.roots.empty() ? nullptr : &doc.gameFiles(), pack, tree,
+                                   outcome));
     return *outcome;
 }
 

@@ -85,10 +85,11 @@ struct CivPackExport {
 
 // Packs RACE[race] of the scenario: the record; the units only it may build and its king unit when
 // no other civilization names it, their strategy entries with them (in the pack bit 0 of a unit's
-// Availability stands for the civilization); with `roots` (scenarioRoots) the civilopedia and PediaIcons entries of the civilization
-// and of those units, the files those entries name and the units' art folders. Throws
-// edit::EditRefused for a civilization the file does not have.
-CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vector<std::filesystem::path>& roots);
+// Availability stands for the civilization); with `roots` (scenarioRoots) the civilopedia and PediaIcons
+// entries of the civilization and of those units, the files those entries name and the units' art folders.
+// Throws edit::EditRefused for a civilization the file does not have.
+CivPackExport exportCivPack(const BIC2& scenario, int32_t race,
+                            const std::vector<std::filesystem::path>& roots);
 
 // What an import did, for the user.
 struct CivPackOutcome {

@@ -30,7 +30,8 @@ TEST(CivCommand, ExportThenImportWithGameFolder) {
                               quote(testdata / "mods" / "jamesmod"),
                           tmp);
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_TRUE(matches(r.out, "packed RACE\\[24\\] Korea: 2 units, [0-9]+ text entries, 1 art files")) << r.out;
+    EXPECT_TRUE(matches(r.out, "packed RACE\\[24\\] Korea: 2 units, [0-9]+ text entries, 1 art files"))
+        << r.out;
     EXPECT_EQ(text(pack).substr(0, 7), "CIV3MOD");
 
     // A game folder whose civilopedia lacks the civilization (the mod spells its keys "RACE_Koreans").
@@ -48,7 +49,8 @@ TEST(CivCommand, ExportThenImportWithGameFolder) {
     const std::string pedia = text(game / "Text" / "Civilopedia.txt");
     EXPECT_TRUE(matches(pedia, "(^|\n)#RACE_Koreans\r?\n")) << pedia.substr(0, 300);
     EXPECT_TRUE(matches(pedia, "\n#DESC_RACE_Koreans\r?\n"));
-    EXPECT_TRUE(matches(text(game / "Text" / "PediaIcons.txt"), "\n#ANIMNAME_PRTO_Geobukseon\r?\nTurtleShip"));
+    EXPECT_TRUE(
+        matches(text(game / "Text" / "PediaIcons.txt"), "\n#ANIMNAME_PRTO_Geobukseon\r?\nTurtleShip"));
     EXPECT_TRUE(fs::is_regular_file(game / "Art" / "Units" / "TurtleShip" / "Turtleship.ini"));
 
     r = vornCli("check " + quote(out), tmp);

@@ -34,7 +34,8 @@ int32_t indexOf(const BIC2& s, SectionId id, std::string_view name) {
 
 CivPack packOf(const fs::path& scenario, std::string_view civ, const std::vector<fs::path>& roots = {}) {
     auto doc = openDoc(scenario);
-    const copytool::CivPackExport e = copytool::exportCivPack(doc->model(), indexOf(doc->model(), SectionId::RACE, civ), roots);
+    const copytool::CivPackExport e =
+        copytool::exportCivPack(doc->model(), indexOf(doc->model(), SectionId::RACE, civ), roots);
     // Every pack goes through its bytes, as it does between two files.
     return copytool::decodeCivPack(copytool::encodeCivPack(e.pack));
 }
@@ -76,10 +77,18 @@ TEST(CivPackImport, RealScenarios) {
         {"5 Mesoamerica.biq", "Olmecs", "James's Mod.biq", {}, "", "32 civilizations"},
         // Play the World records take the Conquests fields they lack as 0; the units' strategy
         // entries come along after every primary unit.
-        {"TETurkhan Test of Time (World Map & Cities).bix", "Rome", "5 Mesoamerica.biq",
-         {"Legionary", "Caesar", "Italian Infantry"}, "Caesar", ""},
+        {"TETurkhan Test of Time (World Map & Cities).bix",
+         "Rome",
+         "5 Mesoamerica.biq",
+         {"Legionary", "Caesar", "Italian Infantry"},
+         "Caesar",
+         ""},
         // A file of the first edition cannot hold Conquests records.
-        {"James's Mod.biq", "Korea", "Long Winded Changes v0.01 (BIC 2.05).bic", {}, "",
+        {"James's Mod.biq",
+         "Korea",
+         "Long Winded Changes v0.01 (BIC 2.05).bic",
+         {},
+         "",
          "of version 12.08 does not fit the layout of this file's version 2.05"},
     };
     for (const Case& c : cases) {
@@ -119,13 +128,15 @@ TEST(CivPackImport, RealScenarios) {
             EXPECT_GE(k, s.PRTOS().FirstStrategyIndex());
             EXPECT_EQ(u.Name.StringValue(), s.PRTOS().Item(u.SameAs).Name.StringValue());
         }
-        EXPECT_EQ(entries, std::count_if(pack.units.begin(), pack.units.end(), [](const auto& u) { return u.primary != -1; }));
+        EXPECT_EQ(entries, std::count_if(pack.units.begin(), pack.units.end(),
+                                         [](const auto& u) { return u.primary != -1; }));
         EXPECT_EQ(s.RACES().Item(races).KingUnit, *c.king ? indexOf(s, SectionId::PRTO, c.king) : -1);
         // Its unique unit is its own; the common units take its bit, the others' units do not.
         const uint32_t bit = 1u << races;
         EXPECT_EQ(uint32_t(s.PRTOS().Item(out.units[0]).Availability), bit);
         EXPECT_NE(uint32_t(s.PRTOS().Item(indexOf(s, SectionId::PRTO, "Warrior")).Availability) & bit, 0u);
-        EXPECT_EQ(uint32_t(s.PRTOS().Item(indexOf(s, SectionId::PRTO, "Jaguar Warrior")).Availability) & bit, 0u);
+        EXPECT_EQ(uint32_t(s.PRTOS().Item(indexOf(s, SectionId::PRTO, "Jaguar Warrior")).Availability) & bit,
+                  0u);
         // References the target cannot name are none and said so; those it can, follow the names.
         const auto& civ = s.RACES().Item(races);
         for (int32_t t : civ.StartTech) EXPECT_TRUE(t == -1 || t < s.TECHS().Count());
@@ -148,9 +159,10 @@ TEST(CivPackImport, CarriesCivilopediaEntriesAndArt) {
     VORN_REQUIRE_TESTDATA(testdata);
     const fs::path mod = testdata / "mods" / "jamesmod";
     auto source = openDoc(testdata / "expanded" / "James's Mod.biq");
-    const auto sourceRoots = copytool::scenarioRoots(source->model(), source->path(), copytool::GameFolders::single(mod));
-    const copytool::CivPackExport exported =
-        copytool::exportCivPack(source->model(), indexOf(source->model(), SectionId::RACE, "Korea"), sourceRoots);
+    const auto sourceRoots =
+        copytool::scenarioRoots(source->model(), source->path(), copytool::GameFolders::single(mod));
+    const copytool::CivPackExport exported = copytool::exportCivPack(
+        source->model(), indexOf(source->model(), SectionId::RACE, "Korea"), sourceRoots);
     const CivPack pack = copytool::decodeCivPack(copytool::encodeCivPack(exported.pack));
     ASSERT_EQ(pack.files.size(), 1u);
     EXPECT_EQ(pack.files[0].path, "Art\\Units\\TurtleShip\\Turtleship.ini");
@@ -160,8 +172,9 @@ TEST(CivPackImport, CarriesCivilopediaEntriesAndArt) {
     fs::copy(mod, game, fs::copy_options::recursive);
     fs::permissions(game, fs::perms::owner_all, fs::perm_options::add);
     for (const auto& e : fs::recursive_directory_iterator(game))
-        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write |
-                                      (e.is_directory() ? fs::perms::owner_exec : fs::perms::none),
+        fs::permissions(e.path(),
+                        fs::perms::owner_read | fs::perms::owner_write |
+                            (e.is_directory() ? fs::perms::owner_exec : fs::perms::none),
                         fs::perm_options::add);
     const char* files[] = {"Text/Civilopedia.txt", "Text/PediaIcons.txt"};
     std::map<std::string, std::string> modText;
