@@ -29,6 +29,12 @@ void printScenario(const BIC2& scenario, const CodePage& cp) {
         int64_t tileCount = tiles && tiles->isValid() ? tiles->Count() : int64_t(m.Width) * m.Height / 2;
         std::cout << "map:      " << m.Width << " x " << m.Height << ", " << tileCount << " tiles\n";
     }
+    if (const BicSection* races = scenario.section(SectionId::RACE); races && races->isValid() && races->Count() > 0) {
+        std::cout << "civs:     " << races->Count() << " (";
+        for (int32_t k = 0; k < races->Count(); ++k)
+            std::cout << (k ? ", " : "") << cp.toUtf8(races->recordName(k));
+        std::cout << ")\n";
+    }
     std::cout << "texts:    code page " << cp.name() << '\n';
     std::cout << "sections:\n";
     // The rows of the copy tool's section order window, which also shows their bytes.

@@ -32,11 +32,14 @@
 #include "app/widgets/tool_files.h"
 #include "tools/copy/compare_window.h"
 #include "tools/copy/section_order_window.h"
+#include "core/backup.h"
+#include "core/input_file.h"
 #include "core/vorn/pcx.h"
 #include "edit/command.h"
 #include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
 #include "scenario/scenario_files.h"
+#include "ops/copy/civ_pack.h"
 #include "ops/copy/map_operations.h"
 #include "ops/copy/map_statistics.h"
 #include "ops/copy/start_positions.h"
@@ -66,6 +69,14 @@ constexpr int kWritingScenario = 6;
 constexpr int kRenameText = 0;
 constexpr int kChangeKeyText = 1;
 constexpr int kCopiesMadeText = 2;
+constexpr int kCivExportedText = 3;
+constexpr int kCivImportedText = 4;
+
+// Entries of "COMMONDIALOGS" of the civilization packs: the files' type, the save and open titles.
+constexpr int kCivPackFiles = 23;
+constexpr int kExportCivPack = 24;
+constexpr int kImportCivPack = 25;
+const QList<FileFilter> kCivPackFilter{{kCivPackFiles, "*.civ"}};
 
 // Whole numbers from 0 to the most copies one copy makes; anything else cannot be typed.
 class CountValidator : public QValidator {
@@ -317,6 +328,14 @@ void CopyWindow::buildControls() {
     cmdMapOptions_ = button("cmdMapOptions", "Map &options");
     cmdGenerateCPF_ = button("cmdGenerateCPF", "Starting &positions");
     cmdMapStats_ = button("cmdMapStats", "Map stat&istics");
+    // Made after the others, as the language file's captions go by the order the buttons are made
+    // in, and shown beside Save.
+    cmdExportTool_ = button("cmdExportTool", "E&xport civilization");
+    cmdImportTool_ = button("cmdImportTool", "I&mport civilization");
+    for (QPushButton* b : {cmdImportTool_, cmdExportTool_}) {
+        buttons->removeWidget(b);
+        buttons->insertWidget(3, b);
+    }
     outer->addLayout(buttons);
 
     connect(cmdLoad_, &QPushButton::clicked, this, [this] { chooseScenario(); });
@@ -325,6 +344,8 @@ void CopyWindow::buildControls() {
     connect(cmdMapOptions_, &QPushButton::clicked, this, [this] { mapOptions(); });
     connect(cmdGenerateCPF_, &QPushButton::clicked, this, [this] { generateCpf(); });
     connect(cmdMapStats_, &QPushButton::clicked, this, [this] { mapStatistics(); });
+    connect(cmdExportTool_, &QPushButton::clicked, this, [this] { exportCivilization(); });
+    connect(cmdImportTool_, &QPushButton::clicked, this, [this] { importCivilization(); });
 }
 
 void CopyWindow::buildMenus() {
@@ -520,6 +541,10 @@ void CopyWindow::updateControls() {
         s.frame->setEnabled(on);
     }
     cmdUnitCopy_->setEnabled(rules);
+    const BicSection* races = doc ? doc->model().section(SectionId::RACE) : nullptr;
+    const bool civs = races && races->isValid();
+    cmdExportTool_->setEnabled(civs && races->Count() > 0);
+    cmdImportTool_->setEnabled(civs);
     // A file without rules still has a map to save after the map options.
     cmdSave_->setEnabled(doc != nullptr);
     mnuSave_->setEnabled(doc != nullptr);
@@ -668,6 +693,72 @@ bool CopyWindow::copySelected() {
         context().diagnostics.message(text);
     }
     if (context().settings.SaveOnCopy) writeScenario({});
+    return true;
+}
+
+bool CopyWindow::exportCivilization() {
+    CopyDocument* doc = copyDocument();
+    const QListWidget* civs = list(SectionId::RACE);
+    const QListWidgetItem* item = civs ? civs->currentItem() : nullptr;
+    if (!doc || !item) return false;
+    const int32_t race = item->data(Qt::UserRole).toInt();
+    CivPackExport exported;
+    std::vector<uint8_t> bytes;
+    try {
+        exported = exportCivPack(doc->model(), race, gameTree().roots);
+        bytes = encodeCivPack(exported.pack);
+    } catch (const std::exception& e) {
+        showRefused(e);
+        return false;
+    }
+    const QString name = fromGameText(codePage_, civPackName(exported.pack));
+    const auto path = saveFileDialog(context(), this, kExportCivPack, kCivPackFilter, name + ".civ", "civ");
+    if (!path) return false;
+    std::string error;
+    if (writeFileWithBackup(filePath(*path), bytes, BackupRule::MoveAside, context().settings.DateMarkBAKs,
+                            context().diagnostics, error) != WriteResult::Written) {
+        showError(*path, error.empty() ? std::string("cannot be written") : error);
+        return false;
+    }
+    log("Exported " + name + " to " + *path);
+    tellDone(SubstituteArgs(ctString(kCivExportedText, "Civilization $1 exported to $2"),
+                            {name, QFileInfo(*path).fileName()}));
+    if (!exported.notes.empty()) {
+        std::string text;
+        for (const std::string& n : exported.notes) text += (text.empty() ? "" : "\n") + n;
+        context().diagnostics.message(text);
+    }
+    return true;
+}
+
+bool CopyWindow::importCivilization() {
+    CopyDocument* doc = copyDocument();
+    if (!doc) return false;
+    const auto path = openFileDialog(context(), this, kImportCivPack, kCivPackFilter);
+    if (!path) return false;
+    CivPack pack;
+    try {
+        pack = decodeCivPack(readInput(filePath(*path), {kCivPackLimit, "a civilization pack"}));
+    } catch (const std::exception& e) {
+        showError(*path, e.what());
+        return false;
+    }
+    CivPackOutcome outcome;
+    try {
+        outcome = importCivPack(*doc, pack, gameTree());
+    } catch (const std::exception& e) {
+        showRefused(e);
+        return false;
+    }
+    const QString name = fromGameText(codePage_, civPackName(pack));
+    log("Imported " + name + " from " + *path);
+    tellDone(SubstituteArgs(ctString(kCivImportedText, "Civilization $1 added with $2 units"),
+                            {name, QString::number(outcome.units.size())}));
+    if (!outcome.notes.empty()) {
+        std::string text;
+        for (const std::string& n : outcome.notes) text += (text.empty() ? "" : "\n") + n;
+        context().diagnostics.message(text);
+    }
     return true;
 }
 

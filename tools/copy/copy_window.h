@@ -60,6 +60,10 @@ public:
     bool copySelected();
     bool save();
     bool saveAs();
+    // The civilization packs: the selected civilization to a file, a file's civilization into the
+    // scenario as one edit.
+    bool exportCivilization();
+    bool importCivilization();
 
     // The map operations.
     bool importMap();
@@ -152,6 +156,8 @@ private:
     QPushButton* cmdMapOptions_ = nullptr;
     QPushButton* cmdGenerateCPF_ = nullptr;
     QPushButton* cmdMapStats_ = nullptr;
+    QPushButton* cmdExportTool_ = nullptr;
+    QPushButton* cmdImportTool_ = nullptr;
     QAction* mnuLoad_ = nullptr;
     QAction* mnuSave_ = nullptr;
     QAction* mnuSaveAs_ = nullptr;

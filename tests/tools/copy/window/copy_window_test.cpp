@@ -545,5 +545,62 @@ TEST_F(CopyWindowTest, IsTheToolOfTheZeltButton) {
     EXPECT_TRUE(static_cast<CopyWindow*>(w.get())->copyDocument());
 }
 
+
+// A civilization exported by its button from one scenario and imported by the other button into
+// another: one undo step; a damaged pack is refused with its reason and changes nothing.
+TEST_F(CopyWindowTest, ExportsAndImportsACivilizationByItsButtons) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenarioCopy("expanded/James's Mod.biq")));
+    auto* exportButton = w->findChild<QPushButton*>("cmdExportTool");
+    auto* importButton = w->findChild<QPushButton*>("cmdImportTool");
+    ASSERT_TRUE(exportButton && importButton);
+    EXPECT_EQ(exportButton->text(), "E&xport civilization");
+    EXPECT_EQ(importButton->text(), "I&mport civilization");
+    QListWidget* civs = w->list(SectionId::RACE);
+    civs->setFocus();
+    QTest::keyClicks(civs, "Korea");
+    ASSERT_EQ(civs->currentItem()->text(), "Korea");
+    const QString pack = path("korea.civ");
+    answers = {pack};
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Save);
+    EXPECT_EQ(requests[0].title, "Export the civilization as");
+    EXPECT_EQ(requests[0].proposedName, "Korea.civ");
+    EXPECT_EQ(textOf(toPath(pack)).substr(0, 7), "CIV3MOD");
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Civilization Korea exported to korea.civ");
+
+    ASSERT_TRUE(w->loadScenario(scenarioCopy("expanded/5 Mesoamerica.biq")));
+    BIC2& model = w->copyDocument()->model();
+    const std::vector<uint8_t> before = w->copyDocument()->bytes();
+    answers = {pack};
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    ASSERT_EQ(model.RACES().Count(), 8);
+    EXPECT_EQ(model.RACES().Item(7).Name.StringValue(), "Korea");
+    EXPECT_EQ(civs->count(), 8);
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Civilization Korea added with 2 units");
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(findings(model), "");
+    // What the target lacks is told.
+    EXPECT_EQ(diag.entries.back().kind, RecordingDiagnostics::Entry::Message);
+    EXPECT_NE(diag.entries.back().text.find("the file has no TECH Bronze Working"), std::string::npos);
+
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->copyDocument()->bytes(), before);
+    EXPECT_EQ(civs->count(), 7);
+    EXPECT_FALSE(w->isWindowModified());
+
+    auto bytes = readFileBytes(toPath(pack));
+    bytes[bytes.size() / 2] ^= 1;
+    writeFileBytes(toPath(path("damaged.civ")), bytes);
+    diag.entries.clear();
+    answers = {path("damaged.civ")};
+    QTest::mouseClick(importButton, Qt::LeftButton);
+    EXPECT_EQ(model.RACES().Count(), 7);
+    EXPECT_FALSE(w->isWindowModified());
+    ASSERT_FALSE(diag.entries.empty());
+    EXPECT_NE(diag.entries.back().text.find("checksum does not match"), std::string::npos) << diag.entries.back().text;
+}
+
 }  // namespace
 }  // namespace vorn::test
