@@ -370,7 +370,7 @@ void MapPicture::renderArea(PixelRect area, PixelView target) const {
             }
         }
         // The sheets draw only the base terrain.
-        if (c.terrain != c.base && c.terrain < kTerrainCount && n >= 2) {
+        if (c.terrain != c.base && c.terrain < kTerrainCount && c.base < kTerrainCount && n >= 2) {
             const int m = n / 2;
             for (int k = 0; k < 2 * m; ++k) {
                 const int h = halfRow(m, k);
