@@ -48,7 +48,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
               i.category = LogCategory::Sge;
               // Texts the window writes itself.
               i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus", "lblEndTurn",
-                                    "lblYearNow", "lblFounded",      "lblUnitFlags"};
+                                    "lblYearNow", "lblFounded",      "lblUnitFlags", "chkGameGraphics"};
               // Its text comes from the window's own strings (after the list of menus was set).
               i.excludedControls << "mnuRecalculateSight";
               // The Flags1 boxes are bit numbers.
