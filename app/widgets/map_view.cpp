@@ -145,7 +145,7 @@ MapView::MapView(const LanguageTable& language, QWidget* parent)
     status_->setObjectName("lblMapStatus");
     status_->setTextFormat(Qt::PlainText);
     status_->setContentsMargins(4, 1, 4, 1);
-    gameGraphics_ = new QCheckBox(text(kGameGraphicsText, "&Game graphics"), this);
+    gameGraphics_ = new QCheckBox(text(kGameGraphicsText, "Game graphics"), this);
     gameGraphics_->setObjectName("chkGameGraphics");
     gameGraphics_->hide();
     connect(gameGraphics_, &QCheckBox::toggled, this, [this] {

@@ -266,7 +266,7 @@ TEST_F(MapViewTest, GameGraphicsChoiceDrawsWithTheTerrainSheetsWhereThereAreAny)
     EXPECT_FALSE(sheets->set(8, plainSheet(sheetColour, 10, 10)));
     view.setTerrainSheets(sheets);
     ASSERT_TRUE(choice->isVisible());
-    EXPECT_EQ(choice->text(), "&Game graphics");
+    EXPECT_EQ(choice->text(), "Game graphics");
     EXPECT_TRUE(choice->toolTip().contains("wooo.pcx is 10 x 10")) << choice->toolTip().toStdString();
     EXPECT_LE(view.statusLine()->geometry().right(), choice->geometry().left());
     // Offered, not imposed: the tiles keep their colours until it is chosen.
