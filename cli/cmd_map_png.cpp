@@ -64,7 +64,8 @@ std::optional<mapimage::MapSource> readMap(const MapPngArgs& a, SaveSession& ses
             // A save's art is the latest edition's that is there.
             const copytool::GameFolders folders = gameFolders(a);
             for (const auto& f : {folders.conquests, folders.ptw, folders.base})
-                if (!f.empty() && std::find(roots->begin(), roots->end(), f) == roots->end()) roots->push_back(f);
+                if (!f.empty() && std::find(roots->begin(), roots->end(), f) == roots->end())
+                    roots->push_back(f);
         }
         return mapimage::MapSource::fromSave(*save, a.player);
     }
@@ -94,7 +95,8 @@ std::unique_ptr<mapimage::TerrainSheets> loadSheets(const std::vector<std::files
     auto sheets = std::make_unique<mapimage::TerrainSheets>(mapimage::TerrainSheets::load(roots));
     if (!sheets->usable()) {
         std::cerr << "vorn-cli: note: no terrain sheets to draw with ("
-                  << (roots.empty() ? std::string("no game folder found; give --game-dir") : sheets->problemText())
+                  << (roots.empty() ? std::string("no game folder found; give --game-dir")
+                                    : sheets->problemText())
                   << "); the tiles are drawn in colours\n";
         return nullptr;
     }
@@ -168,9 +170,10 @@ void setupMapPng(CLI::App& app) {
                     "tile size: a tile is 4N x 2N pixels (1 to 64; default 2, with --style game the largest "
                     "up to 16 that keeps the picture within 4096 pixels across)")
         ->check(CLI::Range(1, mapimage::MapPicture::kMaxScale));
-    cmd->add_option("--style", a->style,
-                    "plain: tiles in the colours of their terrain (default); game: the game's terrain sheets "
-                    "(Art\\Terrain of the scenario's folders and the game folder), in colours where there are none")
+    cmd->add_option(
+           "--style", a->style,
+           "plain: tiles in the colours of their terrain (default); game: the game's terrain sheets "
+           "(Art\\Terrain of the scenario's folders and the game folder), in colours where there are none")
         ->check(CLI::IsMember({"plain", "game"}));
     cmd->add_option("--game-dir", a->gameDir,
                     "with --style game: the game folder (or a mod laid out like one) to take the terrain "

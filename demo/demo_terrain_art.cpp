@@ -57,8 +57,9 @@ void drawPicture(Canvas& canvas, int left, int top, const std::array<uint8_t, 3>
             // The corners' shares meet along the tile edges through the middle, bent by waves that
             // vanish at the picture's edge so that neighbouring pictures join.
             const double bend = std::max(0.0, 1 - std::abs(u) - std::abs(v)) * 0.35;
-            const double score[4] = {-v + bend * std::sin(7 * u + image), -u + bend * std::cos(6 * v + 1 + image),
-                                     u + bend * std::sin(5 * v + 2 + image), v + bend * std::cos(8 * u + 3 + image)};
+            const double score[4] = {
+                -v + bend * std::sin(7 * u + image), -u + bend * std::cos(6 * v + 1 + image),
+                u + bend * std::sin(5 * v + 2 + image), v + bend * std::cos(8 * u + 3 + image)};
             int first = 0, second = 1;
             if (score[1] > score[0]) std::swap(first, second);
             for (int k = 2; k < 4; ++k) {

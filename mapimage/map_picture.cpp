@@ -176,7 +176,8 @@ struct ScaledSheets {
     // the transparent magenta around the diamond.
     std::vector<uint32_t> scaled(const companion::PcxImage& sheet, int image) const {
         const int n = scale, w = 4 * n, h = 2 * n;
-        const int left = image % kSheetColumns * kSheetPictureWidth, top = image / kSheetColumns * kSheetPictureHeight;
+        const int left = image % kSheetColumns * kSheetPictureWidth,
+                  top = image / kSheetColumns * kSheetPictureHeight;
         // A tile of scale n is 4n pixels wide, a picture 128: 32 / n sheet pixels a tile pixel both ways.
         auto from = [n](int v) { return v * 32 / n; };
         auto to = [n](int v) { return std::max(v * 32 / n + 1, (v + 1) * 32 / n); };
@@ -190,7 +191,8 @@ struct ScaledSheets {
                     for (int sx = from(x); sx < to(x); ++sx) {
                         const uint8_t i = row[sx];
                         const uint8_t* c = pal.data() + size_t(i) * 3;
-                        if (i == companion::PcxImage::kTransparentIndex || (c[0] == 255 && c[1] == 0 && c[2] == 255))
+                        if (i == companion::PcxImage::kTransparentIndex ||
+                            (c[0] == 255 && c[1] == 0 && c[2] == 255))
                             continue;
                         r += c[0], g += c[1], b += c[2], ++count;
                     }
@@ -356,9 +358,10 @@ void MapPicture::renderArea(PixelRect area, PixelView target) const {
                 const int dx = 2 * (px - cx) + 1;
                 const int q = -2 * dy > std::abs(dx) ? 0 : 2 * dy > std::abs(dx) ? 3 : dx < 0 ? 1 : 2;
                 const Quarter& quarter = quarters[q];
-                uint32_t v = quarter.pixels
-                                 ? quarter.pixels[size_t(py - quarter.top) * size_t(4 * n) + size_t(px - quarter.left)]
-                                 : 0;
+                uint32_t v =
+                    quarter.pixels
+                        ? quarter.pixels[size_t(py - quarter.top) * size_t(4 * n) + size_t(px - quarter.left)]
+                        : 0;
                 if (!v) {
                     v = packed;  // the sheet has nothing there
                 } else if (dim) {

@@ -16,8 +16,9 @@ struct SheetInfo {
 };
 // By the tile's File number.
 constexpr SheetInfo kSheets[kSheetCount] = {
-    {"xtgc", {kT, kG, kC}}, {"xpgc", {kP, kG, kC}}, {"xdgc", {kD, kG, kC}}, {"xdpc", {kD, kP, kC}}, {"xdgp", {kD, kG, kP}},
-    {"xggc", {kG, kG, kC}}, {"wcso", {kC, kS, kO}}, {"wsss", {kS, kS, kS}}, {"wooo", {kO, kO, kO}},
+    {"xtgc", {kT, kG, kC}}, {"xpgc", {kP, kG, kC}}, {"xdgc", {kD, kG, kC}},
+    {"xdpc", {kD, kP, kC}}, {"xdgp", {kD, kG, kP}}, {"xggc", {kG, kG, kC}},
+    {"wcso", {kC, kS, kO}}, {"wsss", {kS, kS, kS}}, {"wooo", {kO, kO, kO}},
 };
 
 // The order fitting sheets are tried in: the all-sea and all-ocean sheets only fit their own water,

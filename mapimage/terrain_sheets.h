@@ -62,7 +62,9 @@ public:
     uint16_t available() const;
     // Whether any sheet is there to draw with.
     bool usable() const { return available() != 0; }
-    const companion::PcxImage* sheet(int sheet) const { return has(sheet) ? sheets_[size_t(sheet)].get() : nullptr; }
+    const companion::PcxImage* sheet(int sheet) const {
+        return has(sheet) ? sheets_[size_t(sheet)].get() : nullptr;
+    }
 
     // What was left out and why, one entry a sheet ("xggc.pcx is 1024 x 512, not 1152 x 576").
     const std::vector<std::string>& problems() const { return problems_; }

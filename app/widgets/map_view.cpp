@@ -244,11 +244,12 @@ void MapView::setTerrainSheets(std::shared_ptr<const mapimage::TerrainSheets> sh
     if (sheets_) {
         const std::string left = sheets_->problemText();
         gameGraphics_->setToolTip(
-            left.empty() ? text(kGameGraphicsTip, "Draw the tiles with the game's terrain sheets (Art\\Terrain).")
-                         : SubstituteArgs(text(kGameGraphicsPartTip,
-                                               "Draw the tiles with the game's terrain sheets (Art\\Terrain). "
-                                               "Left out: $1"),
-                                          {QString::fromStdString(left)}));
+            left.empty()
+                ? text(kGameGraphicsTip, "Draw the tiles with the game's terrain sheets (Art\\Terrain).")
+                : SubstituteArgs(text(kGameGraphicsPartTip,
+                                      "Draw the tiles with the game's terrain sheets (Art\\Terrain). "
+                                      "Left out: $1"),
+                                 {QString::fromStdString(left)}));
     }
     placeStatusLine();
     rebuildPicture();

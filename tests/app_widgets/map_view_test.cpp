@@ -246,9 +246,11 @@ TEST_F(MapViewTest, RefreshDrawsTheChangedMapWhereTheUserLeftIt) {
 }
 
 // A terrain sheet of one colour throughout.
-companion::PcxImage plainSheet(QRgb colour, int width = mapimage::kSheetWidth, int height = mapimage::kSheetHeight) {
+companion::PcxImage plainSheet(QRgb colour, int width = mapimage::kSheetWidth,
+                               int height = mapimage::kSheetHeight) {
     companion::Palette palette{};
-    palette[3] = uint8_t(qRed(colour)), palette[4] = uint8_t(qGreen(colour)), palette[5] = uint8_t(qBlue(colour));
+    palette[3] = uint8_t(qRed(colour)), palette[4] = uint8_t(qGreen(colour)),
+    palette[5] = uint8_t(qBlue(colour));
     return companion::PcxImage(width, height, palette, 1);
 }
 

@@ -130,8 +130,8 @@ TEST(MapPng, GameStyleDrawsTheTilesFromTheTerrainSheets) {
 
     const fs::path png = tmp / "game.png";
     auto draw = [&](const fs::path& gameDir) {
-        return cli("map-png " + quote(scenario) + " " + quote(png) + " --style game --scale 32 --overlays none" +
-                       " --game-dir " + quote(gameDir),
+        return cli("map-png " + quote(scenario) + " " + quote(png) +
+                       " --style game --scale 32 --overlays none" + " --game-dir " + quote(gameDir),
                    tmp);
     };
     auto pixel = [&](int x, int y) {
@@ -146,7 +146,8 @@ TEST(MapPng, GameStyleDrawsTheTilesFromTheTerrainSheets) {
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_NE(r.out.find("drawn with the terrain sheets"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(pixel(cx, cy - 20), sheetPixel(terrain / (std::string(names[tile.File]) + ".pcx"), tile.image, 64, 44));
+    EXPECT_EQ(pixel(cx, cy - 20),
+              sheetPixel(terrain / (std::string(names[tile.File]) + ".pcx"), tile.image, 64, 44));
     EXPECT_EQ(pixel(cx, cy + 20),
               sheetPixel(terrain / (std::string(names[below.File]) + ".pcx"), below.image, 64, 20));
 

@@ -16,7 +16,16 @@ namespace {
 namespace fs = std::filesystem;
 using companion::PcxImage;
 
-enum : uint8_t { kDesert = 0, kPlains = 1, kGrassland = 2, kTundra = 3, kHills = 5, kCoast = 11, kSea = 12, kOcean = 13 };
+enum : uint8_t {
+    kDesert = 0,
+    kPlains = 1,
+    kGrassland = 2,
+    kTundra = 3,
+    kHills = 5,
+    kCoast = 11,
+    kSea = 12,
+    kOcean = 13
+};
 constexpr uint16_t kAll = 0x1FF;
 
 TEST(TerrainSheets, PictureFromTheCornersBaseTerrains) {
@@ -29,17 +38,38 @@ TEST(TerrainSheets, PictureFromTheCornersBaseTerrains) {
         std::optional<SheetPicture> expected;
     };
     const Case cases[] = {
-        {"grassland alone is xggc's", {kGrassland, kGrassland, kGrassland, kGrassland}, kAll, {}, SheetPicture{5, 0}},
+        {"grassland alone is xggc's",
+         {kGrassland, kGrassland, kGrassland, kGrassland},
+         kAll,
+         {},
+         SheetPicture{5, 0}},
         // Digits 0 2 1 0 of (desert, grassland, coast): 0 + 3*1 + 9*2 + 27*0.
         {"first fitting sheet", {kDesert, kGrassland, kCoast, kDesert}, kAll, {}, SheetPicture{2, 21}},
-        {"the file's own fitting sheet is kept", {kDesert, kDesert, kDesert, kDesert}, kAll, SheetPicture{3, 0},
+        {"the file's own fitting sheet is kept",
+         {kDesert, kDesert, kDesert, kDesert},
+         kAll,
+         SheetPicture{3, 0},
          SheetPicture{3, 0}},
-        {"a stored picture of other corners is not", {kDesert, kDesert, kDesert, kDesert}, kAll, SheetPicture{3, 1},
+        {"a stored picture of other corners is not",
+         {kDesert, kDesert, kDesert, kDesert},
+         kAll,
+         SheetPicture{3, 1},
          SheetPicture{2, 0}},
-        {"an all-sea variant is kept", {kSea, kSea, kSea, kSea}, kAll, SheetPicture{7, 42}, SheetPicture{7, 42}},
-        {"ocean without wooo takes wcso", {kOcean, kOcean, kOcean, kOcean}, kAll & ~(1u << 8), {},
+        {"an all-sea variant is kept",
+         {kSea, kSea, kSea, kSea},
+         kAll,
+         SheetPicture{7, 42},
+         SheetPicture{7, 42}},
+        {"ocean without wooo takes wcso",
+         {kOcean, kOcean, kOcean, kOcean},
+         kAll & ~(1u << 8),
+         {},
          SheetPicture{6, 80}},
-        {"a feature counts as its base", {kHills, kHills, kGrassland, kGrassland}, kAll, {}, SheetPicture{5, 0}},
+        {"a feature counts as its base",
+         {kHills, kHills, kGrassland, kGrassland},
+         kAll,
+         {},
+         SheetPicture{5, 0}},
         // No sheet holds tundra and desert: xtgc holds three corners, desert takes tundra's digit.
         {"corners no sheet holds", {kTundra, kGrassland, kGrassland, kDesert}, kAll, {}, SheetPicture{0, 12}},
         {"no sheets", {kDesert, kDesert, kDesert, kDesert}, 0, {}, std::nullopt},
@@ -67,7 +97,8 @@ PcxImage numberedSheet(int sheet) {
     }
     PcxImage image(kSheetWidth, kSheetHeight, palette);
     for (int i = 0; i < kSheetPictures; ++i) {
-        const int left = i % kSheetColumns * kSheetPictureWidth, top = i / kSheetColumns * kSheetPictureHeight;
+        const int left = i % kSheetColumns * kSheetPictureWidth,
+                  top = i / kSheetColumns * kSheetPictureHeight;
         image.fillRect({left, top, left + kSheetPictureWidth, top + kSheetPictureHeight}, uint8_t(i));
     }
     return image;
@@ -112,7 +143,8 @@ TEST(TerrainSheets, EachQuarterOfATileComesFromThePictureOnThatCorner) {
         {"upper: desert, grassland, coast, desert", 24, 9, fromPicture(2, 0 + 3 * 1 + 9 * 2 + 27 * 0)},
         {"left: grassland, grassland, desert, grassland", 18, 12, fromPicture(2, 1 + 3 * 1 + 9 * 0 + 27 * 1)},
         {"right: coast, desert, coast, grassland", 29, 11, fromPicture(2, 2 + 3 * 0 + 9 * 2 + 27 * 1)},
-        {"lower: desert, grassland, grassland, grassland", 24, 14, fromPicture(2, 0 + 3 * 1 + 9 * 1 + 27 * 1)},
+        {"lower: desert, grassland, grassland, grassland", 24, 14,
+         fromPicture(2, 0 + 3 * 1 + 9 * 1 + 27 * 1)},
         {"middle: the hills", 24, 12, terrainColour(kHills)},
     };
     for (const Case& c : cases) {
@@ -141,7 +173,8 @@ TEST(TerrainSheets, FolderLoadNamesWhatIsMissingOrOfTheWrongSize) {
     EXPECT_TRUE(sheets.usable());
     EXPECT_EQ(sheets.available(), 1u);
     const std::string text = sheets.problemText();
-    EXPECT_NE(text.find("lacks xpgc.pcx, xdgc.pcx, xdpc.pcx, xdgp.pcx, wsss.pcx, wooo.pcx"), std::string::npos)
+    EXPECT_NE(text.find("lacks xpgc.pcx, xdgc.pcx, xdpc.pcx, xdgp.pcx, wsss.pcx, wooo.pcx"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("wcso.pcx is 1024 x 512, not 1152 x 576"), std::string::npos) << text;
     EXPECT_NE(text.find("xggc.pcx does not read"), std::string::npos) << text;

@@ -257,7 +257,8 @@ void SaveMapPage::showMap() {
         std::vector<std::filesystem::path> roots;
         for (const std::string& p : {paths.C3CPath(), paths.PTWPath(), paths.Civ3Path()})
             if (!p.empty()) roots.emplace_back(p);
-        map_->setTerrainSheets(std::make_shared<const mapimage::TerrainSheets>(mapimage::TerrainSheets::load(roots)));
+        map_->setTerrainSheets(
+            std::make_shared<const mapimage::TerrainSheets>(mapimage::TerrainSheets::load(roots)));
     }
     try {
         map_->showSave(doc->model(), comboChoice(lstMapPlayer_).value_or(-1), window_.codePage());
