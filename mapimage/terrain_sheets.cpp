@@ -68,15 +68,17 @@ std::array<uint8_t, 3> sheetTerrains(int sheet) {
 
 std::optional<SheetPicture> choosePicture(std::array<uint8_t, 4> corners, uint16_t available,
                                           std::optional<SheetPicture> stored) {
+    const std::array<uint8_t, 4> given = corners;
     for (uint8_t& t : corners) t = sheetTerrain(t);
     auto has = [&](int sheet) { return sheet >= 0 && sheet < kSheetCount && (available >> sheet & 1); };
 
-    // The file's own picture, where each of its digits names the corner's terrain.
+    // The file's own picture, where each of its digits names the corner's terrain. Off the map the
+    // players' maps show what they like (land running on past the edge, say).
     if (stored && has(stored->sheet) && stored->image >= 0 && stored->image < kSheetPictures) {
         const auto& terrains = kSheets[stored->sheet].terrains;
         bool shows = true;
         for (int k = 0, rest = stored->image; k < 4; ++k, rest /= 3)
-            shows = shows && terrains[size_t(rest % 3)] == corners[size_t(k)];
+            shows = shows && (given[size_t(k)] == kNoTerrain || terrains[size_t(rest % 3)] == corners[size_t(k)]);
         if (shows) return stored;
     }
 

@@ -40,8 +40,10 @@ struct SheetPicture {
 // The picture of the diamond whose corners have the base terrains `corners` (north, west, east,
 // south), from the sheets whose bits are set in `available`. The tile's own choice `stored` is kept
 // when it shows those corners (the game varies between fitting sheets, and the all-sea and
-// all-ocean sheets have 81 free variants); else the first fitting sheet. Corners no single sheet
-// holds (tundra beside desert) get the sheet that holds most of them. Nothing without sheets.
+// all-ocean sheets have 81 free variants); a corner off the map (kNoTerrain) may then be anything,
+// as the players' maps have it. Else the first fitting sheet, off-map corners counting as coast.
+// Corners no single sheet holds (tundra beside desert) get the sheet that holds most of them.
+// Nothing without sheets.
 std::optional<SheetPicture> choosePicture(std::array<uint8_t, 4> corners, uint16_t available,
                                           std::optional<SheetPicture> stored = std::nullopt);
 

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "mapimage/map_picture.h"
 #include "mapimage/terrain_sheets.h"
+#include "scenario/bic2.h"
 #include "tests/support/testdata.h"
 
 namespace vorn::mapimage {
@@ -72,6 +74,10 @@ TEST(TerrainSheets, PictureFromTheCornersBaseTerrains) {
          SheetPicture{5, 0}},
         // No sheet holds tundra and desert: xtgc holds three corners, desert takes tundra's digit.
         {"corners no sheet holds", {kTundra, kGrassland, kGrassland, kDesert}, kAll, {}, SheetPicture{0, 12}},
+        {"off the map a stored picture may show land", {kNoTerrain, kGrassland, kGrassland, kGrassland}, kAll,
+         SheetPicture{5, 30}, SheetPicture{5, 30}},
+        {"computed, off the map is coast", {kNoTerrain, kGrassland, kGrassland, kGrassland}, kAll, {},
+         SheetPicture{5, 2}},
         {"no sheets", {kDesert, kDesert, kDesert, kDesert}, 0, {}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -82,6 +88,36 @@ TEST(TerrainSheets, PictureFromTheCornersBaseTerrains) {
             EXPECT_EQ(got->sheet, c.expected->sheet);
             EXPECT_EQ(got->image, c.expected->image);
         }
+    }
+}
+
+// The pictures the players' maps keep are those their corners give: the sheets' terrains, the order
+// of the corners and the digits as the files have them.
+TEST(TerrainSheets, RealMapsKeepThePicturesTheirCornersGive) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    for (const char* file : {"expanded/TETurkhan Test of Time (World Map & Cities).bix", "scenarios/MEM Europe (Small).biq",
+                             "scenarios/Manhattan.biq", "scenarios/Earth (Standard).bic"}) {
+        SCOPED_TRACE(file);
+        BIC2 sc;
+        StreamBuffer s;
+        s.setBuffer(test::readFileBytes(testdata / file));
+        SilentDiagnostics quiet;
+        ASSERT_TRUE(sc.deserialize(s, quiet)) << sc.lastError;
+        const MapSource map = MapSource::fromScenario(sc);
+        int tiles = 0, kept = 0;
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = y % 2; x < map.width(); x += 2) {
+                auto base = [&](int bx, int by) {
+                    const MapCell* c = map.cellAt(bx, by);
+                    return c ? c->base : kNoTerrain;
+                };
+                const MapCell& c = *map.cellAt(x, y);
+                const SheetPicture stored{c.sheet, c.image};
+                const auto p = choosePicture({base(x, y - 2), base(x - 1, y - 1), base(x + 1, y - 1), c.base}, kAll, stored);
+                ++tiles;
+                kept += p == stored;
+            }
+        EXPECT_EQ(kept, tiles);
     }
 }
 
