@@ -78,7 +78,8 @@ std::optional<SheetPicture> choosePicture(std::array<uint8_t, 4> corners, uint16
         const auto& terrains = kSheets[stored->sheet].terrains;
         bool shows = true;
         for (int k = 0, rest = stored->image; k < 4; ++k, rest /= 3)
-            shows = shows && (given[size_t(k)] == kNoTerrain || terrains[size_t(rest % 3)] == corners[size_t(k)]);
+            shows =
+                shows && (given[size_t(k)] == kNoTerrain || terrains[size_t(rest % 3)] == corners[size_t(k)]);
         if (shows) return stored;
     }
 

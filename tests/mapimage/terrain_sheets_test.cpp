@@ -74,9 +74,15 @@ TEST(TerrainSheets, PictureFromTheCornersBaseTerrains) {
          SheetPicture{5, 0}},
         // No sheet holds tundra and desert: xtgc holds three corners, desert takes tundra's digit.
         {"corners no sheet holds", {kTundra, kGrassland, kGrassland, kDesert}, kAll, {}, SheetPicture{0, 12}},
-        {"off the map a stored picture may show land", {kNoTerrain, kGrassland, kGrassland, kGrassland}, kAll,
-         SheetPicture{5, 30}, SheetPicture{5, 30}},
-        {"computed, off the map is coast", {kNoTerrain, kGrassland, kGrassland, kGrassland}, kAll, {},
+        {"off the map a stored picture may show land",
+         {kNoTerrain, kGrassland, kGrassland, kGrassland},
+         kAll,
+         SheetPicture{5, 30},
+         SheetPicture{5, 30}},
+        {"computed, off the map is coast",
+         {kNoTerrain, kGrassland, kGrassland, kGrassland},
+         kAll,
+         {},
          SheetPicture{5, 2}},
         {"no sheets", {kDesert, kDesert, kDesert, kDesert}, 0, {}, std::nullopt},
     };
@@ -95,8 +101,9 @@ TEST(TerrainSheets, PictureFromTheCornersBaseTerrains) {
 // of the corners and the digits as the files have them.
 TEST(TerrainSheets, RealMapsKeepThePicturesTheirCornersGive) {
     VORN_REQUIRE_TESTDATA(testdata);
-    for (const char* file : {"expanded/TETurkhan Test of Time (World Map & Cities).bix", "scenarios/MEM Europe (Small).biq",
-                             "scenarios/Manhattan.biq", "scenarios/Earth (Standard).bic"}) {
+    for (const char* file :
+         {"expanded/TETurkhan Test of Time (World Map & Cities).bix", "scenarios/MEM Europe (Small).biq",
+          "scenarios/Manhattan.biq", "scenarios/Earth (Standard).bic"}) {
         SCOPED_TRACE(file);
         BIC2 sc;
         StreamBuffer s;
@@ -113,7 +120,8 @@ TEST(TerrainSheets, RealMapsKeepThePicturesTheirCornersGive) {
                 };
                 const MapCell& c = *map.cellAt(x, y);
                 const SheetPicture stored{c.sheet, c.image};
-                const auto p = choosePicture({base(x, y - 2), base(x - 1, y - 1), base(x + 1, y - 1), c.base}, kAll, stored);
+                const auto p = choosePicture({base(x, y - 2), base(x - 1, y - 1), base(x + 1, y - 1), c.base},
+                                             kAll, stored);
                 ++tiles;
                 kept += p == stored;
             }
