@@ -162,7 +162,8 @@ constexpr int kStepY[8] = {-2, -1, 0, 1, 2, 1, 0, -1};
 }  // namespace
 
 // The sheets' pictures scaled to tiles of one scale: 4n x 2n packed colours, 0 where the sheet is
-// transparent. Each is made the first time a tile needs it; views draw from more than one thread.
+// transparent. Each is made the first time a tile needs it, once even when areas are drawn on
+// several threads.
 struct ScaledSheets {
     ScaledSheets(const TerrainSheets& s, int n) : sheets(s), scale(n), available(s.available()) {}
 

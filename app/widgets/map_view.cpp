@@ -239,6 +239,8 @@ void MapView::rebuildPicture() {
 
 void MapView::setTerrainSheets(std::shared_ptr<const mapimage::TerrainSheets> sheets) {
     if (sheets && !sheets->usable()) sheets.reset();
+    // The picture draws from the sheets it was made with: gone before they go.
+    picture_.reset();
     sheets_ = std::move(sheets);
     gameGraphics_->setVisible(bool(sheets_));
     if (sheets_) {
