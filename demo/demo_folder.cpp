@@ -10,7 +10,9 @@
 #include "demo/demo_map.h"
 #include "demo/demo_rules.h"
 #include "demo/demo_science_art.h"
+#include "demo/demo_terrain_art.h"
 #include "demo/demo_text.h"
+#include "mapimage/terrain_sheets.h"
 #include "scenario/bic2.h"
 #include "scenario/game_defaults.h"
 
@@ -74,6 +76,8 @@ std::vector<DemoFile> buildDemoFiles() {
     add("Art/Advisors/techboxes.pcx", techBoxes().encode());
     add("Art/tech chooser/scienceNAV.pcx", scienceNavigation().encode());
     add("Art/Advisors/foreign.pcx", plainBackground().encode());
+    for (int sheet = 0; sheet < mapimage::kSheetCount; ++sheet)
+        add(std::string("Art/Terrain/") + mapimage::sheetName(sheet) + ".pcx", terrainSheet(sheet).encode());
     for (const IconFile& f : icons.files)
         add(folderPath(f.gamePath), pediaIcon(f.shape, f.name, f.tint, f.variant, f.large).encode());
 

@@ -21,7 +21,7 @@ struct DemoFile {
 // Every file of a small but complete game folder in the Conquests layout, all made here: the rules
 // (conquests.biq), a scenario with its map and its own folder, the civilopedia and icon texts, the
 // version file, and the art the tools read (unit icons and art folders, city-screen building icons,
-// science screens, technology boxes and icons, civilopedia icons).
+// science screens, technology boxes and icons, civilopedia icons, terrain sheets).
 std::vector<DemoFile> buildDemoFiles();
 
 // Writes the demo into `folder` (made when missing), each file through a temporary file beside it.

@@ -5,7 +5,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+
+#include "mapimage/terrain_sheets.h"
 
 namespace vorn::mapimage {
 namespace {
@@ -158,6 +161,57 @@ constexpr int kStepY[8] = {-2, -1, 0, 1, 2, 1, 0, -1};
 
 }  // namespace
 
+// The sheets' pictures scaled to tiles of one scale: 4n x 2n packed colours, 0 where the sheet is
+// transparent. Each is made the first time a tile needs it, once even when areas are drawn on
+// several threads.
+struct ScaledSheets {
+    ScaledSheets(const TerrainSheets& s, int n) : sheets(s), scale(n), available(s.available()) {}
+
+    const uint32_t* picture(SheetPicture p) {
+        const size_t i = size_t(p.sheet) * kSheetPictures + size_t(p.image);
+        std::call_once(made[i], [&] { pictures[i] = scaled(*sheets.sheet(p.sheet), p.image); });
+        return pictures[i].data();
+    }
+
+    // Each pixel the mean of the sheet pixels it covers (the nearest one when enlarging), leaving out
+    // the transparent magenta around the diamond.
+    std::vector<uint32_t> scaled(const companion::PcxImage& sheet, int image) const {
+        const int n = scale, w = 4 * n, h = 2 * n;
+        const int left = image % kSheetColumns * kSheetPictureWidth,
+                  top = image / kSheetColumns * kSheetPictureHeight;
+        // A tile of scale n is 4n pixels wide, a picture 128: 32 / n sheet pixels a tile pixel both ways.
+        auto from = [n](int v) { return v * 32 / n; };
+        auto to = [n](int v) { return std::max(v * 32 / n + 1, (v + 1) * 32 / n); };
+        const auto& pal = sheet.palette();
+        std::vector<uint32_t> out(size_t(w) * size_t(h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t r = 0, g = 0, b = 0, count = 0;
+                for (int sy = from(y); sy < to(y); ++sy) {
+                    const uint8_t* row = sheet.row(top + sy) + left;
+                    for (int sx = from(x); sx < to(x); ++sx) {
+                        const uint8_t i = row[sx];
+                        const uint8_t* c = pal.data() + size_t(i) * 3;
+                        if (i == companion::PcxImage::kTransparentIndex ||
+                            (c[0] == 255 && c[1] == 0 && c[2] == 255))
+                            continue;
+                        r += c[0], g += c[1], b += c[2], ++count;
+                    }
+                }
+                if (count)
+                    out[size_t(y) * size_t(w) + size_t(x)] =
+                        pack({uint8_t(r / count), uint8_t(g / count), uint8_t(b / count), 255});
+            }
+        return out;
+    }
+
+    const TerrainSheets& sheets;
+    const int scale;
+    const uint16_t available;
+    std::array<std::once_flag, size_t(kSheetCount) * kSheetPictures> made;
+    std::array<std::vector<uint32_t>, size_t(kSheetCount) * kSheetPictures> pictures;
+};
+
 std::optional<Overlays> parseOverlays(std::string_view list, std::string& error) {
     Overlays result = 0;
     size_t at = 0;
@@ -211,14 +265,17 @@ Rgba RgbaImage::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-MapPicture::MapPicture(const MapSource& map, int scale, Overlays overlays)
+MapPicture::MapPicture(const MapSource& map, int scale, Overlays overlays, const TerrainSheets* sheets)
     : map_(map), scale_(scale), overlays_(overlays) {
     if (scale < 1 || scale > kMaxScale)
         throw std::invalid_argument("scale " + std::to_string(scale) + " is not from 1 to " +
                                     std::to_string(kMaxScale));
+    if (sheets && sheets->usable()) sheets_ = std::make_shared<ScaledSheets>(*sheets, scale);
     width_ = (map.width() + (map.wrapsX() ? 0 : 1)) * 2 * scale;
     height_ = (map.height() + (map.wrapsY() ? 0 : 1)) * scale;
 }
+
+MapPicture::~MapPicture() = default;
 
 RgbaImage MapPicture::render() const {
     if (int64_t(width_) * height_ > kMaxPixels)
@@ -254,14 +311,75 @@ void MapPicture::renderArea(PixelRect area, PixelView target) const {
                 if (const MapCell* c = map_.cellAt(x, y)) draw(x, y, *c, (x + 1) * 2 * n, (y + 1) * n);
     };
 
-    eachTile(0, [&](int, int, const MapCell& c, int cx, int cy) {
+    // The picture centred on the top corner of tile (x, y), from the base terrains around that point.
+    auto sheetPicture = [&](int x, int y) -> const uint32_t* {
+        auto base = [&](int bx, int by) {
+            const MapCell* c = map_.cellAt(bx, by);
+            return c ? c->base : kNoTerrain;  // off the map: coast
+        };
+        const MapCell* own = map_.cellAt(x, y);
+        std::optional<SheetPicture> stored;
+        if (own) stored = SheetPicture{own->sheet, own->image};
+        const auto p = choosePicture({base(x, y - 2), base(x - 1, y - 1), base(x + 1, y - 1), base(x, y)},
+                                     sheets_->available, stored);
+        return p ? sheets_->picture(*p) : nullptr;
+    };
+
+    eachTile(0, [&](int x, int y, const MapCell& c, int cx, int cy) {
         Rgba colour = c.sight == Sight::Unknown ? kUnknownTile : terrainColour(c.terrain);
         if (c.sight == Sight::Known) colour = scaled(colour, 50);
         const uint32_t packed = pack(colour);
         const int top = cy - n;
+        if (!sheets_ || c.sight == Sight::Unknown || !canvas.reaches(cx - 2 * n, top, cx + 2 * n, cy + n)) {
+            for (int k = 0; k < 2 * n; ++k) {
+                const int h = halfRow(n, k);
+                canvas.span(top + k, cx - h, cx + h, packed);
+            }
+            return;
+        }
+        // Quarters of the four pictures around the tile: above, left, right and below its centre,
+        // each with its picture's top-left corner.
+        struct Quarter {
+            const uint32_t* pixels;
+            int left, top;
+        };
+        const Quarter quarters[4] = {{sheetPicture(x, y), cx - 2 * n, cy - 2 * n},
+                                     {sheetPicture(x - 1, y + 1), cx - 4 * n, cy - n},
+                                     {sheetPicture(x + 1, y + 1), cx, cy - n},
+                                     {sheetPicture(x, y + 2), cx - 2 * n, cy}};
+        const bool dim = c.sight == Sight::Known;
         for (int k = 0; k < 2 * n; ++k) {
+            const int py = top + k;
+            if (!canvas.rowInside(py)) continue;
             const int h = halfRow(n, k);
-            canvas.span(top + k, cx - h, cx + h, packed);
+            // In doubled units from the tile's centre to the pixel's centre: above the two lines
+            // through the centre parallel to the tile's edges is the upper quarter, and so on.
+            const int dy = 2 * (py - cy) + 1;
+            for (int px = cx - h; px < cx + h; ++px) {
+                const int dx = 2 * (px - cx) + 1;
+                const int q = -2 * dy > std::abs(dx) ? 0 : 2 * dy > std::abs(dx) ? 3 : dx < 0 ? 1 : 2;
+                const Quarter& quarter = quarters[q];
+                uint32_t v =
+                    quarter.pixels
+                        ? quarter.pixels[size_t(py - quarter.top) * size_t(4 * n) + size_t(px - quarter.left)]
+                        : 0;
+                if (!v) {
+                    v = packed;  // the sheet has nothing there
+                } else if (dim) {
+                    Rgba p;
+                    std::memcpy(p.data(), &v, 4);
+                    v = pack(scaled(p, 50));
+                }
+                canvas.pixel(px, py, v);
+            }
+        }
+        // The sheets draw only the base terrain.
+        if (c.terrain != c.base && c.terrain < kTerrainCount && c.base < kTerrainCount && n >= 2) {
+            const int m = n / 2;
+            for (int k = 0; k < 2 * m; ++k) {
+                const int h = halfRow(m, k);
+                canvas.span(cy - m + k, cx - h, cx + h, packed);
+            }
         }
     });
 

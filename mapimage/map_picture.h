@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,20 +72,33 @@ struct TilePos {
     bool operator==(const TilePos&) const = default;
 };
 
+class TerrainSheets;
+struct ScaledSheets;
+
 // The isometric picture of a map. At scale N a tile is a diamond 4N pixels wide and 2N high whose
 // centre lies at ((x + 1) * 2N, (y + 1) * N). A map that wraps on an axis is exactly one turn long
 // on it, so the picture tiles seamlessly; the other axis gets half a tile of margin on either side.
 // Pixels outside every tile are transparent black.
+//
+// Tiles are coloured by their terrain, or, with terrain sheets, drawn with the sheets' pictures
+// scaled to the tile (each tile shows a quarter of each of the four pictures centred on its corners);
+// a terrain the sheets do not draw (hills, forest, flood plain, ...) then stands as a smaller diamond
+// of its colour in the middle of the tile. The overlays are drawn on top alike.
 class MapPicture {
 public:
     static constexpr int kMaxScale = 64;
     // Pictures larger than this are refused (a 362 x 362 map at scale 16 is about 67 million).
     static constexpr int64_t kMaxPixels = int64_t(1) << 26;
 
-    // `scale` from 1 to kMaxScale (else std::invalid_argument). The map must outlive the picture.
-    MapPicture(const MapSource& map, int scale, Overlays overlays = kDefaultOverlays);
+    // `scale` from 1 to kMaxScale (else std::invalid_argument). The map, and the sheets when given,
+    // must outlive the picture; sheets that are not usable() draw nothing, as none.
+    MapPicture(const MapSource& map, int scale, Overlays overlays = kDefaultOverlays,
+               const TerrainSheets* sheets = nullptr);
+    ~MapPicture();
 
     int scale() const { return scale_; }
+    // Whether the terrain is drawn with the terrain sheets.
+    bool drawsSheets() const { return bool(sheets_); }
     int width() const { return width_; }
     int height() const { return height_; }
     const MapSource& map() const { return map_; }
@@ -106,6 +120,8 @@ private:
     const MapSource& map_;
     int scale_;
     Overlays overlays_;
+    // The sheets' pictures at this scale, made as tiles need them.
+    std::shared_ptr<ScaledSheets> sheets_;
     int width_;
     int height_;
 };

@@ -31,10 +31,15 @@ uint8_t colourNumber(int32_t colour) {
 
 // The real terrain of a terrain byte: the high nibble. Files before Conquests had no marsh and
 // volcano, so their coast, sea and ocean move up two places.
-uint8_t realTerrain(uint8_t terrainByte, bool conquests) {
-    int t = terrainByte >> 4;
+uint8_t terrainOf(int t, bool conquests) {
     if (!conquests && t >= 9) t += 2;
     return t < kTerrainCount ? uint8_t(t) : kNoTerrain;
+}
+uint8_t realTerrain(uint8_t terrainByte, bool conquests) {
+    return terrainOf(terrainByte >> 4, conquests);
+}
+uint8_t baseTerrain(uint8_t terrainByte, bool conquests) {
+    return terrainOf(terrainByte & 0x0F, conquests);
 }
 
 void checkSize(int32_t width, int32_t height) {
@@ -160,6 +165,9 @@ MapSource MapSource::fromScenario(const BIC2& scenario, const BIC2* rules) {
         const BIC_TileStructure& t = tiles->Item(int32_t(i));
         MapCell& c = m.cells_[i];
         c.terrain = realTerrain(conquests ? t.ConquestsTerrain : t.Terrain, conquests);
+        c.base = baseTerrain(conquests ? t.ConquestsTerrain : t.Terrain, conquests);
+        c.image = t.image;
+        c.sheet = t.File;
         c.rivers = t.RiverCrossings;
         c.marks = marksOf(conquests ? t.C3COverlays : t.Overlays);
         c.resource = resourceKind(goods, t.Resource);
@@ -202,6 +210,9 @@ MapSource MapSource::fromSave(const SaveFile& save, int player) {
         const SAVE_Map_Tile& t = map.Tiles[i];
         MapCell& c = m.cells_[i];
         c.terrain = realTerrain(conquests ? t.Part2.Terrain : t.Part1.Terrain, conquests);
+        c.base = baseTerrain(conquests ? t.Part2.Terrain : t.Part1.Terrain, conquests);
+        c.image = t.Part1.image;
+        c.sheet = t.Part1.File;
         c.rivers = t.Part1.RiverCrossings;
         c.marks = marksOf(conquests ? t.Part2.Overlays : t.Part1.Overlay);
         c.resource = resourceKind(goods, t.Part1.Resource);

@@ -36,6 +36,11 @@ enum class ResourceKind : uint8_t { None, Bonus, Luxury, Strategic };
 // One tile as the picture draws it.
 struct MapCell {
     uint8_t terrain = kNoTerrain;
+    // The terrain drawn under it (the low nibble of the terrain byte), in the same numbering.
+    uint8_t base = kNoTerrain;
+    // The terrain picture the file keeps for the tile: which of the 81 and of which terrain sheet.
+    uint8_t image = 0;
+    uint8_t sheet = 0;
     uint8_t rivers = 0;  // river bits of the tile: bit 1 NE edge, 3 SE, 5 SW, 7 NW
     uint8_t marks = 0;
     ResourceKind resource = ResourceKind::None;

@@ -52,6 +52,26 @@ std::vector<uint8_t> encodePng(const RgbaImage& image) {
     return bytes;
 }
 
+std::optional<RgbaImage> decodePng(const std::vector<uint8_t>& bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+    png.format = PNG_FORMAT_RGBA;
+    if (int64_t(png.width) * png.height > MapPicture::kMaxPixels) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    RgbaImage image;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
 bool writePng(const RgbaImage& image, const std::filesystem::path& path, std::string* error) {
     const std::vector<uint8_t> bytes = encodePng(image);
     if (bytes.empty()) {

@@ -26,6 +26,7 @@
 #include "app/widgets/text_codec.h"
 #include "core/vorn/decompress_file.h"
 #include "demo/demo_folder.h"
+#include "gamepaths/game_paths.h"
 #include "savegame/default_rules.h"
 #include "savegame/save_handler.h"
 #include "scenario/scenario_files.h"
@@ -102,7 +103,8 @@ std::optional<Arguments> parse(const QStringList& args) {
 }
 
 // The map view on the save when one is given, else on the scenario, with the middle tile chosen and
-// the mouse resting on it.
+// the mouse resting on it; then with the game's graphics (map_view_game) where the game folder has
+// terrain sheets.
 bool shootMapView(vorn::Shell& shell, const Arguments& a, const QDir& out) {
     vorn::Diagnostics& diag = shell.diagnostics();
     const vorn::CodePage codePage = vorn::textCodePage(shell.settings());
@@ -150,7 +152,18 @@ bool shootMapView(vorn::Shell& shell, const Arguments& a, const QDir& out) {
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &move);
     }
-    return shoot(&view, out, "map_view");
+    if (!shoot(&view, out, "map_view")) return false;
+    // Drawn again with the game folder's terrain sheets, where it has them.
+    const vorn::gamepaths::GamePaths& paths = shell.registry().gamePaths();
+    std::vector<std::filesystem::path> roots;
+    for (const std::string& p : {paths.C3CPath(), paths.PTWPath(), paths.Civ3Path()})
+        if (!p.empty()) roots.emplace_back(p);
+    view.setTerrainSheets(
+        std::make_shared<const vorn::mapimage::TerrainSheets>(vorn::mapimage::TerrainSheets::load(roots)));
+    if (!view.hasTerrainSheets()) return true;
+    view.setGameGraphics(true);
+    QCoreApplication::processEvents();
+    return shoot(&view, out, "map_view_game");
 }
 
 // Each tool of the build, opened on the file it works on.

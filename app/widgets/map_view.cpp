@@ -1,5 +1,6 @@
 #include "app/widgets/map_view.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -41,6 +42,9 @@ enum MapViewText {
     kCityUnnamedText,
     kUnitUnnamedText,
     kFirstTerrainText,  // 14 terrains in the Conquests order follow
+    kGameGraphicsText = kFirstTerrainText + mapimage::kTerrainCount,
+    kGameGraphicsTip,
+    kGameGraphicsPartTip,  // $1 the sheets left out and why
 };
 
 constexpr const char* kTerrainFallback[mapimage::kTerrainCount] = {
@@ -141,7 +145,14 @@ MapView::MapView(const LanguageTable& language, QWidget* parent)
     status_->setObjectName("lblMapStatus");
     status_->setTextFormat(Qt::PlainText);
     status_->setContentsMargins(4, 1, 4, 1);
-    setViewportMargins(0, 0, 0, status_->sizeHint().height());
+    gameGraphics_ = new QCheckBox(text(kGameGraphicsText, "Game graphics"), this);
+    gameGraphics_->setObjectName("chkGameGraphics");
+    gameGraphics_->hide();
+    connect(gameGraphics_, &QCheckBox::toggled, this, [this] {
+        rebuildPicture();
+        viewport()->update();
+    });
+    setViewportMargins(0, 0, 0, std::max(status_->sizeHint().height(), gameGraphics_->sizeHint().height()));
 }
 
 MapView::~MapView() = default;
@@ -220,8 +231,39 @@ void MapView::clearMap() {
 
 void MapView::rebuildPicture() {
     picture_.reset();
-    if (map_) picture_ = std::make_unique<mapimage::MapPicture>(*map_, scale_, overlays_);
+    if (map_)
+        picture_ = std::make_unique<mapimage::MapPicture>(*map_, scale_, overlays_,
+                                                          gameGraphics() ? sheets_.get() : nullptr);
     updateScrollBars();
+}
+
+void MapView::setTerrainSheets(std::shared_ptr<const mapimage::TerrainSheets> sheets) {
+    if (sheets && !sheets->usable()) sheets.reset();
+    // The picture draws from the sheets it was made with: gone before they go.
+    picture_.reset();
+    sheets_ = std::move(sheets);
+    gameGraphics_->setVisible(bool(sheets_));
+    if (sheets_) {
+        const std::string left = sheets_->problemText();
+        gameGraphics_->setToolTip(
+            left.empty()
+                ? text(kGameGraphicsTip, "Draw the tiles with the game's terrain sheets (Art\\Terrain).")
+                : SubstituteArgs(text(kGameGraphicsPartTip,
+                                      "Draw the tiles with the game's terrain sheets (Art\\Terrain). "
+                                      "Left out: $1"),
+                                 {QString::fromStdString(left)}));
+    }
+    placeStatusLine();
+    rebuildPicture();
+    viewport()->update();
+}
+
+void MapView::setGameGraphics(bool on) {
+    gameGraphics_->setChecked(on);
+}
+
+bool MapView::gameGraphics() const {
+    return sheets_ && gameGraphics_->isChecked();
 }
 
 void MapView::setOverlays(mapimage::Overlays overlays) {
@@ -424,7 +466,11 @@ void MapView::paintEvent(QPaintEvent* event) {
 
 void MapView::placeStatusLine() {
     const QRect v = viewport()->geometry();
-    status_->setGeometry(v.left(), v.bottom() + 1, v.width(), status_->sizeHint().height());
+    const int h = std::max(status_->sizeHint().height(), gameGraphics_->sizeHint().height());
+    // The choice at the right end of the line, when there is one.
+    const int choice = !gameGraphics_->isHidden() ? gameGraphics_->sizeHint().width() + 8 : 0;
+    status_->setGeometry(v.left(), v.bottom() + 1, v.width() - choice, h);
+    if (choice) gameGraphics_->setGeometry(v.right() + 1 - choice, v.bottom() + 1, choice, h);
 }
 
 void MapView::resizeEvent(QResizeEvent* event) {

@@ -15,7 +15,9 @@
 #include "core/code_page.h"
 #include "mapimage/map_picture.h"
 #include "mapimage/map_source.h"
+#include "mapimage/terrain_sheets.h"
 
+class QCheckBox;
 class QLabel;
 
 namespace vorn {
@@ -77,6 +79,16 @@ public:
     void setOverlays(mapimage::Overlays overlays);
     mapimage::Overlays overlays() const { return overlays_; }
 
+    // The game's terrain sheets of the file's folders. Where there are any, the "Game graphics"
+    // choice beside the status line draws the tiles with them; without, it is hidden and the tiles
+    // are coloured. The choice stays as the user left it while sheets are given.
+    void setTerrainSheets(std::shared_ptr<const mapimage::TerrainSheets> sheets);
+    bool hasTerrainSheets() const { return sheets_ && sheets_->usable(); }
+    void setGameGraphics(bool on);
+    // Whether the tiles are drawn with the terrain sheets now.
+    bool gameGraphics() const;
+    QCheckBox* gameGraphicsChoice() const { return gameGraphics_; }
+
     // The picture pixel at the viewport's top-left corner.
     QPoint origin() const;
     // Moves the map by pixels of the picture; a wrapping axis comes round.
@@ -122,6 +134,7 @@ private:
     const LanguageTable& language_;
     std::unique_ptr<mapimage::MapSource> map_;
     std::unique_ptr<mapimage::MapPicture> picture_;
+    std::shared_ptr<const mapimage::TerrainSheets> sheets_;
     MapDetails details_;
     mapimage::Overlays overlays_ = mapimage::kDefaultOverlays;
     int scale_ = 4;
@@ -130,6 +143,7 @@ private:
     std::optional<mapimage::TilePos> selected_;
     std::optional<mapimage::TilePos> hovered_;
     QLabel* status_;
+    QCheckBox* gameGraphics_;
     std::optional<QPoint> mouseAt_;  // in the viewport, while the mouse is over it
     QPoint pressPos_;
     QPoint lastDragPos_;

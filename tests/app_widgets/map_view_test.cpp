@@ -1,6 +1,7 @@
 // The map view on the players' largest scenario and on a saved game, offscreen: scrolling, zooming,
 // selecting a tile and reading the status line; and a small map that neither wraps nor fills the
 // window.
+#include <QCheckBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -242,6 +243,50 @@ TEST_F(MapViewTest, RefreshDrawsTheChangedMapWhereTheUserLeftIt) {
     EXPECT_EQ(view.scale(), MapView::kLargestFittingScale);
     EXPECT_FALSE(view.selectedTile());
     EXPECT_EQ(shown(view, view.tileCentreInView({3, 1}) + QPoint(-1, -view.scale())), terrainRgb(13));
+}
+
+// A terrain sheet of one colour throughout.
+companion::PcxImage plainSheet(QRgb colour, int width = mapimage::kSheetWidth,
+                               int height = mapimage::kSheetHeight) {
+    companion::Palette palette{};
+    palette[3] = uint8_t(qRed(colour)), palette[4] = uint8_t(qGreen(colour)),
+    palette[5] = uint8_t(qBlue(colour));
+    return companion::PcxImage(width, height, palette, 1);
+}
+
+TEST_F(MapViewTest, GameGraphicsChoiceDrawsWithTheTerrainSheetsWhereThereAreAny) {
+    showView();
+    view.showMap(grassland(8, 4, {3, 1}, 13));
+    QCheckBox* choice = view.gameGraphicsChoice();
+    EXPECT_FALSE(choice->isVisible());
+    const QPoint at = view.tileCentreInView({3, 1}) + QPoint(-1, -view.scale());
+    EXPECT_EQ(shown(view, at), terrainRgb(13));
+
+    const QRgb sheetColour = qRgb(200, 40, 30);
+    auto sheets = std::make_shared<mapimage::TerrainSheets>();
+    for (int s = 0; s < 8; ++s) ASSERT_TRUE(sheets->set(s, plainSheet(sheetColour)));
+    EXPECT_FALSE(sheets->set(8, plainSheet(sheetColour, 10, 10)));
+    view.setTerrainSheets(sheets);
+    ASSERT_TRUE(choice->isVisible());
+    EXPECT_EQ(choice->text(), "Game graphics");
+    EXPECT_TRUE(choice->toolTip().contains("wooo.pcx is 10 x 10")) << choice->toolTip().toStdString();
+    EXPECT_LE(view.statusLine()->geometry().right(), choice->geometry().left());
+    // Offered, not imposed: the tiles keep their colours until it is chosen.
+    EXPECT_FALSE(view.gameGraphics());
+    EXPECT_EQ(shown(view, at), terrainRgb(13));
+
+    QTest::mouseClick(choice, Qt::LeftButton);
+    EXPECT_TRUE(view.gameGraphics());
+    EXPECT_EQ(shown(view, at), sheetColour);
+    EXPECT_EQ(hover({3, 1}), "Tile 3, 1: Ocean");
+    view.setScale(2);
+    EXPECT_EQ(shown(view, view.tileCentreInView({3, 1}) + QPoint(-1, -1)), sheetColour);
+
+    // A file whose folders have no sheets: the choice goes, and with it the sheets' pictures.
+    view.setTerrainSheets(std::make_shared<mapimage::TerrainSheets>());
+    EXPECT_FALSE(choice->isVisible());
+    EXPECT_FALSE(view.gameGraphics());
+    EXPECT_EQ(shown(view, view.tileCentreInView({3, 1}) + QPoint(-1, -1)), terrainRgb(13));
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 
 #include "core/binary_file.h"
 #include "core/diagnostics.h"
+#include "demo/demo_folder.h"
 #include "demo/demo_map.h"
 #include "demo/demo_rules.h"
+#include "mapimage/map_picture.h"
+#include "mapimage/png_file.h"
 #include "scenario/bic2.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
@@ -91,6 +94,79 @@ TEST(MapPng, PicturesOpenInImageMagickWithTheSizeOfTheMap) {
         EXPECT_EQ(id.exit, 0) << id.err;
         EXPECT_EQ(id.out, std::to_string(c.width) + " " + std::to_string(c.height) + " PNG");
     }
+}
+
+mapimage::Rgba sheetPixel(const fs::path& sheet, int image, int x, int y) {
+    const companion::PcxImage pcx = companion::PcxImage::load(sheet);
+    const uint8_t i = pcx.pixel(image % 9 * 128 + x, image / 9 * 64 + y);
+    const auto& p = pcx.palette();
+    return {p[size_t(i) * 3], p[size_t(i) * 3 + 1], p[size_t(i) * 3 + 2], 255};
+}
+
+// The demo folder's map drawn with its terrain sheets at the sheets' own size: a tile's upper quarter
+// is the picture its record names, its lower quarter that of the tile two rows down. Without
+// sheets, or with one of the wrong size, the note says which and the picture is still written.
+TEST(MapPng, GameStyleDrawsTheTilesFromTheTerrainSheets) {
+    test::TempDir tmp;
+    const fs::path demo = tmp / "demo";
+    demo::writeDemoFolder(demo);
+    const fs::path scenario = demo / "Scenarios" / (std::string(demo::kScenarioTitle) + ".biq");
+    const auto sc = test::readScenarioFile(scenario);
+    const auto& tiles = sc->TILES();
+    const int width = sc->WMAPS().Item(0).Width;
+    // A grassland tile with no feature on it, inland of the top row, whose picture's row and column
+    // in the sheet differ.
+    int tx = -1, ty = -1;
+    for (int32_t i = 0; i < tiles.Count() && tx < 0; ++i) {
+        const int y = 2 * i / width, x = 2 * i % width + y % 2;
+        const BIC_TileStructure& t = tiles.Item(i);
+        if (y >= 2 && y < 50 && t.ConquestsTerrain == 0x22 && t.image % 9 != t.image / 9) tx = x, ty = y;
+    }
+    ASSERT_GE(tx, 0);
+    const BIC_TileStructure& tile = tiles.Item(tiles.GetTileID(tx, ty));
+    const BIC_TileStructure& below = tiles.Item(tiles.GetTileID(tx, ty + 2));
+    const fs::path terrain = demo / "Art" / "Terrain";
+    const char* names[] = {"xtgc", "xpgc", "xdgc", "xdpc", "xdgp", "xggc", "wcso", "wsss", "wooo"};
+
+    const fs::path png = tmp / "game.png";
+    auto draw = [&](const fs::path& gameDir) {
+        return cli("map-png " + quote(scenario) + " " + quote(png) +
+                       " --style game --scale 32 --overlays none" + " --game-dir " + quote(gameDir),
+                   tmp);
+    };
+    auto pixel = [&](int x, int y) {
+        const auto image = mapimage::decodePng(test::readFileBytes(png));
+        EXPECT_TRUE(image);
+        return image ? image->pixel(x, y) : mapimage::Rgba{};
+    };
+    // Tile (x, y) at scale 32 is 128 x 64 pixels around ((x + 1) * 64, (y + 1) * 32).
+    const int cx = (tx + 1) * 64, cy = (ty + 1) * 32;
+
+    CliResult r = draw(demo);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("drawn with the terrain sheets"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(pixel(cx, cy - 20),
+              sheetPixel(terrain / (std::string(names[tile.File]) + ".pcx"), tile.image, 64, 44));
+    EXPECT_EQ(pixel(cx, cy + 20),
+              sheetPixel(terrain / (std::string(names[below.File]) + ".pcx"), below.image, 64, 20));
+
+    fs::create_directories(tmp / "empty");
+    r = draw(tmp / "empty");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("lacks xtgc.pcx, xpgc.pcx"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("terrain sheets"), std::string::npos) << r.out;
+    EXPECT_EQ(pixel(cx, cy - 20), mapimage::terrainColour(2));
+
+    ASSERT_GT(companion::PcxImage(10, 10, companion::greyPalette()).write(terrain / "xggc.pcx"), 0);
+    r = draw(demo);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("xggc.pcx is 10 x 10, not 1152 x 576"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("drawn with the terrain sheets"), std::string::npos) << r.out;
+
+    r = draw(tmp / "no such folder");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("is no folder"), std::string::npos) << r.err;
 }
 
 TEST(MapPng, RefusalsSayWhyAndWriteNothing) {

@@ -944,6 +944,10 @@ void CopyWindow::drawMap() {
     mapWindow_->show();
     mapWindow_->raise();
     const auto rules = defaultRules();
+    // The terrain sheets of the scenario's folders, for its "Game graphics".
+    mapWindow_->setTerrainSheets(
+        std::make_shared<const mapimage::TerrainSheets>(mapimage::TerrainSheets::load(scenarioRoots(
+            doc->model(), doc->path(), GameFolders::installed(context().registry.gamePaths())))));
     try {
         mapWindow_->showScenario(doc->model(), rules.get(), codePage_);
     } catch (const std::exception& e) {

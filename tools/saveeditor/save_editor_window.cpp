@@ -47,8 +47,8 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
               i.captionSection = "SGEOVERRIDE";
               i.category = LogCategory::Sge;
               // Texts the window writes itself.
-              i.excludedControls = {"lblMapTile", "lblVPEstimation", "lblMapStatus",  "lblEndTurn",
-                                    "lblYearNow", "lblFounded",      "lblDealEndDate"};
+              i.excludedControls = {"lblMapTile", "lblYearNow", "lblVPEstimation", "lblMapStatus", "lblEndTurn",
+                                    "lblFounded", "lblDealEndDate", "chkGameGraphics"};
               // Its text comes from the window's own strings (after the list of menus was set).
               i.excludedControls << "mnuRecalculateSight";
               // The Flags1 boxes are bit numbers.

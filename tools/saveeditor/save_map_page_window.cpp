@@ -251,6 +251,15 @@ void SaveMapPage::showMap() {
         txtMapSummary_->clear();
         return;
     }
+    if (!map_->hasTerrainSheets()) {
+        // A save draws with the art of the latest edition installed.
+        const gamepaths::GamePaths& paths = window_.context().registry.gamePaths();
+        std::vector<std::filesystem::path> roots;
+        for (const std::string& p : {paths.C3CPath(), paths.PTWPath(), paths.Civ3Path()})
+            if (!p.empty()) roots.emplace_back(p);
+        map_->setTerrainSheets(
+            std::make_shared<const mapimage::TerrainSheets>(mapimage::TerrainSheets::load(roots)));
+    }
     try {
         map_->showSave(doc->model(), comboChoice(lstMapPlayer_).value_or(-1), window_.codePage());
     } catch (const std::exception& e) {

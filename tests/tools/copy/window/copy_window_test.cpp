@@ -20,7 +20,9 @@
 #include "app/lang/language.h"
 #include "app/widgets/map_view.h"
 #include "gametext/pedia_text.h"
+#include "core/vorn/pcx.h"
 #include "mapimage/map_source.h"
+#include "mapimage/terrain_sheets.h"
 #include "ops/copy/map_operations.h"
 #include "ops/copy/start_positions.h"
 #include "scenario/check.h"
@@ -501,6 +503,38 @@ TEST_F(CopyWindowTest, MapWindowFollowsTheScenarioLoadedRemovedAndImported) {
     ASSERT_TRUE(w->importMap()) << (diag.entries.empty() ? "" : diag.entries.back().text);
     ASSERT_TRUE(view->map());
     EXPECT_EQ(picture(*view), freshPicture(*readBack(toPath(imported)), view->size()));
+}
+
+TEST_F(CopyWindowTest, MapWindowOffersGameGraphicsWhereTheGameFolderHasTerrainSheets) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenarioCopy("scenarios/Custom Rules and Map.biq")));
+    w->drawMap();
+    MapView* view = w->mapWindow();
+    ASSERT_TRUE(view && view->map());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_FALSE(view->gameGraphicsChoice()->isVisible()) << "the mod folder has no Art\\Terrain";
+    const QImage plain = picture(*view);
+
+    // Sheets of one colour in the game folder (beside the mod's art), named in another case than the
+    // game's.
+    const QRgb sheetColour = qRgb(201, 41, 31);
+    companion::Palette palette{};
+    palette[3] = 201, palette[4] = 41, palette[5] = 31;
+    fs::create_directories(game_ / "Art" / "TERRAIN");
+    for (int s = 0; s < mapimage::kSheetCount; ++s)
+        ASSERT_GT(companion::PcxImage(mapimage::kSheetWidth, mapimage::kSheetHeight, palette, 1)
+                      .write(game_ / "Art" / "TERRAIN" / (std::string(mapimage::sheetName(s)) + ".PCX")),
+                  0);
+    w->drawMap();
+    ASSERT_TRUE(view->gameGraphicsChoice()->isVisible());
+    EXPECT_EQ(picture(*view), plain) << "offered, not imposed";
+    QTest::mouseClick(view->gameGraphicsChoice(), Qt::LeftButton);
+    ASSERT_TRUE(view->gameGraphics());
+    const QImage drawn = picture(*view);
+    int fromSheets = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) fromSheets += drawn.pixel(x, y) == sheetColour;
+    EXPECT_GT(fromSheets, drawn.width() * drawn.height() / 4);
 }
 
 TEST_F(CopyWindowTest, ScenarioWithoutRulesOrMapIsToldAndOffersNothing) {

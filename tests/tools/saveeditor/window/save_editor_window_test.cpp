@@ -26,7 +26,9 @@
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/map_view.h"
 #include "mapimage/map_source.h"
+#include "mapimage/terrain_sheets.h"
 #include "core/vorn/decompress_file.h"
+#include "core/vorn/pcx.h"
 #include "edit/save_document.h"
 #include "scenario/prto.h"
 #include "scenario/scenario_files.h"
@@ -1497,6 +1499,32 @@ TEST_F(SaveEditorWindowTest, TheMapPageRedrawsWhenTheSaveOrTheViewerChanges) {
     ASSERT_TRUE(w->mapView()->map());
     EXPECT_EQ(w->mapView()->map()->width(), w->saveDocument()->model().Map().Width());
     EXPECT_NE(w->mapView()->map()->width(), 0);
+}
+
+TEST_F(SaveEditorWindowTest, TheMapPageOffersGameGraphicsOnceTheGameFolderHasTerrainSheets) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    QTest::keyClick(w.get(), Qt::Key_6, Qt::ControlModifier);
+    MapView* view = w->mapView();
+    ASSERT_TRUE(view->map());
+    EXPECT_FALSE(view->gameGraphicsChoice()->isVisible()) << "no Art\\Terrain in the game folder";
+
+    // The sheets are looked for again as the map is drawn again, until there are some.
+    const fs::path terrain = toPath(path("game")) / "Art" / "Terrain";
+    fs::create_directories(terrain);
+    for (int s = 0; s < mapimage::kSheetCount; ++s)
+        ASSERT_GT(companion::PcxImage(mapimage::kSheetWidth, mapimage::kSheetHeight, companion::greyPalette(), 7)
+                      .write(terrain / (std::string(mapimage::sheetName(s)) + ".pcx")),
+                  0);
+    auto* seenBy = child<QComboBox>(w.get(), "lstMapPlayer");
+    ASSERT_GT(seenBy->count(), 1);
+    seenBy->setCurrentIndex(1);
+    ASSERT_TRUE(view->gameGraphicsChoice()->isVisible());
+    QTest::mouseClick(view->gameGraphicsChoice(), Qt::LeftButton);
+    EXPECT_TRUE(view->gameGraphics());
+    // Another player's view keeps the choice.
+    seenBy->setCurrentIndex(0);
+    EXPECT_TRUE(view->gameGraphics());
 }
 
 TEST_F(SaveEditorWindowTest, RemovingHutsFromAMapWithoutAnySaysSoAndChangesNothing) {
