@@ -183,10 +183,15 @@ int32_t editTerrain(edit::SaveDocument& doc, const TileArea& area, const Terrain
             }
         }
         if (overlays) {
+            // Every overlay lies on land: a rectangle over the shore puts them on its land tiles.
+            const bool water = numbering.isWater((conquests ? t.Part2.Terrain : t.Part1.Terrain) >> 4);
+            const uint32_t on = water ? 0 : change.overlaysOn;
+            if (water && change.overlaysOn && tiles.size() == 1)
+                throw edit::EditRefused(at(x, y) + " is water; overlays lie on land only");
             if (conquests)
-                t.Part2.Overlays = int32_t((uint32_t(t.Part2.Overlays) & ~change.overlaysOff) | change.overlaysOn);
+                t.Part2.Overlays = int32_t((uint32_t(t.Part2.Overlays) & ~change.overlaysOff) | on);
             else
-                t.Part1.Overlay = uint8_t((t.Part1.Overlay & ~change.overlaysOff) | change.overlaysOn);
+                t.Part1.Overlay = uint8_t((t.Part1.Overlay & ~change.overlaysOff) | on);
         }
         if (change.resource && *change.resource != t.Part1.Resource) {
             const auto count = [&](int32_t resource, int32_t by) {
