@@ -163,8 +163,10 @@ int32_t editTerrain(edit::SaveDocument& doc, const TileArea& area, const Terrain
             uint8_t& byte = conquests ? t.Part2.Terrain : t.Part1.Terrain;
             const int real = byte >> 4, base = byte & 0x0F;
             const int to = *change.terrain;
-            if (to != real) {
-                if (numbering.isWater(real) != numbering.isWater(to))
+            // A rectangle over the shore takes a land terrain on its land tiles, a water one on its water.
+            const bool otherKind = numbering.isWater(real) != numbering.isWater(to);
+            if (to != real && !(otherKind && tiles.size() > 1)) {
+                if (otherKind)
                     throw edit::EditRefused(
                         at(x, y) + ": " + terrainLabel(save, real) + " cannot become " + terrainLabel(save, to) +
                         ": land and water change only with their continents (import a map for that)");

@@ -54,11 +54,12 @@ struct TerrainChange {
 // (desert under flood plain, grassland under the other rough land); the bonus bits of the old terrain
 // that no other terrain has (bonus grassland, snow-capped mountains, pine forest) go with it; the
 // pictures (File and image) of every tile whose corners changed are worked out again. The resource
-// counts of the map follow the resources. Overlays are put on the land tiles of the area only.
+// counts of the map follow the resources. Overlays are put on the land tiles of the area only; a
+// land terrain on its land tiles and a water terrain on its water tiles.
 //
 // Refused (edit::EditRefused, nothing changed): an area off the map, a terrain or resource outside
-// the effective rules, land turned into water or water into land (continents would change; a map
-// import does that), sea or ocean beside land, an overlay the save's edition does not have, an
+// the effective rules, one tile of land turned into water or of water into land (continents would
+// change; a map import does that), sea or ocean beside land, an overlay the save's edition does not have, an
 // overlay put on one tile of water.
 int32_t editTerrain(edit::SaveDocument& doc, const TileArea& area, const TerrainChange& change);
 

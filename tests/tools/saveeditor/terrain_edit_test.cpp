@@ -196,7 +196,7 @@ TEST_F(RealSave, TerrainEditsRefusedChangeNothing) {
     const Case cases[] = {
         {"odd position", TileArea::tile(x + 1, y), {.terrain = kPlains}, "x + y must be even"},
         {"rectangle past the edge", TileArea::between(x, y, x, 1000), {.terrain = kPlains}, "not all on the"},
-        {"land to water", TileArea::between(x - 2, y, x + 2, y), {.terrain = kCoast}, "cannot become"},
+        {"land to water", TileArea::tile(x, y), {.terrain = kCoast}, "cannot become"},
         {"sea beside land", TileArea::tile(shore->first, shore->second), {.terrain = kSea}, "only coast"},
         {"road on water", TileArea::tile(shore->first, shore->second), {.overlaysOn = 1}, "is water"},
         {"terrain outside the rules", TileArea::tile(x, y), {.terrain = 14}, "not one of the 14 terrains"},
