@@ -18,7 +18,8 @@ struct TilePicture {
     uint8_t file = 0;
     uint8_t image = 0;
 };
-std::optional<TilePicture> tilePicture(const std::array<int, 4>& corners, bool conquests, int preferredFile = -1);
+std::optional<TilePicture> tilePicture(const std::array<int, 4>& corners, bool conquests,
+                                       int preferredFile = -1);
 
 // TILE: one map tile. Rows hold Width / 2 tiles: a tile stands on (x, y) where x + y is even.
 struct BIC_TileStructure : BicRecord {

@@ -26,7 +26,8 @@ constexpr int kStepY[8] = {-2, -1, 0, 1, 2, 1, 0, -1};
 
 bool sameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -79,8 +80,9 @@ std::vector<int64_t> tilesIn(const SAVE_Map& map, const TileArea& a) {
         return {map.TileAt(a.x0, a.y0)};
     }
     if (a.x0 < 0 || a.y0 < 0 || a.x1 >= map.Width() || a.y1 >= map.Height() || a.x0 > a.x1 || a.y0 > a.y1)
-        throw edit::EditRefused("the tiles from " + at(a.x0, a.y0) + " to " + at(a.x1, a.y1) + " are not all on the " +
-                                std::to_string(map.Width()) + " x " + std::to_string(map.Height()) + " map");
+        throw edit::EditRefused("the tiles from " + at(a.x0, a.y0) + " to " + at(a.x1, a.y1) +
+                                " are not all on the " + std::to_string(map.Width()) + " x " +
+                                std::to_string(map.Height()) + " map");
     std::vector<int64_t> out;
     for (int32_t y = a.y0; y <= a.y1; ++y)
         for (int32_t x = a.x0 + ((a.x0 + y) & 1); x <= a.x1; x += 2)
@@ -93,9 +95,9 @@ std::vector<int64_t> tilesIn(const SAVE_Map& map, const TileArea& a) {
 
 const std::vector<OverlayBit>& overlayBits() {
     static const std::vector<OverlayBit> bits = {
-        {"road", 0},     {"railroad", 1}, {"mine", 2},       {"irrigation", 3}, {"fortress", 4},
-        {"hut", 5},      {"pollution", 6}, {"camp", 7},      {"crater", 8},     {"barricade", 28},
-        {"airfield", 29}, {"radar", 30},   {"outpost", 31}};
+        {"road", 0},      {"railroad", 1},  {"mine", 2},    {"irrigation", 3}, {"fortress", 4},
+        {"hut", 5},       {"pollution", 6}, {"camp", 7},    {"crater", 8},     {"barricade", 28},
+        {"airfield", 29}, {"radar", 30},    {"outpost", 31}};
     return bits;
 }
 
@@ -168,7 +170,8 @@ int32_t editTerrain(edit::SaveDocument& doc, const TileArea& area, const Terrain
             if (to != real && !(otherKind && tiles.size() > 1)) {
                 if (otherKind)
                     throw edit::EditRefused(
-                        at(x, y) + ": " + terrainLabel(save, real) + " cannot become " + terrainLabel(save, to) +
+                        at(x, y) + ": " + terrainLabel(save, real) + " cannot become " +
+                        terrainLabel(save, to) +
                         ": land and water change only with their continents (import a map for that)");
                 const bool keepsBase = to == kForest && base >= 1 && base <= 3;
                 const int newBase = keepsBase ? base : numbering.baseOf(to);
@@ -209,7 +212,8 @@ int32_t editTerrain(edit::SaveDocument& doc, const TileArea& area, const Terrain
             if (!((change.riversOn | change.riversOff) & bit)) continue;
             const bool on = change.riversOn & bit;
             const auto put = [on](SAVE_Map_Tile& tile, uint8_t b) {
-                tile.Part1.RiverCrossings = uint8_t(on ? tile.Part1.RiverCrossings | b : tile.Part1.RiverCrossings & ~b);
+                tile.Part1.RiverCrossings =
+                    uint8_t(on ? tile.Part1.RiverCrossings | b : tile.Part1.RiverCrossings & ~b);
             };
             put(t, bit);
             if (SAVE_Map_Tile* other = neighbour(m, x + kStepX[d], y + kStepY[d]))

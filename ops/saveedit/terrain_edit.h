@@ -36,7 +36,7 @@ inline constexpr const char* kRiverDirections[8] = {"N", "NE", "E", "SE", "S", "
 
 // What a terrain edit does to each tile of its area; what it leaves unset stays as each tile has it.
 struct TerrainChange {
-    std::optional<int32_t> terrain;   // a terrain of the effective rules (the real terrain)
+    std::optional<int32_t> terrain;  // a terrain of the effective rules (the real terrain)
     uint32_t overlaysOn = 0, overlaysOff = 0;
     std::optional<int32_t> resource;  // a resource of the effective rules, -1 none
     uint8_t riversOn = 0, riversOff = 0;

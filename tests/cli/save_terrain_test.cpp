@@ -69,10 +69,9 @@ protected:
 
 TEST_F(SaveTerrain, WrittenSaveChecksCleanAndItsPictureShowsTheTile) {
     const fs::path out = tmp / "terrain.sav";
-    const CliResult r =
-        edit("--set-terrain '" + tile() + ",plains' --set-overlay '" + tile() + ",Mine=1' --set-overlay '" +
-                 tile() + ",irrigation=1'",
-             out);
+    const CliResult r = edit("--set-terrain '" + tile() + ",plains' --set-overlay '" + tile() +
+                                 ",Mine=1' --set-overlay '" + tile() + ",irrigation=1'",
+                             out);
     ASSERT_EQ(r.exit, 0) << r.err;
     const CliResult check = vornCli("check " + quote(out) + rulesDir, tmp);
     EXPECT_EQ(check.exit, 0) << check.out << check.err;

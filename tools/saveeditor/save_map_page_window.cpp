@@ -59,11 +59,8 @@ SaveMapPage::SaveMapPage(SaveEditorWindow& window, QWidget* parent) : SavePage(w
 
     connect(map_, &MapView::areaSelected, this, [this](int x0, int y0, int x1, int y1) {
         if (x0 == x1 && y0 == y1) return;  // one tile: the click says what stands there
-        lblMapTile_->setText(window_.sgeText(kTerrainAreaText, "Tiles %1, %2 to %3, %4")
-                                 .arg(x0)
-                                 .arg(y0)
-                                 .arg(x1)
-                                 .arg(y1));
+        lblMapTile_->setText(
+            window_.sgeText(kTerrainAreaText, "Tiles %1, %2 to %3, %4").arg(x0).arg(y0).arg(x1).arg(y1));
     });
 
     auto* right = new QVBoxLayout;
@@ -95,7 +92,8 @@ SaveMapPage::SaveMapPage(SaveEditorWindow& window, QWidget* parent) : SavePage(w
     button("cmdMapImport", "&Import map...", 2, 1, [this] { importMap(); });
     button("cmdExportMap", "E&xport map...", 3, 0, [this] { exportMap(); });
     button("cmdScenarioExport", "Export &scenario...", 3, 1, [this] { exportScenario(); });
-    button("cmdTerrain", window_.sgeText(kTerrainButtonText, "Terrain of ti&les..."), 4, 0, [this] { editTerrain(); });
+    button("cmdTerrain", window_.sgeText(kTerrainButtonText, "Terrain of ti&les..."), 4, 0,
+           [this] { editTerrain(); });
     right->addLayout(buttons);
 }
 

@@ -19,9 +19,9 @@ namespace vorn::saveeditor {
 namespace {
 
 constexpr int kUnchanged = -2;  // the lists' first entry
-constexpr const char* kOverlayLabels[] = {"Road",       "Railroad",  "Mine",     "Irrigation", "Fortress",
-                                          "Goody hut",  "Pollution", "Barbarian camp", "Crater",
-                                          "Barricade",  "Airfield",  "Radar tower", "Outpost"};
+constexpr const char* kOverlayLabels[] = {
+    "Road",           "Railroad", "Mine",      "Irrigation", "Fortress",    "Goody hut", "Pollution",
+    "Barbarian camp", "Crater",   "Barricade", "Airfield",   "Radar tower", "Outpost"};
 
 Qt::CheckState stateOf(int have, int of) {
     return have == 0 ? Qt::Unchecked : have == of ? Qt::Checked : Qt::PartiallyChecked;
@@ -29,8 +29,8 @@ Qt::CheckState stateOf(int have, int of) {
 
 }  // namespace
 
-TerrainDialog::TerrainDialog(const SaveFile& save, const TileArea& area, const CodePage& codePage, Texts texts,
-                             QWidget* parent)
+TerrainDialog::TerrainDialog(const SaveFile& save, const TileArea& area, const CodePage& codePage,
+                             Texts texts, QWidget* parent)
     : QDialog(parent), save_(save) {
     setObjectName("frmTerrain");
     setWindowTitle(texts(kTerrainTitleText, "Terrain"));
@@ -55,7 +55,8 @@ TerrainDialog::TerrainDialog(const SaveFile& save, const TileArea& area, const C
         l->setBuddy(xs);
         form->addRow(l, row);
     };
-    corner("txtTerrainX0", "txtTerrainY0", area.x0, area.y0, x0_, y0_, texts(kTerrainFromText, "&From x, y:"));
+    corner("txtTerrainX0", "txtTerrainY0", area.x0, area.y0, x0_, y0_,
+           texts(kTerrainFromText, "&From x, y:"));
     corner("txtTerrainX1", "txtTerrainY1", area.x1, area.y1, x1_, y1_, texts(kTerrainToText, "&To x, y:"));
 
     const QString unchanged = texts(9, "(unchanged)");
@@ -112,7 +113,8 @@ TerrainDialog::TerrainDialog(const SaveFile& save, const TileArea& area, const C
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    for (QSpinBox* s : {x0_, y0_, x1_, y1_}) connect(s, &QSpinBox::valueChanged, this, [this] { readArea(); });
+    for (QSpinBox* s : {x0_, y0_, x1_, y1_})
+        connect(s, &QSpinBox::valueChanged, this, [this] { readArea(); });
     readArea();
     terrain_->setFocus();
 }
@@ -125,7 +127,8 @@ void TerrainDialog::readArea() {
         for (const int64_t i : tilesIn(save_.Map(), area())) {
             const TileTerrain t = tileTerrain(save_, save_.Map().Tiles[size_t(i)]);
             ++tiles;
-            for (size_t k = 0; k < overlays_.size(); ++k) overlayCount[k] += (t.overlays >> overlays_[k].second) & 1;
+            for (size_t k = 0; k < overlays_.size(); ++k)
+                overlayCount[k] += (t.overlays >> overlays_[k].second) & 1;
             for (int d = 0; d < 8; ++d) riverCount[size_t(d)] += (t.rivers >> d) & 1;
         }
     } catch (const std::exception&) {

@@ -15,13 +15,13 @@ class QSpinBox;
 namespace vorn::saveeditor {
 
 // Entries of "SGESTRINGS" of the terrain dialog.
-constexpr int kTerrainMenuText = 32;       // the map menu's entry
-constexpr int kTerrainTitleText = 33;      // the dialog's title
-constexpr int kTerrainFromText = 34;       // the labels of the corners, the terrain and the resource
+constexpr int kTerrainMenuText = 32;   // the map menu's entry
+constexpr int kTerrainTitleText = 33;  // the dialog's title
+constexpr int kTerrainFromText = 34;   // the labels of the corners, the terrain and the resource
 constexpr int kTerrainToText = 35;
 constexpr int kTerrainTerrainText = 36;
 constexpr int kTerrainResourceText = 37;
-constexpr int kTerrainOverlaysText = 38;   // the frames of the overlays and the rivers
+constexpr int kTerrainOverlaysText = 38;  // the frames of the overlays and the rivers
 constexpr int kTerrainRiversText = 39;
 constexpr int kTerrainFirstOverlayText = 40;  // 40 to 52: the overlays in the order of their bits
 constexpr int kTerrainFirstRiverText = 53;    // 53 to 60: the river directions, N first, clockwise
