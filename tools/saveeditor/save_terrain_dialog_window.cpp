@@ -91,7 +91,6 @@ TerrainDialog::TerrainDialog(const SaveFile& save, const TileArea& area, const C
         if (!conquests && b.bit >= 8) continue;
         auto* box = new QCheckBox(texts(kTerrainFirstOverlayText + i, kOverlayLabels[i]), overlayBox);
         box->setObjectName(QStringLiteral("chkOverlay_") + b.name);
-        box->setTristate(true);
         overlayGrid->addWidget(box, int(overlays_.size()) / 3, int(overlays_.size()) % 3);
         overlays_.push_back({box, b.bit});
     }
@@ -103,7 +102,6 @@ TerrainDialog::TerrainDialog(const SaveFile& save, const TileArea& area, const C
     for (int d = 0; d < 8; ++d) {
         auto* box = new QCheckBox(texts(kTerrainFirstRiverText + d, kRiverDirections[d]), riverBox);
         box->setObjectName(QStringLiteral("chkRiver") + kRiverDirections[d]);
-        box->setTristate(true);
         riverGrid->addWidget(box, kRow[d], kColumn[d]);
         rivers_[size_t(d)] = box;
     }
@@ -137,10 +135,13 @@ void TerrainDialog::readArea() {
     shownOverlays_.clear();
     for (size_t k = 0; k < overlays_.size(); ++k) {
         shownOverlays_.push_back(tiles ? stateOf(overlayCount[k], tiles) : Qt::PartiallyChecked);
+        // The third state only where the tiles differ: one press ticks or clears a box.
+        overlays_[k].first->setTristate(shownOverlays_.back() == Qt::PartiallyChecked);
         overlays_[k].first->setCheckState(shownOverlays_.back());
     }
     for (int d = 0; d < 8; ++d) {
         shownRivers_[size_t(d)] = tiles ? stateOf(riverCount[size_t(d)], tiles) : Qt::PartiallyChecked;
+        rivers_[size_t(d)]->setTristate(shownRivers_[size_t(d)] == Qt::PartiallyChecked);
         rivers_[size_t(d)]->setCheckState(shownRivers_[size_t(d)]);
     }
 }

@@ -1761,7 +1761,17 @@ TEST_F(SaveEditorWindowTest, TerrainOfADraggedRectangleIsOneUndoStep) {
         terrain->setFocus();
         terrain->setCurrentIndex(terrain->findText(QString::fromStdString(names[1])));
         auto* road = child<QCheckBox>(dialog, "chkOverlay_road");
-        road->setCheckState(Qt::Checked);
+        road->setFocus();
+        QTest::keyClick(road, Qt::Key_Space);
+        ASSERT_EQ(road->checkState(), Qt::Checked);
+        // A box no tile has takes one press to tick and one to clear (no third state between).
+        auto* outpost = child<QCheckBox>(dialog, "chkOverlay_outpost");
+        ASSERT_EQ(outpost->checkState(), Qt::Unchecked);
+        outpost->setFocus();
+        QTest::keyClick(outpost, Qt::Key_Space);
+        EXPECT_EQ(outpost->checkState(), Qt::Checked);
+        QTest::keyClick(outpost, Qt::Key_Space);
+        EXPECT_EQ(outpost->checkState(), Qt::Unchecked);
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     w->findChild<QAction*>("mnuTerrain")->trigger();
