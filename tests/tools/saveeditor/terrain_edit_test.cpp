@@ -9,7 +9,7 @@
 namespace vorn::saveeditor::test {
 namespace {
 
-constexpr int kPlains = 1, kGrassland = 2, kForest = 7, kCoast = 11, kSea = 12;
+constexpr int kPlains = 1, kGrassland = 2, kHills = 5, kForest = 7, kCoast = 11, kSea = 12;
 
 int realTerrain(const SAVE_Map_Tile& t) {
     return t.Part2.Terrain >> 4;
@@ -163,6 +163,37 @@ TEST_F(RealSave, TerrainEditsChangeOnlyTheirTilesAndUndoAsOne) {
             doc->undo();
             EXPECT_TRUE(doc->bytes() == original) << "one undo gives back every tile";
         }
+}
+
+TEST_F(RealSave, ARectangleOverTheShoreTakesLandTerrainOnItsLandAlone) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        const auto before = readBack(doc->bytes());
+        const auto shore = inlandTile(doc->model(), kCoast, false);
+        ASSERT_TRUE(shore);
+        const auto [x, y] = *shore;
+        const TileArea area = TileArea::between(x - 2, y - 2, x + 2, y + 2);
+        ASSERT_GT(editTerrain(*doc, area, {.terrain = kHills}), 0);
+        const auto after = readBack(doc->bytes());
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(findings(*after), findings(*before));
+        int land = 0;
+        for (const int64_t i : tilesIn(before->Map(), area)) {
+            const SAVE_Map_Tile& was = before->Map().Tiles[size_t(i)];
+            const SAVE_Map_Tile& now = after->Map().Tiles[size_t(i)];
+            if (realTerrain(was) >= kCoast) {
+                EXPECT_EQ(now.Part2.Terrain, was.Part2.Terrain) << i;
+                continue;
+            }
+            ++land;
+            EXPECT_EQ(realTerrain(now), kHills) << i;
+            // Bonus grassland, snow caps and pine belong to other terrains.
+            EXPECT_EQ(now.Part2.Bonuses & 0x31, 0) << i;
+        }
+        EXPECT_GT(land, 0);
+    }
 }
 
 TEST_F(RealSave, RedrawnPicturesAgreeWithTheGame) {
