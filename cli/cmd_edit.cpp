@@ -58,6 +58,11 @@ land unit no unit carries, and where a city stands already); X or Y alone is ref
                                   of a building the city has (culture not below 0)
   --set-relation 'A,B,FIELD=V'    what player A holds towards B: Contact, Embassy, Spy, War (0 or 1),
                                   RefuseContact, WarWeariness (not below 0)
+  --set-terrain 'X,Y,TERRAIN'     the tile's terrain by the rules' name or number, land for land and
+                                  water for water; the picture files around it follow
+  --set-overlay 'X,Y,NAME=1'      an overlay on (=1) or off (=0): road, railroad, mine, irrigation,
+                                  fortress, hut, pollution, camp, crater, barricade, airfield, radar,
+                                  outpost (the last five in Conquests saves)
   --game-year Y, --vp-limit N     the year now; the victory point limit
   --start-year Y                  the first year of a base-game save
   --rule 'BIT=1'                  a bit of the game's rules mask (0 to 31; 16 to 31: the extended rules)
@@ -166,6 +171,8 @@ void setupEdit(CLI::App& app) {
         {"--building-year", "saved games: CITY,BLDG,YEAR"},
         {"--building-culture", "saved games: CITY,BLDG,CULTURE"},
         {"--set-relation", "saved games: A,B,FIELD=VALUE"},
+        {"--set-terrain", "saved games: X,Y,TERRAIN (name or number)"},
+        {"--set-overlay", "saved games: X,Y,NAME=0|1 (road, railroad, mine, ...)"},
         {"--rule", "saved games: BIT=0 or BIT=1 of the rules mask"},
         {"--game-year", "saved games: the year now"},
         {"--start-year", "base-game saves: the first year"},
@@ -230,7 +237,8 @@ void setupEdit(CLI::App& app) {
             reportFailure(*file, "no operation given (--set, --remove, --swap, --copy; on saved games also --add-unit, "
                                  "--delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
                                  "--recalculate-sight, --batch, --import-map, --give-tech, --take-tech, --building-year, "
-                                 "--building-culture, --set-relation, --rule, --game-year, --start-year, --vp-limit)");
+                                 "--building-culture, --set-relation, --set-terrain, --set-overlay, --rule, --game-year, "
+                                 "--start-year, --vp-limit)");
             exitCode() = kExitBadInput;
             return;
         }

@@ -13,6 +13,7 @@
 #include "cli/scenario_input.h"
 #include "ops/saveedit/map_transfer.h"
 #include "ops/saveedit/save_edits.h"
+#include "ops/saveedit/terrain_edit.h"
 #include "ops/saveedit/unit_filter.h"
 
 namespace vorn::cli {
@@ -208,6 +209,46 @@ void addUnit(edit::SaveDocument& doc, const std::string& text) {
     saveeditor::addUnit(doc, n[0], n[1], n[2], n[3]);
 }
 
+// 'X,Y,TERRAIN' (the rules' name or number) and 'X,Y,NAME=0|1' (an overlay).
+void tileEdit(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp) {
+    const std::string option = "--" + kind;
+    const bool terrain = kind == "set-terrain";
+    const auto parts = commaParts(text);
+    if (parts.size() != 3)
+        throw std::runtime_error(option + " '" + text + "' is not " +
+                                 (terrain ? "X,Y,TERRAIN (10,12,Grassland)" : "X,Y,NAME=0|1 (10,12,road=1)"));
+    const int32_t x = wholeNumber(option + " '" + text + "'", parts[0]);
+    const int32_t y = wholeNumber(option + " '" + text + "'", parts[1]);
+    saveeditor::TerrainChange change;
+    if (terrain) {
+        const FieldText stored = cp.encode(parts[2]);
+        const auto t = saveeditor::terrainNamed(doc.model(), stored.ok() ? stored.bytes : parts[2]);
+        if (!t) {
+            std::string names;
+            for (const std::string& n : saveeditor::terrainNames(doc.model()))
+                names += (names.empty() ? "" : ", ") + cp.toUtf8(n);
+            throw std::runtime_error(option + " '" + text + "': the rules have no terrain \"" + parts[2] + "\" (" +
+                                     names + "; or their number)");
+        }
+        change.terrain = *t;
+    } else {
+        const size_t eq = parts[2].find('=');
+        const std::string name = parts[2].substr(0, eq);
+        const std::string on = eq == std::string::npos ? std::string() : parts[2].substr(eq + 1);
+        if (on != "0" && on != "1")
+            throw std::runtime_error(option + " '" + text + "' is not X,Y,NAME=0 or X,Y,NAME=1 (10,12,road=1)");
+        const auto bit = saveeditor::overlayBitNamed(name);
+        if (!bit) {
+            std::string names;
+            for (const saveeditor::OverlayBit& b : saveeditor::overlayBits())
+                names += (names.empty() ? "" : ", ") + std::string(b.name);
+            throw std::runtime_error(option + " '" + text + "': no overlay \"" + name + "\" (" + names + ")");
+        }
+        (on == "1" ? change.overlaysOn : change.overlaysOff) = 1u << *bit;
+    }
+    saveeditor::editTerrain(doc, saveeditor::TileArea::tile(x, y), change);
+}
+
 void importMap(edit::SaveDocument& doc, const std::string& path, bool withRules) {
     std::string error;
     std::unique_ptr<BIC2> scenario = readScenarioFile(path, error);
@@ -256,6 +297,7 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
     if (kind == "building-year" || kind == "building-culture")
         return buildingValue(doc, "--" + kind, text, kind == "building-culture", cp);
     if (kind == "set-relation") return relation(doc, text, cp);
+    if (kind == "set-terrain" || kind == "set-overlay") return tileEdit(doc, kind, text, cp);
     if (kind == "rule") return rule(doc, text);
     if (kind == "game-year") return saveeditor::setGameYear(doc, wholeNumber("--game-year", text));
     if (kind == "start-year") return saveeditor::setStartYear(doc, wholeNumber("--start-year", text));
@@ -272,7 +314,8 @@ void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const st
         "cities (CITY), units (UNIT) and the records of their own rules, and the save operations "
         "--add-unit, --delete-unit, --delete-city, --reveal-map, --reset-fow, --remove-huts, "
         "--recalculate-sight, --batch, --import-map, --give-tech, --take-tech, --building-year, "
-        "--building-culture, --set-relation, --rule, --game-year, --start-year and --vp-limit");
+        "--building-culture, --set-relation, --set-terrain, --set-overlay, --rule, --game-year, --start-year "
+        "and --vp-limit");
 }
 
 }  // namespace vorn::cli

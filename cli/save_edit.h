@@ -15,7 +15,8 @@ namespace vorn::cli {
 // "remove-huts" without text; "batch" with the filter in `text` and the settings in `extra`;
 // "import-map" with the scenario's path in `text` and `extra` "with-rules" to take its rules too;
 // "give-tech"/"take-tech" 'PLAYER,TECH', "building-year"/"building-culture" 'CITY,BLDG,VALUE',
-// "set-relation" 'A,B,FIELD=VALUE', "rule" 'BIT=0|1', "game-year", "start-year", "vp-limit" a number
+// "set-relation" 'A,B,FIELD=VALUE', "set-terrain" 'X,Y,TERRAIN' (by the rules' name or number),
+// "set-overlay" 'X,Y,NAME=0|1' (road, railroad, mine, ...), "rule" 'BIT=0|1', "game-year", "start-year", "vp-limit" a number
 // (players, cities and rule records by index or name). Texts
 // are converted into the code page `cp`. Throws std::runtime_error, with a message for the user, for an
 // operation that is refused; the document is then as it was. `rulesDir` is the folder of the default

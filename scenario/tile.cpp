@@ -25,6 +25,40 @@ struct TerrainFile {
 
 }  // namespace
 
+std::optional<TilePicture> tilePicture(const std::array<int, 4>& corners, bool conquests, int preferredFile) {
+    const int desert = 0, plains = 1, grassland = 2, tundra = 3;
+    const int coast = conquests ? 11 : 9;
+    const int sea = conquests ? 12 : 10;
+    const int ocean = conquests ? 13 : 11;
+    const std::array<TerrainFile, 6> files = {{
+        {4, {desert, grassland, plains}},
+        {6, {coast, sea, ocean}},
+        {0, {tundra, grassland, coast}},
+        {2, {desert, grassland, coast}},
+        {1, {plains, grassland, coast}},
+        {3, {desert, plains, coast}},
+    }};
+    const auto fit = [&](const TerrainFile& tf) -> std::optional<TilePicture> {
+        std::array<int, 4> digit{};
+        for (size_t k = 0; k < 4; ++k) {
+            bool found = false;
+            for (int d = 0; d < 3 && !found; ++d)
+                if (tf.terrains[size_t(d)] == corners[k]) {
+                    digit[k] = d;
+                    found = true;
+                }
+            if (!found) return std::nullopt;
+        }
+        return TilePicture{tf.file, uint8_t(digit[0] + digit[1] * 3 + digit[2] * 9 + digit[3] * 27)};
+    };
+    for (const TerrainFile& tf : files)
+        if (tf.file == preferredFile)
+            if (auto p = fit(tf)) return p;
+    for (const TerrainFile& tf : files)
+        if (auto p = fit(tf)) return p;
+    return std::nullopt;
+}
+
 int32_t BIC_Tile::GetTileID(int32_t x, int32_t y) const {
     const BIC_WorldMapStructure* header = mapHeader(Parent);
     if (!header || header->Width <= 0) return -1;
@@ -62,18 +96,7 @@ int32_t BIC_Tile::CalculateImages(const Progress& progress) {
 
     // Conquests renumbered the base terrains and keeps them in a byte of its own.
     const bool conquests = Parent->Version().MajorVersion() >= 12;
-    const int desert = 0, plains = 1, grassland = 2, tundra = 3;
     const int coast = conquests ? 11 : 9;
-    const int sea = conquests ? 12 : 10;
-    const int ocean = conquests ? 13 : 11;
-    const std::array<TerrainFile, 6> files = {{
-        {4, {desert, grassland, plains}},
-        {6, {coast, sea, ocean}},
-        {0, {tundra, grassland, coast}},
-        {2, {desert, grassland, coast}},
-        {1, {plains, grassland, coast}},
-        {3, {desert, plains, coast}},
-    }};
 
     // Off the map counts as coast.
     auto baseTerrain = [&](int32_t x, int32_t y) -> int {
@@ -98,27 +121,11 @@ int32_t BIC_Tile::CalculateImages(const Progress& progress) {
             }
             if (y < height - 1) corner[3] = baseTerrain(x, y + 1);
             const int32_t target = GetTileID(x, y + 1);
-            const TerrainFile* match = nullptr;
-            std::array<int, 4> digit{};
-            for (const TerrainFile& tf : files) {
-                bool all = true;
-                for (size_t k = 0; k < 4 && all; ++k) {
-                    all = false;
-                    for (int d = 0; d < 3; ++d)
-                        if (tf.terrains[size_t(d)] == corner[k]) {
-                            digit[k] = d;
-                            all = true;
-                        }
-                }
-                if (all) {
-                    match = &tf;
-                    break;
-                }
-            }
+            const std::optional<TilePicture> match = tilePicture(corner, conquests);
             if (target >= 0 && target < Count()) {
                 BIC_TileStructure& t = records_[size_t(target)];
                 if (match) {
-                    t.image = uint8_t(digit[0] + digit[1] * 3 + digit[2] * 9 + digit[3] * 27);
+                    t.image = match->image;
                     t.File = match->file;
                 } else {
                     // A mix no terrain file draws (tundra beside desert, say): the tile keeps its picture.

@@ -1,10 +1,25 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "scenario/bic_section.h"
 
 namespace vorn {
+
+// The picture of a tile: which terrain file and which of its 81 pictures. A picture blends the base
+// terrains of its four corners, in the order N (the tile two rows up), W and E (the tiles above
+// left and right) and S (the tile itself); a corner off the map counts as coast. `conquests` says
+// the numbering (coast, sea, ocean at 11 to 13, else 9 to 11). `preferredFile` is taken when it
+// holds all four corners (the game varies between fitting files); else the first that does.
+// Nothing when no file holds the mix (tundra beside desert, say).
+struct TilePicture {
+    uint8_t file = 0;
+    uint8_t image = 0;
+};
+std::optional<TilePicture> tilePicture(const std::array<int, 4>& corners, bool conquests,
+                                       int preferredFile = -1);
 
 // TILE: one map tile. Rows hold Width / 2 tiles: a tile stands on (x, y) where x + y is even.
 struct BIC_TileStructure : BicRecord {

@@ -177,6 +177,7 @@ void MapView::showMap(mapimage::MapSource map, MapDetails details) {
     map_ = std::make_unique<mapimage::MapSource>(std::move(map));
     details_ = std::move(details);
     selected_.reset();
+    area_.reset();
     hovered_.reset();
     status_->clear();
     scale_ = fittingScale();
@@ -224,6 +225,7 @@ void MapView::clearMap() {
     map_.reset();
     details_ = {};
     selected_.reset();
+    area_.reset();
     setHovered(std::nullopt);
     updateScrollBars();
     viewport()->update();
@@ -384,6 +386,18 @@ void MapView::selectTile(std::optional<TilePos> tile) {
     if (tile) emit tileSelected(tile->x, tile->y);
 }
 
+void MapView::selectArea(std::optional<Area> area) {
+    if (area) {
+        area = Area{std::min(area->x0, area->x1), std::min(area->y0, area->y1), std::max(area->x0, area->x1),
+                    std::max(area->y0, area->y1)};
+        if (!map_ || area->x0 < 0 || area->y0 < 0 || area->x1 >= map_->width() || area->y1 >= map_->height())
+            area.reset();
+    }
+    area_ = area;
+    viewport()->update();
+    if (area) emit areaSelected(area->x0, area->y0, area->x1, area->y1);
+}
+
 void MapView::setHovered(std::optional<TilePos> tile) {
     if (tile == hovered_) return;
     hovered_ = tile;
@@ -447,6 +461,17 @@ void MapView::paintEvent(QPaintEvent* event) {
     painter.fillRect(r, kMapBackground);
     painter.drawImage(r.topLeft(), buffer_, r);
 
+    if (area_) {
+        // Tile x lies 2N pixels from tile x + 1 and row y N pixels from row y + 1: the rectangle of
+        // positions is a rectangle of the picture, from the first tile's left and top corners.
+        const int n = scale_;
+        const QPoint first = tileCentreInView({area_->x0, area_->y0});
+        const QRect box(first - QPoint(2 * n, n),
+                        QSize((area_->x1 - area_->x0) * 2 * n + 4 * n, (area_->y1 - area_->y0) * n + 2 * n));
+        painter.setPen(QPen(kSelection, std::max(1, n / 3), Qt::DashLine));
+        painter.setBrush(QColor(255, 255, 255, 48));
+        painter.drawRect(box);
+    }
     if (selected_) {
         const int n = scale_;
         const QPoint c = tileCentreInView(*selected_);
@@ -530,6 +555,8 @@ void MapView::mousePressEvent(QMouseEvent* event) {
     pressButton_ = event->button();
     pressPos_ = lastDragPos_ = event->position().toPoint();
     dragging_ = false;
+    areaStart_.reset();
+    if (areaSelection_ && pressButton_ == Qt::LeftButton) areaStart_ = tileAt(pressPos_);
     event->accept();
 }
 
@@ -537,7 +564,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->buttons() & (Qt::LeftButton | Qt::MiddleButton)) {
         if (!dragging_ && (pos - pressPos_).manhattanLength() >= 4) dragging_ = true;
-        if (dragging_) {
+        if (dragging_ && areaStart_ && (event->buttons() & Qt::LeftButton)) {
+            if (const std::optional<TilePos> t = tileAt(pos))
+                selectArea(Area{areaStart_->x, areaStart_->y, t->x, t->y});
+        } else if (dragging_) {
             // The map follows the mouse.
             const QPoint d = pos - lastDragPos_;
             lastDragPos_ = pos;
@@ -551,8 +581,12 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && pressButton_ == Qt::LeftButton && !dragging_) {
-        if (std::optional<TilePos> t = tileAt(event->position().toPoint())) selectTile(t);
+        if (std::optional<TilePos> t = tileAt(event->position().toPoint())) {
+            selectTile(t);
+            if (areaSelection_) selectArea(Area{t->x, t->y, t->x, t->y});
+        }
     }
+    areaStart_.reset();
     pressButton_ = Qt::NoButton;
     dragging_ = false;
     event->accept();

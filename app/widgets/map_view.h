@@ -101,6 +101,18 @@ public:
 
     std::optional<mapimage::TilePos> selectedTile() const { return selected_; }
     void selectTile(std::optional<mapimage::TilePos> tile);
+
+    // A rectangle of map positions, corners included (x0 <= x1, y0 <= y1).
+    struct Area {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const Area&) const = default;
+    };
+    // With area selection on, a drag with the left button selects the rectangle between the tiles it
+    // starts and ends on (the middle button still moves the map) and a click selects its tile as an
+    // area of one; the area is drawn over the map.
+    void setAreaSelection(bool on) { areaSelection_ = on; }
+    std::optional<Area> selectedArea() const { return area_; }
+    void selectArea(std::optional<Area> area);
     std::optional<mapimage::TilePos> hoveredTile() const { return hovered_; }
 
     // "Tile 12, 34: Grassland, river, road, city Rome"
@@ -110,6 +122,8 @@ public:
 signals:
     void tileSelected(int x, int y);
     void tileHovered(int x, int y);
+    // Area selection: the rectangle chosen (also while the drag goes on).
+    void areaSelected(int x0, int y0, int x1, int y1);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -150,6 +164,9 @@ private:
     Qt::MouseButton pressButton_ = Qt::NoButton;
     bool dragging_ = false;
     bool settingBars_ = false;
+    bool areaSelection_ = false;
+    std::optional<Area> area_;
+    std::optional<mapimage::TilePos> areaStart_;  // the tile a selecting drag began on
 };
 
 }  // namespace vorn

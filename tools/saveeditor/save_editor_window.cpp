@@ -7,6 +7,7 @@
 #include "tools/saveeditor/save_players_page_window.h"
 #include "tools/saveeditor/save_history_page_window.h"
 #include "tools/saveeditor/save_map_page_window.h"
+#include "tools/saveeditor/save_terrain_dialog_window.h"
 #include "tools/saveeditor/save_units_page_window.h"
 
 namespace vorn::saveeditor {
@@ -50,7 +51,7 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
               i.excludedControls = {"lblMapTile", "lblYearNow", "lblVPEstimation", "lblMapStatus", "lblEndTurn",
                                     "lblFounded", "lblDealEndDate", "chkGameGraphics"};
               // Its text comes from the window's own strings (after the list of menus was set).
-              i.excludedControls << "mnuRecalculateSight";
+              i.excludedControls << "mnuRecalculateSight" << "mnuTerrain" << "cmdTerrain";
               // The Flags1 boxes are bit numbers.
               for (const char* prefix : {"chkFilterFlag", "chkBatchFlag"}) {
                   i.excludedControls << QStringLiteral("%1s").arg(QLatin1String(prefix));
@@ -333,6 +334,7 @@ void SaveEditorWindow::buildMenus() {
     QAction* drawMap = menuAction(mapMenu, "mnuDrawMap", "&Draw map", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* recalculateSight =
         menuAction(mapMenu, "mnuRecalculateSight", sgeText(kRecalculateSightText, "Recalculate unit &sight"));
+    QAction* terrain = menuAction(mapMenu, "mnuTerrain", sgeText(kTerrainMenuText, "&Terrain..."));
     QAction* help = menuBar()->addAction("A&bout...");
     help->setObjectName("mnuAbout");
     help->setVisible(bool(context().shell.showAbout));
@@ -358,6 +360,10 @@ void SaveEditorWindow::buildMenus() {
     });
     connect(recalculateSight, &QAction::triggered, this,
             [this] { run([](edit::SaveDocument& d) { saveeditor::recalculateUnitSight(d); }); });
+    connect(terrain, &QAction::triggered, this, [this] {
+        showPage(MapPage);
+        mapPage_->editTerrain();
+    });
     connect(drawMap, &QAction::triggered, this, [this] {
         showPage(MapPage);
         refreshPage(MapPage);

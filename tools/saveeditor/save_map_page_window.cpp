@@ -2,6 +2,7 @@
 #include "tools/saveeditor/save_map_page_window.h"
 
 #include "tools/saveeditor/save_editor_parts_window.h"
+#include "tools/saveeditor/save_terrain_dialog_window.h"
 
 namespace vorn::saveeditor {
 
@@ -25,6 +26,8 @@ SaveMapPage::SaveMapPage(SaveEditorWindow& window, QWidget* parent) : SavePage(w
     });
     map_ = new MapView(window_.context().language, page);
     map_->setObjectName("picMap");
+    // A drag selects tiles for the terrain dialog; the middle button moves the map.
+    map_->setAreaSelection(true);
     left->addWidget(map_, 1);
     lblMapTile_ = new QLabel(page);
     lblMapTile_->setObjectName("lblMapTile");
@@ -52,6 +55,12 @@ SaveMapPage::SaveMapPage(SaveEditorWindow& window, QWidget* parent) : SavePage(w
         }
         lblMapTile_->setText(window_.sgeText(kTileText, "Tile %1, %2").arg(x).arg(y) +
                              (what.isEmpty() ? QString() : ": " + what.join(", ")));
+    });
+
+    connect(map_, &MapView::areaSelected, this, [this](int x0, int y0, int x1, int y1) {
+        if (x0 == x1 && y0 == y1) return;  // one tile: the click says what stands there
+        lblMapTile_->setText(
+            window_.sgeText(kTerrainAreaText, "Tiles %1, %2 to %3, %4").arg(x0).arg(y0).arg(x1).arg(y1));
     });
 
     auto* right = new QVBoxLayout;
@@ -83,6 +92,8 @@ SaveMapPage::SaveMapPage(SaveEditorWindow& window, QWidget* parent) : SavePage(w
     button("cmdMapImport", "&Import map...", 2, 1, [this] { importMap(); });
     button("cmdExportMap", "E&xport map...", 3, 0, [this] { exportMap(); });
     button("cmdScenarioExport", "Export &scenario...", 3, 1, [this] { exportScenario(); });
+    button("cmdTerrain", window_.sgeText(kTerrainButtonText, "Terrain of ti&les..."), 4, 0,
+           [this] { editTerrain(); });
     right->addLayout(buttons);
 }
 
@@ -243,6 +254,29 @@ void SaveMapPage::loadCpf() {
     window_.tellDone(window_.loadedText(QFileInfo(*path).fileName()));
 }
 
+void SaveMapPage::editTerrain() {
+    edit::SaveDocument* doc = window_.saveDocument();
+    if (!doc || !map_->map()) return;
+    TileArea area;
+    if (const auto a = map_->selectedArea())
+        area = {a->x0, a->y0, a->x1, a->y1};
+    else if (const auto t = map_->selectedTile())
+        area = TileArea::tile(t->x, t->y);
+    TerrainDialog dialog(doc->model(), area, window_.codePage(),
+                         [this](int n, const QString& fallback) { return window_.sgeText(n, fallback); }, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const TerrainChange change = dialog.change();
+    if (!change.empty()) applyTerrain(dialog.area(), change);
+}
+
+bool SaveMapPage::applyTerrain(const TileArea& area, const TerrainChange& change) {
+    int32_t changed = 0;
+    if (!runOnMap([&](edit::SaveDocument& d) { changed = saveeditor::editTerrain(d, area, change); })) return false;
+    map_->selectArea(MapView::Area{area.x0, area.y0, area.x1, area.y1});
+    tell(window_.sgeText(kTerrainChangedText, "Changed %1 tiles.").replace("%1", QString::number(changed)));
+    return true;
+}
+
 void SaveMapPage::showMap() {
     edit::SaveDocument* doc = window_.saveDocument();
     markRefreshed(sge::Page::Map);
@@ -261,7 +295,8 @@ void SaveMapPage::showMap() {
             std::make_shared<const mapimage::TerrainSheets>(mapimage::TerrainSheets::load(roots)));
     }
     try {
-        map_->showSave(doc->model(), comboChoice(lstMapPlayer_).value_or(-1), window_.codePage());
+        // Another view or an edit of the same map keeps its scale, place and selection.
+        map_->refreshSave(doc->model(), comboChoice(lstMapPlayer_).value_or(-1), window_.codePage());
     } catch (const std::exception& e) {
         map_->clearMap();
         lblMapTile_->setText(QString::fromStdString(e.what()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ops/saveedit/terrain_edit.h"
 #include "savegame/map.h"
 #include "tools/saveeditor/save_page_window.h"
 
@@ -34,6 +35,11 @@ public:
     bool writeExport(const edit::SaveDocument& doc, const MapExportOptions& options, const QString& logLine);
     // The starting positions of a starting-position file put on the save's map.
     void loadCpf();
+    // The terrain dialog over the tiles selected on the map (the selected tile, or the map's first
+    // when there is none), and its change made.
+    void editTerrain();
+    // The change on the rectangle: one undo step; the rectangle stays selected.
+    bool applyTerrain(const TileArea& area, const TerrainChange& change);
 
 private:
     void showMap();

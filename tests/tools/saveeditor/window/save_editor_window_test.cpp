@@ -17,6 +17,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <QDialog>
+#include <QMouseEvent>
 #include <array>
 #include <bit>
 #include <filesystem>
@@ -38,6 +41,7 @@
 #include "tools/saveeditor/save_editor_window.h"
 #include "tools/saveeditor/save_names.h"
 #include "ops/saveedit/save_edits.h"
+#include "ops/saveedit/terrain_edit.h"
 #include "tools/tool_list.h"
 
 namespace vorn::test {
@@ -1882,6 +1886,95 @@ TEST_F(SaveEditorWindowTest, AnEditRefillsOnlyThePagesShowingWhatItTouched) {
     EXPECT_NE(save.Game().TurnLimit, 321);
     EXPECT_EQ(refilled(before), all);
     EXPECT_EQ(child<QSpinBox>(win, "txtEndTurn")->value(), save.Game().TurnLimit);
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// A rectangle dragged on the map page, plains and roads set on it through the terrain dialog: every
+// land tile of it changes, its water stays water, and one undo gives back the save's bytes.
+TEST_F(SaveEditorWindowTest, TerrainOfADraggedRectangleIsOneUndoStep) {
+    auto w = openOn("unc-test.sav");
+    ASSERT_TRUE(w->saveDocument());
+    const std::vector<uint8_t> original = w->saveDocument()->bytes();
+    w->showPage(SaveEditorWindow::MapPage);
+    MapView* view = w->mapView();
+    ASSERT_TRUE(view->map());
+    // A stretch of coast: land and water in one rectangle.
+    const SAVE_Map& m = w->saveDocument()->model().Map();
+    int x = -1, y = -1;
+    for (size_t i = 0; i < m.Tiles.size() && x < 0; ++i) {
+        const int tx = m.TileX(int64_t(i)), ty = m.TileY(int64_t(i));
+        if ((m.Tiles[i].Part2.Terrain >> 4) == 11 && tx > 6 && ty > 6 && tx < m.Width() - 6 && ty < m.Height() - 6) {
+            x = tx;
+            y = ty;
+        }
+    }
+    ASSERT_GE(x, 0);
+    view->setScale(8);
+    view->centreOn({x, y});
+    QWidget* port = view->viewport();
+    const QPoint from = view->tileCentreInView({x - 2, y - 2}), to = view->tileCentreInView({x + 2, y + 2});
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    for (const QPoint p : {from + QPoint(6, 3), to}) {
+        QMouseEvent move(QEvent::MouseMove, p, port->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(port, &move);
+    }
+    QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(view->selectedArea());
+    EXPECT_TRUE(*view->selectedArea() == (MapView::Area{x - 2, y - 2, x + 2, y + 2}));
+    EXPECT_EQ(child<QLabel>(w.get(), "lblMapTile")->text(),
+              QStringLiteral("Tiles %1, %2 to %3, %4").arg(x - 2).arg(y - 2).arg(x + 2).arg(y + 2));
+
+    // The dialog, by keyboard: plains chosen in its list, roads ticked.
+    const std::vector<std::string> names = saveeditor::terrainNames(w->saveDocument()->model());
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* terrain = child<QComboBox>(dialog, "lstTerrain");
+        terrain->setFocus();
+        terrain->setCurrentIndex(terrain->findText(QString::fromStdString(names[1])));
+        auto* road = child<QCheckBox>(dialog, "chkOverlay_road");
+        road->setFocus();
+        QTest::keyClick(road, Qt::Key_Space);
+        ASSERT_EQ(road->checkState(), Qt::Checked);
+        // A box no tile has takes one press to tick and one to clear (no third state between).
+        auto* outpost = child<QCheckBox>(dialog, "chkOverlay_outpost");
+        ASSERT_EQ(outpost->checkState(), Qt::Unchecked);
+        outpost->setFocus();
+        QTest::keyClick(outpost, Qt::Key_Space);
+        EXPECT_EQ(outpost->checkState(), Qt::Checked);
+        QTest::keyClick(outpost, Qt::Key_Space);
+        EXPECT_EQ(outpost->checkState(), Qt::Unchecked);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    w->findChild<QAction*>("mnuTerrain")->trigger();
+    EXPECT_EQ(w->saveDocument()->undoStack().index(), 1u) << "one step";
+    const SAVE_Map& after = w->saveDocument()->model().Map();
+    int land = 0;
+    for (int ty = y - 2; ty <= y + 2; ++ty)
+        for (int tx = x - 2 + ((x + ty) & 1); tx <= x + 2; tx += 2) {
+            const SAVE_Map_Tile& now = *after.getTileAt(tx, ty);
+            if ((now.Part2.Terrain >> 4) >= 11) {
+                EXPECT_EQ(now.Part2.Overlays & 1, 0) << tx << ", " << ty;
+                continue;
+            }
+            ++land;
+            EXPECT_EQ(now.Part2.Terrain >> 4, 1) << tx << ", " << ty;
+            EXPECT_EQ(now.Part2.Overlays & 1, 1) << tx << ", " << ty;
+        }
+    EXPECT_GT(land, 0);
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Changed ")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(view->selectedArea()) << "the rectangle stays selected";
+
+    // The dialog gone, the window is the active one again (offscreen says so itself).
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->saveDocument()->undoStack().index(), 0u);
+    EXPECT_TRUE(w->saveDocument()->bytes() == original) << "one undo restores every tile";
 }
 
 }  // namespace
