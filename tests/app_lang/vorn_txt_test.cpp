@@ -100,7 +100,8 @@ TEST_F(ShippedLanguage, DialogsStatusAndCaptions) {
     // The common texts of tool windows, and the map view's status line down to its last terrain.
     EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 9);
     EXPECT_EQ(table.GetString(table.FindSection("TOOLSTRINGS"), 5), "Saved $1 ($2 files)");
-    EXPECT_EQ(table.GetEntryCount(table.FindSection("CTSTRINGS")), 3);
+    EXPECT_EQ(table.GetEntryCount(table.FindSection("CTSTRINGS")), 5);
+    EXPECT_EQ(table.GetString(table.FindSection("CTSTRINGS"), 4), "Civilization $1 added with $2 units");
     const int map = table.FindSection("MAPVIEWSTRINGS");
     EXPECT_EQ(table.GetString(map, 0), "Tile $1, $2");
     EXPECT_EQ(table.GetString(map, 13), "Desert");

@@ -331,7 +331,7 @@ void CopyWindow::buildControls() {
     // Made after the others, as the language file's captions go by the order the buttons are made
     // in, and shown beside Save.
     cmdExportTool_ = button("cmdExportTool", "E&xport civilization");
-    cmdImportTool_ = button("cmdImportTool", "I&mport civilization");
+    cmdImportTool_ = button("cmdImportTool", "Import ci&vilization");
     for (QPushButton* b : {cmdImportTool_, cmdExportTool_}) {
         buttons->removeWidget(b);
         buttons->insertWidget(3, b);

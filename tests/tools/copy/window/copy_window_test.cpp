@@ -589,7 +589,7 @@ TEST_F(CopyWindowTest, ExportsAndImportsACivilizationByItsButtons) {
     auto* importButton = w->findChild<QPushButton*>("cmdImportTool");
     ASSERT_TRUE(exportButton && importButton);
     EXPECT_EQ(exportButton->text(), "E&xport civilization");
-    EXPECT_EQ(importButton->text(), "I&mport civilization");
+    EXPECT_EQ(importButton->text(), "Import ci&vilization");
     QListWidget* civs = w->list(SectionId::RACE);
     civs->setFocus();
     QTest::keyClicks(civs, "Korea");
