@@ -21,6 +21,13 @@ struct TilePicture {
 std::optional<TilePicture> tilePicture(const std::array<int, 4>& corners, bool conquests,
                                        int preferredFile = -1);
 
+// A terrain byte (two nibbles) of a file before Conquests in the Conquests numbering: coast, sea and
+// ocean move from 9 to 11 up to 11 to 13, as marsh and volcano come before them.
+constexpr uint8_t conquestsTerrainByte(uint8_t older) {
+    auto nibble = [](int n) { return n >= 9 ? n + 2 : n; };
+    return uint8_t((nibble(older >> 4) << 4) | nibble(older & 0x0F));
+}
+
 // TILE: one map tile. Rows hold Width / 2 tiles: a tile stands on (x, y) where x + y is even.
 struct BIC_TileStructure : BicRecord {
     static constexpr const char* kTag = "TILE";

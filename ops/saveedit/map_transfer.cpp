@@ -136,8 +136,9 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
             if (conquestsSave) {
                 if (olderScenario) {
                     // A scenario before Conquests has none of these: the base fields say the same in
-                    // the older numbering, and the unknown values stay the save's.
-                    t.Part2.Terrain = from.Terrain;
+                    // the older numbering (its coast is the save's marsh), and the unknown values stay
+                    // the save's.
+                    t.Part2.Terrain = conquestsTerrainByte(from.Terrain);
                     t.Part2.Overlays = from.Overlays;
                     t.Part2.Bonuses = from.Bonuses;
                 } else {

@@ -153,12 +153,24 @@ TEST_F(RealSave, MapFromAnOlderScenarioKeepsTheConquestsTerrain) {
         std::unique_ptr<BIC2> scenario = changedExport(doc->model());
         scenario->Version().Item(0).MajorVersion = 3;
         scenario->Version().Item(0).MinorVersion = 8;
+        // The older file has no marsh (9) or volcano (10), and numbers its water 9 to 11 (coast, sea,
+        // ocean), two below Conquests: its tiles are the save's, marsh as grassland and volcano as
+        // mountains.
+        auto kept = [](int n) { return n == 9 ? 2 : n == 10 ? 6 : n; };
+        auto older = [](int n) { return n >= 11 ? n - 2 : n; };
+        std::vector<uint8_t> conquestsTerrain;
+        int water = 0;
         for (int32_t i = 0; i < scenario->TILES().Count(); ++i) {
             BIC_TileStructure& t = scenario->TILES().Item(i);
+            const int real = kept(t.ConquestsTerrain >> 4), base = kept(t.ConquestsTerrain & 0x0F);
+            conquestsTerrain.push_back(uint8_t(real << 4 | base));
+            t.Terrain = uint8_t(older(real) << 4 | older(base));
+            water += real >= 11;
             t.C3CBonuses = t.C3COverlays = 0;
             t.ConquestsTerrain = t.TILEUnknown5 = 0;
             t.TILEUnknown6 = 0;
         }
+        ASSERT_GT(water, 0);
         const std::vector<SAVE_Map_Tile> was = doc->model().Map().Tiles;
         importMap(*doc, *scenario, {});
         const auto after = readBack(doc->bytes());
@@ -167,9 +179,9 @@ TEST_F(RealSave, MapFromAnOlderScenarioKeepsTheConquestsTerrain) {
         for (size_t i = 0; i < was.size(); ++i) {
             const SAVE_Map_Tile& t = after->Map().Tiles[i];
             const BIC_TileStructure& from = scenario->TILES().Item(int32_t(i));
-            // The real terrain of the older file (both nibbles), where a zeroing import would leave
-            // the save's tiles all desert.
-            ASSERT_EQ(t.Part2.Terrain, from.Terrain) << i;
+            // The real terrain of the older file (both nibbles) in the Conquests numbering, where a
+            // zeroing import would leave the save's tiles all desert and a copied one its sea marsh.
+            ASSERT_EQ(t.Part2.Terrain, conquestsTerrain[i]) << i;
             ASSERT_EQ(t.Part2.Bonuses, from.Bonuses) << i;
             ASSERT_EQ(t.Part2.Overlays, from.Overlays) << i;
             ASSERT_EQ(t.Part2.Unknown1, was[i].Part2.Unknown1) << i;
