@@ -16,6 +16,7 @@
 #include "gamepaths/resolve.h"
 #include "gamepaths/safe_name.h"
 #include "gametext/pedia_text.h"
+#include "ops/copy/files_command.h"
 #include "scenario/record_fields.h"
 #include "scenario/scenario_fields.h"
 
@@ -521,63 +522,6 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
 
 namespace civpackio {
 
-struct FileChange {
-    fs::path path;
-    std::optional<std::string> before;
-    std::optional<std::string> after;
-};
-
-// Made on its first redo from the steps of the editing core; later redos and undos replay those
-// steps and put the files' bytes back.
-class ImportCommand final : public edit::Command {
-public:
-    using Build = std::function<void(std::vector<std::unique_ptr<edit::Command>>&)>;
-    ImportCommand(std::string text, Build build, GameFiles* files, std::vector<FileChange> changes,
-                  std::vector<fs::path> folders)
-        : text_(std::move(text)),
-          build_(std::move(build)),
-          files_(files),
-          changes_(std::move(changes)),
-          folders_(std::move(folders)) {}
-
-    std::string text() const override { return text_; }
-    void redo() override {
-        if (!built_) {
-            std::vector<std::unique_ptr<edit::Command>> done;
-            try {
-                build_(done);
-            } catch (...) {
-                for (auto it = done.rbegin(); it != done.rend(); ++it) (*it)->undo();
-                throw;
-            }
-            steps_ = std::move(done);
-            built_ = true;
-        } else {
-            for (auto& c : steps_) c->redo();
-        }
-        if (files_) {
-            for (const fs::path& f : folders_) files_->addFolder(f);
-            for (const FileChange& c : changes_) files_->put(c.path, c.after);
-        }
-    }
-    void undo() override {
-        if (files_) {
-            for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) files_->put(it->path, it->before);
-            for (const fs::path& f : folders_) files_->dropFolder(f);
-        }
-        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) (*it)->undo();
-    }
-
-private:
-    std::string text_;
-    Build build_;
-    bool built_ = false;
-    std::vector<std::unique_ptr<edit::Command>> steps_;
-    GameFiles* files_;
-    std::vector<FileChange> changes_;
-    std::vector<fs::path> folders_;
-};
-
 // A record appended through the references layer, which renumbers what follows it.
 // `where` is told the index on the first run only: later redos put it in the same place.
 template <class R>
@@ -870,7 +814,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             }));
         }
     };
-    return std::make_unique<ImportCommand>(what, std::move(build), files, std::move(changes),
+    return std::make_unique<FilesCommand>(what, std::move(build), files, std::move(changes),
                                            std::move(folders));
 }
 

@@ -12,6 +12,7 @@
 #include "gamepaths/safe_name.h"
 #include "gametext/pedia_text.h"
 #include "gametext/unit_ini.h"
+#include "ops/copy/files_command.h"
 #include "scenario/race.h"
 #include "scenario/record_fields.h"
 #include "scenario/scenario_fields.h"
@@ -82,64 +83,6 @@ int64_t fieldSize(const BIC2& scenario, SectionId section, int32_t index, const 
     const Field* f = findField(fields, field);
     return f && f->kind == FieldKind::Text ? f->size : -1;
 }
-
-// One file the copy changes: its bytes before and after.
-struct FileChange {
-    fs::path path;
-    std::optional<std::string> before;
-    std::optional<std::string> after;
-};
-
-// The records of a copy are made on its first redo, each step one command of the editing core; later
-// redos and undos replay those commands and put the files' bytes back.
-class CopyCommand final : public edit::Command {
-public:
-    using Build = std::function<void(std::vector<std::unique_ptr<edit::Command>>&)>;
-
-    CopyCommand(std::string text, Build build, GameFiles* files, std::vector<FileChange> changes,
-                std::vector<fs::path> folders)
-        : text_(std::move(text)), build_(std::move(build)), files_(files), changes_(std::move(changes)),
-          folders_(std::move(folders)) {}
-
-    std::string text() const override { return text_; }
-
-    void redo() override {
-        if (!built_) {
-            std::vector<std::unique_ptr<edit::Command>> done;
-            try {
-                build_(done);
-            } catch (...) {
-                for (auto it = done.rbegin(); it != done.rend(); ++it) (*it)->undo();
-                throw;
-            }
-            steps_ = std::move(done);
-            built_ = true;
-        } else {
-            for (auto& c : steps_) c->redo();
-        }
-        if (files_) {
-            for (const fs::path& f : folders_) files_->addFolder(f);
-            for (const FileChange& c : changes_) files_->put(c.path, c.after);
-        }
-    }
-
-    void undo() override {
-        if (files_) {
-            for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) files_->put(it->path, it->before);
-            for (const fs::path& f : folders_) files_->dropFolder(f);
-        }
-        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) (*it)->undo();
-    }
-
-private:
-    std::string text_;
-    Build build_;
-    bool built_ = false;
-    std::vector<std::unique_ptr<edit::Command>> steps_;
-    GameFiles* files_;
-    std::vector<FileChange> changes_;
-    std::vector<fs::path> folders_;
-};
 
 // The passes over the game's files, worked out on copies of the files' bytes before anything changes.
 class FilePlan {
@@ -460,7 +403,7 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
         }
     };
     std::string text = what + (n > 1 ? " " + std::to_string(n) + " times" : std::string());
-    return std::make_unique<CopyCommand>(std::move(text), std::move(build), files, std::move(changes), std::move(folders));
+    return std::make_unique<FilesCommand>(std::move(text), std::move(build), files, std::move(changes), std::move(folders));
 }
 
 CopyDocument::CopyDocument(std::unique_ptr<BIC2> model, fs::path path)
