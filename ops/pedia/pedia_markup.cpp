@@ -151,6 +151,18 @@ std::string wrapMarkup(std::string_view selected, char open, char close) {
     return out;
 }
 
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t from = 0;
+    while (true) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        lines.push_back(text.substr(from, end - from));
+        if (end == text.size()) break;
+        from = end + 1;
+    }
+    return lines;
+}
+
 namespace {
 
 struct Run {
@@ -210,18 +222,6 @@ struct Paragraph {
     size_t last;
 };
 
-std::vector<std::string_view> splitText(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t from = 0;
-    while (true) {
-        const size_t end = std::min(text.find('\n', from), text.size());
-        lines.push_back(text.substr(from, end - from));
-        if (end == text.size()) break;
-        from = end + 1;
-    }
-    return lines;
-}
-
 Paragraph paragraphOf(const std::vector<std::string_view>& lines, size_t line) {
     size_t first = std::min(line, lines.size() - 1);
     while (first > 0 && !lines[first].starts_with('^')) --first;
@@ -277,7 +277,7 @@ std::vector<UnmarkedLine> unmarkSelection(const std::vector<LineSelection>& sele
 }
 
 bool paragraphCentred(std::string_view text, size_t line) {
-    const auto lines = splitText(text);
+    const auto lines = splitLines(text);
     const Paragraph p = paragraphOf(lines, line);
     for (size_t i = p.first; i <= p.last; ++i)
         if (endsCentred(lines[i])) return true;
@@ -285,7 +285,7 @@ bool paragraphCentred(std::string_view text, size_t line) {
 }
 
 std::string alignParagraphs(std::string_view text, size_t first, size_t last, bool centre) {
-    const auto lines = splitText(text);
+    const auto lines = splitLines(text);
     std::vector<std::string> out(lines.begin(), lines.end());
     size_t at = std::min(first, lines.size() - 1);
     const size_t end = std::min(last, lines.size() - 1);

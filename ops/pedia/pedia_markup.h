@@ -48,6 +48,9 @@ struct UnmarkedLine {
 };
 std::vector<UnmarkedLine> unmarkSelection(const std::vector<LineSelection>& selection, char open);
 
+// The lines of a text, "\n" between them (a text ending in "\n" ends with an empty line).
+std::vector<std::string_view> splitLines(std::string_view text);
+
 // Lines ("\n" between) belong to paragraphs: a line beginning "^" starts one, others go on the one
 // before. A paragraph is centred when one of its lines ends with "^" (not the lone "^" of an
 // empty line).

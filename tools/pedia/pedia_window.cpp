@@ -978,18 +978,7 @@ bool PediaWindow::alignSelection(bool centre) {
         return false;
     }
     // Only the lines that changed are put back: the field's Undo and the cursor stay where they were.
-    const auto split = [](const std::string& text) {
-        std::vector<std::string> lines;
-        size_t from = 0;
-        while (true) {
-            const size_t end = std::min(text.find('\n', from), text.size());
-            lines.push_back(text.substr(from, end - from));
-            if (end == text.size()) break;
-            from = end + 1;
-        }
-        return lines;
-    };
-    const std::vector<std::string> before = split(all.bytes), after = split(now);
+    const std::vector<std::string_view> before = pedia::splitLines(all.bytes), after = pedia::splitLines(now);
     size_t from = 0, to = after.size();
     while (from < to && before[from] == after[from]) ++from;
     while (to > from && before[to - 1] == after[to - 1]) --to;
