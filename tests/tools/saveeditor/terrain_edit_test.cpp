@@ -121,13 +121,17 @@ TEST_F(RealSave, TerrainEditsChangeOnlyTheirTilesAndUndoAsOne) {
              return std::set<std::string>{tileField(m, x, y, "Part1.Resource"), "ResourceOccurence.[0]"};
          }},
     };
-    for (const char* name : kSamples)
+    for (const char* name : kSamples) {
+        // Each case ends with its undo, which must give back the original bytes: the next case starts
+        // from the same save, read and checked once.
+        auto doc = open(name);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<uint8_t> original = doc->bytes();
+        const auto before = readBack(original);
+        ASSERT_NE(before, nullptr);
+        const auto findingsBefore = findings(*before);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + ": " + c.name);
-            auto doc = open(name);
-            ASSERT_NE(doc, nullptr);
-            const std::vector<uint8_t> original = doc->bytes();
-            const auto before = readBack(original);
             const auto tile = inlandTile(doc->model(), c.terrainAt, c.waterAround);
             ASSERT_TRUE(tile) << "no such tile in the sample";
             const auto [x, y] = *tile;
@@ -138,7 +142,7 @@ TEST_F(RealSave, TerrainEditsChangeOnlyTheirTilesAndUndoAsOne) {
             EXPECT_EQ(doc->undoStack().count(), 1);
             const auto after = readBack(doc->bytes());
             ASSERT_NE(after, nullptr);
-            EXPECT_EQ(findings(*after), findings(*before));
+            EXPECT_EQ(findings(*after), findingsBefore);
             const std::set<std::string> changed = differences(*before, *after);
             const std::set<std::string> allowed = c.expected(before->Map(), x, y);
             for (const std::string& d : changed) EXPECT_TRUE(allowed.contains(d)) << d;
@@ -161,8 +165,10 @@ TEST_F(RealSave, TerrainEditsChangeOnlyTheirTilesAndUndoAsOne) {
             }
 
             doc->undo();
-            EXPECT_TRUE(doc->bytes() == original) << "one undo gives back every tile";
+            ASSERT_TRUE(doc->bytes() == original) << "one undo gives back every tile";
+            EXPECT_FALSE(doc->undoStack().canUndo());
         }
+    }
 }
 
 TEST_F(RealSave, ARectangleOverTheShoreTakesLandTerrainOnItsLandAlone) {
