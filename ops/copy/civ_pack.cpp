@@ -566,9 +566,16 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
     }
     // The art the entries name, as the reader takes it: what it would refuse is named and left out.
     const NamedArt named = namedArt(pack.entries);
-    std::set<std::string> packedFiles;
+    std::map<std::string, fs::path> packedFiles;  // folded game path -> the file packed
     auto addFile = [&](const std::string& gamePath, const fs::path& p) {
-        if (!packedFiles.insert(folded(gamePath)).second) return;
+        const auto [at, added] = packedFiles.try_emplace(folded(gamePath), p);
+        if (!added) {
+            // Two files Windows takes for one: the first is packed.
+            if (at->second != p)
+                out.notes.push_back(p.string() + " has the name of " + at->second.string() +
+                                    " in other case: not packed");
+            return;
+        }
         try {
             checkArtPath(gamePath);
         } catch (const CivPackError& e) {

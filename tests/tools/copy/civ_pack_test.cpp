@@ -404,7 +404,8 @@ TEST(CivPackFile, PartsUpToTheCap) {
 }
 
 // What a unit's art folder holds that a pack cannot carry is named, not left out in silence: a pipe
-// under an art file's name, a file of a kind the game does not read. The rest is packed and reads.
+// under an art file's name, a file of a kind the game does not read, a second file of a name Windows
+// takes for the same. The rest is packed and reads.
 TEST(CivPackExport, NamesWhatTheArtFolderHoldsAndThePackCannot) {
     VORN_REQUIRE_TESTDATA(testdata);
     const fs::path mod = testdata / "mods" / "jamesmod";
@@ -418,6 +419,7 @@ TEST(CivPackExport, NamesWhatTheArtFolderHoldsAndThePackCannot) {
     fs::remove(folder / "Turtleship.ini");
     ASSERT_EQ(::mkfifo((folder / "Turtleship.ini").c_str(), 0600), 0);
     test::writeFileBytes(folder / "Run.flc", {'F', 'L', 'C'});
+    test::writeFileBytes(folder / "run.flc", {'f', 'l', 'c'});
     test::writeFileBytes(folder / "notes.txt", {'h', 'i'});
     fs::create_directories(folder / "old");
 
@@ -433,6 +435,7 @@ TEST(CivPackExport, NamesWhatTheArtFolderHoldsAndThePackCannot) {
     EXPECT_TRUE(noted((folder / "Turtleship.ini").string() + " is not a plain file"))
         << ::testing::PrintToString(e.notes);
     EXPECT_TRUE(noted("Art\\Units\\TurtleShip\\notes.txt\" is no kind of file"));
+    EXPECT_TRUE(noted((folder / "run.flc").string() + " has the name of " + (folder / "Run.flc").string()));
     const CivPack back = copytool::decodeCivPack(copytool::encodeCivPack(e.pack));
     ASSERT_EQ(back.files.size(), 1u);
     EXPECT_EQ(back.files[0].path, "Art\\Units\\TurtleShip\\Run.flc");
