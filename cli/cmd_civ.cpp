@@ -133,9 +133,10 @@ void runImport(const CivOptions& o, const CodePage& cp) {
         tree.roots =
             copytool::scenarioRoots(doc->model(), platform::pathFromUtf8(o.file),
                                     copytool::GameFolders::single(platform::pathFromUtf8(o.gameDir)));
+    const std::string civName = copytool::civPackName(pack);
     copytool::CivPackOutcome outcome;
     try {
-        outcome = copytool::importCivPack(*doc, pack, tree);
+        outcome = copytool::importCivPack(*doc, std::move(pack), tree);
     } catch (const copytool::CivPackError& e) {
         reportFailure(packPath, e.what());
         exitCode() = kExitBadInput;
@@ -151,7 +152,7 @@ void runImport(const CivOptions& o, const CodePage& cp) {
         exitCode() = kExitFinding;
         return;
     }
-    std::cout << "added RACE[" << outcome.race << "] " << cp.toUtf8(copytool::civPackName(pack));
+    std::cout << "added RACE[" << outcome.race << "] " << cp.toUtf8(civName);
     if (!outcome.units.empty()) {
         std::cout << " with PRTO[";
         for (size_t i = 0; i < outcome.units.size(); ++i) std::cout << (i ? "," : "") << outcome.units[i];

@@ -12,6 +12,8 @@
 
 #include "core/format_error.h"
 #include "core/input_file.h"
+#include "core/platform.h"
+#include "core/platform_names.h"
 #include "core/stream_buffer.h"
 #include "gamepaths/resolve.h"
 #include "gamepaths/safe_name.h"
@@ -112,20 +114,6 @@ void part(Out& out, const char* tag, const Out& payload) {
     out.blob(payload.bytes);
 }
 
-// An art file's path must stay below the folder it is written to: plain names only.
-void checkArtPath(const std::string& path) {
-    const std::vector<std::string> parts = gamepaths::splitGamePath(path);
-    if (parts.empty()) throw CivPackError("an art file has no path");
-    if (path.size() > 1 && path[1] == ':') throw CivPackError("the art file \"" + path + "\" has a drive");
-    for (const std::string& p : parts) {
-        const gamepaths::SafeName safe = gamepaths::makeSafeName(p);
-        if (!safe.ok())
-            throw CivPackError("the art file \"" + path + "\" cannot be written: " + safe.problem);
-    }
-}
-
-// ---- records
-
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -138,6 +126,113 @@ std::string trimmed(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     return std::string(v);
 }
+
+bool isPcx(std::string_view line) {
+    return line.size() > 4 && lower(line.substr(line.size() - 4)) == ".pcx";
+}
+
+// What a unit's art folder holds that the game reads: pictures, animations, the INI naming them,
+// their sounds. PediaIcons names pictures only.
+constexpr std::string_view kArtKinds[] = {".pcx", ".flc", ".ini", ".amb", ".wav"};
+
+// A name as Windows compares it: without case in ASCII and in the Latin-1 letters of UTF-8.
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        char& c = out[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        const auto next = i + 1 < out.size() ? uint8_t(out[i + 1]) : 0;
+        if (uint8_t(c) == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) out[++i] = char(next + 0x20);
+    }
+    return out;
+}
+
+// A path as a text file writes it ("art/units\x"), with `\` between its components.
+std::string gamePathOf(std::string_view line) {
+    std::string out;
+    for (const std::string& part : gamepaths::splitGamePath(line)) out += (out.empty() ? "" : "\\") + part;
+    return out;
+}
+
+std::string kindOf(std::string_view path) {
+    const size_t dot = path.find_last_of(".\\");
+    return dot == std::string_view::npos || path[dot] != '.' ? std::string() : folded(path.substr(dot));
+}
+
+bool isArtKind(std::string_view path) {
+    const std::string kind = kindOf(path);
+    return std::find(std::begin(kArtKinds), std::end(kArtKinds), kind) != std::end(kArtKinds);
+}
+
+// An art file's path must stay below the game folder's Art: plain names with `\` between them (no
+// root, share, drive or home), of a kind the game reads.
+void checkArtPath(const std::string& path) {
+    const std::string quoted = "the art file \"" + path + "\"";
+    std::vector<std::string> parts(1);
+    for (char c : path) {
+        if (c == '\\')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    for (const std::string& p : parts) {
+        if (p.empty()) throw CivPackError(quoted + " is not a path of plain names below the game folder");
+        const gamepaths::SafeName safe = gamepaths::makeSafeName(p);
+        if (!safe.ok()) throw CivPackError(quoted + " cannot be written: " + safe.problem);
+    }
+    if (parts.size() < 2 || folded(parts[0]) != "art") throw CivPackError(quoted + " is not below Art\\");
+    if (!isArtKind(path))
+        throw CivPackError(quoted +
+                           " is no kind of file the game reads from Art (.pcx, .flc, .ini, .amb, .wav)");
+}
+
+// The art the PediaIcons entries name: their pictures and the units' art folders (ANIMNAME), as
+// game paths in the order named.
+struct NamedArt {
+    std::vector<std::string> pictures;
+    std::vector<std::string> folders;  // "Art\Units\<ANIMNAME>"
+};
+
+NamedArt namedArt(const std::vector<CivPack::TextEntry>& entries) {
+    NamedArt out;
+    for (const CivPack::TextEntry& e : entries) {
+        if (e.file != 1) continue;
+        const bool anim = lower(e.key).rfind("animname_", 0) == 0;
+        for (const std::string& line : e.body) {
+            const std::string t = trimmed(line);
+            if (t.empty()) continue;
+            if (anim) {
+                out.folders.push_back("Art\\Units\\" + gamePathOf(t));
+                break;
+            }
+            if (isPcx(t)) out.pictures.push_back(gamePathOf(t));
+        }
+    }
+    return out;
+}
+
+// The pack's art files as the layout allows them: each once (Windows does not tell case apart), each
+// a picture its PediaIcons entries name or a file of a unit's art folder they name.
+void checkArtFiles(const CivPack& pack) {
+    const NamedArt named = namedArt(pack.entries);
+    std::set<std::string> pictures, folders, seen;
+    for (const std::string& p : named.pictures) pictures.insert(folded(p));
+    for (const std::string& f : named.folders) folders.insert(folded(f));
+    for (const CivPack::ArtFile& f : pack.files) {
+        checkArtPath(f.path);
+        const std::string key = folded(f.path);
+        if (!seen.insert(key).second)
+            throw CivPackError("the pack is damaged: it holds the art file \"" + f.path + "\" twice");
+        if (pictures.count(key)) continue;
+        const size_t slash = key.rfind('\\');
+        if (!folders.count(key.substr(0, slash)))
+            throw CivPackError("the art file \"" + f.path +
+                               "\" is neither a picture the pack's PediaIcons entries name nor in a unit's "
+                               "art folder they name");
+    }
+}
+
+// ---- records
 
 std::string textOf(const BIC2& scenario, SectionId id, int32_t index, const char* field) {
     const std::vector<Field> fields = scenarioRecordFields(scenario, id, index);
@@ -216,10 +311,6 @@ void collectReferences(const BIC2& scenario, R record, uint32_t which, std::vect
     }
 }
 
-bool isPcx(std::string_view line) {
-    return line.size() > 4 && lower(line.substr(line.size() - 4)) == ".pcx";
-}
-
 }  // namespace civpackio
 
 // ---- encode and decode
@@ -230,6 +321,8 @@ uint32_t civPackChecksum(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> encodeCivPack(const CivPack& pack) {
     using namespace civpackio;
+    // What is written reads back: no part the reader would refuse.
+    checkArtFiles(pack);
     Out out;
     out.raw(std::span(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic));
     out.u32(kCivPackVersion);
@@ -281,6 +374,9 @@ std::vector<uint8_t> encodeCivPack(const CivPack& pack) {
         part(out, "FILE", p);
         ++parts;
     }
+    if (parts > kCivPackMaxParts)
+        throw CivPackError("the pack would have " + std::to_string(parts) + " parts; a pack holds at most " +
+                           std::to_string(kCivPackMaxParts));
     for (int i = 0; i < 4; ++i) out.bytes[partCountAt + size_t(i)] = uint8_t(parts >> (8 * i));
     out.u32(crc32(out.bytes));
     if (int64_t(out.bytes.size()) > kCivPackLimit)
@@ -304,6 +400,9 @@ CivPack decodeCivPack(std::span<const uint8_t> bytes) {
         throw CivPackError("the pack has layout version " + std::to_string(version) +
                            "; this program reads version " + std::to_string(kCivPackVersion));
     const uint32_t parts = in.u32();
+    if (parts > kCivPackMaxParts)
+        throw CivPackError("the pack has " + std::to_string(parts) + " parts; a pack holds at most " +
+                           std::to_string(kCivPackMaxParts));
     CivPack pack;
     bool haveVersion = false, haveRace = false;
     for (uint32_t n = 0; n < parts; ++n) {
@@ -372,6 +471,7 @@ CivPack decodeCivPack(std::span<const uint8_t> bytes) {
     }
     in.end();
     if (!haveVersion || !haveRace) throw CivPackError("the pack has no civilization record");
+    checkArtFiles(pack);
     return pack;
 }
 
@@ -447,8 +547,6 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
         return out;
     }
     std::set<std::string> taken;
-    std::vector<std::string> folders;
-    std::vector<std::string> pictures;
     for (uint32_t file = 0; file < 2; ++file) {
         const fs::path p = findScenarioFile(roots, kTextFiles[file]);
         if (p.empty()) {
@@ -463,33 +561,30 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
             if (!ours || !taken.insert(std::to_string(file) + lower(e.key)).second) continue;
             CivPack::TextEntry entry{file, e.key, {}};
             for (const gametext::TextLine& line : text.body(e.key)) entry.body.push_back(line.text);
-            if (file == 1) {
-                const bool anim = lower(e.key).rfind("animname_", 0) == 0;
-                for (const std::string& line : entry.body) {
-                    const std::string t = trimmed(line);
-                    if (t.empty()) continue;
-                    if (anim) {
-                        folders.push_back(t);
-                        break;
-                    }
-                    if (isPcx(t)) pictures.push_back(t);
-                }
-            }
             pack.entries.push_back(std::move(entry));
         }
     }
-    std::set<std::string> packedFiles;
+    // The art the entries name, as the reader takes it: what it would refuse is named and left out.
+    const NamedArt named = namedArt(pack.entries);
+    std::map<std::string, fs::path> packedFiles;  // folded game path -> the file packed
     auto addFile = [&](const std::string& gamePath, const fs::path& p) {
-        if (!packedFiles.insert(lower(gamePath)).second) return;
+        const auto [at, added] = packedFiles.try_emplace(folded(gamePath), p);
+        if (!added) {
+            // Two files Windows takes for one: the first is packed.
+            if (at->second != p)
+                out.notes.push_back(p.string() + " has the name of " + at->second.string() +
+                                    " in other case: not packed");
+            return;
+        }
         try {
             checkArtPath(gamePath);
         } catch (const CivPackError& e) {
-            out.notes.push_back(e.what());
+            out.notes.push_back(std::string(e.what()) + ": not packed");
             return;
         }
         pack.files.push_back({gamePath, readInputText(p, kGameFileLimit)});
     };
-    for (const std::string& pic : pictures) {
+    for (const std::string& pic : named.pictures) {
         const fs::path p = findScenarioFile(roots, pic);
         if (p.empty()) {
             out.notes.push_back(pic + " not found: not packed");
@@ -497,8 +592,7 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
         }
         addFile(pic, p);
     }
-    for (const std::string& folder : folders) {
-        const std::string gamePath = "Art\\Units\\" + folder;
+    for (const std::string& gamePath : named.folders) {
         const fs::path dir = findScenarioFile(roots, gamePath);
         std::error_code ec;
         if (dir.empty() || !fs::is_directory(dir, ec)) {
@@ -506,8 +600,13 @@ CivPackExport exportCivPack(const BIC2& scenario, int32_t race, const std::vecto
             continue;
         }
         std::vector<fs::path> inside;
-        for (const auto& f : fs::directory_iterator(dir, ec))
-            if (f.is_regular_file(ec)) inside.push_back(f.path());
+        for (const auto& f : fs::directory_iterator(dir, ec)) {
+            if (f.is_regular_file(ec))
+                inside.push_back(f.path());
+            else if (!f.is_directory(ec))
+                out.notes.push_back(f.path().string() +
+                                    " is not a plain file (a device, pipe or socket): not packed");
+        }
         std::sort(inside.begin(), inside.end());
         for (const fs::path& f : inside) addFile(gamePath + "\\" + f.filename().string(), f);
     }
@@ -554,6 +653,70 @@ struct Target {
     int32_t packUnit = -1;  // else a unit of the pack
 };
 
+// Where the pack's art files are, or are to go, below the scenario's folders. Each folder is looked
+// up and read once, so that a pack of many files takes time in proportion to them; folders are
+// matched without case, and one the pack spells two ways is one folder, as on Windows.
+class ArtFolders {
+public:
+    ArtFolders(const std::vector<fs::path>& roots, fs::path base) : roots_(roots), base_(std::move(base)) {}
+
+    // The file in the first folder of the roots that has it, as findScenarioFile finds it; empty: none.
+    fs::path find(const std::string& gamePath) {
+        const auto [folder, name] = split(gamePath);
+        for (const Listing& l : listings(folder)) {
+            if (!platform::namesIgnoreCase() && l.exact.count(name))
+                return l.dir / platform::pathFromUtf8(name);
+            if (auto it = l.byLower.find(lower(name)); it != l.byLower.end()) return l.dir / it->second;
+        }
+        return {};
+    }
+
+    // Where a file none of the roots has is written: in its folder below the base.
+    fs::path place(const std::string& gamePath) {
+        const auto [folder, name] = split(gamePath);
+        auto it = placed_.find(folded(folder));
+        if (it == placed_.end())
+            it = placed_.emplace(folded(folder), gamepaths::resolveGamePath(base_, folder)).first;
+        return it->second / platform::pathFromUtf8(name);
+    }
+
+private:
+    struct Listing {
+        fs::path dir;
+        std::set<std::string> exact;
+        std::map<std::string, fs::path> byLower;  // the first name in order, as the resolver takes it
+    };
+
+    static std::pair<std::string, std::string> split(const std::string& gamePath) {
+        const size_t slash = gamePath.rfind('\\');
+        return {gamePath.substr(0, slash), gamePath.substr(slash + 1)};
+    }
+
+    const std::vector<Listing>& listings(const std::string& folder) {
+        auto [it, fresh] = listed_.try_emplace(folded(folder));
+        if (!fresh) return it->second;
+        for (const fs::path& root : roots_) {
+            Listing l{gamepaths::resolveGamePath(root, folder), {}, {}};
+            std::error_code ec;
+            if (!fs::is_directory(l.dir, ec)) continue;
+            for (fs::directory_iterator d(l.dir, ec), end; !ec && d != end; d.increment(ec)) {
+                const fs::path name = d->path().filename();
+                const std::string utf8 = platform::utf8Of(name);
+                l.exact.insert(utf8);
+                auto [at, added] = l.byLower.try_emplace(lower(utf8), name);
+                if (!added && name < at->second) at->second = name;
+            }
+            it->second.push_back(std::move(l));
+        }
+        return it->second;
+    }
+
+    const std::vector<fs::path>& roots_;
+    fs::path base_;
+    std::map<std::string, std::vector<Listing>> listed_;
+    std::map<std::string, fs::path> placed_;
+};
+
 // The reference fields of a unit that are lists: entries that name nothing are left out of them.
 bool inUnitList(const std::string& field) {
     for (const char* list : {"PRTOTelepads[", "StealthTargets[", "BLDGTelepads["})
@@ -563,7 +726,7 @@ bool inUnitList(const std::string& field) {
 
 }  // namespace civpackio
 
-std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* files, const CivPack& pack,
+std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* files, CivPack pack,
                                                     const GameTree& tree,
                                                     std::shared_ptr<CivPackOutcome> outcome) {
     using namespace civpackio;
@@ -662,19 +825,20 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         if (!pack.entries.empty() || !pack.files.empty())
             outcome->notes.push_back("no game folder: civilopedia entries and art files not added");
     } else {
+        std::map<fs::path, size_t> changed;  // path -> its place in changes
         auto change = [&](const fs::path& p, std::string bytes) {
-            for (FileChange& c : changes)
-                if (c.path == p) {
-                    c.after = std::move(bytes);
-                    return;
-                }
+            if (auto it = changed.find(p); it != changed.end()) {
+                changes[it->second].after = std::move(bytes);
+                return;
+            }
             std::optional<std::string> before;
             try {
                 before = files->read(p);
             } catch (const std::runtime_error& e) {
                 throw EditRefused(what + ": " + e.what());
             }
-            changes.push_back({p, before, std::move(bytes)});
+            changed.emplace(p, changes.size());
+            changes.push_back({p, std::move(before), std::move(bytes)});
         };
         fs::path base;
         for (uint32_t file = 0; file < 2; ++file) {
@@ -714,10 +878,10 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             if (size_t(kept) < mine.size()) change(p, text.bytes());
         }
         if (base.empty()) base = tree.roots.front();
+        ArtFolders art(tree.roots, base);
         std::set<fs::path> made;
-        for (const CivPack::ArtFile& f : pack.files) {
-            const fs::path there = findScenarioFile(tree.roots, f.path);
-            std::error_code ec;
+        for (CivPack::ArtFile& f : pack.files) {
+            const fs::path there = art.find(f.path);
             if (!there.empty()) {
                 std::optional<std::string> now;
                 try {
@@ -729,17 +893,21 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
                     outcome->notes.push_back(there.string() + " is there already: kept as it is");
                 continue;
             }
-            const fs::path p = gamepaths::resolveGamePath(base, f.path);
+            const fs::path p = art.place(f.path);
             const fs::path dir = p.parent_path();
-            if (!fs::is_directory(dir, ec) && made.insert(dir).second) folders.push_back(dir);
-            change(p, f.bytes);
+            std::error_code ec;
+            if (made.insert(dir).second && !fs::is_directory(dir, ec)) folders.push_back(dir);
+            // The pack's bytes go to the edit: a large file is held once.
+            change(p, std::move(f.bytes));
         }
         for (const FileChange& c : changes) outcome->changedFiles.push_back(c.path);
         outcome->newFolders = folders;
     }
 
     BIC2* s = &scenario;
-    auto build = [s, r, civ, units, reuse, pack, raceLater, unitLater,
+    std::vector<int32_t> primaryOf;  // each unit's pack.units[i].primary
+    for (const CivPack::Unit& u : pack.units) primaryOf.push_back(u.primary);
+    auto build = [s, r, civ, units, reuse, primaryOf, raceLater, unitLater,
                   outcome](std::vector<std::unique_ptr<edit::Command>>& done) {
         auto run = [&done](std::unique_ptr<edit::Command> c) {
             c->redo();
@@ -767,7 +935,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         }
         std::vector<int32_t> placed(units.size(), -1);
         for (size_t i = 0; i < units.size(); ++i) {
-            if (pack.units[i].primary != -1) continue;
+            if (primaryOf[i] != -1) continue;
             if (reuse[i] >= 0) {
                 placed[i] = reuse[i];
                 if (units[i].Availability != 0)
@@ -780,7 +948,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
             outcome->units.push_back(placed[i]);
         }
         for (size_t i = 0; i < units.size(); ++i) {
-            const int32_t primary = pack.units[i].primary;
+            const int32_t primary = primaryOf[i];
             if (primary == -1 || reuse[size_t(primary)] >= 0) continue;
             BIC_PrototypeStructure entry = units[i];
             entry.SameAs = placed[size_t(primary)];
@@ -800,7 +968,7 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         };
         setLater(s->RACES(), at, raceLater);
         for (size_t i = 0; i < units.size(); ++i)
-            if (reuse[i] < 0 && (pack.units[i].primary == -1 || reuse[size_t(pack.units[i].primary)] < 0))
+            if (reuse[i] < 0 && (primaryOf[i] == -1 || reuse[size_t(primaryOf[i])] < 0))
                 setLater(s->PRTOS(), placed[i], unitLater[i]);
         // A place among the civilizations a player may choose, where the file names them.
         if (const BicSection* game = s->section(SectionId::GAME);
@@ -815,13 +983,13 @@ std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* f
         }
     };
     return std::make_unique<FilesCommand>(what, std::move(build), files, std::move(changes),
-                                           std::move(folders));
+                                          std::move(folders));
 }
 
-CivPackOutcome importCivPack(CopyDocument& doc, const CivPack& pack, const GameTree& tree) {
+CivPackOutcome importCivPack(CopyDocument& doc, CivPack pack, const GameTree& tree) {
     auto outcome = std::make_shared<CivPackOutcome>();
-    doc.apply(importCivPackCommand(doc.model(), tree.roots.empty() ? nullptr : &doc.gameFiles(), pack, tree,
-                                   outcome));
+    doc.apply(importCivPackCommand(doc.model(), tree.roots.empty() ? nullptr : &doc.gameFiles(),
+                                   std::move(pack), tree, outcome));
     return *outcome;
 }
 

@@ -28,6 +28,8 @@ public:
 inline constexpr uint32_t kCivPackVersion = 1;
 // The largest pack read or written: art files included, well above any civilization's.
 inline constexpr int64_t kCivPackLimit = 256ll * 1024 * 1024;
+// The most parts a pack holds: a civilization with the art folders of all its units is far below it.
+inline constexpr uint32_t kCivPackMaxParts = 10000;
 
 struct CivPack {
     // A record index the pack stored, named the way the target is searched: by the Name of the
@@ -67,7 +69,8 @@ struct CivPack {
 // The checksum the last four bytes of a pack hold: CRC-32 of every byte before them.
 uint32_t civPackChecksum(std::span<const uint8_t> bytes);
 
-// The pack's bytes. Throws CivPackError when a part would not fit the layout's sizes.
+// The pack's bytes. Throws CivPackError for what the reader would refuse: a part that would not fit
+// the layout's sizes, too many parts, an art file the layout does not allow.
 std::vector<uint8_t> encodeCivPack(const CivPack& pack);
 // Reads a pack whole; throws CivPackError, naming the problem, for anything but a sound pack of a
 // version this program knows.
@@ -107,11 +110,12 @@ struct CivPackOutcome {
 // `files` the text entries the target lacks and the art files added below the folder of the
 // scenario's civilopedia. Throws edit::EditRefused, changing nothing, when the file has 32
 // civilizations, one of the same name or key, or records of another layout.
-std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* files, const CivPack& pack,
+// The pack is taken by value: its art files' bytes move into the edit rather than being copied.
+std::unique_ptr<edit::Command> importCivPackCommand(BIC2& scenario, GameFiles* files, CivPack pack,
                                                     const GameTree& tree,
                                                     std::shared_ptr<CivPackOutcome> outcome = nullptr);
 
 // Runs the import on a copy-tool document (its game files change with it when `tree.roots` is set).
-CivPackOutcome importCivPack(CopyDocument& doc, const CivPack& pack, const GameTree& tree);
+CivPackOutcome importCivPack(CopyDocument& doc, CivPack pack, const GameTree& tree);
 
 }  // namespace vorn::copytool

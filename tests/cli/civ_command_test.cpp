@@ -2,9 +2,12 @@
 // scenario taken into another scenario with the mod's civilopedia in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/cli/cli_run.h"
+#include "tests/support/civ_pack_parts.h"
 #include "tests/support/testdata.h"
 
 #if defined(VORN_CLI_PATH)
@@ -88,6 +91,45 @@ TEST(CivCommand, RefusesDamagedPackAndUnknownCivilization) {
     EXPECT_EQ(r.exit, 2);
     EXPECT_NE(r.err.find("RACE has no record Atlantis"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tmp / "x.civ"));
+}
+
+// Packs made to put files where the game or the system loads them: refused whole, with the
+// scenario and the game folder left as they were.
+TEST(CivCommand, HostilePackWritesNothing) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const fs::path pack = tmp / "korea.civ";
+    ASSERT_EQ(vornCli("civ export " + quote(testdata / "scenarios" / "James's Mod.biq") + " 'RACE[Korea]' " +
+                          quote(pack) + " --game-dir " + quote(testdata / "mods" / "jamesmod"),
+                      tmp)
+                  .exit,
+              0);
+    const fs::path game = tmp / "game";
+    fs::create_directories(game / "Text");
+    test::writeFileBytes(game / "Text" / "Civilopedia.txt", {'#', 'E', 'O', 'F', '\r', '\n'});
+    test::writeFileBytes(game / "Text" / "PediaIcons.txt", {'#', 'E', 'O', 'F', '\r', '\n'});
+    auto listing = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(tmp.path())) out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string paths[] = {"ddraw.dll", "Art\\Units\\TurtleShip\\x.exe", "conquests.biq",
+                                 "\\Windows\\System32\\Art\\x.pcx", "Art\\Units\\TurtleShip\\Turtleship.ini"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        test::writeFileBytes(
+            tmp / "hostile.civ",
+            test::withPackParts(test::readFileBytes(pack), {{"FILE", test::packFilePart(path, "MZ")}}));
+        const std::vector<std::string> before = listing();
+        const CliResult r = vornCli("civ import " + quote(testdata / "scenarios" / "5 Mesoamerica.biq") +
+                                        " " + quote(tmp / "hostile.civ") + " --out " +
+                                        quote(tmp / "out.biq") + " --game-dir " + quote(game),
+                                    tmp);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_TRUE(matches(r.err, "hostile\\.civ: .*art file")) << r.err;
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // refused before anything changes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 
 #include "gametext/pedia_text.h"
 #include "ops/copy/civ_pack.h"
 #include "scenario/scenario_fields.h"
+#include "tests/support/civ_pack_parts.h"
 #include "tests/support/testdata.h"
 #include "tests/tools/copy/fixtures.h"
 
@@ -267,8 +270,6 @@ TEST(CivPackFile, DamagedPacksAreRefusedWhole) {
     flipped[good.size() / 3] ^= 0x40;
     std::vector<uint8_t> other = good;
     other[0] = 'X';
-    CivPack hostile = pack;
-    hostile.files.push_back({"Art\\..\\..\\evil.pcx", "x"});
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -279,7 +280,6 @@ TEST(CivPackFile, DamagedPacksAreRefusedWhole) {
         {"one byte changed", flipped, "checksum does not match"},
         {"empty", {}, "does not begin with CIV3MOD"},
         {"other magic", other, "does not begin with CIV3MOD"},
-        {"path out of the game folder", copytool::encodeCivPack(hostile), "evil.pcx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,6 +300,182 @@ TEST(CivPackFile, DamagedPacksAreRefusedWhole) {
     EXPECT_THROW(copytool::importCivPack(*doc, readBack, {}), CivPackError);
     EXPECT_EQ(doc->bytes(), before);
     EXPECT_FALSE(doc->isDirty());
+}
+
+// Korea of the mod with its civilopedia, PediaIcons entries and the TurtleShip art folder.
+CivPack modPack(const fs::path& testdata) {
+    auto source = openDoc(testdata / "expanded" / "James's Mod.biq");
+    const auto roots = copytool::scenarioRoots(source->model(), source->path(),
+                                               copytool::GameFolders::single(testdata / "mods" / "jamesmod"));
+    return copytool::exportCivPack(source->model(), indexOf(source->model(), SectionId::RACE, "Korea"), roots)
+        .pack;
+}
+
+// Art files a hand-made pack may hold: only the pictures its PediaIcons entries name and the files of
+// the unit art folders they name, below Art, of the kinds the game reads, each once without regard
+// to case. Anything else refuses the whole pack, and the writer will not write it either.
+TEST(CivPackFile, HostileArtFilesAreRefusedWhole) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const CivPack pack = modPack(testdata);
+    const std::vector<uint8_t> good = copytool::encodeCivPack(pack);
+    ASSERT_EQ(copytool::decodeCivPack(good).files.size(), 1u);
+    struct Case {
+        std::vector<std::string> paths;  // FILE parts added to the pack
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"ddraw.dll"}, "\"ddraw.dll\" is not below Art\\"},
+        {{"conquests.biq"}, "is not below Art\\"},
+        {{"Art\\Units\\TurtleShip\\x.exe"}, "no kind of file the game reads"},
+        {{"Art\\Units\\TurtleShip\\Turtleship"}, "no kind of file the game reads"},
+        {{"\\Windows\\System32\\Art\\x.pcx"}, "not a path of plain names"},
+        {{"\\\\server\\share\\Art\\x.pcx"}, "not a path of plain names"},
+        {{"Art\\Units\\\\TurtleShip\\x.ini"}, "not a path of plain names"},
+        {{"/abs/Art/Units/TurtleShip/x.ini"}, "cannot be written"},
+        {{"~\\Art\\Units\\TurtleShip\\x.ini"}, "is not below Art\\"},
+        {{"C:\\Art\\x.pcx"}, "cannot be written"},
+        {{"Art\\..\\ddraw.pcx"}, "cannot be written"},
+        {{"Art\\Units\\TurtleShip\\CON.ini"}, "cannot be written"},
+        // Below Art, of a good kind, but named by none of the pack's entries.
+        {{"Art\\Units\\Settler\\Settler.ini"}, "neither a picture"},
+        {{"Art\\Civilopedia\\Icons\\Races\\nobody.pcx"}, "neither a picture"},
+        // The same file twice: as written, in other case, in other case beyond ASCII.
+        {{"Art\\Units\\TurtleShip\\Turtleship.ini"},
+         "holds the art file \"Art\\Units\\TurtleShip\\Turtleship.ini\" twice"},
+        {{"ART\\units\\TURTLESHIP\\turtleship.INI"}, "twice"},
+        {{"Art\\Units\\TurtleShip\\\xc3\xa9t\xc3\xa9.wav", "Art\\Units\\TurtleShip\\\xc3\x89T\xc3\x89.wav"},
+         "twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths.front());
+        std::vector<std::pair<std::string, std::string>> parts;
+        CivPack hostile = pack;
+        for (const std::string& p : c.paths) {
+            parts.push_back({"FILE", test::packFilePart(p, "MZ")});
+            hostile.files.push_back({p, "MZ"});
+        }
+        try {
+            copytool::decodeCivPack(test::withPackParts(good, parts));
+            ADD_FAILURE() << "read";
+        } catch (const CivPackError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(copytool::encodeCivPack(hostile), CivPackError);
+    }
+    // A wave of a good name in the named folder is taken.
+    const CivPack wav = copytool::decodeCivPack(test::withPackParts(
+        good, {{"FILE", test::packFilePart("Art\\Units\\TurtleShip\\Fire.WAV", "RIFF")}}));
+    EXPECT_EQ(wav.files.back().path, "Art\\Units\\TurtleShip\\Fire.WAV");
+}
+
+// The number of parts is capped: a pack at the cap reads, one part more is refused, and the writer
+// does not write one.
+TEST(CivPackFile, PartsUpToTheCap) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const CivPack pack = packOf(testdata / "expanded" / "James's Mod.biq", "Korea");
+    const std::vector<uint8_t> good = copytool::encodeCivPack(pack);
+    const uint32_t own = uint32_t(good[12]) | uint32_t(good[13]) << 8 | uint32_t(good[14]) << 16;
+    // PediaIcons naming the art folder the files go in.
+    std::vector<std::pair<std::string, std::string>> parts{
+        {"TEXT", test::packNumber(1) + test::packString("ANIMNAME_PRTO_Many") + test::packNumber(1) +
+                     test::packString("Many")}};
+    CivPack many = pack;
+    many.entries.push_back({1, "ANIMNAME_PRTO_Many", {"Many"}});
+    for (uint32_t n = own + 1; n < copytool::kCivPackMaxParts; ++n) {
+        const std::string path = "Art\\Units\\Many\\f" + std::to_string(n) + ".flc";
+        parts.push_back({"FILE", test::packFilePart(path, "")});
+        many.files.push_back({path, ""});
+    }
+    const CivPack atCap = copytool::decodeCivPack(test::withPackParts(good, parts));
+    EXPECT_EQ(atCap.files.size(), copytool::kCivPackMaxParts - own - 1);
+    EXPECT_EQ(copytool::encodeCivPack(many), test::withPackParts(good, parts));
+
+    parts.push_back({"FILE", test::packFilePart("Art\\Units\\Many\\over.flc", "")});
+    many.files.push_back({"Art\\Units\\Many\\over.flc", ""});
+    try {
+        copytool::decodeCivPack(test::withPackParts(good, parts));
+        ADD_FAILURE() << "read";
+    } catch (const CivPackError& e) {
+        EXPECT_NE(std::string(e.what()).find("has 10001 parts; a pack holds at most 10000"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(copytool::encodeCivPack(many), CivPackError);
+}
+
+// What a unit's art folder holds that a pack cannot carry is named, not left out in silence: a pipe
+// under an art file's name, a file of a kind the game does not read, a second file of a name Windows
+// takes for the same. The rest is packed and reads.
+TEST(CivPackExport, NamesWhatTheArtFolderHoldsAndThePackCannot) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    const fs::path mod = testdata / "mods" / "jamesmod";
+    test::TempDir tmp;
+    const fs::path game = tmp / "game";
+    fs::create_directories(game / "Art" / "Units");
+    fs::copy(mod / "Text", game / "Text");
+    fs::copy(mod / "Art" / "Units" / "TurtleShip", game / "Art" / "Units" / "TurtleShip");
+    // The unit's INI is a pipe.
+    const fs::path folder = game / "Art" / "Units" / "TurtleShip";
+    fs::remove(folder / "Turtleship.ini");
+    ASSERT_EQ(::mkfifo((folder / "Turtleship.ini").c_str(), 0600), 0);
+    test::writeFileBytes(folder / "Run.flc", {'F', 'L', 'C'});
+    test::writeFileBytes(folder / "run.flc", {'f', 'l', 'c'});
+    test::writeFileBytes(folder / "notes.txt", {'h', 'i'});
+    fs::create_directories(folder / "old");
+
+    auto source = openDoc(testdata / "expanded" / "James's Mod.biq");
+    const auto roots =
+        copytool::scenarioRoots(source->model(), source->path(), copytool::GameFolders::single(game));
+    const copytool::CivPackExport e =
+        copytool::exportCivPack(source->model(), indexOf(source->model(), SectionId::RACE, "Korea"), roots);
+    auto noted = [&](const std::string& part) {
+        return std::any_of(e.notes.begin(), e.notes.end(),
+                           [&](const std::string& n) { return n.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(noted((folder / "Turtleship.ini").string() + " is not a plain file"))
+        << ::testing::PrintToString(e.notes);
+    EXPECT_TRUE(noted("Art\\Units\\TurtleShip\\notes.txt\" is no kind of file"));
+    EXPECT_TRUE(noted((folder / "run.flc").string() + " has the name of " + (folder / "Run.flc").string()));
+    const CivPack back = copytool::decodeCivPack(copytool::encodeCivPack(e.pack));
+    ASSERT_EQ(back.files.size(), 1u);
+    EXPECT_EQ(back.files[0].path, "Art\\Units\\TurtleShip\\Run.flc");
+}
+
+// Art files follow the game folder's spelling: a folder the pack spells in other case is the one on
+// disk, and a new folder spelt two ways is made once, as Windows has one.
+TEST(CivPackImport, ArtFoldersAreMatchedWithoutCase) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    CivPack pack = modPack(testdata);
+    pack.entries.push_back({1, "ANIMNAME_PRTO_Many", {"Many"}});
+    pack.files.push_back({"Art\\Units\\TURTLESHIP\\Attack.flc", "FLC"});
+    pack.files.push_back({"Art\\Units\\Many\\a.flc", "a"});
+    pack.files.push_back({"Art\\Units\\MANY\\b.flc", "b"});
+    pack = copytool::decodeCivPack(copytool::encodeCivPack(pack));
+
+    test::TempDir tmp;
+    const fs::path game = tmp / "game";
+    const fs::path turtle = game / "Art" / "Units" / "TurtleShip";
+    fs::create_directories(turtle);
+    fs::create_directories(game / "Text");
+    for (const char* f : {"Civilopedia.txt", "PediaIcons.txt"})
+        test::writeFileBytes(game / "Text" / f, {'#', 'E', 'O', 'F', '\r', '\n'});
+    const std::string ini = pack.files[0].bytes;
+    test::writeFileBytes(turtle / "Turtleship.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+
+    auto doc = openDoc(testdata / "expanded" / "5 Mesoamerica.biq");
+    copytool::GameTree tree;
+    tree.roots = copytool::scenarioRoots(doc->model(), doc->path(), copytool::GameFolders::single(game));
+    const copytool::CivPackOutcome out = copytool::importCivPack(*doc, pack, tree);
+    EXPECT_EQ(out.newFolders, std::vector<fs::path>{game / "Art" / "Units" / "Many"});
+    ASSERT_TRUE(doc->save(tmp / "out.biq")) << doc->lastError();
+    EXPECT_EQ(test::readFileText(turtle / "Attack.flc"), "FLC");
+    EXPECT_EQ(test::readFileText(turtle / "Turtleship.ini"), ini);
+    EXPECT_EQ(test::readFileText(game / "Art" / "Units" / "Many" / "b.flc"), "b");
+    std::vector<std::string> units;
+    for (const auto& d : fs::directory_iterator(game / "Art" / "Units"))
+        units.push_back(d.path().filename().string());
+    std::sort(units.begin(), units.end());
+    EXPECT_EQ(units, (std::vector<std::string>{"Many", "TurtleShip"}));
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+if(TARGET ops_copy)
+    add_executable(bench_civ_pack ${CMAKE_CURRENT_LIST_DIR}/civ_pack_bench.cpp)
+    target_include_directories(bench_civ_pack PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(bench_civ_pack PRIVATE VORN_TESTDATA_DEFAULT="${VORN_TESTDATA}")
+    target_link_libraries(bench_civ_pack PRIVATE ops_copy scenario core benchmark::benchmark)
+endif()
