@@ -231,6 +231,21 @@ TEST_F(CopyWindowTest, TabFollowsTheFramesAndEveryAltLetterIsOnce) {
                                    << texts.join(" | ").toStdString();
 }
 
+// Buildings copied where the picture file of the splashes is missing: the copies are made and the
+// user is told they have no splash.
+TEST_F(CopyWindowTest, BuildingCopiesWithoutThePictureFileAreTold) {
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    fs::remove(game_ / "Text" / "PediaIcons.txt");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(file));
+    const int before = w->list(SectionId::BLDG)->count();
+    w->list(SectionId::BLDG)->setCurrentRow(0);
+    QTest::keyClicks(w->countField(SectionId::BLDG), "1");
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdUnitCopy"), Qt::LeftButton);
+    EXPECT_EQ(w->list(SectionId::BLDG)->count(), before + 1);
+    EXPECT_TRUE(popupShown(popup::kSplashPediaMissing));
+}
+
 // Another file loaded: nothing of the last one is shown as chosen.
 TEST_F(CopyWindowTest, AnotherFileClearsTheLastOnesChoices) {
     const QString mod = scenarioCopy("expanded/James's Mod.biq");
