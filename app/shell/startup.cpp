@@ -395,6 +395,10 @@ QWidget* Shell::showTool(ToolId id, QString* error) {
 void Shell::toolClosed(ToolId) {
     // The window has said its good-bye line.
     if (shuttingDown_ || terminated_) return;
+    // A tool another one opened (the civilopedia editor on a new unit's article) stays open: the
+    // program ends, or the main menu comes back, when the last tool closes.
+    for (const auto& [id, window] : toolWindows_)
+        if (window && window->isVisible()) return;
     if (StartedFromCommandLine || !settings().ReturnToMainMenu)
         ShutdownSequence(nullptr);
     else

@@ -179,13 +179,43 @@ public:
         }
     }
 
+    // Wonder splashes kept by building number (WON_SPLASH_<n>): the copies get the source's under
+    // their own numbers. The game's own files key them by civilopedia key instead; those go with
+    // the key's entries. False when there is no picture file to look in.
+    bool numberedSplashes(int32_t source, int32_t first, int32_t count) {
+        const fs::path p = find(kTextFiles[1]);
+        if (p.empty()) return false;
+        const std::optional<std::string> bytes = current(p);
+        if (!bytes) return false;
+        gametext::PediaText text = gametext::PediaText::parse(*bytes);
+        const std::string from = "WON_SPLASH_" + std::to_string(source);
+        if (!text.contains(from)) return true;
+        try {
+            // Each copy goes right after the source's entry: the last first, so they stand in order.
+            for (int32_t i = count - 1; i >= 0; --i) {
+                const std::string to = "WON_SPLASH_" + std::to_string(first + i);
+                if (text.contains(to)) {
+                    out_.notes.push_back(p.string() + " has an entry " + to + " already: left as it is");
+                    continue;
+                }
+                text.copyEntry(from, to);
+            }
+        } catch (const gametext::GameTextRefused& e) {
+            throw EditRefused(p.string() + ": " + e.what());
+        }
+        change(p, text.bytes());
+        return true;
+    }
+
     // Art folders for renamed unit copies: for the unit's own folder and each era's, a folder of the
     // new name beside it with an INI that points into the source's folder.
     // `animName` is the folder PediaIcons names for the unit (ANIMNAME_<key>): the game's own folder
     // when none is named after the unit.
-    void unitFolders(const std::vector<std::pair<std::string, std::string>>& sourceAndNew, const std::string& animName,
-                     const CodePage& cp, const std::string& newName) {
-        bool made = false;
+    // Returns the positions in `sourceAndNew` of the folders made.
+    std::vector<size_t> unitFolders(const std::vector<std::pair<std::string, std::string>>& sourceAndNew,
+                                    const std::string& animName, const CodePage& cp,
+                                    const std::string& newName) {
+        std::vector<size_t> made;
         for (size_t i = 0; i < sourceAndNew.size(); ++i) {
             const auto& [sourceName, newFolderName] = sourceAndNew[i];
             fs::path source = find("Art\\Units\\" + sourceName);
@@ -225,9 +255,34 @@ public:
             current(newIni);
             change(newIni, gametext::copyUnitIni(*iniBytes, a.bytes, b.bytes, tree_.editedAt));
             folders_.push_back(target);
-            made = true;
+            made.push_back(i);
         }
-        if (!made) out_.notes.push_back("no unit art folder was made for " + newName);
+        if (made.empty()) out_.notes.push_back("no unit art folder was made for " + newName);
+        return made;
+    }
+
+    // The copies' ANIMNAME entries name the folders made for them: copied from the source's, they
+    // would name the source's folder and the new one would never be read. `folders` pairs the end
+    // of each key ("" for the unit's own folder, "_" + the era's key) with the folder's name in the
+    // file's code page. An era's entry is set only where the source had one.
+    void animNames(const std::string& key, const std::vector<std::pair<std::string, std::string>>& folders) {
+        const fs::path p = find(kTextFiles[1]);
+        if (p.empty() || folders.empty()) return;
+        const std::optional<std::string> bytes = current(p);
+        if (!bytes) return;
+        gametext::PediaText text = gametext::PediaText::parse(*bytes);
+        try {
+            for (const auto& [suffix, folder] : folders) {
+                const std::string entry = "ANIMNAME_" + key + suffix;
+                if (text.contains(entry))
+                    text.replaceBody(entry, {gametext::TextLine{folder, {}}});
+                else if (suffix.empty())
+                    text.insertEntry(entry, {folder});
+            }
+        } catch (const gametext::GameTextRefused& e) {
+            throw EditRefused(p.string() + ": " + e.what());
+        }
+        if (text.bytes() != *bytes) change(p, text.bytes());
     }
 
     // The first line of the entry's body in PediaIcons.txt, trimmed; empty when there is none.
@@ -336,7 +391,10 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
         if (id == SectionId::PRTO && !nameBytes.empty()) outcome->notes.push_back("no game folder: no unit art folders made");
     } else {
         FilePlan plan(*files, tree, *outcome);
-        if (id == SectionId::BLDG) plan.iconRows(before, source, n);
+        if (id == SectionId::BLDG) {
+            plan.iconRows(before, source, n);
+            if (!plan.numberedSplashes(source, before, n)) outcome->splashFileMissing = true;
+        }
         if (!keyBytes.empty()) {
             if (sourceKey.empty())
                 outcome->notes.push_back(edit::recordText(id, source) + " has no civilopedia key: no entries copied");
@@ -346,14 +404,22 @@ std::unique_ptr<edit::Command> copyRecordsCommand(BIC2& scenario, GameFiles* fil
         if (id == SectionId::PRTO && !nameBytes.empty()) {
             const std::string sourceName = cp.toUtf8(textField(scenario, id, source, "Name"));
             std::vector<std::pair<std::string, std::string>> names{{sourceName, request.name}};
+            std::vector<std::string> keyEnds{""};
             if (const BicSection* eras = scenario.section(SectionId::ERAS); eras && eras->isValid())
                 for (int32_t e = 0; e < eras->Count(); ++e) {
                     const std::string era = cp.toUtf8(textField(scenario, SectionId::ERAS, e, "Name"));
                     names.push_back({sourceName + " " + era, request.name + " " + era});
+                    keyEnds.push_back("_" + textField(scenario, SectionId::ERAS, e, "ID"));
                 }
             const std::string animName =
                 sourceKey.empty() ? std::string() : cp.toUtf8(plan.pediaIconsLine("ANIMNAME_" + sourceKey));
-            plan.unitFolders(names, animName, cp, request.name);
+            const std::vector<size_t> made = plan.unitFolders(names, animName, cp, request.name);
+            if (!keyBytes.empty()) {
+                // Encoded without fail: unitFolders made only folders whose names the code page holds.
+                std::vector<std::pair<std::string, std::string>> folders;
+                for (size_t i : made) folders.push_back({keyEnds[i], cp.encode(names[i].second).bytes});
+                plan.animNames(keyBytes, folders);
+            }
         }
         changes = plan.takeChanges();
         folders = plan.takeFolders();

@@ -57,6 +57,8 @@ struct CopyOutcome {
     std::vector<std::string> notes;
     std::vector<std::filesystem::path> changedFiles;
     std::vector<std::filesystem::path> newFolders;
+    // Buildings were copied and the picture file that holds the wonders' splashes was not found.
+    bool splashFileMissing = false;
 };
 
 // The copy as one edit: N copies of the record and the passes over the game's files that make them

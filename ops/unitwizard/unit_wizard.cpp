@@ -209,6 +209,25 @@ void requireText(const std::string& text, const char* what) {
         throw EditRefused(std::string("the ") + what + " \"" + text + "\" holds a line break or tab");
 }
 
+// The value most of the file's units have in the field (the first such when as many have two),
+// `none` when it has no units.
+template <class T>
+int32_t commonValue(const BIC_Prototype& units, T BIC_PrototypeStructure::*field, int32_t none) {
+    std::vector<std::pair<int32_t, int32_t>> seen;  // value, how often
+    for (const auto& u : units.items()) {
+        const int32_t v = int32_t(u.*field);
+        auto it = std::find_if(seen.begin(), seen.end(), [v](const auto& p) { return p.first == v; });
+        if (it == seen.end())
+            seen.push_back({v, 1});
+        else
+            ++it->second;
+    }
+    if (seen.empty()) return none;
+    return std::max_element(seen.begin(), seen.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
 // The record of the pages, its lists sized by the scenario as a new record's are.
 BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitDesign& design) {
     const auto blank = edit::blankRecord(scenario, SectionId::PRTO);
@@ -255,8 +274,16 @@ BIC_PrototypeStructure buildRecord(const BIC2& scenario, const UnitDesign& desig
     r.numPRTOTelepads = int32_t(r.PRTOTelepads.size());
     r.StealthTargets = design.stealthTargets;
     r.numStealthTargets = int32_t(r.StealthTargets.size());
-    if (design.enslaveTo >= 0) r.EnslaveResults = design.enslaveTo;
+    r.EnslaveResults = design.enslaveTo;
     r.SameAs = -1;
+    // Words the pages do not ask for: as the file's units have them (the game's 7 and 1 in every
+    // file seen), a file without units the game's own.
+    const auto& units = static_cast<const BIC_Prototype&>(section(scenario, SectionId::PRTO));
+    r.ShieldCostType = commonValue(units, &BIC_PrototypeStructure::ShieldCostType, 7);
+    r.PRTOUnknown1 = int16_t(commonValue(units, &BIC_PrototypeStructure::PRTOUnknown1, 1));
+    r.PRTOUnknown2 = commonValue(units, &BIC_PrototypeStructure::PRTOUnknown2, 1);
+    r.PRTOUnknown3 = commonValue(units, &BIC_PrototypeStructure::PRTOUnknown3, 1);
+    r.PRTOUnknown4 = commonValue(units, &BIC_PrototypeStructure::PRTOUnknown4, 1);
     return r;
 }
 
@@ -324,6 +351,7 @@ std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitDesign& 
                        : design.position == Position::Before ? design.positionUnit
                        : design.position == Position::After  ? design.positionUnit + 1
                                                              : -1;
+
     std::vector<int32_t> strategies;
     for (size_t i = 1; i < design.aiStrategies.size(); ++i)
         strategies.push_back(int32_t(bitOf(design.aiStrategies[i])));
@@ -337,7 +365,8 @@ std::unique_ptr<edit::Command> addUnitCommand(BIC2& scenario, const UnitDesign& 
                 edits->push_back(units.insertRecord(at, RecordOf<BIC_PrototypeStructure>(primary)));
                 const int32_t unit = edits->back().index;
                 for (int32_t bit : strategies) {
-                    BIC_PrototypeStructure entry = primary;
+                    // The unit as it went in: its unit numbers moved with the units its place moved.
+                    BIC_PrototypeStructure entry = units.Item(unit);
                     entry.SameAs = unit;
                     entry.AIstrat = bit;
                     edits->push_back(
@@ -378,22 +407,50 @@ std::string firstBodyLine(const gametext::PediaText& text, const std::string& ke
 
 }  // namespace
 
+namespace {
+
+// The two pictures of the unit's ICON_ entry; nothing when it has not two.
+std::optional<std::vector<std::string>> picturesOfUnit(const BIC_PrototypeStructure& unit,
+                                                       const gametext::PediaText& text) {
+    const gametext::PediaText::Entry* e = text.find("ICON_" + unit.ID.StringValue());
+    if (!e) return std::nullopt;
+    std::vector<std::string> lines;
+    for (const auto& line : text.body(e->key)) {
+        const std::string t(gametext::trimBlanks(line.text));
+        if (!t.empty()) lines.push_back(t);
+    }
+    if (lines.size() < 2) return std::nullopt;
+    return std::vector<std::string>{lines[0], lines[1]};
+}
+
+}  // namespace
+
+std::vector<Choice> pictureChoices(const BIC2& scenario, int32_t icon, const std::string& icons) {
+    const gametext::PediaText text = gametext::PediaText::parse(icons);
+    std::vector<Choice> out;
+    const BicSection* s = scenario.section(SectionId::PRTO);
+    if (!s || !s->isValid()) return out;
+    const auto& units = static_cast<const BIC_Prototype&>(*s);
+    for (int32_t u = 0; u < units.Count(); ++u) {
+        const auto& unit = units.Item(u);
+        if (unit.SameAs == -1 && unit.icon == icon && picturesOfUnit(unit, text))
+            out.push_back({u, unit.Name.StringValue()});
+    }
+    return out;
+}
+
 std::vector<std::string> iconEntryLines(const BIC2& scenario, const UnitDesign& design, const std::string& icons) {
     const gametext::PediaText text = gametext::PediaText::parse(icons);
     const BicSection* s = scenario.section(SectionId::PRTO);
     const int32_t count = s && s->isValid() ? s->Count() : 0;
-    for (int32_t u = 0; u < count; ++u) {
-        const auto& unit = static_cast<const BIC_Prototype&>(*s).Item(u);
-        if (unit.SameAs != -1 || unit.icon != design.icon) continue;
-        const gametext::PediaText::Entry* e = text.find("ICON_" + unit.ID.StringValue());
-        if (!e) continue;
-        std::vector<std::string> lines;
-        for (const auto& line : text.body(e->key)) {
-            const std::string t(gametext::trimBlanks(line.text));
-            if (!t.empty()) lines.push_back(t);
-        }
-        if (lines.size() >= 2) return {lines[0], lines[1]};
+    int32_t from = design.picturesOf.value_or(-1);
+    if (!design.picturesOf) {
+        const std::vector<Choice> sharing = pictureChoices(scenario, design.icon, icons);
+        if (!sharing.empty()) from = sharing.front().index;
     }
+    if (from >= 0 && from < count)
+        if (auto lines = picturesOfUnit(static_cast<const BIC_Prototype&>(*s).Item(from), text))
+            return *lines;
     std::string file = design.name;
     file.erase(std::remove(file.begin(), file.end(), ' '), file.end());
     for (char& c : file)

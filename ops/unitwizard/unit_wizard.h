@@ -76,6 +76,9 @@ struct UnitDesign {
     std::vector<int32_t> eras;
     std::vector<Animation> animations;
     PediaChoice pedia = PediaChoice::AddToFiles;
+    // The unit whose civilopedia pictures the ICON_ entry names: unset, the first unit sharing the
+    // icon; -1, new pictures named after the unit.
+    std::optional<int32_t> picturesOf;
 };
 
 // "PRTO_" + the trimmed name with every blank made "_".
@@ -93,8 +96,8 @@ std::string unitIni(const std::vector<Animation>& animations);
 std::string animationProblem(const std::vector<Animation>& animations);
 
 // The two lines (large picture, small picture) of the unit's ICON_ entry in PediaIcons.txt: those of
-// the first unit (not a strategy entry) with the same icon in the unit sheet whose entry `icons`
-// holds, else pictures named after the unit in the game's folder of unit pictures, to be drawn.
+// the unit `picturesOf` names, unset the first of pictureChoices, else (and for -1) pictures named
+// after the unit in the game's folder of unit pictures, to be drawn.
 std::vector<std::string> iconEntryLines(const BIC2& scenario, const UnitDesign& design,
                                         const std::string& icons);
 
@@ -148,6 +151,9 @@ std::vector<Choice> terrainChoices(const BIC2& scenario);
 // The unit types without their strategy entries (upgrade, telepads, stealth targets, enslaving,
 // the same animations, the position).
 std::vector<Choice> unitChoices(const BIC2& scenario);
+// The units (no strategy entries) with icon `icon` whose ICON_ entry in `icons` names two pictures:
+// those the new unit's entry can take its pictures from.
+std::vector<Choice> pictureChoices(const BIC2& scenario, int32_t icon, const std::string& icons);
 
 // Where Finish puts things.
 struct FinishPlace {

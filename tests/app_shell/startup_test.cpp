@@ -206,6 +206,20 @@ TEST_F(StartupTest, ReturnRuleWithAndWithoutSwitch) {
     VORN_WAIT_FOR(exitCodes.size() == 1);
     EXPECT_LT(lines.indexOf("CT: Bye"), lines.indexOf("SHUTDOWN: Initiating Shutdown Sequense"));
 
+    // A tool the first one opened keeps the program running until it closes too.
+    shell.reset();
+    lines.clear();
+    exitCodes.clear();
+    ASSERT_TRUE(startWithArgs({"/ct"}));
+    tool(ToolId::CopyTool)->context().shell.openToolOn(ToolId::PediaEditor, "scenario.biq", "PRTO_Lancer");
+    ASSERT_TRUE(tool(ToolId::PediaEditor));
+    tool(ToolId::CopyTool)->close();
+    QTest::qWait(50);
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_TRUE(tool(ToolId::PediaEditor)->isVisible());
+    tool(ToolId::PediaEditor)->close();
+    VORN_WAIT_FOR(exitCodes.size() == 1);
+
     // "ReturnToMainMenu" off: the same from the main menu.
     shell.reset();
     exitCodes.clear();

@@ -103,6 +103,47 @@ TEST(AddUnitCommand, AddsADescribedUnitWithItsArtAndCivilopediaEntries) {
     EXPECT_FALSE(fs::exists(game / "Art/Units/Test Lancer Ancient Times"));
 }
 
+// What the description does not say is taken from the file's units (7 and 1 in every real
+// Conquests file); a unit that enslaves into nothing names no unit (-1), not the Settler (0).
+TEST(AddUnitCommand, WordsNotDescribedFollowTheFilesUnits) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    test::TempDir tmp;
+    const struct {
+        const char* file;
+        const char* enslave;  // the description's line, or ""
+        const char* into;     // the unit's name, or nullptr for none
+    } cases[] = {
+        {"rules/conquests.biq", "", nullptr},
+        {"rules/conquests.biq", "enslave-to=Worker\n", "Worker"},
+        {"expanded/James's Mod.biq", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.enslave);
+        write(tmp / "unit.txt",
+              std::string("name=Test Lancer\nai-strategies=0\nanimation=none\npedia=none\n") + c.enslave);
+        fs::remove(tmp / "out.biq");
+        const CliResult r = vornCli("add-unit " + quote(testdata / c.file) + " --out " +
+                                        quote(tmp / "out.biq") + " --unit " + quote(tmp / "unit.txt"),
+                                    tmp);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        auto after = readScenario(tmp / "out.biq");
+        const auto& units = after->PRTOS();
+        int32_t made = -1, into = -1;
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            if (units.Item(i).ID.StringValue() == "PRTO_Test_Lancer") made = i;
+            if (c.into && units.Item(i).Name.StringValue() == c.into && into < 0) into = i;
+        }
+        ASSERT_GE(made, 0);
+        const auto& unit = units.Item(made);
+        EXPECT_EQ(unit.EnslaveResults, c.into ? into : -1);
+        EXPECT_EQ(unit.ShieldCostType, 7);
+        EXPECT_EQ(unit.PRTOUnknown1, 1);
+        EXPECT_EQ(unit.PRTOUnknown2, 1);
+        EXPECT_EQ(unit.PRTOUnknown3, 1);
+        EXPECT_EQ(unit.PRTOUnknown4, 1);
+    }
+}
+
 TEST(AddUnitCommand, ARefusedDescriptionWritesNothing) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;

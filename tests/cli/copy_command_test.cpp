@@ -48,6 +48,11 @@ TEST(CopyCommand, UnitWithGameFolderWritesScenarioTextsAndArt) {
     EXPECT_EQ(out.PRTOS().Item(135).ID.StringValue(), "PRTO_Sapper");
     EXPECT_NE(text(game / "Text" / "Civilopedia.txt").find("\n#PRTO_Sapper"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(game / "Art" / "Units" / "Sapper" / "Sapper.ini"));
+    // The copies are drawn from the folder made for them, the Engineer still from its own.
+    const std::string icons = text(game / "Text" / "PediaIcons.txt");
+    EXPECT_NE(icons.find("#ANIMNAME_PRTO_Sapper\nSapper\n"), std::string::npos);
+    EXPECT_EQ(icons.find("#ANIMNAME_PRTO_Sapper\nEngineer"), std::string::npos);
+    EXPECT_NE(icons.find("#ANIMNAME_PRTO_Engineer\nEngineer\n"), std::string::npos);
 }
 
 TEST(CopyCommand, WithoutGameFolderNamesTheSkippedPasses) {

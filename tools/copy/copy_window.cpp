@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "app/lang/apply_language.h"
@@ -338,6 +339,21 @@ void CopyWindow::buildControls() {
     }
     outer->addLayout(buttons);
 
+    // Tab goes through the frames as they stand, each from its list down, then along the buttons.
+    QList<QWidget*> order;
+    const std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* w = item->widget(); w && (w->focusPolicy() & Qt::TabFocus))
+                order << w;
+            else if (item->layout())
+                walk(item->layout());
+        }
+    };
+    for (QGroupBox* f : {bldg, prto, tech, race, ctzn, good, expr, terr, eras, wsiz}) walk(f->layout());
+    walk(buttons);
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
     connect(cmdLoad_, &QPushButton::clicked, this, [this] { chooseScenario(); });
     connect(cmdUnitCopy_, &QPushButton::clicked, this, [this] { copySelected(); });
     connect(cmdSave_, &QPushButton::clicked, this, [this] { save(); });
@@ -499,9 +515,16 @@ bool CopyWindow::eventFilter(QObject* watched, QEvent* event) {
 void CopyWindow::documentChanged() {
     // Another scenario in the slot (loaded here or by another tool): its own icon sheets, and
     // nothing typed for the last one.
-    if (copyDocument() != iconsFor_) {
+    const bool another = copyDocument() != iconsFor_;
+    if (another) {
         loadIcons();
         resetCopyBoxes();
+        // What was chosen in the last scenario says nothing of this one.
+        lblSelectedIndex_->clear();
+        for (Section& s : sections_) {
+            QSignalBlocker block(s.list);
+            s.list->clear();
+        }
     }
     refreshLists();
     updateControls();
@@ -556,9 +579,9 @@ void CopyWindow::updateControls() {
     mnuMapImport_->setEnabled(rules);
     mnuMapExport_->setEnabled(map);
     mnuDrawMap_->setEnabled(map);
-    // The comparison is for those who asked for features not tried by many.
     mnuBICOrder_->setEnabled(rules);
-    mnuBICcompare_->setEnabled(rules && context().settings.UntestedFeatures);
+    // The comparison reads its files itself: it needs no scenario open here.
+    mnuBICcompare_->setEnabled(true);
     lblBICStatus_->setText(doc ? bicStatus(int(sections & 3), QStringList{"No rules and no map", "Rules only",
                                                                            "Map only", "Rules and map"}[sections & 3])
                                : QString());
@@ -659,6 +682,7 @@ bool CopyWindow::copySelected() {
     const GameTree tree = gameTree();
     std::vector<std::string> notes;
     int copies = 0;
+    bool splashMissing = false;
     // The game's order of the sections.
     for (SectionId id : {SectionId::BLDG, SectionId::CTZN, SectionId::ERAS, SectionId::EXPR, SectionId::GOOD,
                          SectionId::PRTO, SectionId::RACE, SectionId::TECH, SectionId::TERR, SectionId::WSIZ}) {
@@ -677,6 +701,7 @@ bool CopyWindow::copySelected() {
             const CopyOutcome outcome = doc->copy(request, tree);
             notes.insert(notes.end(), outcome.notes.begin(), outcome.notes.end());
             copies += int(outcome.records.size());
+            splashMissing = splashMissing || outcome.splashFileMissing;
             // Copied once: a second click does not copy again by mistake.
             s->count->clear();
         } catch (const std::exception& e) {
@@ -687,6 +712,7 @@ bool CopyWindow::copySelected() {
     if (copies == 0) return false;
     log("Done");
     tellDone(SubstituteArgs(ctString(kCopiesMadeText, "Records copied: $1"), {QString::number(copies)}));
+    if (splashMissing) context().diagnostics.popup(popup::kSplashPediaMissing, {});
     if (!notes.empty()) {
         std::string text;
         for (const std::string& n : notes) text += (text.empty() ? "" : "\n") + n;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -13,8 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -58,11 +59,16 @@ constexpr int kFinishRefuses = 23;
 constexpr int kNoArticle = 24;
 constexpr int kNoPediaFiles = 25;
 constexpr int kPediaEditorButton = 26;
+constexpr int kOwnFolder = 27;
+constexpr int kGameFilesChanged = 28;
+constexpr int kNeedsStrategy = 29;
+constexpr int kPicturesOf = 30;
+constexpr int kNewPictures = 31;
 
 // Labels whose text the window sets itself; the others take "LABELS" of the override section in
 // the order they are made.
-const QStringList kOwnTexts{"lblStep", "lblWelcome",   "lblFinish",
-                            "picUnitIcon", "lblNoArticle", "cmdPediaEditor"};
+const QStringList kOwnTexts{"lblStep",      "lblWelcome",     "lblFinish",    "picUnitIcon",
+                            "lblNoArticle", "cmdPediaEditor", "chkOwnFolder", "lblGameFiles"};
 
 // The override section of the captions: the wizard's own, else the one of its older name.
 QString captionSection(const LanguageTable& lang) {
@@ -137,6 +143,20 @@ QRadioButton* option(QButtonGroup* group, const QString& name, const QString& te
     b->setObjectName(name);
     group->addButton(b, id);
     return b;
+}
+
+// The game folder of an edition that `file` lies in, outside its Scenarios folder: a file of the
+// game itself. Empty for any other file.
+fs::path gameFolderOf(const fs::path& file, const copytool::GameFolders& game) {
+    for (const fs::path& folder : {game.base, game.ptw, game.conquests}) {
+        if (folder.empty()) continue;
+        const fs::path rel = file.lexically_normal().lexically_relative(folder.lexically_normal());
+        if (rel.empty() || rel.begin()->string() == "..") continue;
+        QString first = QString::fromStdU16String(rel.begin()->u16string());
+        if (first.compare("Scenarios", Qt::CaseInsensitive) == 0) continue;
+        return folder;
+    }
+    return {};
 }
 
 // The record numbers behind a list of choices, for the lists that show them.
@@ -280,13 +300,14 @@ void UnitWizardWindow::buildPages() {
         form->addRow(caption("Name", w), name_);
         form->addRow(caption("Civilopedia key", w), key_);
         form->addRow(caption("Technology needed", w), tech_);
+        const char* const goodLabels[3] = {"First resource needed", "Second resource needed",
+                                           "Third resource needed"};
         for (int i = 0; i < 3; ++i) {
             goods_[i] = new QComboBox(w);
             goods_[i]->setObjectName(QString("lstGOODRequired%1").arg(i));
-            if (i == 0)
-                form->addRow(caption("Resources needed", w), goods_[i]);
-            else
-                form->addRow(goods_[i]);
+            auto* label = caption(goodLabels[i], w);
+            label->setBuddy(goods_[i]);
+            form->addRow(label, goods_[i]);
         }
         class_ = new QButtonGroup(this);
         auto* classes = new QHBoxLayout;
@@ -425,6 +446,15 @@ void UnitWizardWindow::buildPages() {
                             int(PediaChoice::None), w));
         l->addWidget(option(pedia_, "optPediaEntry3", "Create one with the Civilopedia editor now",
                             int(PediaChoice::Editor), w));
+        // The pictures are those of a unit with the same icon, chosen here, or new ones to be drawn.
+        auto* row = new QHBoxLayout;
+        auto* label = caption("Civilopedia pictures", w);
+        pictures_ = new QComboBox(w);
+        pictures_->setObjectName("lstPediaPictures");
+        label->setBuddy(pictures_);
+        row->addWidget(label);
+        row->addWidget(pictures_, 1);
+        l->addLayout(row);
         l->addStretch();
     }
     // Animation
@@ -508,9 +538,20 @@ void UnitWizardWindow::buildPages() {
         note->setObjectName("lblFinish");
         note->setWordWrap(true);
         l->addWidget(note);
+        ownFolder_ = new QCheckBox(w);
+        ownFolder_->setObjectName("chkOwnFolder");
+        ownFolder_->hide();
+        l->addWidget(ownFolder_);
+        connect(ownFolder_, &QCheckBox::toggled, this, [this] { listFinishFiles(); });
         finishFiles_ = new QListWidget(w);
         finishFiles_->setObjectName("lstFinishFiles");
         l->addWidget(finishFiles_, 1);
+        gameFiles_ = new QLabel(w);
+        gameFiles_->setObjectName("lblGameFiles");
+        gameFiles_->setWordWrap(true);
+        gameFiles_->setStyleSheet("color: #a00000");
+        gameFiles_->hide();
+        l->addWidget(gameFiles_);
         auto* row = new QHBoxLayout;
         noArticle_ = new QLabel(w);
         noArticle_->setObjectName("lblNoArticle");
@@ -570,7 +611,7 @@ void UnitWizardWindow::showPage(int p) {
     stepTitle_->setText(text(p, kPageCaptions[p]));
     back_->setEnabled(p > Welcome);
     next_->setEnabled(p < FinishPage);
-    finish_->setEnabled(p == FinishPage && doc_);
+    finish_->setEnabled(p == FinishPage && doc_ && !checked(strategies_).empty());
     if (p == SelectFile) {
         // The game's own rules only of editions that are there.
         const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
@@ -594,7 +635,27 @@ void UnitWizardWindow::showPage(int p) {
         }
     if (p == AnimationFiles && animations_->count() > 0 && animations_->currentRow() < 0)
         animations_->setCurrentRow(0);
+    if (p == Pedia) fillPictures();
     if (p == FinishPage) listFinishFiles();
+}
+
+void UnitWizardWindow::fillPictures() {
+    const QVariant chosen = pictures_->currentData();
+    pictures_->clear();
+    if (!doc_) return;
+    const FinishPlace place = finishPlace();
+    std::string icons;
+    if (!place.pediaIcons.empty()) {
+        QFile file(QString::fromStdU16String(place.pediaIcons.u16string()));
+        // A picture file too large or unreadable offers no unit's pictures; Finish says why.
+        if (file.size() < (64 << 20) && file.open(QIODevice::ReadOnly)) icons = file.readAll().toStdString();
+    }
+    for (const Choice& c : pictureChoices(doc_->model(), stats_.back()->value(), icons))
+        pictures_->addItem(
+            text(kPicturesOf, "those of %1 (the same icon)").arg(fromGameText(codePage_, c.name)), c.index);
+    pictures_->addItem(text(kNewPictures, "new pictures named after the unit, to be drawn"), -1);
+    const int again = pictures_->findData(chosen);
+    pictures_->setCurrentIndex(again >= 0 ? again : 0);
 }
 
 bool UnitWizardWindow::editorCanOpen() const {
@@ -620,17 +681,46 @@ void UnitWizardWindow::tellArticle() {
 
 void UnitWizardWindow::listFinishFiles() {
     finishFiles_->clear();
+    gameFiles_->hide();
     tellArticle();
     if (!doc_) return;
     keepAnimation();
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    QStringList ofTheGame;
     try {
-        for (const FinishFile& f : finishFiles(*doc_, design(), finishPlace()))
-            finishFiles_->addItem(QString("%1: %2").arg(f.created ? text(kFileCreated, "created")
-                                                                   : text(kFileWritten, "written"),
-                                                         pathText(f.path)));
+        for (const FinishFile& f : finishFiles(*doc_, design(), finishPlace())) {
+            finishFiles_->addItem(QString("%1: %2").arg(
+                f.created ? text(kFileCreated, "will be created") : text(kFileWritten, "will be replaced"),
+                pathText(f.path)));
+            if (!f.created && !gameFolderOf(f.path, folders).empty()) ofTheGame << pathText(f.path);
+        }
     } catch (const std::exception& e) {
         finishFiles_->addItem(text(kFinishRefuses, "Finish would refuse: %1").arg(QString::fromStdString(e.what())));
     }
+    if (!ofTheGame.isEmpty()) {
+        gameFiles_->setText(text(kGameFilesChanged, "Finish will change these files of the game itself:") +
+                            "\n" + ofTheGame.join("\n"));
+        gameFiles_->show();
+    }
+}
+
+void UnitWizardWindow::offerOwnFolder() {
+    offeredFolder_.clear();
+    ownFolder_->hide();
+    if (!doc_ || !scenarioFolder_.empty() || TargetChoice(bic_->checkedId()) != TargetChoice::Existing)
+        return;
+    const auto folders = copytool::GameFolders::installed(context().registry.gamePaths());
+    const auto roots = copytool::scenarioRoots(doc_->model(), target_.write, folders);
+    const fs::path found = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
+    if (found.empty() || gameFolderOf(found, folders).empty()) return;
+    // The folder the game looks in for a scenario of this name.
+    offeredFolder_ = target_.write.stem().string();
+    ownFolder_->setText(text(kOwnFolder,
+                             "Make the scenario's own folder Scenarios\\%1 for its civilopedia "
+                             "entries (the game's own files stay as they are)")
+                            .arg(QString::fromStdString(offeredFolder_)));
+    ownFolder_->setChecked(true);
+    ownFolder_->show();
 }
 
 FinishPlace UnitWizardWindow::finishPlace() const {
@@ -640,6 +730,8 @@ FinishPlace UnitWizardWindow::finishPlace() const {
     place.target = target_.write == doc_->path() ? fs::path() : target_.write;
     place.dateMarkBAKs = context().settings.DateMarkBAKs;
     place.scenarioFolder = scenarioFolder_;
+    if (place.scenarioFolder.empty() && !offeredFolder_.empty() && ownFolder_->isChecked())
+        place.scenarioFolder = offeredFolder_;
     const auto roots = copytool::scenarioRoots(doc_->model(), target_.write, folders);
     place.civilopedia = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
     place.pediaIcons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
@@ -651,7 +743,9 @@ void UnitWizardWindow::updateSteps() {
     const QString marks[3] = {text(kStepSelected, "Selected"), text(kStepDone, "Done"),
                               text(kStepUndone, "Undone")};
     for (int p = 0; p < kPages; ++p) {
-        const int state = p == page() ? 0 : visited_[size_t(p)] ? 1 : 2;
+        // A unit without an AI strategy cannot be added: that page is not done before one is chosen.
+        const bool done = visited_[size_t(p)] && (p != Strategies || !checked(strategies_).empty());
+        const int state = p == page() ? 0 : done ? 1 : 2;
         auto* item =
             new QListWidgetItem(QString("%1  (%2)").arg(text(p, kPageCaptions[p]), marks[state]), steps_);
         QFont f = item->font();
@@ -678,6 +772,13 @@ void UnitWizardWindow::next() {
             field->selectAll();
             return;
         }
+    }
+    if (p == Strategies && checked(strategies_).empty()) {
+        context().diagnostics.message(
+            text(kNeedsStrategy, "Choose at least one AI strategy: the first goes with the unit.")
+                .toStdString());
+        strategies_->setFocus();
+        return;
     }
     if (p == AnimationFiles) {
         keepAnimation();
@@ -837,8 +938,14 @@ void UnitWizardWindow::loadIconSheet() {
     const fs::path sheet = copytool::findScenarioFile(roots, "Art\\Units\\units_32.pcx");
     companion::PcxImage image;
     // Without a readable sheet the number stands alone.
-    if (!sheet.empty() && companion::PcxImage::read(sheet, image) == companion::PcxResult::Ok)
+    if (!sheet.empty() && companion::PcxImage::read(sheet, image) == companion::PcxResult::Ok) {
         iconSheet_ = pcxToQImage(image);
+        // The sheet's magenta is the game's see-through colour.
+        QList<QRgb> colours = iconSheet_.colorTable();
+        for (QRgb& c : colours)
+            if (qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 255) c = qRgba(0, 0, 0, 0);
+        iconSheet_.setColorTable(colours);
+    }
     showIcon(stats_.back()->value());
 }
 
@@ -921,6 +1028,7 @@ void UnitWizardWindow::fillLists() {
     for (QWidget* w : std::initializer_list<QWidget*>{bldgTelepads_, prtoTelepads_, stealth_, enslave_,
                                                       craters_, stats_[12], stats_[13]})
         w->setEnabled(c3c);
+    offerOwnFolder();
 }
 
 void UnitWizardWindow::showAnimation(int row) {
@@ -997,6 +1105,7 @@ UnitDesign UnitWizardWindow::design() const {
         a.sound = toGameText(codePage_, soundFile_->text()).bytes;
     }
     d.pedia = PediaChoice(pedia_->checkedId());
+    if (pictures_->count() > 0) d.picturesOf = pictures_->currentData().toInt();
     d.position = Position(position_->checkedId());
     d.positionUnit = addAfter_->currentData().isValid() ? addAfter_->currentData().toInt() : -1;
     return d;
@@ -1079,6 +1188,7 @@ void UnitWizardWindow::reset() {
     key_->setText("PRTO_");
     keyEdited_ = false;
     uncheckAll(strategies_);
+    pictures_->clear();
     if (doc_) fillLists();
 }
 

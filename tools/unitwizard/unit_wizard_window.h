@@ -84,6 +84,9 @@ private:
     void tellArticle();
     bool editorCanOpen() const;
     FinishPlace finishPlace() const;
+    // An existing scenario whose texts are the game's own is offered a folder of its own (named after
+    // its file, as the game looks for it), ticked: its entries then go there, not into the game's.
+    void offerOwnFolder();
     // The file of the "Select BIC" page chosen and read; false stays on the page.
     bool chooseTarget();
     bool readTarget(const Target& target);
@@ -119,6 +122,9 @@ private:
     QListWidget *orders_, *standard_, *special_, *worker_, *air_;
     QListWidget* strategies_;
     QButtonGroup* pedia_;
+    QComboBox* pictures_;  // whose civilopedia pictures the unit's ICON_ entry takes
+    // The units sharing the icon the pictures list was filled for.
+    void fillPictures();
     QButtonGroup* animation_;
     QComboBox* sameAs_;
     QListWidget* animations_;
@@ -128,6 +134,8 @@ private:
     QButtonGroup* position_;
     QComboBox* addAfter_;
     QListWidget* finishFiles_;
+    QCheckBox* ownFolder_;
+    QLabel* gameFiles_;  // the game's own files Finish would change
     QLabel* noArticle_;
     QPushButton* pediaEditor_;
     std::vector<Animation> animationTable_;
@@ -137,6 +145,7 @@ private:
     std::unique_ptr<edit::ScenarioDocument> doc_;
     Target target_;
     std::string scenarioFolder_;  // a new scenario's own folder
+    std::string offeredFolder_;   // the own folder offered to an existing scenario
     std::vector<int> visited_;
     bool shownOnce_ = false;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "core/vorn/pcx.h"
@@ -141,6 +142,43 @@ TEST_F(ModCopy, UnitWithArtFolderAndNewKey) {
     EXPECT_FALSE(fs::exists(file("Art/Units/Sapper")));
 }
 
+// A renamed copy under a new key is drawn from the folder made for it: its ANIMNAME entry names
+// that folder, not the source's (copied from the source's, it would, and the new folder would never
+// be read). The source's entry stays.
+TEST_F(ModCopy, RenamedUnitsAnimNameNamesItsNewFolder) {
+    struct Case {
+        const char* source;
+        const char* name;
+        const char* key;
+        const char* sourceFolder;  // what the source's ANIMNAME entry names
+    };
+    const Case cases[] = {
+        {"Engineer", "Sapper", "PRTO_Sapper", "Engineer"},
+        {"Space Marine", "Star Marine", "PRTO_Star_Marine",
+         "SpaceMarine"},  // folder not named after the unit
+    };
+    const auto animName = [](const fs::path& icons, const std::string& key) {
+        const auto text = gametext::PediaText::parse(fileText(icons));
+        std::vector<std::string> lines;
+        for (const auto& l : text.body(key)) lines.push_back(l.text);
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto doc = open("James's Mod.biq");
+        const int32_t source = recordIndex(doc->model(), SectionId::PRTO, c.source);
+        const std::string sourceKey = doc->model().PRTOS().Item(source).ID.StringValue();
+        doc->copy({SectionId::PRTO, source, 1, c.name, c.key}, tree_);
+        ASSERT_TRUE(doc->save(tmp_ / "out.biq")) << doc->lastError();
+        const fs::path icons = file("Text/PediaIcons.txt");
+        EXPECT_TRUE(fs::is_directory(file(std::string("Art/Units/") + c.name)));
+        EXPECT_EQ(animName(icons, std::string("ANIMNAME_") + c.key), std::vector<std::string>{c.name});
+        EXPECT_EQ(entriesWithKey(icons, std::string("ANIMNAME_") + c.key), 1);
+        EXPECT_EQ(animName(icons, "ANIMNAME_" + sourceKey), std::vector<std::string>{c.sourceFolder});
+        EXPECT_TRUE(gametext::PediaText::parse(fileText(icons)).contains("ICON_" + std::string(c.key)));
+    }
+}
+
 // Space Marine has a strategy entry, and its art folder "SpaceMarine" is known only through
 // PediaIcons' ANIMNAME entry.
 TEST_F(ModCopy, UnitWithStrategyEntriesKeepsPrimariesFirst) {
@@ -236,6 +274,51 @@ TEST_F(ModCopy, BuildingIconRowsAndEntries) {
         fs::remove_all(game_);
         fs::copy(testdata_ / "mods" / "jamesmod", game_, fs::copy_options::recursive);
     }
+}
+
+// The mod keys its wonder splashes by civilopedia key, and the copies under a new key get theirs that
+// way; a file that keys one by building number gets the copies' entries by their numbers too. Without
+// the picture file the copies are still made, and the user is to be told.
+TEST_F(ModCopy, WonderSplashesByKeyAndByNumber) {
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "numbered entry" : "the mod as it is");
+        fs::remove_all(game_);
+        fs::copy(testdata_ / "mods" / "jamesmod", game_, fs::copy_options::recursive);
+        auto doc = open("James's Mod.biq");
+        BIC2& s = doc->model();
+        const int32_t src = recordIndex(s, SectionId::BLDG, "BLDG_Pyramids");
+        const int32_t L = s.BLDGS().Count();
+        const fs::path icons = file("Text/PediaIcons.txt");
+        const std::string numberedKey = "WON_SPLASH_" + std::to_string(src);
+        if (numbered)
+            std::ofstream(icons, std::ios::binary | std::ios::app)
+                << "\n#" << numberedKey << "\nold\\splash.pcx\n";
+        const auto out = doc->copy({SectionId::BLDG, src, 2, "", "BLDG_Pyramids_Two"}, tree_);
+        EXPECT_FALSE(out.splashFileMissing);
+        ASSERT_TRUE(doc->save(tmp_ / "out.biq")) << doc->lastError();
+        const auto text = gametext::PediaText::parse(fileText(icons));
+        EXPECT_EQ(entriesWithKey(icons, "WON_SPLASH_BLDG_Pyramids_Two"), 1);
+        EXPECT_EQ(text.body("WON_SPLASH_BLDG_Pyramids_Two"), text.body("WON_SPLASH_BLDG_Pyramids"));
+        for (int32_t k : {L, L + 1}) {
+            const std::string key = "WON_SPLASH_" + std::to_string(k);
+            ASSERT_EQ(entriesWithKey(icons, key), numbered ? 1 : 0) << key;
+            if (numbered) {
+                EXPECT_EQ(text.body(key), text.body(numberedKey)) << key;
+            }
+        }
+        if (numbered) {  // in the order of the numbers, after the source's
+            const auto at = [&](const std::string& key) { return text.find(key)->header; };
+            EXPECT_LT(at(numberedKey), at("WON_SPLASH_" + std::to_string(L)));
+            EXPECT_LT(at("WON_SPLASH_" + std::to_string(L)), at("WON_SPLASH_" + std::to_string(L + 1)));
+        }
+    }
+
+    fs::remove(file("Text/PediaIcons.txt"));
+    auto doc = open("James's Mod.biq");
+    const auto out = doc->copy(
+        {SectionId::BLDG, recordIndex(doc->model(), SectionId::BLDG, "BLDG_Pyramids"), 1, "", ""}, tree_);
+    EXPECT_EQ(out.records.size(), 1u);
+    EXPECT_TRUE(out.splashFileMissing);
 }
 
 // The mod's large sheet ends before the row of its last building: that sheet is left alone and the

@@ -10,10 +10,11 @@
 
 #include "core/stream_buffer.h"
 #include "gametext/pedia_text.h"
+#include "ops/unitwizard/unit_wizard.h"
 #include "scenario/bic2.h"
 #include "scenario/check.h"
+#include "scenario/scenario_fields.h"
 #include "tests/support/testdata.h"
-#include "ops/unitwizard/unit_wizard.h"
 
 namespace vorn {
 namespace {
@@ -487,6 +488,53 @@ TEST_F(UnitWizardTest, TheUnitGetsAnIconEntry) {
     }
 }
 
+// Of the units sharing the icon, the pictures of the one chosen; unchosen, the first one's; -1,
+// new pictures named after the unit.
+TEST_F(UnitWizardTest, TheIconEntryTakesThePicturesChosen) {
+    auto doc = open("rules/conquests.biq");
+    const BIC2& model = doc->model();
+    auto& units = doc->model().PRTOS();
+    const std::string icons = fileText(game_ / "Text/PediaIcons.txt");
+    const auto text = gametext::PediaText::parse(icons);
+    const auto picturesOf = [&](int32_t unit) {
+        std::vector<std::string> lines;
+        for (const auto& l : text.body("ICON_" + units.Item(unit).ID.StringValue()))
+            if (!gametext::trimBlanks(l.text).empty()) lines.emplace_back(gametext::trimBlanks(l.text));
+        lines.resize(2);
+        return lines;
+    };
+    // The Worker given the Settler's icon: two units share it, each with pictures of its own.
+    const int32_t settler = *findScenarioRecord(model, SectionId::PRTO, "Settler");
+    const int32_t worker = *findScenarioRecord(model, SectionId::PRTO, "Worker");
+    const int32_t icon = units.Item(settler).icon;
+    units.Item(worker).icon = icon;
+    ASSERT_NE(picturesOf(settler), picturesOf(worker));
+    const std::vector<unitwizard::Choice> sharing = unitwizard::pictureChoices(model, icon, icons);
+    ASSERT_GE(sharing.size(), 2u);
+    EXPECT_EQ(sharing[0].index, std::min(settler, worker));
+    EXPECT_EQ(sharing[1].index, std::max(settler, worker));
+    for (const auto& c : sharing) {
+        EXPECT_EQ(units.Item(c.index).icon, icon);
+        EXPECT_EQ(units.Item(c.index).SameAs, -1);
+    }
+    const std::string folder = "art\\civilopedia\\icons\\units\\";
+    struct Case {
+        std::optional<int32_t> chosen;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {std::nullopt, picturesOf(sharing[0].index)},
+        {sharing[1].index, picturesOf(sharing[1].index)},
+        {-1, {folder + "testlancerlarge.pcx", folder + "testlancersmall.pcx"}},
+    };
+    for (const Case& c : cases) {
+        UnitDesign design = lancer();
+        design.icon = icon;
+        design.picturesOf = c.chosen;
+        EXPECT_EQ(unitwizard::iconEntryLines(model, design, icons), c.lines) << c.chosen.value_or(-2);
+    }
+}
+
 TEST_F(UnitWizardTest, AWriteThatFailsAfterOthersPutsThemBack) {
     auto doc = open("rules/conquests.biq");
     const auto before = snapshot(game_);
@@ -519,6 +567,64 @@ TEST_F(UnitWizardTest, AWriteThatFailsAfterOthersPutsThemBack) {
     EXPECT_EQ(snapshot(game_), before);
     EXPECT_FALSE(doc->isDirty());
     EXPECT_EQ(doc->model().PRTOS().Count(), readScenario(testdata_ / "rules/conquests.biq")->PRTOS().Count());
+}
+
+// The words the pages do not ask for carry what the file's units carry (7 and 1 in every real
+// Conquests file), and a unit that enslaves nothing names no unit, not the first one.
+TEST(UnitWizard, FieldsThePagesDoNotAskForFollowTheFilesUnits) {
+    VORN_REQUIRE_TESTDATA(testdata);
+    struct Case {
+        const char* file;
+        int32_t enslaveTo;  // -1: none
+    };
+    const Case cases[] = {
+        {"rules/conquests.biq", -1},
+        {"rules/conquests.biq", 2},
+        {"expanded/James's Mod.biq", -1},
+        {"scenarios/MEM Europe (Small).biq", -1},
+        {"expanded/TETurkhan Test of Time (World Map & Cities).bix", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " enslaves into " + std::to_string(c.enslaveTo));
+        auto scenario = readScenario(testdata / c.file);
+        const bool conquests = scenario->Version().verMajor() >= 12;
+        const auto words = [](const BIC_PrototypeStructure& u) {
+            return std::array<int32_t, 5>{u.ShieldCostType, u.PRTOUnknown1, u.PRTOUnknown2, u.PRTOUnknown3,
+                                          u.PRTOUnknown4};
+        };
+        const auto shared = words(scenario->PRTOS().Item(0));
+        for (const auto& u : scenario->PRTOS().items()) ASSERT_EQ(words(u), shared) << u.Name.StringValue();
+        EXPECT_EQ(shared[1], 1);
+        if (conquests) {
+            EXPECT_EQ(shared, (std::array<int32_t, 5>{7, 1, 1, 1, 1}));
+        }
+
+        UnitDesign design = lancer();
+        design.enslaveTo = c.enslaveTo;
+        design.upgradeTo = c.enslaveTo;
+        design.position = unitwizard::Position::First;
+        design.prerequisite = -1;
+        auto command = unitwizard::addUnitCommand(*scenario, design);
+        command->redo();
+        SilentDiagnostics quiet;
+        StreamBuffer out;
+        scenario->serialize(out, quiet);
+        StreamBuffer in;
+        in.setBuffer(out.takeBuffer());
+        BIC2 written;
+        ASSERT_TRUE(written.deserialize(in, quiet)) << written.lastError;
+        const auto& prto = written.PRTOS();
+        for (int32_t i : {0, prto.Count() - 1}) {  // the unit and its strategy entry
+            const auto& unit = prto.Item(i);
+            ASSERT_EQ(unit.ID.StringValue(), "PRTO_Test_Lancer");
+            if (conquests) {
+                // Placed first, the unit it enslaves into moved up by one.
+                EXPECT_EQ(unit.EnslaveResults, c.enslaveTo < 0 ? -1 : c.enslaveTo + 1);
+            }
+            EXPECT_EQ(unit.upgradeto, c.enslaveTo < 0 ? -1 : c.enslaveTo + 1);
+            EXPECT_EQ(words(unit), shared);
+        }
+    }
 }
 
 TEST(UnitWizard, TheFourTargetChoices) {

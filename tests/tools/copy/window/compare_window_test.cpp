@@ -248,15 +248,16 @@ TEST_F(CompareWindowTest, IdenticalScenariosAndACancelledComparison) {
     EXPECT_GT(w.differences().size(), 20000u) << "a whole other map";
 }
 
-TEST_F(CompareWindowTest, MenusNeedRulesAndTheComparisonTheSetting) {
+// The section order needs rules; the comparison reads its own files and is always there.
+TEST_F(CompareWindowTest, TheSectionOrderNeedsRulesTheComparisonNothing) {
     struct Case {
         const char* scenario;
         bool untested;
         bool order, compare;
     };
     for (const Case& c :
-         {Case{nullptr, true, false, false}, Case{"scenarios/Custom Map Only.biq", true, false, false},
-          Case{"scenarios/Custom All.biq", false, true, false},
+         {Case{nullptr, false, false, true}, Case{"scenarios/Custom Map Only.biq", true, false, true},
+          Case{"scenarios/Custom All.biq", false, true, true},
           Case{"scenarios/Custom All.biq", true, true, true}}) {
         SCOPED_TRACE(std::string(c.scenario ? c.scenario : "none") + (c.untested ? " untested" : ""));
         settings.UntestedFeatures = c.untested;

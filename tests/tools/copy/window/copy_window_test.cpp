@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
+#include <map>
 
 #include "app/widgets/file_dialogs.h"
 #include "app/lang/language.h"
@@ -188,6 +190,79 @@ TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
     EXPECT_TRUE(fs::exists(toPath(file + ".BAK"))) << "the file replaced is kept";
     EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Saved James's Mod.biq ("))
         << w->statusBar()->currentMessage().toStdString();
+}
+
+// Tab walks each frame from its list down before the next frame, in the order the frames stand,
+// then the buttons; no letter opens two things with Alt.
+TEST_F(CopyWindowTest, TabFollowsTheFramesAndEveryAltLetterIsOnce) {
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    auto w = openWindow();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(w->loadScenario(file));
+    // Every name and key box ticked, so their fields take the focus too.
+    for (QCheckBox* c : w->findChildren<QCheckBox*>()) c->setChecked(true);
+    w->list(SectionId::BLDG)->setFocus();
+    QStringList frames;  // the frame of each focus in turn, "buttons" below them
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QString where = "buttons";
+        for (QWidget* p = focus->parentWidget(); p; p = p->parentWidget())
+            if (auto* box = qobject_cast<QGroupBox*>(p)) where = box->objectName();
+        if (frames.isEmpty() || frames.back() != where) frames << where;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const QStringList order{"fraBLDG", "fraUNITS", "fraTECH", "fraRACE", "fraCTZN", "fraGOOD", "buttons"};
+    ASSERT_GE(frames.size(), order.size()) << frames.join(" ").toStdString();
+    EXPECT_EQ(frames.mid(0, order.size()), order) << frames.join(" ").toStdString();
+
+    // The menu titles and the buttons and boxes of the window: each Alt letter once.
+    std::map<QChar, QStringList> letters;
+    const auto add = [&](const QString& text) {
+        const qsizetype at = text.indexOf('&');
+        if (at >= 0 && at + 1 < text.size() && text[at + 1] != '&') letters[text[at + 1].toLower()] << text;
+    };
+    for (QAction* a : w->menuBar()->actions()) add(a->text());
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(w.get())) add(b->text());
+    for (const auto& [letter, texts] : letters)
+        EXPECT_EQ(texts.size(), 1) << "Alt+" << QString(letter).toStdString() << ": "
+                                   << texts.join(" | ").toStdString();
+}
+
+// Buildings copied where the picture file of the splashes is missing: the copies are made and the
+// user is told they have no splash.
+TEST_F(CopyWindowTest, BuildingCopiesWithoutThePictureFileAreTold) {
+    const QString file = scenarioCopy("expanded/James's Mod.biq");
+    fs::remove(game_ / "Text" / "PediaIcons.txt");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(file));
+    const int before = w->list(SectionId::BLDG)->count();
+    w->list(SectionId::BLDG)->setCurrentRow(0);
+    QTest::keyClicks(w->countField(SectionId::BLDG), "1");
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdUnitCopy"), Qt::LeftButton);
+    EXPECT_EQ(w->list(SectionId::BLDG)->count(), before + 1);
+    EXPECT_TRUE(popupShown(popup::kSplashPediaMissing));
+}
+
+// Another file loaded: nothing of the last one is shown as chosen.
+TEST_F(CopyWindowTest, AnotherFileClearsTheLastOnesChoices) {
+    const QString mod = scenarioCopy("expanded/James's Mod.biq");
+    const QString other = scenarioCopy("rules/conquests.biq");
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(mod));
+    QListWidget* civs = w->list(SectionId::RACE);
+    civs->setFocus();
+    civs->setCurrentRow(3);
+    auto* label = w->findChild<QLabel*>("lblSelectedIndex");
+    ASSERT_TRUE(label->text().endsWith("(3)")) << label->text().toStdString();
+    w->list(SectionId::PRTO)->setCurrentRow(5);
+
+    ASSERT_TRUE(w->loadScenario(other));
+    EXPECT_EQ(label->text(), QString());
+    EXPECT_EQ(civs->currentRow(), 0);
+    EXPECT_EQ(w->list(SectionId::PRTO)->currentRow(), 0);
 }
 
 // A copy of each kind that takes a new name and civilopedia key, through the window's boxes, saved

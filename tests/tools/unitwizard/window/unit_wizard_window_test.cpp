@@ -3,12 +3,14 @@
 // in the copy.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -16,6 +18,7 @@
 
 #include "app/widgets/file_dialogs.h"
 #include "app/widgets/pcx_view.h"
+#include "gametext/pedia_text.h"
 #include "scenario/check.h"
 #include "scenario/scenario_fields.h"
 #include "tests/app_widgets/widget_fixture.h"
@@ -211,18 +214,29 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
         const qsizetype colon = line.indexOf(": ");
         ASSERT_GT(colon, 0) << line.toStdString();
         listed.emplace_back(line.left(colon), toPath(line.mid(colon + 2)));
-        EXPECT_EQ(listed.back().first == "created", !fs::exists(listed.back().second)) << line.toStdString();
+        EXPECT_EQ(listed.back().first == "will be created", !fs::exists(listed.back().second))
+            << line.toStdString();
+        EXPECT_EQ(listed.back().first == "will be replaced", fs::exists(listed.back().second))
+            << line.toStdString();
     }
     const auto mark = [&](const fs::path& p) {
         for (const auto& [m, q] : listed)
             if (q.lexically_normal() == p.lexically_normal()) return m;
         return QString("missing");
     };
-    EXPECT_EQ(mark(game_ / "Art/Units/Test Lancer/Test Lancer.ini"), "created");
-    EXPECT_EQ(mark(game_ / "Text/Civilopedia.txt"), "written");
-    EXPECT_EQ(mark(game_ / "Text/PediaIcons.txt"), "written");
+    // The scenario has no folder of its own: one is made for its texts, the game's stay as they are.
+    const fs::path own = game_ / "Scenarios/James's Mod";
+    EXPECT_TRUE(w->findChild<QCheckBox*>("chkOwnFolder")->isVisible());
+    EXPECT_TRUE(w->findChild<QCheckBox*>("chkOwnFolder")->isChecked());
+    EXPECT_FALSE(w->findChild<QLabel*>("lblGameFiles")->isVisible());
+    EXPECT_EQ(mark(game_ / "Art/Units/Test Lancer/Test Lancer.ini"), "will be created");
+    EXPECT_EQ(mark(own / "Text/Civilopedia.txt"), "will be created");
+    EXPECT_EQ(mark(own / "Text/PediaIcons.txt"), "will be created");
+    EXPECT_EQ(mark(game_ / "Text/Civilopedia.txt"), "missing");
     ASSERT_FALSE(listed.empty());
-    EXPECT_EQ(listed.back(), std::make_pair(QString("written"), scenarioFile_));
+    EXPECT_EQ(listed.back(), std::make_pair(QString("will be replaced"), scenarioFile_));
+    const std::string gamePedia = fileText(game_ / "Text/Civilopedia.txt");
+    const std::string gameIcons = fileText(game_ / "Text/PediaIcons.txt");
 
     // Finish; "another unit?" is answered No and the window closes without a question.
     EXPECT_EQ(fs::exists(game_ / "Art/Units/Test Lancer"), false);
@@ -252,9 +266,119 @@ TEST_F(UnitWizardWindowTest, WalksThePagesByKeyboardAndFinishesIntoTheScenario) 
     EXPECT_EQ(found, 2);
     const std::string ini = fileText(game_ / "Art/Units/Test Lancer/Test Lancer.ini");
     EXPECT_NE(ini.find("[Animations]\r\nBLANK=\r\nDEFAULT=LancerDefault.flc\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(count(fileText(own / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
+    EXPECT_EQ(count(fileText(own / "Text/PediaIcons.txt"), "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
+    EXPECT_EQ(count(fileText(own / "Text/PediaIcons.txt"), "\n#ICON_PRTO_Test_Lancer\n"), 1u);
+    EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt"), gamePedia);
+    EXPECT_EQ(fileText(game_ / "Text/PediaIcons.txt"), gameIcons);
+    const std::string folders = after->GAMES().Item(0).SearchFolders.StringValue();
+    EXPECT_NE((";" + folders + ";").find(";James's Mod;"), std::string::npos) << folders;
+}
+
+// Told not to make the scenario's own folder, Finish names the game's own files it changes
+// before it changes them.
+TEST_F(UnitWizardWindowTest, TheGamesOwnFilesAreNamedBeforeTheyChange) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    describeLancer(*w);
+    w->goToPage(UnitWizardWindow::FinishPage);
+    ASSERT_EQ(w->page(), UnitWizardWindow::FinishPage);
+    auto* own = w->findChild<QCheckBox*>("chkOwnFolder");
+    auto* warning = w->findChild<QLabel*>("lblGameFiles");
+    ASSERT_TRUE(own->isVisible());
+    EXPECT_TRUE(own->text().contains("Scenarios\\James's Mod")) << own->text().toStdString();
+    own->setChecked(false);
+    ASSERT_TRUE(warning->isVisible());
+    const QStringList named = warning->text().split("\n").mid(1);
+    ASSERT_EQ(named.size(), 2) << warning->text().toStdString();
+    EXPECT_EQ(toPath(named[0]).lexically_normal(), (game_ / "Text/Civilopedia.txt").lexically_normal());
+    EXPECT_EQ(toPath(named[1]).lexically_normal(), (game_ / "Text/PediaIcons.txt").lexically_normal());
+    ASSERT_TRUE(w->finish());
     EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
-    EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ANIMNAME_PRTO_Test_Lancer\n"), 1u);
-    EXPECT_EQ(count(fileText(game_ / "Text/PediaIcons.txt"), "\n#ICON_PRTO_Test_Lancer\n"), 1u);
+    EXPECT_FALSE(fs::exists(game_ / "Scenarios"));
+}
+
+// The AI strategies page is done only with a strategy chosen: Next stays there and says so, the
+// page list marks it not done, and Finish stays off without one.
+TEST_F(UnitWizardWindowTest, AUnitWithoutAnAiStrategyGoesNoFurther) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtName"), "Test Lancer");
+    auto* steps = w->findChild<QListWidget*>("lstSteps");
+    const auto mark = [&] { return steps->item(UnitWizardWindow::Strategies)->text(); };
+    w->goToPage(UnitWizardWindow::FinishPage);
+    ASSERT_EQ(w->page(), UnitWizardWindow::Strategies);
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_NE(diag.entries.back().text.find("AI strategy"), std::string::npos) << diag.entries.back().text;
+    w->back();
+    EXPECT_TRUE(mark().endsWith("(Undone)")) << mark().toStdString();
+
+    w->findChild<QListWidget*>("chkAIStrat")->item(0)->setCheckState(Qt::Checked);
+    auto* animations = w->findChild<QListWidget*>("lstAnimations");
+    w->goToPage(UnitWizardWindow::AnimationFiles);
+    for (int i = 0; i < animations->count(); ++i)
+        if (animations->item(i)->text() == "DEFAULT") animations->setCurrentRow(i);
+    w->findChild<QLineEdit*>("txtAnimationFile")->setText("LancerDefault.flc");
+    w->goToPage(UnitWizardWindow::FinishPage);
+    ASSERT_EQ(w->page(), UnitWizardWindow::FinishPage);
+    EXPECT_TRUE(mark().endsWith("(Done)")) << mark().toStdString();
+    EXPECT_TRUE(w->findChild<QPushButton*>("cmdFinish")->isEnabled());
+}
+
+// Each of the three lists of resources needed has a label of its own.
+TEST_F(UnitWizardWindowTest, EveryResourceListIsLabelled) {
+    auto w = openWindow();
+    QStringList labels;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->buddy() && l->buddy()->objectName().startsWith("lstGOODRequired")) labels << l->text();
+    EXPECT_EQ(labels.size(), 3);
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 3) << labels.join("|").toStdString();
+    EXPECT_FALSE(labels.contains(QString()));
+}
+
+// The civilopedia pictures: those of a unit with the same icon, the one chosen among them, or new
+// ones named after the unit.
+TEST_F(UnitWizardWindowTest, TheCivilopediaPicturesAreChosen) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(QString::fromStdU16String(scenarioFile_.u16string())));
+    BIC2& model = w->scenarioDocument()->model();
+    const std::string icons = fileText(game_ / "Text/PediaIcons.txt");
+    // The Worker given the Settler's icon: two units share it, each with pictures of its own.
+    const int32_t settler = *findScenarioRecord(model, SectionId::PRTO, "Settler");
+    const int32_t worker = *findScenarioRecord(model, SectionId::PRTO, "Worker");
+    const int32_t icon = model.PRTOS().Item(settler).icon;
+    model.PRTOS().Item(worker).icon = icon;
+    const std::vector<unitwizard::Choice> sharing = unitwizard::pictureChoices(model, icon, icons);
+    ASSERT_GE(sharing.size(), 2u);
+    describeLancer(*w);
+    w->goToPage(UnitWizardWindow::Stats);
+    w->findChild<QSpinBox*>("txtIcon")->setValue(icon);
+    w->goToPage(UnitWizardWindow::Pedia);
+    ASSERT_EQ(w->page(), UnitWizardWindow::Pedia);
+    auto* pictures = w->findChild<QComboBox*>("lstPediaPictures");
+    ASSERT_EQ(pictures->count(), int(sharing.size()) + 1);
+    for (size_t i = 0; i < sharing.size(); ++i)
+        EXPECT_TRUE(pictures->itemText(int(i)).contains(QString::fromStdString(sharing[i].name)))
+            << pictures->itemText(int(i)).toStdString();
+    EXPECT_EQ(pictures->currentIndex(), 0);
+    EXPECT_EQ(w->design().picturesOf, sharing[0].index);
+    pictures->setCurrentIndex(1);
+    EXPECT_EQ(w->design().picturesOf, sharing[1].index);
+    pictures->setCurrentIndex(pictures->count() - 1);
+    EXPECT_EQ(w->design().picturesOf, -1);
+    pictures->setCurrentIndex(1);
+    w->goToPage(UnitWizardWindow::FinishPage);
+    ASSERT_TRUE(w->finish());
+    const auto written =
+        gametext::PediaText::parse(fileText(game_ / "Scenarios/James's Mod/Text/PediaIcons.txt"));
+    const auto source = gametext::PediaText::parse(icons);
+    const std::string key = "ICON_" + model.PRTOS().Item(sharing[1].index).ID.StringValue();
+    std::vector<std::string> got, wanted;
+    for (const auto& l : written.body("ICON_PRTO_Test_Lancer")) got.push_back(l.text);
+    for (const auto& l : source.body(key))
+        if (!l.text.empty()) wanted.push_back(std::string(gametext::trimBlanks(l.text)));
+    wanted.resize(2);
+    EXPECT_EQ(got, wanted);
 }
 
 // Next on the names' page says what is wrong with them there, the field at fault focused.
@@ -411,8 +535,17 @@ TEST_F(UnitWizardWindowTest, TheIconNumberShowsItsCellOfTheUnitSheet) {
         const auto cell = unitwizard::unitIconCell(sheet.width(), sheet.height(), index);
         ASSERT_TRUE(cell) << index;
         EXPECT_TRUE(shown()) << index;
-        EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                  sheet.copy(cell->x, cell->y, unitwizard::kUnitIconSize, unitwizard::kUnitIconSize))
+        // The sheet's magenta background is shown as transparent, every other pixel as it is.
+        QImage expected = sheet.copy(cell->x, cell->y, unitwizard::kUnitIconSize, unitwizard::kUnitIconSize);
+        int keyed = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (expected.pixel(x, y) == qRgb(255, 0, 255)) {
+                    expected.setPixel(x, y, 0);
+                    ++keyed;
+                }
+        EXPECT_GT(keyed, 0) << index << ": the cell has background around the unit";
+        EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
             << index;
     }
     icon->setValue(9999);
@@ -548,7 +681,8 @@ TEST_F(UnitWizardWindowTest, TheCivilopediaEditorOpensOnTheNewArticle) {
     EXPECT_EQ(std::get<0>(opened[0]), ToolId::PediaEditor);
     EXPECT_EQ(toPath(std::get<1>(opened[0])), scenarioFile_);
     EXPECT_EQ(std::get<2>(opened[0]), "PRTO_Test_Lancer");
-    EXPECT_EQ(count(fileText(game_ / "Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"), 1u);
+    EXPECT_EQ(count(fileText(game_ / "Scenarios/James's Mod/Text/Civilopedia.txt"), "\n#PRTO_Test_Lancer"),
+              1u);
     EXPECT_EQ(readBack(scenarioFile_)->PRTOS().Count(),
               readBack(testdata_ / "expanded/James's Mod.biq")->PRTOS().Count() + 1);
 
