@@ -41,7 +41,7 @@ fs::path existingFolder(fs::path path) {
 }
 
 bool namedLike(const fs::path& part, const char* name) {
-    const std::string p = part.string();
+    const std::string p = platform::utf8Of(part);
     if (p.size() != std::strlen(name)) return false;
     for (size_t i = 0; i < p.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(p[i])) !=
