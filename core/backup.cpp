@@ -1,7 +1,6 @@
 #include "core/backup.h"
 
 #include <ctime>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -26,9 +25,18 @@ bool nameTaken(const fs::path& p) {
 
 // A name beside `p` for a copy in the making; short, so that it fits where `p` barely does.
 fs::path scratchNameBeside(const fs::path& p) {
-    std::random_device random;
-    return (p.has_parent_path() ? p.parent_path() : fs::path(".")) /
-           (".vorn-" + std::to_string(random()) + ".bak.tmp");
+    return temporaryNameBeside(p, ".bak.tmp");
+}
+
+// Only a plain file is kept: a device or pipe has no content to keep, and renaming one would take
+// it from the system.
+void requirePlainFile(const fs::path& file) {
+    const TargetClass what = classifyTarget(file);
+    if (what.kind == TargetKind::File || what.kind == TargetKind::Absent) return;
+    refuseUnwritable(file, what);
+    throw std::system_error(
+        std::make_error_code(std::errc::invalid_argument),
+        platform::utf8Of(file) + " is a device or pipe, not a file; no backup is made of it");
 }
 
 // The content of `file` copied to the new file `scratch` through `steps`, with the permissions of
@@ -140,6 +148,11 @@ void tellBackupKept(Diagnostics& diag, const fs::path& target, const fs::path& b
 std::string replaceWithBackup(const fs::path& temporary, const fs::path& target, bool dateMarkBAKs,
                               Diagnostics& diag, bool& backupFailed, AtomicWriteSteps& steps) {
     fs::path backup;
+    try {
+        requirePlainFile(target);
+    } catch (const std::system_error& e) {
+        return e.what();
+    }
     if (fileExists(target)) {
         try {
             backup = keepBackup(target, dateMarkBAKs, true, steps);
@@ -164,6 +177,7 @@ std::string replaceWithBackup(const fs::path& temporary, const fs::path& target,
 }  // namespace
 
 fs::path BackupFile(const fs::path& path, bool dateMarkBAKs, AtomicWriteSteps& steps) {
+    requirePlainFile(path);
     if (!fileExists(path)) return {};
     return keepBackup(path, dateMarkBAKs, false, steps);
 }
@@ -185,6 +199,13 @@ WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t>
                                 AtomicWriteSteps& steps) {
     error.clear();
     try {
+        // A device or pipe is written through; a folder or disk is refused before anything is made.
+        const TargetClass what = classifyTarget(target);
+        refuseUnwritable(target, what);
+        if (what.kind == TargetKind::Stream) {
+            writeToStream(target, bytes);
+            return WriteResult::Written;
+        }
         if (!fileExists(target)) {
             writeFileAtomically(target, bytes, steps);
             return WriteResult::Written;
@@ -227,7 +248,8 @@ WriteResult writeFileWithBackup(const fs::path& target, std::span<const uint8_t>
 
 bool writeReplacingWithBackup(const fs::path& target, std::span<const uint8_t> bytes, bool dateMarkBAKs,
                               Diagnostics& diag, std::string& error) {
-    if (writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error) == WriteResult::Written)
+    if (writeFileWithBackup(target, bytes, BackupRule::MoveAside, dateMarkBAKs, diag, error) ==
+        WriteResult::Written)
         return true;
     if (error.empty()) error = "the backup of " + platform::utf8Of(target) + " could not be made";
     return false;

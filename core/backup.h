@@ -38,7 +38,9 @@ enum class WriteResult { Written, WriteFailed, BackupFailed };
 
 // Writes `bytes` to `target` through a temporary file beside it, with the backup `rule` asks for
 // when the target exists. On failure `error` says why and the old file is untouched; a failed
-// backup has been told to the user already, a failed write is left to the caller to report.
+// backup has been told to the user already, a failed write is left to the caller to report. A
+// target that is a device or pipe (or a link to one) is written through as a stream, with no
+// backup and no rename; a folder or a disk device is refused by name (WriteFailed).
 // writeFileWithBackup with the old file moved aside, for writers that only say whether it worked:
 // false with `error` always set.
 bool writeReplacingWithBackup(const std::filesystem::path& target, std::span<const uint8_t> bytes,

@@ -32,6 +32,9 @@ NativeFile createExclusive(const std::filesystem::path& path, uint32_t permissio
 // but a plain file, a file with a second name or one of another user is refused: logs live at
 // names anyone can guess.
 NativeFile openLogForAppend(const std::filesystem::path& path, uint32_t permissions);
+// Opens an existing device or pipe to write to it in order (a pipe waits for its reader); a plain
+// file, a folder or a disk is refused: OUT named there is a stream, never a file to replace.
+NativeFile openStreamForWriting(const std::filesystem::path& path);
 void closeFile(NativeFile file) noexcept;
 // The C runtime's number for an open file (what QFile::open(int) takes); the file stays ours.
 int runtimeDescriptor(NativeFile file);
@@ -41,6 +44,8 @@ int64_t fileSize(NativeFile file, std::error_code& ec);
 int64_t readAt(NativeFile file, int64_t pos, void* dst, int64_t n, std::error_code& ec);
 // Writes some of the n bytes at pos (at least one unless an error is set); returns how many.
 int64_t writeSomeAt(NativeFile file, int64_t pos, const void* src, int64_t n, std::error_code& ec);
+// Writes some of the n bytes where a stream stands (at least one unless an error is set).
+int64_t writeSomeHere(NativeFile file, const void* src, int64_t n, std::error_code& ec);
 void syncFile(NativeFile file, std::error_code& ec);
 // Sets the permission bits (the low nine bits of the POSIX mode).
 void setPermissions(NativeFile file, uint32_t permissions, std::error_code& ec);
@@ -54,6 +59,12 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
 // Makes a rename in the folder survive a crash; where the system cannot, nothing happens.
 void syncFolder(const std::filesystem::path& folder) noexcept;
 void removeFile(const std::filesystem::path& path) noexcept;
+// removeFile that says why it failed; a name already gone is no failure.
+bool removeFile(const std::filesystem::path& path, std::error_code& ec) noexcept;
+
+// This process's id, and whether a process of that id is running (when unsure: running).
+int64_t processId();
+bool processRunning(int64_t id);
 
 // A new, uniquely named folder under `parent` that only this user can enter.
 std::filesystem::path makePrivateFolder(const std::filesystem::path& parent, std::string_view prefix);

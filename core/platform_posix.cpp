@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,7 +60,8 @@ NativeFile openFile(const std::filesystem::path& path, Access access) {
 }
 
 NativeFile createExclusive(const std::filesystem::path& path, uint32_t permissions) {
-    const int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
+    const int f =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
     if (f < 0) fail(path, "cannot create");
     return f;
 }
@@ -73,6 +75,18 @@ NativeFile openLogForAppend(const std::filesystem::path& path, uint32_t permissi
     if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
         ::close(f);
         fail(path, "refusing to write the log through", EPERM);
+    }
+    return f;
+}
+
+NativeFile openStreamForWriting(const std::filesystem::path& path) {
+    // No O_CREAT: a device that went meanwhile must not become a file in /dev.
+    const int f = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (f < 0) fail(path, "cannot open");
+    struct stat st {};
+    if (::fstat(f, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(f);
+        fail(path, "refusing to write as a stream to", EINVAL);
     }
     return f;
 }
@@ -121,6 +135,17 @@ int64_t writeSomeAt(NativeFile file, int64_t pos, const void* src, int64_t n, st
     }
 }
 
+int64_t writeSomeHere(NativeFile file, const void* src, int64_t n, std::error_code& ec) {
+    for (;;) {
+        const ssize_t w = ::write(fd(file), src, size_t(n));
+        if (w > 0 || n == 0) return w;
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
+        setError(ec);
+        return 0;
+    }
+}
+
 void syncFile(NativeFile file, std::error_code& ec) {
     if (::fsync(fd(file)) != 0) setError(ec);
 }
@@ -157,6 +182,21 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 void removeFile(const std::filesystem::path& path) noexcept {
     ::unlink(path.c_str());
+}
+
+bool removeFile(const std::filesystem::path& path, std::error_code& ec) noexcept {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    setError(ec);
+    return false;
+}
+
+int64_t processId() {
+    return int64_t(::getpid());
+}
+
+bool processRunning(int64_t id) {
+    if (id <= 0 || id != int64_t(pid_t(id))) return false;
+    return ::kill(pid_t(id), 0) == 0 || errno == EPERM;
 }
 
 std::filesystem::path makePrivateFolder(const std::filesystem::path& parent, std::string_view prefix) {
@@ -232,7 +272,8 @@ std::optional<ChildProcess> startProgram(const std::filesystem::path& program,
     for (std::string& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, texts[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
+    if (::posix_spawn(&pid, texts[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
     return ChildProcess{pid};
 }
 

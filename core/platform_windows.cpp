@@ -4,14 +4,14 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 #include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <string>
 
@@ -99,7 +99,8 @@ NativeFile openFile(const std::filesystem::path& path, Access access) {
     if (access != Access::Read) rights |= GENERIC_WRITE;
     if (access == Access::CreateOrTruncate) disposition = CREATE_ALWAYS;
     if (isFolder(path)) fail(path, "cannot open", EISDIR);
-    HANDLE h = CreateFileW(path.c_str(), rights, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), rights, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) failLast(path, "cannot open");
     return fileOf(h);
 }
@@ -107,15 +108,16 @@ NativeFile openFile(const std::filesystem::path& path, Access access) {
 NativeFile createExclusive(const std::filesystem::path& path, uint32_t permissions) {
     const DWORD attributes = (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
     // CREATE_NEW fails on any existing name, a link included, so nothing made first is written through.
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, attributes,
-                           nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                           attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE) failLast(path, "cannot create");
     return fileOf(h);
 }
 
 NativeFile openLogForAppend(const std::filesystem::path& path, uint32_t) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) failLast(path, "cannot open");
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info) ||
@@ -123,6 +125,18 @@ NativeFile openLogForAppend(const std::filesystem::path& path, uint32_t) {
         info.nNumberOfLinks != 1 || GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         fail(path, "refusing to write the log through", EPERM);
+    }
+    return fileOf(h);
+}
+
+NativeFile openStreamForWriting(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) failLast(path, "cannot open");
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+        CloseHandle(h);
+        fail(path, "refusing to write as a stream to", EINVAL);
     }
     return fileOf(h);
 }
@@ -186,6 +200,17 @@ int64_t writeSomeAt(NativeFile file, int64_t pos, const void* src, int64_t n, st
     return wrote;
 }
 
+int64_t writeSomeHere(NativeFile file, const void* src, int64_t n, std::error_code& ec) {
+    if (n == 0) return 0;
+    DWORD wrote = 0;
+    if (!WriteFile(handleOf(file), src, DWORD(std::min<int64_t>(n, 1 << 30)), &wrote, nullptr)) {
+        setError(ec);
+        return 0;
+    }
+    if (wrote == 0) ec.assign(ENOSPC, std::generic_category());
+    return wrote;
+}
+
 void syncFile(NativeFile file, std::error_code& ec) {
     if (!FlushFileBuffers(handleOf(file))) setError(ec);
 }
@@ -226,6 +251,27 @@ void syncFolder(const std::filesystem::path&) noexcept {
 
 void removeFile(const std::filesystem::path& path) noexcept {
     DeleteFileW(path.c_str());
+}
+
+bool removeFile(const std::filesystem::path& path, std::error_code& ec) noexcept {
+    if (DeleteFileW(path.c_str())) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    ec.assign(errnoOf(error), std::generic_category());
+    return false;
+}
+
+int64_t processId() {
+    return int64_t(GetCurrentProcessId());
+}
+
+bool processRunning(int64_t id) {
+    if (id <= 0 || id > int64_t(MAXDWORD)) return false;
+    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
 }
 
 std::filesystem::path makePrivateFolder(const std::filesystem::path& parent, std::string_view prefix) {
@@ -320,7 +366,8 @@ bool isExecutableFile(const std::filesystem::path& path) {
 
 bool isPlainFile(NativeFile file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileType(handleOf(file)) == FILE_TYPE_DISK && GetFileInformationByHandle(handleOf(file), &info) &&
+    return GetFileType(handleOf(file)) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handleOf(file), &info) &&
            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -364,15 +411,16 @@ std::optional<ChildProcess> startProgram(const std::filesystem::path& program,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // The program is named on its own, so the command line is never searched for one.
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info))
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &info))
         return std::nullopt;
     CloseHandle(info.hThread);
     return ChildProcess{reinterpret_cast<std::intptr_t>(info.hProcess)};
 }
 
 bool waitForProgram(ChildProcess& child, std::chrono::milliseconds timeout, std::chrono::milliseconds) {
-    const DWORD wait = timeout.count() >= INFINITE ? INFINITE - 1 : DWORD(std::max<int64_t>(timeout.count(), 0));
+    const DWORD wait =
+        timeout.count() >= INFINITE ? INFINITE - 1 : DWORD(std::max<int64_t>(timeout.count(), 0));
     child.ended = WaitForSingleObject(reinterpret_cast<HANDLE>(child.id), wait) == WAIT_OBJECT_0;
     return child.ended;
 }

@@ -1,11 +1,15 @@
 #include "ops/copy/file_transaction.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "core/backup.h"
 #include "core/input_file.h"
+#include "core/platform.h"
 
 namespace vorn {
 
@@ -26,15 +30,6 @@ fs::path withSuffix(const fs::path& p, const char* suffix) {
     return out;
 }
 
-// "<name>.BAK" or a dated "<name>.<date and time>.bak": a backup the writer makes of the file `name`.
-bool isBackupOf(const std::string& other, const std::string& name) {
-    if (other.size() < name.size() + 4 || other.compare(0, name.size() + 1, name + ".") != 0) return false;
-    std::string end = other.substr(other.size() - 4);
-    for (char& c : end)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return end == ".bak";
-}
-
 // The nearest folder of `path` that is on disk; a file in its place is refused.
 fs::path existingFolder(fs::path path) {
     std::error_code ec;
@@ -45,14 +40,64 @@ fs::path existingFolder(fs::path path) {
     return path;
 }
 
+bool namedLike(const fs::path& part, const char* name) {
+    const std::string p = platform::utf8Of(part);
+    if (p.size() != std::strlen(name)) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(p[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool within(const fs::path& inner, const fs::path& outer) {
+    const auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return o == outer.end() || (o->empty() && std::next(o) == outer.end());
+}
+
+// The game's files live below "Art" and "Text" of a game or scenario folder. A folder link below
+// one of those folders that leads out of it would have the file written somewhere the user never
+// named: refused before anything is written.
+void requireInsideItsGameFolder(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return;  // a folder that cannot be looked at is refused by the write itself
+    fs::path above;
+    for (const fs::path& part : folder) {
+        if (namedLike(part, "Art") || namedLike(part, "Text")) {
+            const fs::path realAbove =
+                fs::weakly_canonical(fs::absolute(above.empty() ? fs::path(".") : above, ec), ec);
+            if (!ec && !within(real, realAbove))
+                throw std::runtime_error(target.string() + " cannot be written: a link below " +
+                                         (above.empty() ? fs::current_path(ec) : above).string() +
+                                         " leads out of it, to " + real.string() +
+                                         "; nothing was written there");
+        }
+        above /= part;
+    }
+}
+
 }  // namespace
 
 FileTransaction::FileTransaction(bool dateMarkBAKs, Diagnostics& diag, AtomicWriteSteps* steps)
     : dateMarkBAKs_(dateMarkBAKs), diag_(diag), steps_(steps) {}
 
+FileTransaction::~FileTransaction() {
+    finish();
+}
+
+void FileTransaction::finish() {
+    for (const Step& s : done_)
+        if (!s.stash.empty()) platform::removeFile(s.stash);
+    done_.clear();
+    journal_.finish();
+}
+
 void FileTransaction::requireWritable(const fs::path& target) {
     std::error_code ec;
     if (fs::is_directory(target, ec)) throw std::runtime_error(target.string() + " is a folder, not a file");
+    requireInsideItsGameFolder(target);
     const fs::path folder = existingFolder(target.parent_path());
     const fs::path probe = folder / ".vorn-write-check";
     {
@@ -65,12 +110,12 @@ void FileTransaction::requireWritable(const fs::path& target) {
 }
 
 void FileTransaction::before(const fs::path& target) {
-    Before b{target, readWhole(target), readWhole(withSuffix(target, ".BAK")), {}};
-    std::error_code ec;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        b.beside.insert(it->path().filename().string());
-    done_.push_back({Kind::File, std::move(b)});
+    requireInsideItsGameFolder(target);
+    // A write of another process cut short in this folder goes back before this one looks at it.
+    sweepLeftovers(target.has_parent_path() ? target.parent_path() : fs::path("."));
+    Before b{target, readWhole(target), readWhole(withSuffix(target, ".BAK")), backupNamesOf(target)};
+    journal_.noteFile(target, b.beside);
+    done_.push_back({Kind::File, std::move(b), {}});
 }
 
 void FileTransaction::makeFolder(const fs::path& folder) {
@@ -78,9 +123,12 @@ void FileTransaction::makeFolder(const fs::path& folder) {
     std::error_code ec;
     for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        requireInsideItsGameFolder(*it / "x");
+        if (it == missing.rbegin() && it->has_parent_path()) sweepLeftovers(it->parent_path());
+        journal_.noteFolderMade(*it);
         if (!fs::create_directory(*it, ec) && ec)
             throw std::runtime_error(it->string() + ": the folder cannot be created: " + ec.message());
-        done_.push_back({Kind::MadeFolder, {*it, {}, {}, {}}});
+        done_.push_back({Kind::MadeFolder, {*it, {}, {}, {}}, {}});
         ++changes_;
     }
 }
@@ -106,18 +154,30 @@ void FileTransaction::write(const fs::path& target, const std::string& bytes) {
 
 void FileTransaction::remove(const fs::path& target) {
     if (beforeEach_) beforeEach_(target);
-    before(target);
     std::error_code ec;
-    fs::remove(target, ec);
-    if (ec) throw std::runtime_error(target.string() + ": cannot be removed: " + ec.message());
+    if (!fs::exists(fs::symlink_status(target, ec))) return;
+    requireInsideItsGameFolder(target);
+    sweepLeftovers(target.has_parent_path() ? target.parent_path() : fs::path("."));
+    // Moved aside rather than removed: putting it back is then a rename, whatever space is left. It
+    // waits beside its folder, which may be removed next when it is empty.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path stash = temporaryNameBeside(folder, ".gone");
+    journal_.noteRemoval(target, stash);
+    try {
+        platform::replaceFile(target, stash);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(target.string() + ": cannot be removed: " + e.what());
+    }
+    done_.push_back({Kind::File, {target, {}, {}, {}}, stash});
     ++changes_;
 }
 
 void FileTransaction::removeFolder(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec)) return;
+    journal_.noteFolderRemoved(folder);
     if (!fs::remove(folder, ec) || ec) return;  // a folder left over harms nothing
-    done_.push_back({Kind::RemovedFolder, {folder, {}, {}, {}}});
+    done_.push_back({Kind::RemovedFolder, {folder, {}, {}, {}}, {}});
     ++changes_;
 }
 
@@ -137,31 +197,18 @@ std::string FileTransaction::rollBack() {
             continue;
         }
         try {
-            // A write that failed before its rename left the file as it was: it keeps its own bytes.
-            if (b.bytes) {
-                if (readWhole(b.path) != b.bytes)
-                    writeFileAtomically(
-                        b.path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.bytes->data()),
-                                                         b.bytes->size()));
-            } else if (fs::is_regular_file(b.path, ec)) {
-                if (!fs::remove(b.path, ec) || ec) tell(b.path.string() + ": cannot be removed");
+            if (!it->stash.empty()) {
+                platform::replaceFile(it->stash, b.path);
+                continue;
             }
-            // The file is as it was, so a backup of it made now would claim a change that is not
-            // there: new ones go, an old ".BAK" that was replaced gets its bytes back.
-            const std::string name = b.path.filename().string();
-            const fs::path folder = b.path.has_parent_path() ? b.path.parent_path() : fs::path(".");
-            std::vector<fs::path> made;
-            for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
-                const std::string other = d->path().filename().string();
-                if (isBackupOf(other, name) && !b.beside.count(other)) made.push_back(d->path());
-            }
-            for (const fs::path& p : made)
-                if (!fs::remove(p, ec) || ec) tell(p.string() + ": cannot be removed");
+            // The backup the write made goes back to the file's name: a rename, no space needed. New
+            // backups go, since the file is as it was and a backup of it would claim a change.
+            const std::string t = putBackFromBackup(b.path, b.bytes.has_value(), b.beside);
+            if (!t.empty()) tell(t);
+            // A file some writer replaced without a backup: its bytes are written again.
+            if (b.bytes && readWhole(b.path) != b.bytes) writeBack(b.path, *b.bytes);
             const fs::path bak = withSuffix(b.path, ".BAK");
-            if (b.backup && readWhole(bak) != b.backup)
-                writeFileAtomically(
-                    bak, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.backup->data()),
-                                                  b.backup->size()));
+            if (b.backup && readWhole(bak) != b.backup) writeBack(bak, *b.backup);
         } catch (const std::exception& e) {
             tell(e.what());
         }
@@ -169,7 +216,21 @@ std::string FileTransaction::rollBack() {
     done_.clear();
     writtenPaths_.clear();
     changes_ = 0;
+    if (!trouble.empty() && !journal_.path().empty()) {
+        tell("what is left is noted in " + journal_.path().string() + " for the next write in that folder");
+        journal_.leave();
+    } else {
+        journal_.finish();
+    }
     return trouble;
+}
+
+void FileTransaction::writeBack(const fs::path& target, const std::string& bytes) {
+    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (steps_)
+        writeFileAtomically(target, data, *steps_);
+    else
+        writeFileAtomically(target, data);
 }
 
 }  // namespace vorn

@@ -6,9 +6,15 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
+#include <sys/stat.h>
+
+#include <thread>
+
 #include "tests/cli/cli_run.h"
+#include "tests/support/pipe_reader.h"
 
 #if defined(VORN_CLI_PATH)
 
@@ -155,6 +161,33 @@ TEST_F(OutputFile, AnOutThatExistsIsKeptFirstAsBakThenDated) {
         ASSERT_EQ(dated.size(), 1u);
         EXPECT_EQ(readFileBytes(dated[0]), bytes("the second OUT"));
         EXPECT_NE(r.err.find("as " + dated[0].string()), std::string::npos) << r.err;
+    }
+}
+
+// OUT that is a pipe (or a link to one) is written through to its reader and stays a pipe: nothing is
+// renamed aside as OUT.BAK and no file takes its place.
+TEST_F(OutputFile, AnOutThatIsAPipeIsWrittenThrough) {
+    for (const Writer& w : writers()) {
+        if (!w.writesWhenDone) continue;
+        SCOPED_TRACE(w.name);
+        TempDir work;
+        const fs::path in = inputCopy(w, work.path()), pipe = work / "out.file";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        fs::create_symlink(pipe, work / "link");
+        for (const fs::path& out : {pipe, work / "link"}) {
+            std::string read;
+            std::thread reader([&] { read = drainPipe(pipe); });
+            const CliResult r = run(w, in, out);
+            reader.join();
+            EXPECT_EQ(r.exit, 0) << r.err;
+            EXPECT_GT(read.size(), 0u) << out;
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(work / "link")));
+            std::set<std::string> names;
+            for (const auto& e : fs::directory_iterator(work.path()))
+                names.insert(e.path().filename().string());
+            EXPECT_EQ(names, (std::set<std::string>{in.filename().string(), "out.file", "link"}));
+        }
     }
 }
 

@@ -96,7 +96,8 @@ public:
     explicit FailingSteps(Step step) : step_(step) {}
 
     platform::NativeFile create(const fs::path& p, uint32_t permissions) override {
-        if (step_ == Create) throw std::system_error(EACCES, std::generic_category(), "cannot create " + p.string());
+        if (step_ == Create)
+            throw std::system_error(EACCES, std::generic_category(), "cannot create " + p.string());
         return AtomicWriteSteps::create(p, permissions);
     }
     int64_t writeSome(platform::NativeFile f, int64_t pos, const void* src, int64_t n,
@@ -121,7 +122,8 @@ public:
             AtomicWriteSteps::sync(f, ec);
     }
     void replace(const fs::path& from, const fs::path& to) override {
-        if (step_ == Replace) throw std::system_error(EXDEV, std::generic_category(), "cannot replace " + to.string());
+        if (step_ == Replace)
+            throw std::system_error(EXDEV, std::generic_category(), "cannot replace " + to.string());
         AtomicWriteSteps::replace(from, to);
     }
 
@@ -135,8 +137,8 @@ TEST(AtomicWrite, AFailedStepLeavesTheOriginalAndNoTemporaryFile) {
     const auto original = bytesOf("the original save");
     std::vector<uint8_t> big(1 << 16);
     for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7);
-    for (auto step : {FailingSteps::Create, FailingSteps::Write, FailingSteps::Permissions, FailingSteps::Sync,
-                      FailingSteps::Replace}) {
+    for (auto step : {FailingSteps::Create, FailingSteps::Write, FailingSteps::Permissions,
+                      FailingSteps::Sync, FailingSteps::Replace}) {
         SCOPED_TRACE(int(step));
         test::writeFileBytes(target, original);
         FailingSteps steps(step);
@@ -154,6 +156,57 @@ TEST(AtomicWrite, AFailedStepLeavesTheOriginalAndNoTemporaryFile) {
     // For real: a folder that is not there.
     EXPECT_THROW(writeFileAtomically(dir / "missing" / "x.biq", original), std::system_error);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"game.sav"});
+}
+
+// The disk fills while the new file is written and the temporary file will not go at the first
+// try: a second try removes it; one that stays is named in the error, never left unsaid.
+class FullDiskStubbornTemp : public AtomicWriteSteps {
+public:
+    explicit FullDiskStubbornTemp(int refusals) : refusals_(refusals) {}
+    int64_t writeSome(platform::NativeFile, int64_t, const void*, int64_t, std::error_code& ec) override {
+        ec.assign(ENOSPC, std::generic_category());
+        return 0;
+    }
+    bool remove(const fs::path& p, std::error_code& ec) override {
+        if (refusals_-- > 0) {
+            ec.assign(EBUSY, std::generic_category());
+            return false;
+        }
+        return AtomicWriteSteps::remove(p, ec);
+    }
+
+private:
+    int refusals_;
+};
+
+TEST(AtomicWrite, ATemporaryFileThatStaysIsNamed) {
+    test::TempDir dir;
+    const fs::path target = dir / "rules.biq";
+    test::writeFileBytes(target, bytesOf("old"));
+    for (const int refusals : {1, 2}) {
+        SCOPED_TRACE(refusals);
+        FullDiskStubbornTemp steps(refusals);
+        std::string said;
+        try {
+            writeFileAtomically(target, bytesOf("new"), steps);
+            ADD_FAILURE() << "no error";
+        } catch (const std::system_error& e) {
+            said = e.what();
+        }
+        EXPECT_EQ(test::readFileBytes(target), bytesOf("old"));
+        std::set<std::string> left = namesIn(dir.path());
+        left.erase("rules.biq");
+        if (refusals == 1) {
+            EXPECT_TRUE(left.empty());
+            EXPECT_EQ(said.find("leftover"), std::string::npos) << said;
+        } else {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_NE(said.find("the leftover " + (dir / *left.begin()).string() + " could not be removed"),
+                      std::string::npos)
+                << said;
+            fs::remove(dir / *left.begin());
+        }
+    }
 }
 
 TEST(AtomicWrite, PendingFileIsRemovedUnlessCommitted) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include "core/binary_file.h"
 #include "gametext/pedia_text.h"
@@ -11,6 +12,11 @@
 #include "ops/copy/file_transaction.h"
 #include "scenario/scenario_fields.h"
 #include "tests/support/testdata.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace vorn {
 namespace {
@@ -101,6 +107,100 @@ TEST(FileTransaction, RollBackPutsFilesAndBackupsBack) {
         EXPECT_EQ(filesBelow(tmp.path()), before);
     }
 }
+
+// The disk is full from the `fullFrom`-th file on (0 the first) for the rest of the write, the put
+// back included: nothing more can be written anywhere.
+class DiskFullForTheRest : public AtomicWriteSteps {
+public:
+    explicit DiskFullForTheRest(int fullFrom) : fullFrom_(fullFrom) {}
+    platform::NativeFile create(const fs::path& p, uint32_t permissions) override {
+        ++started_;
+        return AtomicWriteSteps::create(p, permissions);
+    }
+    int64_t writeSome(platform::NativeFile f, int64_t pos, const void* src, int64_t n,
+                      std::error_code& ec) override {
+        if (started_ > fullFrom_) {
+            ec = std::make_error_code(std::errc::no_space_on_device);
+            return 0;
+        }
+        return AtomicWriteSteps::writeSome(f, pos, src, n, ec);
+    }
+
+private:
+    int fullFrom_;
+    int started_ = 0;
+};
+
+// With the disk full for the rest of it, a failed write still puts every file back: the old files
+// come back from their backups by renames, which take no space.
+TEST(FileTransaction, RollBackOnAFullDiskNeedsNoSpace) {
+    test::TempDir tmp;
+    writeText(tmp / "Civilopedia.txt", "old pedia");
+    writeText(tmp / "Civilopedia.txt.BAK", "older pedia");
+    writeText(tmp / "PediaIcons.txt", "old icons");
+    writeText(tmp / "gone.txt", "made before");
+    writeText(tmp / "rules.biq", "old rules");
+    const auto before = filesBelow(tmp.path());
+
+    SilentDiagnostics quiet;
+    DiskFullForTheRest steps(3);
+    FileTransaction t(false, quiet, &steps);
+    t.write(tmp / "Civilopedia.txt", std::string("new pedia"));
+    t.write(tmp / "PediaIcons.txt", std::string("new icons"));
+    t.makeFolder(tmp / "Art" / "Units" / "Sapper");
+    t.write(tmp / "Art" / "Units" / "Sapper" / "Sapper.ini", std::string("ini"));
+    t.remove(tmp / "gone.txt");
+    EXPECT_THROW(t.write(tmp / "rules.biq", std::string("new rules")), std::runtime_error);
+
+    EXPECT_EQ(t.rollBack(), "");
+    EXPECT_EQ(filesBelow(tmp.path()), before);
+}
+
+#if !defined(_WIN32)
+// A process killed half way through a write leaves its journal, its temporary files and a folder
+// half new; the next writer in that folder puts it all back. Temporary files of running processes
+// stay: they are being written.
+TEST(FileTransaction, AWriteCutShortIsPutBackByTheNextWriter) {
+    test::TempDir tmp;
+    writeText(tmp / "Civilopedia.txt", "old pedia");
+    writeText(tmp / "Civilopedia.txt.BAK", "older pedia");
+    writeText(tmp / "PediaIcons.txt", "old icons");
+    writeText(tmp / "gone.txt", "made before");
+    writeText(tmp / ".vorn-1-7.tmp", "of a process that runs");
+    const auto before = filesBelow(tmp.path());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SilentDiagnostics quiet;
+        FileTransaction t(false, quiet);
+        t.write(tmp / "Civilopedia.txt", std::string("new pedia"));
+        t.makeFolder(tmp / "Art" / "Sapper");
+        t.write(tmp / "Art" / "Sapper" / "Sapper.ini", std::string("ini"));
+        t.remove(tmp / "gone.txt");
+        t.write(tmp / "PediaIcons.txt", std::string("new icons"));
+        t.write(tmp / "new.txt", std::string("new"));
+        PendingFile halfWay(tmp / "rules.biq", std::vector<uint8_t>{1, 2, 3});
+        ::_exit(0);  // as a kill does: no destructor runs
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto cutShort = filesBelow(tmp.path());
+    ASSERT_NE(cutShort, before);
+    ASSERT_EQ(textOf(tmp / "PediaIcons.txt"), "new icons");
+    size_t journals = 0;
+    for (const auto& [rel, bytes] : cutShort) journals += rel.extension() == ".journal";
+    EXPECT_EQ(journals, 1u);
+
+    // Any writer in that folder, a plain save of another file here.
+    writeText(tmp / "mine.txt", "");
+    writeFileAtomically(tmp / "mine.txt", std::vector<uint8_t>{'m'});
+    auto after = filesBelow(tmp.path());
+    EXPECT_EQ(after.erase("mine.txt"), 1u);
+    EXPECT_EQ(after, before);
+}
+#endif
 
 // A temporary game folder with the mod's files a copy changes, and the scenario made for it.
 class CopySaveFaults : public ::testing::Test {
@@ -243,6 +343,31 @@ TEST_F(CopySaveFaults, ACancelledSavePutsEveryFileBack) {
         EXPECT_NE(doc->lastError().find("cancelled"), std::string::npos) << doc->lastError();
         EXPECT_EQ(filesBelow(p->tmp.path()), before);
         ASSERT_LE(k, int(files) + 2);
+    }
+}
+
+// A folder link inside the game folder that leads out of it stops the save before anything is
+// written, there or outside; a game folder that is itself a link is written as usual.
+TEST_F(CopySaveFaults, AFolderLinkOutOfTheGameFolderIsRefused) {
+    const Request sapper{SectionId::PRTO, "Engineer", "Sapper", "PRTO_Sapper"};
+    {
+        auto p = place(false);
+        fs::rename(p->game / "Art", p->tmp / "outside");
+        fs::create_directory_symlink(p->tmp / "outside", p->game / "Art");
+        const auto before = filesBelow(p->tmp.path());
+        auto doc = copied(*p, sapper);
+        EXPECT_FALSE(doc->save(p->out));
+        EXPECT_NE(doc->lastError().find("leads out of"), std::string::npos) << doc->lastError();
+        EXPECT_EQ(filesBelow(p->tmp.path()), before);
+    }
+    {
+        auto p = place(false);
+        fs::rename(p->game, p->tmp / "real game");
+        fs::create_directory_symlink(p->tmp / "real game", p->game);
+        auto doc = copied(*p, sapper);
+        EXPECT_TRUE(doc->save(p->out)) << doc->lastError();
+        const auto pedia = gametext::PediaText::parse(textOf(p->game / "Text" / "Civilopedia.txt"));
+        EXPECT_TRUE(pedia.contains(sapper.key));
     }
 }
 
