@@ -252,6 +252,13 @@ bool SaveFile::readSections(Reader& f) {
             repeats = 0;
             continue;
         }
+        // Bytes that are not in the file do not come by reading again: the reason, and no question.
+        if (f.missingAtEnd()) {
+            lastError =
+                cutShortText(f.fileEnd(), tag == "WRLD" ? "the map (\"WRLD\")" : "section \"" + tag + "\"",
+                             f.fileOffset());
+            return false;
+        }
         if (!reportParseError("deserialize", detail) || ++repeats >= kMaxRepeatedReports) {
             lastError = "Error parsing SaveFile: " + detail;
             return false;

@@ -128,6 +128,12 @@ public:
     virtual void field(int64_t offset, const FormatContext& where, const char* name) = 0;
 };
 
+// A save whose file ends inside `what` (the section that begins at `at`): the reason a reader gives.
+inline std::string cutShortText(int64_t end, const std::string& what, int64_t at) {
+    return "the save is cut short: its data ends at byte " + std::to_string(end) + ", inside " + what +
+           " that begins at offset " + std::to_string(at);
+}
+
 namespace save_io {
 
 // A record that is one tagged section: its kTag, its Extra, and an io() that lists its fields.
@@ -256,6 +262,11 @@ public:
         return std::string("no \"") + missingTag_ + "\" section at offset " + std::to_string(missingAt_) +
                " (there: \"" + std::string(reinterpret_cast<const char*>(begin_) + at, n) + "\")";
     }
+
+    // The last section that did not begin with its tag stood where the data ends, too near it for a
+    // whole tag: the save is cut short. Asked outside any section.
+    bool missingAtEnd() const { return missingTag_ && missingAt_ + 4 > fileEnd(); }
+    int64_t fileEnd() const { return base_ + int64_t(end_ - begin_); }
 
     // A count read from the file: each of its entries takes at least `leastBytes` of what is left.
     void checkCount(int64_t count, int64_t leastBytes, const char* what) const {

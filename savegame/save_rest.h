@@ -281,6 +281,11 @@ bool SaveRest::readGroups(Reader& f, const SAVE_GAME& game, Diagnostics& diag) {
                 f.restore(start);
             }
         }
+        // Bytes that are not in the file do not come by reading again: the reason, and no question.
+        if (f.missingAtEnd()) {
+            lastError = cutShortText(f.fileEnd(), "section \"" + tag + "\"", f.fileOffset());
+            return false;
+        }
         const ErrorChoice choice =
             diag.reportError({"Error parsing SaveFile", kFirstObjectError, "SaveFile", "deserialize", 0});
         if (f.offset() > before) repeats = 0;

@@ -1,6 +1,7 @@
 #include "ops/saveedit/map_transfer.h"
 
 #include <limits>
+#include <set>
 
 #include "core/backup.h"
 #include "core/stream_buffer.h"
@@ -152,7 +153,9 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
             int32_t& resource = t.Part1.Resource;
             if (resource < -1 || resource >= resources) resource = -1;
             const int32_t wanted = from.Resource >= 0 && from.Resource < resources ? from.Resource : -1;
-            if (options.resources == ResourceImport::TakeAll && wanted != resource) {
+            const ResourceImport& r = options.resources;
+            const bool takes = wanted >= 0 ? r.take && (resource < 0 || r.overOwn) : r.removeMissing;
+            if (takes && wanted != resource) {
                 count(resource, -1);
                 count(wanted, 1);
                 resource = wanted;
@@ -162,19 +165,26 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
     });
 }
 
-void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf) {
+StartsLoaded loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf) {
+    constexpr uint8_t kStart = 8;
     const SAVE_Map& map = doc.model().Map();
-    std::vector<int64_t> starts;
+    StartsLoaded loaded;
+    std::set<int64_t> starts;
     for (const CpfCiv& civ : cpf.civs) {
-        if (!civ.hasCords) continue;
+        if (!civ.hasCords) {
+            ++loaded.withoutPlace;
+            continue;
+        }
         if (!isTile(map, civ.x, civ.y))
             throw edit::EditRefused("the starting position of civilization " + std::to_string(civ.id) + " (" +
                                     std::to_string(civ.x) + ", " + std::to_string(civ.y) + ") is no tile of the " +
                                     std::to_string(map.Width()) + " x " + std::to_string(map.Height()) + " map");
-        starts.push_back(map.TileAt(civ.x, civ.y));
+        starts.insert(map.TileAt(civ.x, civ.y));
     }
+    loaded.placed = int32_t(starts.size());
+    for (size_t t = 0; t < map.Tiles.size(); ++t)
+        loaded.removed += (map.Tiles[t].Part1.Bonuses & kStart) != 0 && !starts.count(int64_t(t));
     applyEdit(doc, "Load starting positions", kPartMap, [starts](SaveFile& s) {
-        constexpr uint8_t kStart = 8;
         std::vector<SAVE_Map_Tile>& tiles = s.Map().Tiles;
         for (SAVE_Map_Tile& t : tiles) {
             t.Part1.Bonuses = uint8_t(t.Part1.Bonuses & ~kStart);
@@ -186,6 +196,7 @@ void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf) {
             if (conquests) tiles[size_t(i)].Part2.Bonuses |= kStart;
         }
     });
+    return loaded;
 }
 
 MapExportOptions mapExportOptions(bool withRules) {

@@ -19,12 +19,16 @@ struct MapImportCheck {
 };
 MapImportCheck checkMapImport(const SaveFile& save, const BIC2& scenario);
 
-// Which tiles take the scenario's resource.
-enum class ResourceImport { Keep, TakeAll };
+// Which tiles take the scenario's resource: the three questions of the import, asked in this order.
+struct ResourceImport {
+    bool take = true;            // a tile of the scenario with a resource gives it to the save's tile...
+    bool overOwn = true;         // ...also where the save's tile has a resource of its own
+    bool removeMissing = false;  // a tile without one in the scenario loses the save's
+};
 
 struct MapImportOptions {
     bool withRules = false;  // the save takes the scenario's rules as well
-    ResourceImport resources = ResourceImport::TakeAll;
+    ResourceImport resources{};
 };
 
 // The scenario's map replaces the save's world values, continents and tiles: one command. The
@@ -37,7 +41,12 @@ void importMap(edit::SaveDocument& doc, BIC2& scenario, const MapImportOptions& 
 // The starting locations of a starting-position file (readCpf): the start bit (bit 3 of both bonus
 // fields) set on the tiles of its CIV blocks with CORDS and cleared on every other tile; one command.
 // Refused (edit::EditRefused, nothing changed) for a CORDS that is no tile of the map.
-void loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf);
+struct StartsLoaded {
+    int32_t placed = 0;        // tiles marked as a start (two blocks on one tile mark it once)
+    int32_t withoutPlace = 0;  // CIV blocks without CORDS
+    int32_t removed = 0;       // tiles that were a start and are none now
+};
+StartsLoaded loadStartPositions(edit::SaveDocument& doc, const CpfFile& cpf);
 
 // The options of the scenario export's check boxes, by name (upper case): "TFRM_ROAD", ...,
 // "TFRM_BARBCAMPS", "POLLUTION", "SLOC", "BIC", "CITY", "CLNY", "PTW_AIBS", "PTW_RADT", "PTW_OUTP",

@@ -165,6 +165,41 @@ int32_t addCitizen(edit::SaveDocument& doc, int32_t city) {
     return index;
 }
 
+void setCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen, CitizenField field, int32_t value) {
+    SaveFile& save = doc.model();
+    SAVE_City& c = cityAt(save, city);
+    if (citizen < 0 || citizen >= c.Citizens.Count())
+        throw edit::EditRefused("city " + std::to_string(city) + " has no citizen " +
+                                std::to_string(citizen) + " (it has " + std::to_string(c.Citizens.Count()) +
+                                ")");
+    const char* what = "mood";
+    int32_t SAVE_City_Citizens_Citizen::*member = &SAVE_City_Citizens_Citizen::Group;
+    switch (field) {
+        case CitizenField::Mood:
+            if (value < 0) throw edit::EditRefused("a citizen's mood is not below 0");
+            break;
+        case CitizenField::Job:
+            requireRecord(save, SectionId::CTZN, value, "citizen kind");
+            what = "job";
+            member = &SAVE_City_Citizens_Citizen::CitizenJob;
+            break;
+        case CitizenField::Nationality:
+            requireRecord(save, SectionId::RACE, value, "civilization");
+            what = "nationality";
+            member = &SAVE_City_Citizens_Citizen::Nationality;
+            break;
+    }
+    // Counted from 1, as the city's list shows them.
+    setLong(
+        doc,
+        std::string("Set the ") + what + " of citizen " + std::to_string(citizen + 1) + " of " +
+            cityName(save, city),
+        [city, citizen, member](SaveFile& s) -> int32_t& {
+            return s.City(city).Citizens.Citizen(citizen).*member;
+        },
+        value);
+}
+
 void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen) {
     SAVE_City& c = cityAt(doc.model(), city);
     if (citizen < 0 || citizen >= c.Citizens.Count())
@@ -610,18 +645,31 @@ void setStartYear(edit::SaveDocument& doc, int32_t year) {
     doc.apply(edit::makeSetCommand("Set the start year", save.Rest().Vanilla.StartYear, year));
 }
 
+int32_t playerSlotsMask(const SaveFile& save) {
+    if (!save.Tail().playersModelled())
+        throw edit::EditRefused("the players of this save are kept as bytes (" +
+                                save.Tail().playersNotModelledReason() + ")");
+    uint32_t mask = 0;
+    for (int32_t slot = 0; slot < SAVE_Player::kSlots; ++slot)
+        if (const SAVE_Player* p = save.Player(slot); p && p->used()) mask |= 1u << slot;
+    return int32_t(mask);
+}
+
 void revealMap(edit::SaveDocument& doc) {
-    applyEdit(doc, "Reveal the map", kPartMap, [](SaveFile& s) {
+    // The game reads a bit of an empty slot as a player that is not there.
+    const int32_t players = playerSlotsMask(doc.model());
+    applyEdit(doc, "Reveal the map", kPartMap, [players](SaveFile& s) {
         for (SAVE_Map_Tile& t : s.Map().Tiles) {
-            t.Part4.KnownByMask = -1;
-            t.Part4.SeenByRecconMask = -1;
+            t.Part4.KnownByMask |= players;
+            t.Part4.SeenByRecconMask |= players;
         }
     });
 }
 
 int32_t hiddenTiles(const SaveFile& save) {
+    const int32_t players = save.Tail().playersModelled() ? playerSlotsMask(save) : -1;
     int32_t hidden = 0;
-    for (const SAVE_Map_Tile& t : save.Map().Tiles) hidden += t.Part4.KnownByMask != -1;
+    for (const SAVE_Map_Tile& t : save.Map().Tiles) hidden += (t.Part4.KnownByMask & players) != players;
     return hidden;
 }
 

@@ -33,6 +33,11 @@ void deleteCity(edit::SaveDocument& doc, int32_t city);
 // index in the city's citizens.
 int32_t addCitizen(edit::SaveDocument& doc, int32_t city);
 void killCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen);
+// What a citizen of a city is: its mood (CTZN Group), its job (a citizen kind of the effective
+// rules' CTZN records: a worker or a specialist) and its nationality (a civilization of the rules).
+// Refused for a job or civilization outside the rules and a mood below 0.
+enum class CitizenField { Mood, Job, Nationality };
+void setCitizen(edit::SaveDocument& doc, int32_t city, int32_t citizen, CitizenField field, int32_t value);
 // `name` in the save's code page; refused when it does not fit the city's name field.
 void renameCity(edit::SaveDocument& doc, int32_t city, std::string_view name);
 
@@ -119,9 +124,13 @@ void setRule(edit::SaveDocument& doc, int32_t bit, bool on);
 void setStartYear(edit::SaveDocument& doc, int32_t year);  // base-game saves only (major below 18)
 
 // The map page.
-// Every tile known and seen by reconnaissance of every slot.
+// Bit n set for each player slot n in use (a player of the game, dead or alive). Refused when the
+// players are kept as bytes.
+int32_t playerSlotsMask(const SaveFile& save);
+// Every tile known and seen by reconnaissance of every player in the game; the bits of empty slots
+// stay as they were.
 void revealMap(edit::SaveDocument& doc);
-// The tiles some slot does not know yet: those a reveal makes known.
+// The tiles some player does not know yet: those a reveal makes known.
 int32_t hiddenTiles(const SaveFile& save);
 // Clears what every slot sees of every tile (with `alsoKnown`, what it knows too), then lets every
 // unit mark what it sees.

@@ -7,6 +7,27 @@ namespace vorn::saveeditor {
 
 using namespace detail;
 
+namespace {
+
+// A city's name is 24 bytes of the game's code page with the NUL that ends it: the field takes no
+// more than that, counted in bytes (a Chinese character takes two). A character the code page cannot
+// hold is let through for the rename to name it.
+class CityNameValidator : public QValidator {
+public:
+    CityNameValidator(const CodePage& codePage, QObject* parent) : QValidator(parent), codePage_(codePage) {}
+    State validate(QString& text, int&) const override {
+        const FieldText t =
+            codePage_.encodeForField(text.trimmed().toStdString(), kCityNameBytes, TooLong::Shorten);
+        return t.shortened ? Invalid : Acceptable;
+    }
+    static constexpr int kCityNameBytes = 24;
+
+private:
+    const CodePage& codePage_;
+};
+
+}  // namespace
+
 SaveCitiesPage::SaveCitiesPage(SaveEditorWindow& window, QWidget* parent) : SavePage(window, parent) {
     QWidget* page = this;
     setProperty("tag", QStringLiteral("Filter=0;Batch=0"));
@@ -32,6 +53,8 @@ SaveCitiesPage::SaveCitiesPage(SaveEditorWindow& window, QWidget* parent) : Save
     auto* form = new QFormLayout(city);
     txtCityName_ = new QLineEdit(city);
     txtCityName_->setObjectName("txtCityName");
+    txtCityName_->setMaxLength(CityNameValidator::kCityNameBytes - 1);
+    txtCityName_->setValidator(new CityNameValidator(window_.codePage(), txtCityName_));
     auto* rename = new QPushButton("&Rename", city);
     rename->setObjectName("cmdRename");
     connect(rename, &QPushButton::clicked, this, [this] { renameCity(); });
@@ -163,6 +186,21 @@ SaveCitiesPage::SaveCitiesPage(SaveEditorWindow& window, QWidget* parent) : Save
     lstCitizen_ = new QListWidget(citizens);
     lstCitizen_->setObjectName("lstCitizen");
     cl->addWidget(lstCitizen_);
+    connect(lstCitizen_, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling()) showCitizen();
+    });
+    // The chosen citizen: its job (the rules' citizen kinds), mood and nationality.
+    auto* cf = new QFormLayout;
+    const auto citizenField = [this](CitizenField field) {
+        return [this, field](int v) { setCitizenField(field, v); };
+    };
+    lstCTZN_ = combo(citizens, "lstCTZN", citizenField(CitizenField::Job));
+    txtCTZNMood_ = spin(citizens, "txtCTZNMood", 0, kMaxLong, citizenField(CitizenField::Mood));
+    lstCTZNNationality_ = combo(citizens, "lstCTZNNationality", citizenField(CitizenField::Nationality));
+    cf->addRow("&Job:", lstCTZN_);
+    cf->addRow("Mood:", txtCTZNMood_);
+    cf->addRow("Nationality:", lstCTZNNationality_);
+    cl->addLayout(cf);
     auto* cb = new QHBoxLayout;
     auto* addC = new QPushButton("Add citi&zen", citizens);
     addC->setObjectName("cmdCTZNAdd");
@@ -205,6 +243,47 @@ void SaveCitiesPage::addCitizen() {
     int added = -1;
     if (run([&](edit::SaveDocument& d) { added = saveeditor::addCitizen(d, c); }, {false, "CITY", {}}))
         lstCitizen_->setCurrentRow(added);
+}
+
+void SaveCitiesPage::setCitizenField(CitizenField field, int value) {
+    const int c = selectedCity();
+    const int z = lstCitizen_->currentRow();
+    const edit::SaveDocument* doc = window_.saveDocument();
+    if (c < 0 || z < 0 || !doc || z >= doc->model().Rest().Cities[size_t(c)].Citizens.Count()) return;
+    const SAVE_City_Citizens_Citizen& now =
+        doc->model().Rest().Cities[size_t(c)].Citizens.Citizens[size_t(z)];
+    const int32_t was = field == CitizenField::Job    ? now.CitizenJob
+                        : field == CitizenField::Mood ? now.Group
+                                                      : now.Nationality;
+    if (was == value) return;
+    if (run([&](edit::SaveDocument& d) { saveeditor::setCitizen(d, c, z, field, value); },
+            {false, "CITY", {}}))
+        lstCitizen_->setCurrentRow(z);
+}
+
+void SaveCitiesPage::showCitizen() {
+    const edit::SaveDocument* doc = window_.saveDocument();
+    const int c = selectedCity();
+    const int z = lstCitizen_->currentRow();
+    const SAVE_City* city = doc && c >= 0 && size_t(c) < doc->model().Rest().Cities.size()
+                                ? &doc->model().Rest().Cities[size_t(c)]
+                                : nullptr;
+    const bool has = city && z >= 0 && z < city->Citizens.Count();
+    setFilling(true);
+    if (has) {
+        const SAVE_City_Citizens_Citizen& ctzn = city->Citizens.Citizens[size_t(z)];
+        fillRuleCombo(lstCTZN_, SectionId::CTZN);
+        fillRuleCombo(lstCTZNNationality_, SectionId::RACE);
+        // A value outside the rules is shown by its number.
+        for (auto [box, value] :
+             {std::pair{lstCTZN_, ctzn.CitizenJob}, std::pair{lstCTZNNationality_, ctzn.Nationality}}) {
+            if (box->findData(value) < 0) box->addItem(QString::number(value), value);
+            setCurrentData(box, value);
+        }
+        txtCTZNMood_->setValue(ctzn.Group);
+    }
+    enableOrBlank(has, {lstCTZN_, txtCTZNMood_, lstCTZNNationality_});
+    setFilling(false);
 }
 
 void SaveCitiesPage::killCitizen() {
@@ -269,7 +348,8 @@ void SaveCitiesPage::moveQueueDown() {
 void SaveCitiesPage::renameCity() {
     const int c = selectedCity();
     if (c < 0) return;
-    const FieldText t = toGameText(window_.codePage(), txtCityName_->text().trimmed(), 24);
+    const FieldText t =
+        toGameText(window_.codePage(), txtCityName_->text().trimmed(), CityNameValidator::kCityNameBytes);
     if (!t.ok()) {
         window_.context().diagnostics.message(t.problem);
         return;
@@ -311,7 +391,8 @@ void SaveCitiesPage::showCity() {
     const bool has = doc && c >= 0;
     lstCITYBLDG_->clear();
     lblFounded_->clear();
-    const int queueRow = lstQueue_->currentRow(), choice = lstQueueAdd_->currentIndex();
+    const int queueRow = lstQueue_->currentRow(), choice = lstQueueAdd_->currentIndex(),
+              citizenRow = lstCitizen_->currentRow();
     lstQueue_->clear();
     lstQueueAdd_->clear();
     lstCitizen_->clear();
@@ -362,12 +443,14 @@ void SaveCitiesPage::showCity() {
     if (has && c == queueCity_) {
         lstQueue_->setCurrentRow(std::min(queueRow, lstQueue_->count() - 1));
         lstQueueAdd_->setCurrentIndex(std::min(choice, lstQueueAdd_->count() - 1));
+        lstCitizen_->setCurrentRow(std::min(citizenRow, lstCitizen_->count() - 1));
     }
     queueCity_ = has ? c : -1;
     enableOrBlank(has, {txtCityName_, lstCityOwner_, txtCITYX_, txtCITYY_, txtFounded_, txtFood_, txtShields_,
                         txtPollution_, lstBLDG_, lstQueueAdd_});
     setFilling(false);
     showCityBuilding();
+    showCitizen();
 }
 
 void SaveCitiesPage::showCityBuilding() {

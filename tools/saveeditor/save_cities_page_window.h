@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ops/saveedit/save_edits.h"
 #include "tools/saveeditor/save_page_window.h"
 
 class QComboBox;
@@ -30,6 +31,8 @@ public:
     void deleteCity();
     void addCitizen();
     void killCitizen();
+    // The chosen citizen's job, mood or nationality; one edit when it changes.
+    void setCitizenField(CitizenField field, int value);
     void renameCity();
     // The build queue: the entry chosen in the add list goes after the chosen entry (at the end
     // when none is chosen); the chosen entry is taken off or moved by one.
@@ -40,6 +43,7 @@ public:
 
 private:
     void showCityBuilding();
+    void showCitizen();
     void moveQueueEntry(int by);
 
     QListWidget* lstCITY_ = nullptr;
@@ -56,6 +60,8 @@ private:
     QComboBox* lstQueueAdd_ = nullptr;
     int queueCity_ = -1;  // the city the queue shows
     QListWidget* lstCitizen_ = nullptr;
+    QComboBox *lstCTZN_ = nullptr, *lstCTZNNationality_ = nullptr;
+    FieldSpin* txtCTZNMood_ = nullptr;
 };
 
 }  // namespace vorn::saveeditor

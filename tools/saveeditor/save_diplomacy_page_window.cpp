@@ -121,6 +121,22 @@ SaveDiplomacyPage::SaveDiplomacyPage(SaveEditorWindow& window, QWidget* parent) 
     db->addWidget(delD);
     db->addWidget(back);
     dl->addLayout(db);
+    // The other player's list towards this one. The game keeps a deal in both lists, but not the
+    // same entries: a gold-per-turn item is in the list of one side only. Each side is edited on
+    // its own, so both are shown.
+    lblDealOtherSide_ = new QLabel(deals);
+    lblDealOtherSide_->setObjectName("lblDealOtherSide");
+    lblDealOtherSide_->setWordWrap(true);
+    dl->addWidget(lblDealOtherSide_);
+    picDiplomacyDealOther_ = new QListWidget(deals);
+    picDiplomacyDealOther_->setObjectName("picDiplomacyDealOther");
+    picDiplomacyDealOther_->setMaximumHeight(110);
+    dl->addWidget(picDiplomacyDealOther_);
+    auto* otherSide = new QPushButton("Edit the other s&ide", deals);
+    otherSide->setObjectName("cmdDealOtherSide");
+    dl->addWidget(otherSide, 0, Qt::AlignRight);
+    connect(otherSide, &QPushButton::clicked, this, [this] { showOtherSide(); });
+    connect(picDiplomacyDealOther_, &QListWidget::itemActivated, this, [this] { showOtherSide(); });
     connect(addD, &QPushButton::clicked, this, [this] { addDeal(); });
     connect(delD, &QPushButton::clicked, this, [this] { deleteDeal(); });
     connect(back, &QPushButton::clicked, this, [this] {
@@ -206,22 +222,11 @@ void SaveDiplomacyPage::showDiplomacy() {
         txtRefuseContact_->setValue(pa->RefuseContact[size_t(b)]);
         txtWW_->setValue(pa->WarWeariness[size_t(b)]);
         const SAVE_Player_Diplomacy& deals = pa->Deals[size_t(b)];
-        for (int e = 0; e < deals.NumberOfEntries(); ++e) {
-            const auto d = sge::dealLine(doc->model(), a, b, e);
-            if (!d) continue;
-            QString line = window_.sgeText(kDealText, "%1: %2 with %3, %4, %5")
-                               .replace("%1", QString::number(e))
-                               .replace("%2", dealKindName(d->kind))
-                               .replace("%3", fromGameText(window_.codePage(), d->party))
-                               .replace("%4", QString::number(d->data1))
-                               .replace("%5", QString::number(d->data2));
-            if (!d->endDate.empty())
-                line += ' ' +
-                        window_.sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
-            picDiplomacyDeal_->addItem(line);
-        }
+        for (int e = 0; e < deals.NumberOfEntries(); ++e)
+            if (const auto line = dealText(doc->model(), a, b, e)) picDiplomacyDeal_->addItem(*line);
         if (keep < picDiplomacyDeal_->count()) picDiplomacyDeal_->setCurrentRow(keep);
     }
+    showOtherList(has ? doc : nullptr, a, b);
     if (doc) {
         SaveFile* save = &doc->model();
         picDiplomacy_->setRelations(
@@ -240,6 +245,55 @@ void SaveDiplomacyPage::showDiplomacy() {
     }
     setFilling(false);
     showDeal();
+}
+
+std::optional<QString> SaveDiplomacyPage::dealText(const SaveFile& save, int a, int b, int entry) const {
+    const auto d = sge::dealLine(save, a, b, entry);
+    if (!d) return std::nullopt;
+    QString line = window_.sgeText(kDealText, "%1: %2 with %3, %4, %5")
+                       .replace("%1", QString::number(entry))
+                       .replace("%2", dealKindName(d->kind))
+                       .replace("%3", fromGameText(window_.codePage(), d->party))
+                       .replace("%4", QString::number(d->data1))
+                       .replace("%5", QString::number(d->data2));
+    if (!d->endDate.empty())
+        line += ' ' +
+                window_.sgeText(kDealEndText, "(ends %1)").replace("%1", QString::fromStdString(d->endDate));
+    return line;
+}
+
+void SaveDiplomacyPage::showOtherList(const edit::SaveDocument* doc, int a, int b) {
+    picDiplomacyDealOther_->clear();
+    lblDealOtherSide_->clear();
+    const SAVE_Player* pb = doc && b >= 0 && b < SAVE_Player::kSlots ? doc->model().Player(b) : nullptr;
+    const bool has = pb && a >= 0 && a < SAVE_Player::kSlots;
+    picDiplomacyDealOther_->setEnabled(has);
+    if (!has) return;
+    const SaveFile& save = doc->model();
+    const SAVE_Player_Diplomacy& theirs = pb->Deals[size_t(a)];
+    for (int e = 0; e < theirs.NumberOfEntries(); ++e)
+        if (const auto line = dealText(save, b, a, e)) picDiplomacyDealOther_->addItem(*line);
+    const bool same = theirs == save.Player(a)->Deals[size_t(b)];
+    lblDealOtherSide_->setText(
+        window_
+            .sgeText(same ? kDealSidesSameText : kDealSidesDifferText,
+                     same ? "%1 keeps the same entries towards %2:"
+                          : "%1 keeps other entries towards %2 (an edit changes one side only):")
+            .replace("%1", fromGameText(window_.codePage(), saveeditor::playerLabel(save, b)))
+            .replace("%2", fromGameText(window_.codePage(), saveeditor::playerLabel(save, a))));
+}
+
+void SaveDiplomacyPage::showOtherSide() {
+    const int a = comboChoice(lstDiploA_).value_or(-1), b = comboChoice(lstDiploB_).value_or(-1);
+    const int row = picDiplomacyDealOther_->currentRow();
+    if (a < 0 || b < 0) return;
+    setFilling(true);
+    setCurrentData(lstDiploA_, b);
+    setCurrentData(lstDiploB_, a);
+    setFilling(false);
+    showDiplomacy();
+    if (row >= 0 && row < picDiplomacyDeal_->count()) picDiplomacyDeal_->setCurrentRow(row);
+    picDiplomacyDeal_->setFocus();
 }
 
 void SaveDiplomacyPage::showDeal() {

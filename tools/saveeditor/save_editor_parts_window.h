@@ -93,6 +93,10 @@ constexpr int kRevealedText = 28;
 constexpr int kHutsRemovedText = 29;
 constexpr int kUnitsChangedText = 30;
 constexpr int kUnitsDeletedText = 31;
+// After the 32 to 63 of the terrain dialog.
+constexpr int kStartsLoadedText = 64;
+constexpr int kDealSidesSameText = 65;
+constexpr int kDealSidesDifferText = 66;
 
 // The open dialog for starting-position files: its title and file type ("COMMONDIALOGS").
 constexpr int kOpenCpfTitle = 21;
@@ -155,6 +159,33 @@ inline void selectData(QListWidget* list, int value) {
             return;
         }
     list->setCurrentRow(-1);
+}
+
+// In a list of several choices "(any)" (the entry of value `any`) and a value exclude each other:
+// the newer choice stays, so a value chosen beside "(any)" is not lost in it.
+inline void keepAnyAlone(QListWidget* list, int any) {
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, any] {
+        QListWidgetItem* anyItem = nullptr;
+        std::vector<QListWidgetItem*> values;
+        for (QListWidgetItem* item : list->selectedItems()) {
+            if (item->data(Qt::UserRole).toInt() == any)
+                anyItem = item;
+            else
+                values.push_back(item);
+        }
+        const bool anyBefore = list->property("anyChosen").toBool();
+        const QSignalBlocker quiet(list);
+        if (anyItem && !values.empty()) {
+            if (anyBefore)
+                anyItem->setSelected(false);
+            else
+                for (QListWidgetItem* v : values) v->setSelected(false);
+        }
+        bool anyNow = false;
+        for (const QListWidgetItem* item : list->selectedItems())
+            anyNow |= item->data(Qt::UserRole).toInt() == any;
+        list->setProperty("anyChosen", anyNow);
+    });
 }
 
 // `any` is the value of the list's "(any)" entry.

@@ -48,8 +48,9 @@ SaveEditorWindow::SaveEditorWindow(const ToolContext& context, QWidget* parent)
               i.captionSection = "SGEOVERRIDE";
               i.category = LogCategory::Sge;
               // Texts the window writes itself.
-              i.excludedControls = {"lblMapTile", "lblYearNow", "lblVPEstimation", "lblMapStatus", "lblEndTurn",
-                                    "lblFounded", "lblDealEndDate", "chkGameGraphics"};
+              i.excludedControls = {"lblMapTile",     "lblYearNow",       "lblVPEstimation",
+                                    "lblMapStatus",   "lblEndTurn",       "lblFounded",
+                                    "lblDealEndDate", "lblDealOtherSide", "chkGameGraphics"};
               // Its text comes from the window's own strings (after the list of menus was set).
               i.excludedControls << "mnuRecalculateSight" << "mnuTerrain" << "cmdTerrain";
               // The Flags1 boxes are bit numbers.
@@ -121,6 +122,8 @@ SaveEditorWindow::~SaveEditorWindow() {
 
 void SaveEditorWindow::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
+    // The caption of the language file replaced the title with the save's name in it.
+    updateTitle();
     if (tabCaptionsApplied_) return;
     tabCaptionsApplied_ = true;
     // The tab captions have a subsection of their own.
@@ -405,13 +408,21 @@ bool SaveEditorWindow::filterInUse() const {
 }
 
 bool SaveEditorWindow::chooseSave() {
+    // Asked once, before the dialog: the answer stands for the file chosen in it.
     if (!confirmDiscard()) return false;
-    const auto path = openFileDialog(context(), this, dialogtext::kOpenSave, {savedGameFilter()});
-    return path && loadSave(*path);
+    // Another save is mostly looked for beside the one open.
+    QString folder;
+    if (const edit::SaveDocument* doc = saveDocument(); doc && !doc->path().empty())
+        folder = pathText(doc->path().parent_path());
+    const auto path = openFileDialog(context(), this, dialogtext::kOpenSave, {savedGameFilter()}, folder);
+    return path && openSave(*path);
 }
 
 bool SaveEditorWindow::loadSave(const QString& path) {
-    if (!confirmDiscard()) return false;
+    return confirmDiscard() && openSave(path);
+}
+
+bool SaveEditorWindow::openSave(const QString& path) {
     log("Loading " + path);
     std::unique_ptr<edit::SaveDocument> doc;
     std::string error;
@@ -431,6 +442,7 @@ bool SaveEditorWindow::loadSave(const QString& path) {
         // The save before is given up already (the user let it go): its values must not stay on
         // the pages as if they were this file's.
         context().save.clear();
+        statusBar()->clearMessage();
         context().diagnostics.message(sge::refusalText(filePath(path), error));
         return false;
     }

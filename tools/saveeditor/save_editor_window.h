@@ -200,6 +200,8 @@ private:
 
     // Every page from the save: after a load. The map is drawn when it is shown.
     void refreshAll();
+    // Reads `path` without asking about unsaved changes: the caller asked.
+    bool openSave(const QString& path);
     // Fills one page from the save again.
     void refreshPage(int page);
     // The page in front, when a change left it out of date.

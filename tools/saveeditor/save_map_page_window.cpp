@@ -174,9 +174,12 @@ bool SaveMapPage::importMap() {
         if (rules == Answer::Cancel) return false;
         options.withRules = rules == Answer::Yes;
     }
-    options.resources = window_.context().diagnostics.ask(popup::kImportResources, {}, Buttons::YesNo) == Answer::Yes
-                            ? ResourceImport::TakeAll
-                            : ResourceImport::Keep;
+    // Whether the save keeps its own resources is asked apart from whether it takes the scenario's.
+    Diagnostics& diag = window_.context().diagnostics;
+    ResourceImport& r = options.resources;
+    r.take = diag.ask(popup::kImportResources, {}, Buttons::YesNo) == Answer::Yes;
+    r.overOwn = r.take && diag.ask(popup::kImportResourcesValid, {}, Buttons::YesNo) == Answer::Yes;
+    r.removeMissing = diag.ask(popup::kImportResourcesAll, {}, Buttons::YesNo) == Answer::Yes;
     if (!run([&](edit::SaveDocument& d) { saveeditor::importMap(d, *scenario, options); })) return false;
     window_.context().diagnostics.popup(popup::kImportMapDone, {});
     return true;
@@ -249,8 +252,20 @@ void SaveMapPage::loadCpf() {
         if (!error.empty()) window_.context().diagnostics.message(path->toStdString() + ": " + error);
         return;
     }
-    if (!run([&](edit::SaveDocument& d) { loadStartPositions(d, *cpf); })) return;
+    StartsLoaded loaded;
+    if (!run([&](edit::SaveDocument& d) { loaded = loadStartPositions(d, *cpf); })) return;
     window_.log("Loaded the starting positions of " + *path);
+    // Said in a box: the marks are small on the map, and the ones taken off are not seen at all.
+    window_.context().diagnostics.message(
+        window_
+            .sgeText(kStartsLoadedText,
+                     "%1: %2 starting positions put on the map, %3 taken off; %4 "
+                     "civilizations of the file have no position.")
+            .replace("%1", QFileInfo(*path).fileName())
+            .replace("%2", QString::number(loaded.placed))
+            .replace("%3", QString::number(loaded.removed))
+            .replace("%4", QString::number(loaded.withoutPlace))
+            .toStdString());
     window_.tellDone(window_.loadedText(QFileInfo(*path).fileName()));
 }
 
@@ -280,6 +295,9 @@ bool SaveMapPage::applyTerrain(const TileArea& area, const TerrainChange& change
 void SaveMapPage::showMap() {
     edit::SaveDocument* doc = window_.saveDocument();
     markRefreshed(sge::Page::Map);
+    // What was said of a tile of another save does not hold for this one.
+    if (doc != tileOf_) lblMapTile_->clear();
+    tileOf_ = doc;
     if (!doc) {
         map_->clearMap();
         txtMapSummary_->clear();

@@ -50,6 +50,7 @@ private:
     QComboBox* lstCombineWith_ = nullptr;
     QLabel* lblMapTile_ = nullptr;
     QPlainTextEdit* txtMapSummary_ = nullptr;
+    const void* tileOf_ = nullptr;  // the save lblMapTile_ speaks of
 };
 
 }  // namespace saveeditor

@@ -42,15 +42,42 @@ std::string foundedText(const SaveFile& save, int32_t city) {
     return turnDateText(save, c.Founded());
 }
 
+namespace {
+
+// What a bit means where the game's files tell; "bit N (unknown)" elsewhere.
+std::string namedBit(int bit, const char* name) {
+    const std::string number = "bit " + std::to_string(bit);
+    return name ? number + ": " + name : number + " (unknown)";
+}
+
+}  // namespace
+
 std::string ruleBitName(int bit) {
-    const std::string name = "bit " + std::to_string(bit);
+    static const char* const kNames[16] = {"domination victory",
+                                           "space race victory",
+                                           "diplomatic victory",
+                                           "conquest victory",
+                                           "cultural victory",
+                                           "civilization-specific abilities",
+                                           "culturally linked start",
+                                           "restart eliminated players",
+                                           "preserve random seed",
+                                           "accelerated production",
+                                           "elimination",
+                                           "regicide",
+                                           "mass regicide",
+                                           "victory locations",
+                                           "capture the flag",
+                                           "allow cultural conversions"};
+    const std::string name = namedBit(bit, bit >= 0 && bit < 16 ? kNames[bit] : nullptr);
     if (bit >= 0 && bit < 32 && (uint32_t(kRulesVictoryPoints) >> bit & 1u))
         return name + " (a victory kind that scores points)";
     return name;
 }
 
 std::string unitFlagName(int bit) {
-    return "bit " + std::to_string(bit);
+    const char* name = bit == 2 ? "attacked this turn" : bit == 5 ? "has generated a leader" : nullptr;
+    return namedBit(bit, name);
 }
 
 std::optional<DealLine> dealLine(const SaveFile& save, int32_t a, int32_t b, int32_t entry) {

@@ -27,10 +27,11 @@ std::string yearNowText(const SaveFile& save);
 // the founding turn alone, shown on the save's time scale.
 std::string foundedText(const SaveFile& save, int32_t city);
 
-// A bit of the game block's RulesMask. Only the two victory kinds that score points are known
-// (they decide whether the histograph keeps victory points); the others are "bit N".
+// A bit of the game block's RulesMask: "bit 0: domination victory"; the two victory kinds that score
+// points (they decide whether the histograph keeps victory points) say so; a bit whose meaning is
+// not known is "bit N (unknown)".
 std::string ruleBitName(int bit);
-// A bit of a unit's Flags1; none is known by meaning yet, so each is "bit N".
+// A bit of a unit's Flags1, named the same way.
 std::string unitFlagName(int bit);
 
 // One entry of the deals player `a` keeps towards player `b`.

@@ -16,6 +16,7 @@ class QListWidget;
 
 namespace vorn {
 
+class SaveFile;
 class ScenarioFiles;
 
 namespace edit {

@@ -160,6 +160,7 @@ SaveUnitsPage::SaveUnitsPage(SaveEditorWindow& window, QWidget* parent) : SavePa
             list->setSelectionMode(on ? QAbstractItemView::MultiSelection
                                       : QAbstractItemView::SingleSelection);
         });
+        keepAnyAlone(list, std::string_view(key) == "UNITS" ? kAnyCarrier : -1);
     };
     filterList(filterLEAD_, "LEAD", "Owners", 0);
     filterList(filterRACE_, "RACE", "Civilizations", 1);

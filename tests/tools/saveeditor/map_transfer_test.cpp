@@ -99,6 +99,71 @@ TEST_F(RealSave, OwnMapImportedWithOtherContinentsReadsBackSound) {
         }
 }
 
+// Three tiles of the scenario differ from the save in their resource: one gives another resource
+// where the save has one, one gives a resource where the save has none, one has none where the save
+// has one. The answers to the three questions decide which of them the save takes; the map's counts
+// of each resource follow its tiles.
+TEST_F(RealSave, TheThreeResourceAnswersDecideWhichTilesTakeTheScenariosResource) {
+    auto doc = open("COTM162.SAV");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<uint8_t> original = doc->bytes();
+    const std::vector<SAVE_Map_Tile> tiles = doc->model().Map().Tiles;
+    const std::vector<int32_t> occurrence = doc->model().Map().ResourceOccurence;
+    const int32_t goods = doc->model().effectiveCount(SectionId::GOOD);
+    ASSERT_GT(goods, 2);
+    int32_t own = -1, none = -1, missing = -1;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const int32_t r = tiles[i].Part1.Resource;
+        if (r >= 0 && own < 0)
+            own = int32_t(i);
+        else if (r >= 0 && missing < 0)
+            missing = int32_t(i);
+        else if (r < 0 && none < 0)
+            none = int32_t(i);
+    }
+    ASSERT_TRUE(own >= 0 && none >= 0 && missing >= 0);
+    const int32_t ownWas = tiles[size_t(own)].Part1.Resource,
+                  missingWas = tiles[size_t(missing)].Part1.Resource;
+    const int32_t other = (ownWas + 1) % goods, given = 0;
+    std::unique_ptr<BIC2> scenario = doc->model().Map().ExportBIC(mapExportOptions(false), SaveObjects{});
+    scenario->TILES().Item(own).Resource = other;
+    scenario->TILES().Item(none).Resource = given;
+    scenario->TILES().Item(missing).Resource = -1;
+
+    const struct {
+        ResourceImport answers;
+        int32_t own, none, missing;
+    } cases[] = {
+        {{false, false, false}, ownWas, -1, missingWas}, {{true, false, false}, ownWas, given, missingWas},
+        {{true, true, false}, other, given, missingWas}, {{true, true, true}, other, given, -1},
+        {{false, false, true}, ownWas, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answers.take) + std::to_string(c.answers.overOwn) +
+                     std::to_string(c.answers.removeMissing));
+        importMap(*doc, *scenario, {.resources = c.answers});
+        const auto after = readBack(doc->bytes());
+        ASSERT_NE(after, nullptr);
+        const auto& now = after->Map().Tiles;
+        EXPECT_EQ(now[size_t(own)].Part1.Resource, c.own);
+        EXPECT_EQ(now[size_t(none)].Part1.Resource, c.none);
+        EXPECT_EQ(now[size_t(missing)].Part1.Resource, c.missing);
+        // Each count moves by what its tiles gained and lost.
+        std::vector<int32_t> moved = after->Map().ResourceOccurence;
+        ASSERT_EQ(moved.size(), occurrence.size());
+        for (size_t g = 0; g < moved.size(); ++g) moved[g] -= occurrence[g];
+        std::vector<int32_t> expected(moved.size(), 0);
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i].Part1.Resource >= 0) ++expected[size_t(now[i].Part1.Resource)];
+            if (tiles[i].Part1.Resource >= 0) --expected[size_t(tiles[i].Part1.Resource)];
+        }
+        EXPECT_EQ(moved, expected);
+        EXPECT_EQ(findings(*after), std::vector<std::string>{});
+        doc->undo();
+        ASSERT_TRUE(doc->bytes() == original);
+    }
+}
+
 TEST_F(RealSave, MapImportRefusesWhatDoesNotFitAndChangesNothing) {
     auto doc = open("unc-test.sav");
     ASSERT_NE(doc, nullptr);
@@ -217,7 +282,9 @@ TEST_F(RealSave, StartingPositionsOfAFileReplaceThoseOfTheMap) {
         "@END CIV\r\n@BEGIN CIV\r\nID=3\r\n@END CIV\r\n",
         quiet, error);
     ASSERT_TRUE(cpf) << error;
-    loadStartPositions(*doc, *cpf);
+    const StartsLoaded loaded = loadStartPositions(*doc, *cpf);
+    EXPECT_EQ(loaded.placed, 2);
+    EXPECT_EQ(loaded.withoutPlace, 1);
     const SAVE_Map& m = doc->model().Map();
     for (size_t i = 0; i < m.Tiles.size(); ++i) {
         const int64_t at = int64_t(i);
@@ -228,6 +295,14 @@ TEST_F(RealSave, StartingPositionsOfAFileReplaceThoseOfTheMap) {
     const auto after = readBack(doc->bytes());
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(findings(*after), std::vector<std::string>{});
+    // Loaded again with one of the two starts: the other one is taken off, and said so.
+    const auto one = readCpf("@BEGIN CIV\r\nID=1\r\nCORDS=10,12\r\n@END CIV\r\n", quiet, error);
+    ASSERT_TRUE(one) << error;
+    const StartsLoaded again = loadStartPositions(*doc, *one);
+    EXPECT_EQ(again.placed, 1);
+    EXPECT_EQ(again.removed, 1);
+    EXPECT_EQ(again.withoutPlace, 0);
+    doc->undo();
     doc->undo();
     EXPECT_TRUE(doc->bytes() == original);
 

@@ -1,6 +1,7 @@
 // The editor's page edits on real saves: each reads back with its change, checks as sound as the save
 // was, changes only the fields it touches and the counters, and undo gives back the original bytes.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <tuple>
 
@@ -23,6 +24,14 @@ int32_t firstUsedSlot(const SaveFile& save, int32_t after = -1) {
     for (int32_t s = after + 1; s < 32; ++s)
         if (const SAVE_Player* p = save.Player(s); p && p->used()) return s;
     return -1;
+}
+
+// Bit n for each slot n that holds a player of the game.
+uint32_t playersInGame(const SaveFile& save) {
+    uint32_t mask = 0;
+    for (int32_t s = 0; s < 32; ++s)
+        if (const SAVE_Player* p = save.Player(s); p && p->used()) mask |= 1u << s;
+    return mask;
 }
 
 // A tile two columns east of (x, y) (x + y stays even), wrapping inside the map.
@@ -156,6 +165,27 @@ std::vector<EditCase> editCases() {
              EXPECT_EQ(now.back().Nationality, b.Player(b.Rest().Cities[0].Owner())->RaceID);
          },
          {"CITY.POPD.Count", "CITY.CTZN["}},
+        {"citizen changed: job, mood and nationality",
+         [](edit::SaveDocument& d) {
+             const auto& z = d.model().City(0).Citizens.Citizens.back();
+             const int32_t last = d.model().City(0).Citizens.Count() - 1;
+             const size_t edits = d.undoStack().count();
+             setCitizen(d, 0, last, CitizenField::Job,
+                        (z.CitizenJob + 1) % d.model().effectiveCount(SectionId::CTZN));
+             setCitizen(d, 0, last, CitizenField::Mood, z.Group + 1);
+             setCitizen(d, 0, last, CitizenField::Nationality,
+                        (z.Nationality + 1) % d.model().effectiveCount(SectionId::RACE));
+             EXPECT_EQ(d.undoStack().count(), edits + 3);
+         },
+         [](const SaveFile& b, const SaveFile& a) {
+             std::vector<SAVE_City> expected = b.Rest().Cities;
+             auto& z = expected[0].Citizens.Citizens.back();
+             z.CitizenJob = (z.CitizenJob + 1) % b.effectiveCount(SectionId::CTZN);
+             z.Group += 1;
+             z.Nationality = (z.Nationality + 1) % b.effectiveCount(SectionId::RACE);
+             EXPECT_TRUE(a.Rest().Cities == expected);
+         },
+         {"CITY.CTZN["}},
         {"citizen killed",
          [](edit::SaveDocument& d) { killCitizen(d, 0, 0); },
          [](const SaveFile& b, const SaveFile& a) {
@@ -365,10 +395,12 @@ std::vector<EditCase> editCases() {
          {"GAME.RulesMask"}},
         {"map revealed",
          [](edit::SaveDocument& d) { revealMap(d); },
-         [](const SaveFile&, const SaveFile& a) {
-             for (const SAVE_Map_Tile& t : a.Map().Tiles) {
-                 ASSERT_EQ(t.Part4.KnownByMask, -1);
-                 ASSERT_EQ(t.Part4.SeenByRecconMask, -1);
+         [](const SaveFile& b, const SaveFile& a) {
+             const uint32_t players = playersInGame(b);
+             for (size_t i = 0; i < a.Map().Tiles.size(); ++i) {
+                 const auto &was = b.Map().Tiles[i].Part4, &now = a.Map().Tiles[i].Part4;
+                 ASSERT_EQ(uint32_t(now.KnownByMask), uint32_t(was.KnownByMask) | players) << i;
+                 ASSERT_EQ(uint32_t(now.SeenByRecconMask), uint32_t(was.SeenByRecconMask) | players) << i;
              }
          },
          {"TILE.Part4.KnownByMask", "TILE.Part4.SeenByRecconMask"}},
@@ -444,6 +476,44 @@ TEST_F(RealSave, AllEditsUndoneGiveBackTheOriginalBytes) {
         for (const EditCase& c : editCases()) c.edit(*doc);
         ASSERT_EQ(findings(*readBack(doc->bytes())), findings(*readBack(original)));
         while (doc->undoStack().canUndo()) doc->undo();
+        EXPECT_TRUE(doc->bytes() == original);
+    }
+}
+
+// The game reads a known or seen bit of an empty slot as a player that is not there: a reveal sets
+// the bits of the players in the game, each save's own number of them, and no other. The barbarians
+// (slot 0) are one of them: the game sets their bit too (on 1592 tiles of COTM162, whose game block
+// counts 9 players besides them).
+TEST_F(RealSave, RevealingTheMapSetsTheBitsOfThePlayersInTheGameOnly) {
+    const struct {
+        const char* save;
+        int players;
+    } cases[] = {{"COTM162.SAV", 10}, {"unc-test.sav", 5}, {"20111102-005808.SAV", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        auto doc = open(c.save);
+        ASSERT_NE(doc, nullptr);
+        const std::vector<uint8_t> original = doc->bytes();
+        const std::vector<SAVE_Map_Tile> before = doc->model().Map().Tiles;
+        const uint32_t players = playersInGame(doc->model());
+        ASSERT_EQ(std::popcount(players), c.players);
+        ASSERT_GT(hiddenTiles(doc->model()), 0);
+        revealMap(*doc);
+        const std::vector<SAVE_Map_Tile>& after = doc->model().Map().Tiles;
+        int64_t newlyKnown = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            const uint32_t was = uint32_t(before[i].Part4.KnownByMask),
+                           now = uint32_t(after[i].Part4.KnownByMask);
+            ASSERT_EQ(now & ~players, was & ~players) << "tile " << i << ": a bit of an empty slot changed";
+            ASSERT_EQ(now & players, players) << "tile " << i;
+            ASSERT_EQ(uint32_t(after[i].Part4.SeenByRecconMask) & ~players,
+                      uint32_t(before[i].Part4.SeenByRecconMask) & ~players)
+                << i;
+            newlyKnown += now != was;
+        }
+        EXPECT_GT(newlyKnown, 0);
+        EXPECT_EQ(hiddenTiles(doc->model()), 0);
+        doc->undo();
         EXPECT_TRUE(doc->bytes() == original);
     }
 }
@@ -635,6 +705,16 @@ TEST_F(RealSave, NamedEditsRefuseWhatTheSaveDoesNotHaveAndChangeNothing) {
         {"negative culture", [&](auto& d) { setBuildingCulture(d, city, building, -1); }, "cannot be -1"},
         {"relation towards no slot", [&](auto& d) { setRelation(d, slot, -1, Relation::War, 1); },
          "no player slot -1"},
+        {"citizen job past the rules",
+         [&](auto& d) { setCitizen(d, 0, 0, CitizenField::Job, save.effectiveCount(SectionId::CTZN)); },
+         "is no citizen kind"},
+        {"citizen of no civilization", [&](auto& d) { setCitizen(d, 0, 0, CitizenField::Nationality, -1); },
+         "-1 is no civilization"},
+        {"citizen mood below 0", [&](auto& d) { setCitizen(d, 0, 0, CitizenField::Mood, -1); },
+         "not below 0"},
+        {"citizen the city lacks",
+         [&](auto& d) { setCitizen(d, 0, save.Rest().Cities[0].Citizens.Count(), CitizenField::Mood, 0); },
+         "has no citizen"},
         {"relation of an unused slot", [&](auto& d) { setRelation(d, unused, slot, Relation::Spy, 1); },
          "is not used"},
         {"flag of 2", [&](auto& d) { setRelation(d, slot, other, Relation::Contact, 2); }, "0 or 1"},

@@ -162,9 +162,10 @@ TEST_F(RealSave, SavingRecountsRecalculatesSightOnlyWhenAskedAndKeepsABackup) {
         EXPECT_EQ(bool(written->Map().getTileAt(x, y)->Part4.SeenByUnitsMask & (1 << other)),
                   c.recalculateSight);
         // The revealed map stays revealed either way: the save undoes no edit.
+        const int32_t players = playerSlotsMask(*written);
         for (const SAVE_Map_Tile& t : written->Map().Tiles) {
-            ASSERT_EQ(t.Part4.SeenByRecconMask, -1);
-            ASSERT_EQ(t.Part4.KnownByMask, -1);
+            ASSERT_EQ(t.Part4.SeenByRecconMask & players, players);
+            ASSERT_EQ(t.Part4.KnownByMask & players, players);
         }
     }
     // Nothing to recount, no fog reset: saving adds no command.

@@ -1103,10 +1103,7 @@ TEST_F(SaveEditorWindowTest, EachPagesEditIsOneUndoableChangeOfTheSave) {
                     (child<QListWidget>(win, "chkExtRule")->item(3)->checkState() == Qt::Checked);
          }},
         {"map revealed", SaveEditorWindow::MapPage, [&] { click("cmdMapReveal"); },
-         [&] {
-             return std::all_of(save.Map().Tiles.begin(), save.Map().Tiles.end(),
-                                [](const SAVE_Map_Tile& t) { return t.KnownByMask() == -1; });
-         }},
+         [&] { return saveeditor::hiddenTiles(save) == 0; }},
         {"huts removed", SaveEditorWindow::MapPage, [&] { click("cmdRemoveHuts"); },
          [&] { return !anyHut(); }},
         {"unit sight recalculated", SaveEditorWindow::MapPage,
@@ -1187,10 +1184,17 @@ TEST_F(SaveEditorWindowTest, TheMapIsExportedAsAScenarioAndImportedBackAsOneEdit
     // The exported map comes back as one edit; the save's map bytes are those it had.
     const std::vector<uint8_t> before = doc.bytes();
     answers = {scenario};
-    diag.answers = {Answer::Yes, Answer::No, Answer::Yes};  // go on, keep the save's rules, take the resources
+    // Go on, keep the save's rules; take the resources, also over the save's own, and take off those
+    // the scenario lacks.
+    diag.answers = {Answer::Yes, Answer::No, Answer::Yes, Answer::Yes, Answer::Yes};
     QTest::mouseClick(child<QPushButton>(w.get(), "cmdMapImport"), Qt::LeftButton);
     ASSERT_TRUE(diag.findPopup(popup::kImportMapDone))
         << (diag.entries.empty() ? std::string() : diag.entries.back().text);
+    for (int question : {popup::kImportResources, popup::kImportResourcesValid, popup::kImportResourcesAll})
+        EXPECT_TRUE(std::any_of(diag.entries.begin(), diag.entries.end(), [&](const auto& e) {
+            return e.kind == RecordingDiagnostics::Entry::Question && e.number == question;
+        })) << question;
+    EXPECT_TRUE(diag.answers.empty());
     EXPECT_EQ(doc.undoStack().count(), 1u);
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(doc.bytes() == before);
@@ -1214,18 +1218,106 @@ TEST_F(SaveEditorWindowTest, UnsavedChangesAreAskedAboutBeforeAnotherSaveIsOpene
     EXPECT_EQ(child<QSpinBox>(w.get(), "txtEndTurn")->value(), w->saveDocument()->model().Game().TurnLimit);
 }
 
+// Another save is asked about once, before the file dialog, and the dialog opens beside the save
+// open; the editor opened again on the program's current save names it.
+TEST_F(SaveEditorWindowTest, OpeningAnotherSaveAsksOnceAndStartsBesideTheSaveOpen) {
+    auto w = openOn("unc-test.sav");
+    const fs::path games = toPath(path("games"));
+    fs::create_directories(games);
+    fs::copy_file(toPath(saveCopy("COTM162.SAV")), games / "COTM162.SAV");
+    ASSERT_TRUE(w->loadSave(QString::fromStdU16String((games / "COTM162.SAV").u16string())));
+    w->showPage(SaveEditorWindow::GamePage);
+    typeInto(child<QSpinBox>(w.get(), "txtEndTurn"), "400");
+    ASSERT_TRUE(w->saveDocument()->isDirty());
+    diag.entries.clear();
+    diag.answers = {Answer::Discard};
+    answers = {saveCopy("unc-test.sav")};
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    EXPECT_EQ(toPath(requests.back().folder), games);
+    ASSERT_TRUE(w->saveDocument());
+    EXPECT_EQ(w->saveDocument()->path().filename(), "unc-test.sav");
+
+    const size_t units = w->saveDocument()->model().Rest().Units.size();
+    w.reset();
+    auto again = openWindow();
+    EXPECT_TRUE(again->windowTitle().endsWith(" - unc-test.sav")) << again->windowTitle().toStdString();
+    EXPECT_EQ(child<QListWidget>(again.get(), "lstUNITS")->count(), int(units));
+}
+
+// A value chosen beside "(any)" in a list of several choices takes its place, and "(any)" chosen
+// again takes theirs: the filter then selects what the list shows.
+TEST_F(SaveEditorWindowTest, AnyAndAChosenOwnerExcludeEachOther) {
+    auto w = openOn("COTM162.SAV");
+    const auto& units = w->saveDocument()->model().Rest().Units;
+    const int32_t owner = units.front().OwnerID;
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w->filterMode());
+    child<QCheckBox>(w.get(), "chkFilterLEAD")->setChecked(true);
+    auto* list = child<QListWidget>(w.get(), "lstFilterLEAD");
+    ASSERT_TRUE(list->item(0)->isSelected());
+    const auto click = [&](int value) {
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->data(Qt::UserRole).toInt() == value) {
+                list->scrollToItem(list->item(r));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(r)).center());
+                return;
+            }
+        ADD_FAILURE() << "no entry " << value;
+    };
+    const auto listed = [&] {
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdApplyFilter"), Qt::LeftButton);
+        return child<QListWidget>(w.get(), "lstUNITS")->count();
+    };
+    click(owner);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->data(Qt::UserRole).toInt(), owner);
+    const auto owned =
+        std::count_if(units.begin(), units.end(), [&](const SAVE_Unit& u) { return u.OwnerID == owner; });
+    ASSERT_LT(owned, qsizetype(units.size()));
+    EXPECT_EQ(listed(), owned);
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    click(-1);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->data(Qt::UserRole).toInt(), -1);
+    EXPECT_EQ(listed(), int(units.size()));
+}
+
+// The city's name field takes what the file's 24 bytes hold, with the NUL after it.
+TEST_F(SaveEditorWindowTest, TheCityNameFieldTakesNoMoreThanTheFileHolds) {
+    auto w = openOn("COTM162.SAV");
+    w->showPage(SaveEditorWindow::CitiesPage);
+    w->selectCity(0);
+    auto* name = child<QLineEdit>(w.get(), "txtCityName");
+    name->selectAll();
+    QTest::keyClicks(name, QString(40, 'x'));
+    EXPECT_EQ(name->text(), QString(23, 'x'));
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdRename"), Qt::LeftButton);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 0);
+    EXPECT_EQ(w->saveDocument()->model().City(0).Name(), std::string(23, 'x'));
+}
+
 // A save cut short, or one a fuzzer damaged, after a good one: refused with the reason the command
 // line's `info` gives, and nothing of the save before stays on the pages or in the title.
 TEST_F(SaveEditorWindowTest, ADamagedSaveIsRefusedWithItsReasonAndClearsThePages) {
     const std::vector<uint8_t> whole = readFileBytes(testdata_ / "saves" / "unc-test.sav");
     const fs::path cut = toPath(path("cut short.sav"));
     writeFileBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + 150000));
+    // Cut inside the map, with fewer bytes than a tag left where its tiles go on.
+    const std::vector<uint8_t> expanded = readFileBytes(testdata_ / "expanded" / "COTM162.SAV");
+    const fs::path cutLate = toPath(path("cut at a million.sav"));
+    writeFileBytes(cutLate, std::vector<uint8_t>(expanded.begin(), expanded.begin() + 1000000));
     const fs::path damaged = testdata_ / "damaged" / "writes-unreadable.sav";
     const struct {
         fs::path file;
         std::string reason;
     } cases[] = {
-        {cut, "section length 128 runs past the end of the save (section TILE, record 643) at byte offset 149876"},
+        {cut,
+         "section length 128 runs past the end of the save (section TILE, record 643) at byte offset 149876"},
+        {cutLate,
+         "the save is cut short: its data ends at byte 1000000, inside the map (\"WRLD\") that begins at "
+         "offset 219127"},
         {damaged, "Error parsing SaveFile: the save has no map (WRLD)"},
     };
     for (const auto& c : cases) {
@@ -1233,9 +1325,20 @@ TEST_F(SaveEditorWindowTest, ADamagedSaveIsRefusedWithItsReasonAndClearsThePages
         ASSERT_TRUE(w->saveDocument());
         w->selectCity(0);
         w->selectPlayer(1);
+        const QString player = QString::fromStdString(w->saveDocument()->model().Player(1)->GetName(0));
+        ASSERT_FALSE(player.isEmpty());
+        // A tile chosen on the map and a word in the status bar.
+        w->showPage(SaveEditorWindow::MapPage);
+        const SAVE_City& city = w->saveDocument()->model().City(0);
+        emit w->mapView()->tileSelected(city.X(), city.Y());
+        ASSERT_FALSE(child<QLabel>(w.get(), "lblMapTile")->text().isEmpty());
+        w->showPage(SaveEditorWindow::UnitsPage);
+        w->statusBar()->showMessage("Saved COTM162.SAV");
         diag.entries.clear();
         const QString file = QString::fromStdU16String(c.file.u16string());
         EXPECT_FALSE(w->loadSave(file));
+        // One message; no box of a raw fault that offers to read the same bytes again.
+        EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Error), 0) << c.file;
         ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1) << c.file;
         // The path once, then the reason.
         EXPECT_EQ(diag.entries.back().text, c.file.string() + ": " + c.reason);
@@ -1254,6 +1357,18 @@ TEST_F(SaveEditorWindowTest, ADamagedSaveIsRefusedWithItsReasonAndClearsThePages
         }
         w->showPage(SaveEditorWindow::MapPage);
         EXPECT_FALSE(w->mapView()->map());
+        EXPECT_TRUE(child<QLabel>(w.get(), "lblMapTile")->text().isEmpty());
+        EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty())
+            << w->statusBar()->currentMessage().toStdString();
+        // No list or label names a player of the save before.
+        for (auto* box : w->findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i)
+                EXPECT_FALSE(box->itemText(i).contains(player)) << box->objectName().toStdString();
+        for (auto* list : w->findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                EXPECT_FALSE(list->item(i)->text().contains(player)) << list->objectName().toStdString();
+        for (auto* label : w->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(player)) << label->objectName().toStdString();
     }
 }
 
@@ -1264,13 +1379,18 @@ TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
     ASSERT_TRUE(w->saveDocument());
     SaveFile& save = w->saveDocument()->model();
 
-    // Game: the victory kinds that score points are known; other bits are named by number.
+    // Game: the rule bits by name, the victory kinds that score points marked; the extended bits
+    // are not known.
     w->showPage(SaveEditorWindow::GamePage);
     auto* rules = child<QListWidget>(w.get(), "chkRule");
     ASSERT_EQ(rules->count(), 16);
-    EXPECT_EQ(rules->item(0)->text(), "bit 0");
-    EXPECT_EQ(rules->item(13)->text(), "bit 13 (a victory kind that scores points)");
-    EXPECT_EQ(child<QListWidget>(w.get(), "chkExtRule")->item(0)->text(), "bit 16");
+    EXPECT_EQ(rules->item(0)->text(), "bit 0: domination victory");
+    EXPECT_EQ(rules->item(11)->text(), "bit 11: regicide");
+    EXPECT_EQ(rules->item(13)->text(), "bit 13: victory locations (a victory kind that scores points)");
+    EXPECT_EQ(rules->item(15)->text(), "bit 15: allow cultural conversions");
+    auto* extended = child<QListWidget>(w.get(), "chkExtRule");
+    for (int i = 0; i < extended->count(); ++i)
+        EXPECT_EQ(extended->item(i)->text(), QStringLiteral("bit %1 (unknown)").arg(16 + i));
     // Turn 238 of this game falls in 1220.
     EXPECT_EQ(child<QLabel>(w.get(), "lblYearNow")->text(), "1220 AD");
 
@@ -1290,7 +1410,10 @@ TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
     auto* flags = child<QListWidget>(w.get(), "chkUnitSpecialFlag");
     ASSERT_EQ(flags->count(), 32);
     for (int bit = 0; bit < 32; ++bit) {
-        EXPECT_EQ(flags->item(bit)->text(), QStringLiteral("bit %1").arg(bit));
+        const QString name = bit == 2   ? QStringLiteral("bit 2: attacked this turn")
+                             : bit == 5 ? QStringLiteral("bit 5: has generated a leader")
+                                        : QStringLiteral("bit %1 (unknown)").arg(bit);
+        EXPECT_EQ(flags->item(bit)->text(), name);
         EXPECT_EQ(flags->item(bit)->checkState() == Qt::Checked, bit == 5 || bit == 7) << bit;
     }
     w->selectUnit(stacked);
@@ -1328,6 +1451,65 @@ TEST_F(SaveEditorWindowTest, ThePagesNameWhatTheSaveHoldsByNumber) {
     EXPECT_TRUE(history.contains("1: " + party + "\n")) << history.toStdString();
     EXPECT_TRUE(history.contains(QRegularExpression("Average Score: \\d+\n"))) << history.toStdString();
     EXPECT_FALSE(history.contains(QRegularExpression("Average \\w+: \\d+\\."))) << history.toStdString();
+}
+
+// The game keeps a deal in the lists of both players, not always with the same entries (slot 3 of
+// this save holds a gold-per-turn item towards slot 1 that slot 1's list lacks). Each side is edited
+// on its own, so the page shows the other side's list under the one edited, and turns the pair round.
+TEST_F(SaveEditorWindowTest, BothSidesOfAPairsDealsAreShownAndAnEditChangesTheSideShown) {
+    auto w = openOn("COTM162.SAV");
+    ASSERT_TRUE(w->saveDocument());
+    const SaveFile& save = w->saveDocument()->model();
+    w->showPage(SaveEditorWindow::DiplomacyPage);
+    auto* a = child<QComboBox>(w.get(), "lstDiploA");
+    auto* b = child<QComboBox>(w.get(), "lstDiploB");
+    auto* mine = child<QListWidget>(w.get(), "picDiplomacyDeal");
+    auto* theirs = child<QListWidget>(w.get(), "picDiplomacyDealOther");
+    auto* sides = child<QLabel>(w.get(), "lblDealOtherSide");
+    const auto texts = [](const QListWidget* list) {
+        QStringList t;
+        for (int r = 0; r < list->count(); ++r) t << list->item(r)->text();
+        return t;
+    };
+    const struct {
+        int a, b;
+        bool same;
+    } pairs[] = {{1, 3, false}, {3, 1, false}, {3, 6, true}, {6, 3, true}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::to_string(p.a) + " towards " + std::to_string(p.b));
+        a->setCurrentIndex(a->findData(p.a));
+        b->setCurrentIndex(b->findData(p.b));
+        ASSERT_EQ(mine->count(), save.Player(p.a)->Deals[size_t(p.b)].NumberOfEntries());
+        ASSERT_EQ(theirs->count(), save.Player(p.b)->Deals[size_t(p.a)].NumberOfEntries());
+        ASSERT_GT(theirs->count(), 0);
+        EXPECT_EQ(save.Player(p.a)->Deals[size_t(p.b)] == save.Player(p.b)->Deals[size_t(p.a)], p.same);
+        EXPECT_EQ(sides->text().contains("other entries"), !p.same) << sides->text().toStdString();
+        EXPECT_TRUE(theirs->item(0)->text().contains(
+            "with " + QString::fromStdString(saveeditor::playerLabel(save, p.a))));
+        // Turned round, the other side's list is the one edited.
+        const QStringList other = texts(theirs), edited = texts(mine);
+        theirs->setCurrentRow(theirs->count() - 1);
+        QTest::mouseClick(child<QPushButton>(w.get(), "cmdDealOtherSide"), Qt::LeftButton);
+        EXPECT_EQ(a->currentData().toInt(), p.b);
+        EXPECT_EQ(b->currentData().toInt(), p.a);
+        EXPECT_EQ(texts(mine), other);
+        EXPECT_EQ(texts(theirs), edited);
+        EXPECT_EQ(mine->currentRow(), mine->count() - 1);
+    }
+
+    // The end of slot 1's deal towards slot 3 changed: slot 3's list keeps its own, and says so.
+    a->setCurrentIndex(a->findData(1));
+    b->setCurrentIndex(b->findData(3));
+    const std::vector<SAVE_Player_Diplomacy_Entry> kept = save.Player(3)->Deals[1].Entries;
+    const QStringList shownBefore = texts(theirs);
+    mine->setCurrentRow(0);
+    typeInto(child<QSpinBox>(w.get(), "txtDealEnd"), "300");
+    EXPECT_EQ(save.Player(1)->Deals[3].Entry(0).Data2, 300);
+    EXPECT_EQ(save.Player(3)->Deals[1].Entries, kept);
+    EXPECT_EQ(texts(theirs), shownBefore);
+    EXPECT_TRUE(mine->item(0)->text().endsWith(
+        QStringLiteral("(ends %1)").arg(QString::fromStdString(sge::turnDateText(save, 300)))));
+    EXPECT_EQ(w->saveDocument()->undoStack().count(), 1u);
 }
 
 TEST_F(SaveEditorWindowTest, TheBuildQueueTakesWhatTheCityCanBuildByNameEachChangeOneUndo) {
@@ -1553,14 +1735,25 @@ TEST_F(SaveEditorWindowTest, AStartingPositionFilesStartsAreLoadedOntoTheMap) {
                              "@BEGIN CIV\nNAME=Nowhere\nID=3\n@END CIV\n";
     const QString file = path("starts.cpf");
     writeFileBytes(toPath(file), std::vector<uint8_t>(text.begin(), text.end()));
+    const std::set<int64_t> starts = {map.TileAt(10, 10), map.TileAt(21, 5)};
+    int takenOff = 0;
+    for (size_t t = 0; t < map.Tiles.size(); ++t)
+        takenOff += (map.Tiles[t].Part1.Bonuses & 8) && !starts.count(int64_t(t));
     answers = {file};
     child<QAction>(w.get(), "mnuLoadCPF")->trigger();
     ASSERT_EQ(w->statusBar()->currentMessage(), "Loaded starts.cpf")
         << (diag.entries.empty() ? "" : diag.entries.back().text);
+    // What it did, in a box: the starts put on, those taken off and the civilization without one.
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    const auto said = std::find_if(diag.entries.begin(), diag.entries.end(), [](const auto& e) {
+        return e.kind == RecordingDiagnostics::Entry::Message;
+    });
+    EXPECT_EQ(said->text, "starts.cpf: 2 starting positions put on the map, " + std::to_string(takenOff) +
+                              " taken off; 1 civilizations of the file have no position.");
+    diag.entries.clear();
     EXPECT_EQ(requests.back().kind, FileDialogRequest::Open);
     EXPECT_TRUE(requests.back().filters.front().contains("*.cpf"));
     // The two starts and no other tile.
-    const std::set<int64_t> starts = {map.TileAt(10, 10), map.TileAt(21, 5)};
     for (size_t t = 0; t < map.Tiles.size(); ++t) EXPECT_EQ(start(map.Tiles[t]), starts.count(int64_t(t)) > 0) << t;
     EXPECT_EQ(doc.undoStack().count(), 1u);
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
