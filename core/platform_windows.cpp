@@ -4,10 +4,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// windows.h before the headers that build on its macros; its own block keeps the order.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
