@@ -152,7 +152,46 @@ void BM_PeakMemoryOfLargest(benchmark::State& state) {
     state.SetLabel(largest.filename().string());
 }
 
+// A damaged file whose TECH section holds records as short as map tiles (its TILE tag damaged into
+// TECH): read and written back, as info and edit do. The time per record must not grow with their
+// number.
+void BM_ShortRecords(benchmark::State& state) {
+    const auto count = int32_t(state.range(0));
+    vorn::SilentDiagnostics quiet;
+    std::vector<uint8_t> bytes;
+    {
+        vorn::BIC2 source;
+        source.header.setStringValue("BICX");
+        vorn::BIC_VersionStructure v;
+        v.MajorVersion = 12;
+        v.MinorVersion = 8;
+        source.Version().Add(v);
+        vorn::BIC_TechnologyStructure tile;
+        tile.truncatedAt = 32;
+        tile.surplus.assign(13, 0);
+        for (int32_t i = 0; i < count; ++i) source.TECHS().Add(tile);
+        vorn::StreamBuffer s;
+        source.serialize(s, quiet);
+        bytes = s.takeBuffer();
+    }
+    for (auto _ : state) {
+        vorn::StreamBuffer in;
+        in.setBuffer(bytes);
+        vorn::BIC2 scenario;
+        if (!readScenario(state, in, scenario)) return;
+        vorn::StreamBuffer out;
+        scenario.serialize(out, quiet);
+        benchmark::DoNotOptimize(out.Length());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 int registerAll() {
+    benchmark::RegisterBenchmark("short_records", BM_ShortRecords)
+        ->Arg(20000)
+        ->Arg(60000)
+        ->Unit(benchmark::kMillisecond);
     for (const fs::path& p : sampleFiles()) {
         std::string name = p.parent_path().filename().string() + "/" + p.filename().string();
         benchmark::RegisterBenchmark(("load_memory/" + name).c_str(), BM_LoadFromMemory, p);

@@ -1,6 +1,8 @@
 // vorn-cli dump FILE --json [--out PATH]: the whole model of a scenario file or a saved game as JSON.
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 #include "cli/command.h"
 #include "cli/dump_json.h"
@@ -44,27 +46,26 @@ A scenario is dumped as the file lays it out, every byte in some field:
 Passwords of a saved game (the game's and each player's) are written as "********" unless
 --show-password is given; an empty password stays "".)";
 
-bool writeText(const std::string& text, const std::string& out) {
-    if (out.empty()) {
-        std::cout << text << '\n' << std::flush;
-        return true;
-    }
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back('\n');
-    return writeOutput(out, bytes);
-}
+// A file read for its dump: a saved game (with the session whose rules it plays by) or a scenario.
+struct DumpSource {
+    std::unique_ptr<SaveSession> session;
+    std::unique_ptr<SaveFile> save;
+    bool compressed = false;
+    std::unique_ptr<BIC2> scenario;
+};
 
-// The document of a file, or nothing with `error` set.
-std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDir, bool showPassword,
-                             std::string& error) {
-    SaveSession session(rulesDir);
-    bool isSave = false, compressed = false;
-    auto bytes = session.readSave(file, error, isSave, compressed);
+// The model of a file, or nothing with `error` set.
+std::optional<DumpSource> readDumpSource(const std::string& file, const std::string& rulesDir,
+                                         std::string& error) {
+    DumpSource source;
+    source.session = std::make_unique<SaveSession>(rulesDir);
+    bool isSave = false;
+    auto bytes = source.session->readSave(file, error, isSave, source.compressed);
     if (isSave) {
         if (!bytes) return std::nullopt;
-        auto save = session.parse(file, std::move(*bytes), error);
-        if (!save) return std::nullopt;
-        return saveDumpJson(file, *save, compressed, showPassword);
+        source.save = source.session->parse(file, std::move(*bytes), error);
+        if (!source.save) return std::nullopt;
+        return source;
     }
     bytes = readScenarioBytes(file, error);
     if (!bytes) return std::nullopt;
@@ -72,17 +73,28 @@ std::optional<Json> dumpFile(const std::string& file, const std::string& rulesDi
     s.context.file = file;
     s.setBuffer(std::move(*bytes));
     SilentDiagnostics quiet;
-    auto scenario = std::make_unique<BIC2>();
+    source.scenario = std::make_unique<BIC2>();
     try {
-        if (!scenario->deserialize(s, quiet)) {
-            error = scenario->lastError;
+        if (!source.scenario->deserialize(s, quiet)) {
+            error = source.scenario->lastError;
             return std::nullopt;
         }
     } catch (const FormatError& e) {
         error = e.what();
         return std::nullopt;
     }
-    return scenarioDumpJson(file, *scenario);
+    return source;
+}
+
+// The document followed by a line end, written as it is made.
+void writeDump(std::ostream& out, const std::string& file, const DumpSource& source, bool compact,
+               bool showPassword, const CodePage& cp) {
+    const int indent = compact ? -1 : 2;
+    if (source.save)
+        writeSaveDump(out, indent, file, *source.save, source.compressed, showPassword, cp.number());
+    else
+        writeScenarioDump(out, indent, file, *source.scenario, cp.number());
+    out << '\n';
 }
 
 void runDump(const std::string& file, const std::string& out, const std::string& rulesDir, bool compact,
@@ -90,21 +102,26 @@ void runDump(const std::string& file, const std::string& out, const std::string&
     if (!out.empty() && !outputAllowed(out, {file})) return;
     if (refusedInput(platform::pathFromUtf8(file))) return;
     std::string error;
-    std::string text;
     try {
         DumpCodePage texts(cp);
-        auto doc = dumpFile(file, rulesDir, showPassword, error);
-        if (doc) doc->emplace("codePage", cp.number());
-        if (doc) text = doc->dump(compact ? -1 : 2);
+        if (auto source = readDumpSource(file, rulesDir, error)) {
+            if (out.empty()) {
+                writeDump(std::cout, file, *source, compact, showPassword, cp);
+                std::cout << std::flush;
+                return;
+            }
+            // A file is written whole or not at all: its text is made first, without the tree.
+            std::ostringstream text;
+            writeDump(text, file, *source, compact, showPassword, cp);
+            const std::string bytes = std::move(text).str();
+            writeOutput(out, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+            return;
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (text.empty()) {
-        reportFailure(file, error.empty() ? std::string("cannot be read") : error);
-        exitCode() = kExitBadInput;
-        return;
-    }
-    writeText(text, out);
+    reportFailure(file, error.empty() ? std::string("cannot be read") : error);
+    exitCode() = kExitBadInput;
 }
 
 void setupDump(CLI::App& app) {

@@ -42,6 +42,30 @@ FieldJsonStyle dumpStyle(const BIC2& scenario) {
 
 }  // namespace
 
+void writeSaveDump(std::ostream& out, int indent, const std::string& file, const SaveFile& save,
+                   bool compressed, bool showPassword, int codePage) {
+    JsonStream w(out, indent);
+    w.beginObject();
+    w.member("file", file);
+    w.member("kind", "save");
+    w.member("compressed", compressed);
+    streamSaveLayout(w, save, dumpStyle(save.BICRules()),
+                     showPassword ? JsonHook() : JsonHook(maskPasswords));
+    w.member("codePage", codePage);
+    w.endObject();
+}
+
+void writeScenarioDump(std::ostream& out, int indent, const std::string& file, const BIC2& scenario,
+                       int codePage) {
+    JsonStream w(out, indent);
+    w.beginObject();
+    w.member("file", file);
+    w.member("kind", "scenario");
+    streamScenarioLayout(w, scenario, dumpStyle(scenario));
+    w.member("codePage", codePage);
+    w.endObject();
+}
+
 Json saveDumpJson(const std::string& file, const SaveFile& save, bool compressed, bool showPassword) {
     Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
     doc.update(saveLayoutJson(save, dumpStyle(save.BICRules())));

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_stream.h"
 #include "savegame/save_file.h"
 #include "scenario/bic2.h"
 #include "scenario/record_fields.h"
@@ -43,5 +44,16 @@ FieldJson scenarioLayoutJson(const BIC2& scenario, int64_t base, const FieldJson
 // field the save's io() walks; the scenario of the rules block ("rules.Scenario") in the layout of
 // scenarioLayoutJson, at its offset.
 FieldJson saveLayoutJson(const SaveFile& save, const FieldJsonStyle& style);
+
+// Applied to each piece of a streamed layout (a field, a record) before it is written.
+using JsonHook = std::function<void(FieldJson&)>;
+
+// The members of scenarioLayoutJson(scenario, 0, style) and of saveLayoutJson(save, style), written
+// into the object open in `w` as they are made, in the same order and text: memory stays that of
+// one record, not of the whole document.
+void streamScenarioLayout(JsonStream& w, const BIC2& scenario, const FieldJsonStyle& style,
+                          const JsonHook& hook = {});
+void streamSaveLayout(JsonStream& w, const SaveFile& save, const FieldJsonStyle& style,
+                      const JsonHook& hook = {});
 
 }  // namespace vorn::cli

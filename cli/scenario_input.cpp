@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 
 #include "cli/exit_code.h"
 #include "cli/documents.h"
@@ -19,7 +20,14 @@ namespace vorn::cli {
 Decompressor commandLineDecompressor() {
     return [](const std::filesystem::path& source, const std::filesystem::path& target) {
         SilentDiagnostics quiet;
-        return companion::DecompressFile(source, target, false, quiet);
+        companion::ExpanderOptions expander;
+        expander.program = companion::findExpander();
+        auto decoded = companion::DecompressResult::Ok;
+        if (companion::DecompressFile(source, target, false, quiet, expander, &decoded)) return true;
+        // Said in the decoder's words, as decompress says it, rather than "neither ... nor".
+        if (decoded == companion::DecompressResult::OutputTooLarge)
+            throw std::runtime_error(companion::describe(decoded));
+        return false;
     };
 }
 #else
@@ -61,11 +69,24 @@ std::string neitherScenarioNorSave(const std::filesystem::path& path) {
 
 std::optional<std::vector<uint8_t>> readScenarioBytes(const std::filesystem::path& path, std::string& error) {
     SilentDiagnostics quiet;
-    ScenarioFiles files(quiet, nullptr, commandLineDecompressor());
+    bool refused = false;
+    Decompressor decompress;
+    if (Decompressor inner = commandLineDecompressor())
+        decompress = [&refused, inner](const std::filesystem::path& source,
+                                       const std::filesystem::path& target) {
+            try {
+                return inner(source, target);
+            } catch (...) {
+                refused = true;
+                throw;
+            }
+        };
+    ScenarioFiles files(quiet, nullptr, decompress);
     auto opened = files.OpenScenarioFile(path, popup::kCannotOpenScenario);
     if (!opened) {
         error = files.lastError;
-        if (std::string neither = neitherScenarioNorSave(path); !neither.empty()) error = std::move(neither);
+        if (std::string neither = neitherScenarioNorSave(path); !neither.empty() && !refused)
+            error = std::move(neither);
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(size_t(opened->file.size()));

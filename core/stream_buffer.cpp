@@ -68,8 +68,11 @@ int64_t StreamBuffer::available() const {
 }
 
 void StreamBuffer::truncate() {
+    // The cut bytes become spare room again (which is always 0); the room itself stays, so that a
+    // writer cutting every record back does not make the buffer grow anew each time.
+    if (!file_ && position_ < length_)
+        std::memset(buffer_.data() + position_, 0, size_t(length_ - position_));
     length_ = position_;
-    trimBuffer();
 }
 
 void StreamBuffer::truncateAt(int64_t offset) {

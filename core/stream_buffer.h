@@ -145,6 +145,11 @@ public:
         trimBuffer();
         return buffer_;
     }
+    // What was written so far in memory mode, spare room kept: for checks made while writing, which
+    // data() would make pay for the buffer's growth again.
+    std::span<const uint8_t> written() const {
+        return file_ ? std::span<const uint8_t>() : std::span<const uint8_t>(buffer_.data(), size_t(length_));
+    }
     void getBuffer(std::vector<uint8_t>& out) const { out = data(); }
     std::vector<uint8_t> takeBuffer();
     std::string getBufferString() const { return std::string(data().begin(), data().end()); }

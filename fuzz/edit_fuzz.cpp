@@ -1,11 +1,15 @@
-// Edits of real scenario files chosen by the input: number fields set (references included, to
-// values around their range and to any), units and starting locations moved, records removed,
-// swapped, inserted and copied (with a name), in any section but the cities' and colonies', whose
-// new records a user places by hand. Refused edits are fine. Every accepted edit must leave a file that `check` finds no new
-// error in and that reads back to its own bytes; after the sequence undo of every edit must give the
-// original bytes and redo the edited ones. The files (rules/conquests.biq of the test data, and
-// scenarios/MEM Europe (Small).biq for a map with units, starting locations and players; from
-// VORN_TESTDATA or the configured default) are read once; undo brings each back for the next input.
+// Edits of scenario files chosen by the input: number fields set (references included, to values
+// around their range and to any), units and starting locations moved, records removed, swapped,
+// inserted and copied (with a name), in any section but the cities' and colonies', whose new records
+// a user places by hand. Refused edits are fine. Every accepted edit must leave a file that `check`
+// finds no new error in and that reads back to its own bytes; after the sequence undo of every edit
+// must give the original bytes and redo the edited ones.
+// The files are small ones made here by the demo's writers (rules, and a 16 x 16 map with two
+// civilizations, their cities, units and players), so that the time goes to the edits rather than to
+// checking and writing back large files after each. With VORN_FUZZ_REAL_FILES set, the real ones
+// are taken instead: rules/conquests.biq of the test data and scenarios/MEM Europe (Small).biq (from
+// VORN_TESTDATA or the configured default). The files are read once; undo brings each back for the
+// next input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +22,11 @@
 #include "core/diagnostics.h"
 #include "core/format_error.h"
 #include "core/stream_buffer.h"
+#include "demo/demo_map.h"
+#include "demo/demo_rules.h"
 #include "edit/scenario_document.h"
 #include "scenario/check.h"
+#include "scenario/game_defaults.h"
 #include "scenario/scenario_fields.h"
 
 namespace {
@@ -69,13 +76,11 @@ struct Original {
     std::set<std::string> errors;  // none for the real files; kept so that a damaged seed file still runs
 };
 
-Original load(const std::filesystem::path& dir, const char* relative, bool required) {
-    const std::vector<uint8_t> bytes = readFile(dir / relative);
+Original fromBytes(const std::vector<uint8_t>& bytes, const std::string& what, bool required) {
     auto scenario = parse(bytes);
     if (!scenario) {
         if (!required) return {};
-        std::fprintf(stderr, "edit fuzzer: cannot read %s of %s (set VORN_TESTDATA)\n", relative,
-                     dir.string().c_str());
+        std::fprintf(stderr, "edit fuzzer: cannot read %s\n", what.c_str());
         std::abort();
     }
     Original o;
@@ -85,9 +90,42 @@ Original load(const std::filesystem::path& dir, const char* relative, bool requi
     return o;
 }
 
-// The rules file, and a scenario with a map when the test data has it.
+Original load(const std::filesystem::path& dir, const char* relative, bool required) {
+    return fromBytes(readFile(dir / relative),
+                     std::string(relative) + " of " + dir.string() + " (set VORN_TESTDATA)", required);
+}
+
+std::vector<uint8_t> bytesOf(const BIC2& scenario) {
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    scenario.serialize(s, quiet);
+    return s.takeBuffer();
+}
+
+// A Conquests scenario with the demo's rules; with a small map, its players and two civilizations.
+std::vector<uint8_t> madeScenario(bool withMap) {
+    BIC2 biq;
+    demo::addRules(biq, "Fuzz", "");
+    if (withMap) {
+        demo::addScenarioPlayers(biq, "Fuzz");
+        demo::generateMap(biq, {.width = 16, .height = 16, .continents = 2, .seed = 3});
+        demo::placeCivilizations(biq, 2);
+        addStandardSections(biq);
+    } else {
+        addDefaultGame(biq);
+    }
+    return bytesOf(biq);
+}
+
+// The rules file, and a scenario with a map.
 std::vector<Original>& originals() {
     static std::vector<Original> all = [] {
+        std::vector<Original> files;
+        if (!std::getenv("VORN_FUZZ_REAL_FILES")) {
+            files.push_back(fromBytes(madeScenario(false), "the made rules", true));
+            files.push_back(fromBytes(madeScenario(true), "the made map", true));
+            return files;
+        }
         std::filesystem::path dir;
         if (const char* env = std::getenv("VORN_TESTDATA"); env && *env)
             dir = env;
@@ -95,7 +133,6 @@ std::vector<Original>& originals() {
         else
             dir = VORN_TESTDATA_DEFAULT;
 #endif
-        std::vector<Original> files;
         files.push_back(load(dir, "rules/conquests.biq", true));
         if (Original map = load(dir, "scenarios/MEM Europe (Small).biq", false); map.doc) files.push_back(std::move(map));
         return files;

@@ -98,6 +98,7 @@ bool BIC2::deserialize(StreamBuffer& s, Diagnostics& diag) {
         s.rewind();
         return false;
     }
+    const int64_t versionAt = s.Tell();
     Version().deserialize(s, kV12_07, diag);
     if (!checkVersion(diag)) {
         s.rewind();
@@ -105,8 +106,14 @@ bool BIC2::deserialize(StreamBuffer& s, Diagnostics& diag) {
     }
     const ScenarioVersion v = formatVersion();
     std::string previous = "VER#";
+    // Where each section began: a second one of a tag would replace the first, and the bytes of the
+    // first would be gone at the next save.
+    std::array<int64_t, kSectionCount> readAt;
+    readAt.fill(-1);
+    readAt[size_t(SectionId::VER)] = versionAt;
     while (!s.EOS()) {
         if (s.available() < 4) s.fail("truncated section tag");
+        const int64_t at = s.Tell();
         std::string tag = peekTag(s);
         diag.sessionLog(LogCategory::BicGet, "Found BIC Section: " + tag);
         BicSection* sec = section(tag);
@@ -118,6 +125,16 @@ bool BIC2::deserialize(StreamBuffer& s, Diagnostics& diag) {
             s.rewind();
             return false;
         }
+        if (const int64_t first = readAt[size_t(sec->id())]; first >= 0) {
+            diag.sessionLog(LogCategory::BicGet, "Section occurs twice: " + tag);
+            lastError = "section " + tag + " occurs twice, at offset " + std::to_string(first) +
+                        " and again at offset " + std::to_string(at) + "; a file can hold each section once";
+            diag.message("The file holds the section " + tag + " twice (at offsets " + std::to_string(first) +
+                         " and " + std::to_string(at) + "). It is not read, so that neither is lost.");
+            s.rewind();
+            return false;
+        }
+        readAt[size_t(sec->id())] = at;
         sec->deserialize(s, v, diag);
         previous = tag;
     }

@@ -59,8 +59,9 @@ public:
     bool hasHeader() const;
 
     // Reads a scenario at the cursor. False (with a message through `diag`, the reason in lastError,
-    // and the stream back where the scenario began) for a missing VER#, a refused version or an unknown
-    // section; sections read before stay loaded. Damaged data throws FormatError.
+    // and the stream back where the scenario began) for a missing VER#, a refused version, an unknown
+    // section or a section that occurs twice (both offsets named); sections read before stay loaded. Damaged
+    // data throws FormatError.
     bool deserialize(StreamBuffer& s, Diagnostics& diag);
     // Writes the header as held, VER#, then every present section in table order.
     void serialize(StreamBuffer& s, Diagnostics& diag) const;

@@ -34,7 +34,7 @@ void reportSurplusLog(Diagnostics& diag, std::string_view text, int64_t bytesLef
 }
 
 bool zerosFrom(const StreamBuffer& s, int64_t offset) {
-    const std::vector<uint8_t>& d = s.data();
+    const std::span<const uint8_t> d = s.written();
     if (offset < 0 || offset > int64_t(d.size())) return false;
     return std::all_of(d.begin() + std::ptrdiff_t(offset), d.end(), [](uint8_t b) { return b == 0; });
 }

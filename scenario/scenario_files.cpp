@@ -65,6 +65,7 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
     if (!hasScenarioHeader(opened.file)) {
         opened.file.close();
         bool expanded = false;
+        std::string refusal;  // a decompressor's own words for a file it will not expand
         if (decompress_) {
             try {
                 // A folder only we can enter: the expander writes there by name, and no one can put a
@@ -75,13 +76,15 @@ std::optional<OpenedScenario> ScenarioFiles::OpenScenarioFile(const std::filesys
                 if (expanded) opened.file = openInput(opened.temporary, kScenarioOrSaveLimit);
             } catch (const std::exception& e) {
                 expanded = false;
+                refusal = e.what();
             }
         }
         if (!expanded || !hasScenarioHeader(opened.file)) {
             lastError =
                 platform::utf8Of(path) +
-                (decompress_ ? ": not a scenario file (no \"BIC\" header, and it does not expand to one)"
-                             : ": not a scenario file, or a compressed one this build cannot expand");
+                (!refusal.empty() ? ": " + refusal
+                 : decompress_    ? ": not a scenario file (no \"BIC\" header, and it does not expand to one)"
+                                  : ": not a scenario file, or a compressed one this build cannot expand");
             diag_.popup(messageIndex, {platform::utf8Of(path)});
             return std::nullopt;
         }

@@ -17,7 +17,9 @@
 
 namespace vorn {
 
-// Turns a compressed file into its plain bytes at `target`; false when it cannot.
+// Turns a compressed file into its plain bytes at `target`; false when it cannot. It throws a
+// std::exception whose text is the reason to show when it refuses a file outright (one that would
+// expand past any game file).
 using Decompressor =
     std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)>;
 

@@ -34,11 +34,12 @@ bool DecompressFile(const std::filesystem::path& source, const std::filesystem::
 }
 
 bool DecompressFile(const std::filesystem::path& source, const std::filesystem::path& target, bool noWait,
-                    Diagnostics& diag, const ExpanderOptions& expander) {
+                    Diagnostics& diag, const ExpanderOptions& expander, DecompressResult* decoded) {
     std::error_code ec;
     std::filesystem::remove(target, ec);
 
     const DecompressResult r = explodeFile(source, target);
+    if (decoded) *decoded = r;
     if (r == DecompressResult::Ok) return true;
 
     diag.toolLog(ToolLogKind::Line, {std::string("Error in decompress: ") + describe(r) +

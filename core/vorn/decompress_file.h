@@ -7,6 +7,7 @@
 
 #include "core/diagnostics.h"
 #include "core/temp_file.h"
+#include "core/vorn/explode.h"
 
 namespace vorn::companion {
 
@@ -30,9 +31,10 @@ struct ExpanderOptions {
 // expander, returns false at once after the log line.
 bool DecompressFile(const std::filesystem::path& source, const std::filesystem::path& target, bool noWait,
                     Diagnostics& diag);
-// The same with an explicit expander and timings.
+// The same with an explicit expander and timings; `decoded`, when given, is told what the built-in
+// decoder made of the file.
 bool DecompressFile(const std::filesystem::path& source, const std::filesystem::path& target, bool noWait,
-                    Diagnostics& diag, const ExpanderOptions& expander);
+                    Diagnostics& diag, const ExpanderOptions& expander, DecompressResult* decoded = nullptr);
 
 // Decompresses `source` into "VORNtmp.sav" in a fresh temporary folder through DecompressFile
 // (waiting for the expander). Nothing when that fails; the file is removed with the object. Throws

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/dump_json.h"
 #include "cli/field_json.h"
 #include "cli/json_fields.h"
 #include "core/ansi.h"
@@ -381,6 +383,42 @@ TEST_F(DumpSave, PasswordsAreMaskedUnlessTheOwnerAsks) {
     EXPECT_EQ(all.find("68756e74657232"), std::string::npos) << "nor as bytes";
 }
 #endif
+
+// Where two texts first differ, with a little of each around it, for a message that stays short.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    const auto at = size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    if (at == a.size() && at == b.size()) return "same";
+    const size_t from = at < 80 ? 0 : at - 80;
+    return "byte " + std::to_string(at) + ":\n" + a.substr(from, 160) + "\n---\n" + b.substr(from, 160);
+}
+
+// The dump written as it is made is the text the whole document gives, pretty and compact, for a
+// scenario (header, every part) and a save (its embedded scenario spliced in, passwords masked).
+TEST_F(DumpSave, StreamedDumpIsTheTextOfTheWholeDocument) {
+    const auto scenarioBytes = test::readFileBytes(testdata / "scenarios" / "Custom All.biq");
+    auto scenario = readScenario(scenarioBytes);
+    // Its own rules in the embedded scenario, its texts no characters of 1252 in places.
+    const auto saveBytes = test::readFileBytes(testdata / "saves" / "20111102-005808.SAV");
+    SaveFile save(quiet, rules.get());
+    StreamBuffer s;
+    s.setBuffer(saveBytes);
+    ASSERT_TRUE(save.deserialize(s)) << save.lastError;
+
+    for (const int indent : {2, -1}) {
+        SCOPED_TRACE(indent);
+        Json doc = cli::scenarioDumpJson("all.biq", *scenario);
+        doc.emplace("codePage", 1252);
+        std::ostringstream streamed;
+        cli::writeScenarioDump(streamed, indent, "all.biq", *scenario, 1252);
+        EXPECT_EQ(firstDifference(streamed.str(), doc.dump(indent)), "same");
+
+        doc = cli::saveDumpJson("own-rules.sav", save, false, false);
+        doc.emplace("codePage", 1252);
+        streamed.str({});
+        cli::writeSaveDump(streamed, indent, "own-rules.sav", save, false, false, 1252);
+        EXPECT_EQ(firstDifference(streamed.str(), doc.dump(indent)), "same");
+    }
+}
 
 }  // namespace
 }  // namespace vorn

@@ -10,6 +10,7 @@
 #include "core/input_file.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
+#include "tests/vorn/implode_writer.h"
 
 #if defined(VORN_CLI_PATH)
 
@@ -157,6 +158,30 @@ TEST(InputRefusal, InputsOverTheSizeCapAreRefusedBeforeTheyAreRead) {
         EXPECT_EQ(r.exit, 2) << r.out << r.err;
         EXPECT_NE(r.err.find(c.refused.string() + " is too large"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(nothingIn(out));
+    }
+}
+
+// A small compressed file that would expand to more than any game file: every command that reads it
+// says so in the decoder's words, the words of decompress, and writes nothing.
+TEST(InputRefusal, ADecompressionBombIsNamedAsSuchByEveryCommand) {
+    test::TempDir tmp;
+    const fs::path out = tmp / "out";
+    fs::create_directory(out);
+    test::ImplodeWriter bomb(false, 6);
+    bomb.literal(0);
+    for (int i = 0; i < 130000; ++i) bomb.match(518, 1);  // 67 MB from 300 KB
+    const fs::path biq = tmp / "bomb.biq";
+    test::writeFileBytes(biq, bomb.finish());
+    const std::string o = quote(out / "o.biq");
+    for (const std::string& args : {"info " + quote(biq), "check " + quote(biq), "dump " + quote(biq),
+                                    "edit " + quote(biq) + " --out " + o + " --set 'TECH[0].Cost=9'",
+                                    "decompress " + quote(biq) + " " + o}) {
+        SCOPED_TRACE(args);
+        const CliResult r = vornCli(args, tmp);
+        EXPECT_EQ(r.exit, 2) << r.out << r.err;
+        EXPECT_TRUE(test::matches(r.err, "bomb.biq: it would expand to more than 64 MiB")) << r.err;
+        EXPECT_EQ(r.err.find("neither"), std::string::npos) << r.err;
         EXPECT_TRUE(nothingIn(out));
     }
 }
