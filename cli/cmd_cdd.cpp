@@ -12,8 +12,8 @@
 #include "cli/output_file.h"
 #include "cli/save_commands.h"
 #include "cli/text_options.h"
-#include "scenario/game_date.h"
 #include "ops/diplomacy/diplomacy_document.h"
+#include "scenario/game_date.h"
 
 namespace vorn::cli {
 namespace {
@@ -90,7 +90,10 @@ void runInfo(const CddOptions& o, const CodePage& cp) {
         for (const Deal& deal : d.deals) {
             nlohmann::json items = nlohmann::json::array();
             for (const DealItem& item : deal.items) {
-                nlohmann::json ji{{"kind", item.kind}, {"data1", item.data1}, {"data2", item.data2}};
+                nlohmann::json ji{{"kind", item.kind},
+                                  {"name", dealItemKindName(item.kind)},
+                                  {"data1", item.data1},
+                                  {"data2", item.data2}};
                 if (s && dealItemTurn(item.kind)) ji["date"] = dateText(s->timeScale.dateOfTurn(item.data2));
                 items.push_back(ji);
             }
@@ -114,8 +117,8 @@ void runInfo(const CddOptions& o, const CodePage& cp) {
                   << ", " << deal.items.size() << (deal.items.size() == 1 ? " item" : " items") << '\n';
         for (size_t k = 0; k < deal.items.size(); ++k) {
             const DealItem& item = deal.items[k];
-            std::cout << "    item " << k << ": kind " << item.kind << ", data1 " << item.data1 << ", data2 "
-                      << item.data2;
+            std::cout << "    item " << k << ": kind " << item.kind << " (" << dealItemKindName(item.kind)
+                      << "), data1 " << item.data1 << ", data2 " << item.data2;
             if (s && dealItemTurn(item.kind))
                 std::cout << " (" << dateText(s->timeScale.dateOfTurn(item.data2)) << ")";
             std::cout << '\n';

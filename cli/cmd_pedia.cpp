@@ -9,10 +9,10 @@
 #include "cli/text_options.h"
 #include "core/format_error.h"
 #include "gametext/pedia_text.h"
-#include "scenario/bic2.h"
 #include "ops/copy/game_files.h"
 #include "ops/pedia/pedia_check.h"
 #include "ops/pedia/pedia_document.h"
+#include "scenario/bic2.h"
 
 namespace vorn::cli {
 namespace {
@@ -75,10 +75,7 @@ void runPediaCheck(const std::string& gameDir, const std::string& scenarioFile, 
         }
         roots = copytool::scenarioRoots(*rules, rulesFile, copytool::GameFolders::single(gameDir));
     } else {
-        for (const char* name : {"conquests.biq", "civ3x.bix", "civ3mod.bic"}) {
-            rulesFile = copytool::findScenarioFile(roots, name);
-            if (!rulesFile.empty()) break;
-        }
+        rulesFile = pedia::folderRulesFile(gameDir);
         if (!rulesFile.empty() && !(rules = readRules(rulesFile, error))) {
             reportFailure(rulesFile, error);
             exitCode() = kExitBadInput;
@@ -89,19 +86,20 @@ void runPediaCheck(const std::string& gameDir, const std::string& scenarioFile, 
     const fs::path text = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
     const fs::path icons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
     if (text.empty() || icons.empty()) {
-        reportFailure(gameDir, std::string("has no ") + (text.empty() ? "Text\\Civilopedia.txt" : "Text\\PediaIcons.txt"));
+        reportFailure(gameDir, std::string("has no ") +
+                                   (text.empty() ? "Text\\Civilopedia.txt" : "Text\\PediaIcons.txt"));
         exitCode() = kExitBadInput;
         return;
     }
-    auto doc = pedia::PediaDocument::open(text, icons, withRules ? pedia::rulesNames(*rules) : std::vector<pedia::RulesName>{},
-                                          error);
+    auto doc = pedia::PediaDocument::open(
+        text, icons, withRules ? pedia::rulesNames(*rules) : std::vector<pedia::RulesName>{}, error);
     if (!doc) {
         std::cerr << "vorn-cli: " << error << '\n';
         exitCode() = kExitBadInput;
         return;
     }
-    const auto findings = pedia::checkPedia(doc->book(), withRules, roots, text.filename().string(),
-                                            icons.filename().string());
+    const auto findings =
+        pedia::checkPedia(doc->book(), withRules, roots, text.filename().string(), icons.filename().string());
     for (const std::string& f : findings) std::cout << cp.toUtf8(f) << '\n';
     if (findings.empty()) std::cout << "no findings\n";
     if (!withRules) std::cout << "(no rules: articles and rules records were not compared)\n";
@@ -132,7 +130,8 @@ void runPediaRoundtrip(const std::string& file, const CodePage& cp) {
 }
 
 void setupPedia(CLI::App& app) {
-    auto* pedia = app.add_subcommand("pedia", "Check the civilopedia files of a game folder, or read and write one back");
+    auto* pedia = app.add_subcommand(
+        "pedia", "Check the civilopedia files of a game folder, or read and write one back");
     pedia->require_subcommand(1);
 
     auto* check = pedia->add_subcommand("check", "List what to fix in Civilopedia.txt and PediaIcons.txt");
@@ -142,9 +141,11 @@ void setupPedia(CLI::App& app) {
     check->add_option("GAMEDIR", *gameDir, "game folder, or a mod laid out like one")->required();
     check->add_option("--scenario", *scenario, "scenario whose rules and folders are used");
     auto checkText = addCodePageOption(check);
-    check->callback([gameDir, scenario, checkText] { runPediaCheck(*gameDir, *scenario, checkText->page()); });
+    check->callback(
+        [gameDir, scenario, checkText] { runPediaCheck(*gameDir, *scenario, checkText->page()); });
 
-    auto* roundtrip = pedia->add_subcommand("roundtrip", "Read Civilopedia.txt or PediaIcons.txt and write it back");
+    auto* roundtrip =
+        pedia->add_subcommand("roundtrip", "Read Civilopedia.txt or PediaIcons.txt and write it back");
     roundtrip->footer(kPediaRoundtripHelp);
     auto file = std::make_shared<std::string>();
     roundtrip->add_option("FILE", *file, "Civilopedia.txt or PediaIcons.txt")->required();

@@ -31,7 +31,9 @@ std::vector<ToolWindowType> toolList() {
     ToolWindowType& copyTool = tool(ToolId::CopyTool, {"/ct", "/zelt", "/copytool"}, "ZELT starter found");
     copyTool.keepsSplash = true;
     copyTool.opens = ToolFile::Scenario;
-    copyTool.create = [](const ToolContext& context) -> QWidget* { return new copytool::CopyWindow(context); };
+    copyTool.create = [](const ToolContext& context) -> QWidget* {
+        return new copytool::CopyWindow(context);
+    };
     copyTool.loadFile = [](QWidget* window, const QString& path) {
         static_cast<copytool::CopyWindow*>(window)->loadScenario(path);
     };
@@ -41,7 +43,8 @@ std::vector<ToolWindowType> toolList() {
                                   return static_cast<copytool::CopyWindow*>(w)->showSectionOrder();
                               }});
     copyTool.pages.push_back({"copy_tool_compare", {}, [](QWidget* w, const QString& other) -> QWidget* {
-                                  copytool::CompareWindow* c = static_cast<copytool::CopyWindow*>(w)->showComparison();
+                                  copytool::CompareWindow* c =
+                                      static_cast<copytool::CopyWindow*>(w)->showComparison();
                                   if (!other.isEmpty()) c->setRightFile(other);
                                   return c;
                               }});
@@ -59,9 +62,10 @@ std::vector<ToolWindowType> toolList() {
     };
     saveEditor.screenshotName = "save_editor";
     for (int page = 0; page < saveeditor::SaveEditorWindow::PageCount; ++page)
-        saveEditor.pages.push_back({"save_editor_" + saveeditor::SaveEditorWindow::pageName(page), [page](QWidget* w) {
-                                        static_cast<saveeditor::SaveEditorWindow*>(w)->showPage(page);
-                                    }, {}});
+        saveEditor.pages.push_back(
+            {"save_editor_" + saveeditor::SaveEditorWindow::pageName(page),
+             [page](QWidget* w) { static_cast<saveeditor::SaveEditorWindow*>(w)->showPage(page); },
+             {}});
 
     ToolWindowType& pedia = tool(ToolId::PediaEditor, {"/pedia"}, "pedia starter found");
     pedia.opens = ToolFile::Scenario;
@@ -73,9 +77,7 @@ std::vector<ToolWindowType> toolList() {
             w->loadScenario(path);
             return;
         }
-        const std::filesystem::path dir = filePath(path);
-        w->openFiles(pathText(gamepaths::resolveGamePath(dir, "Text\\Civilopedia.txt")),
-                     pathText(gamepaths::resolveGamePath(dir, "Text\\PediaIcons.txt")), {});
+        w->openFolder(path);
     };
     pedia.showItem = [](QWidget* window, const QString& key) {
         static_cast<pedia::PediaWindow*>(window)->showArticle(key);
@@ -100,9 +102,9 @@ std::vector<ToolWindowType> toolList() {
     mapConverter.create = [](const ToolContext& context) -> QWidget* {
         return new mapconvert::MapConverterWindow(context);
     };
-    // "/mpcnv FILE": the predecessor's Rules.txt the conversion starts from.
+    // "/mpcnv FILE": the predecessor's map to convert, or its Rules.txt.
     mapConverter.loadFile = [](QWidget* window, const QString& path) {
-        static_cast<mapconvert::MapConverterWindow*>(window)->loadRules(path);
+        static_cast<mapconvert::MapConverterWindow*>(window)->openFile(path);
     };
     mapConverter.screenshotName = "map_converter";
 
@@ -119,14 +121,18 @@ std::vector<ToolWindowType> toolList() {
 
     ToolWindowType& techTree = tool(ToolId::TechTreeBuilder, {}, {});
     techTree.opens = ToolFile::Scenario;
-    techTree.create = [](const ToolContext& context) -> QWidget* { return new techtree::TechTreeWindow(context); };
+    techTree.create = [](const ToolContext& context) -> QWidget* {
+        return new techtree::TechTreeWindow(context);
+    };
     techTree.loadFile = [](QWidget* window, const QString& path) {
         static_cast<techtree::TechTreeWindow*>(window)->loadScenario(path);
     };
     techTree.screenshotName = "tech_tree";
 
     ToolWindowType& imageMap = tool(ToolId::ImageToMap, {}, {});
-    imageMap.create = [](const ToolContext& context) -> QWidget* { return new imagemap::ImageMapWindow(context); };
+    imageMap.create = [](const ToolContext& context) -> QWidget* {
+        return new imagemap::ImageMapWindow(context);
+    };
     imageMap.opens = ToolFile::Scenario;
     imageMap.loadFile = [](QWidget* window, const QString& path) {
         static_cast<imagemap::ImageMapWindow*>(window)->loadScenario(path);

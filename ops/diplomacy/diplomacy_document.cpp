@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/popup_numbers.h"
 #include "core/backup.h"
 #include "core/input_file.h"
+#include "core/popup_numbers.h"
 #include "edit/command.h"
 
 namespace vorn::diplomacy {
@@ -257,6 +257,16 @@ std::optional<DiplomacyScenario> loadScenario(const std::filesystem::path& path,
         return std::nullopt;
     }
     return describeScenario(path, files.CurrentScenario, files.DefaultRules);
+}
+
+std::string dealItemKindName(int32_t kind) {
+    // Kinds 3 and 4 are seen in no saved game's deals.
+    static const char* const kNames[] = {
+        "deal heading", "agreement (peace treaty)", "alliance",        "embargo",      nullptr,
+        nullptr,        "strategic resource",       "luxury resource", "gold per turn"};
+    if (kind >= kFirstDealItemKind && kind <= kLastDealItemKind)
+        if (const char* name = kNames[kind - kFirstDealItemKind]) return name;
+    return "unknown kind " + std::to_string(kind);
 }
 
 }  // namespace vorn::diplomacy

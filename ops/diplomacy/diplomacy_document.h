@@ -8,10 +8,10 @@
 
 #include "core/diagnostics.h"
 #include "edit/document.h"
+#include "ops/diplomacy/cdd_file.h"
 #include "scenario/bic2.h"
 #include "scenario/game_date.h"
 #include "scenario/scenario_files.h"
-#include "ops/diplomacy/cdd_file.h"
 
 namespace vorn::diplomacy {
 
@@ -23,8 +23,8 @@ public:
     DiplomacyDocument() = default;
 
     // Reads a file. A refused file is shown to the user as popup message 3 or 4 (the file, and why
-    // as `vorn-cli cdd info` says it) and gives nothing, with `error` saying why. A version 1 file is raised to version 2 by an edit: the document
-    // starts unsaved, and undoing the edit gives the file as it was.
+    // as `vorn-cli cdd info` says it) and gives nothing, with `error` saying why. A version 1 file is raised
+    // to version 2 by an edit: the document starts unsaved, and undoing the edit gives the file as it was.
     static std::unique_ptr<DiplomacyDocument> open(const std::filesystem::path& path, Diagnostics& diag,
                                                    std::string& error);
 
@@ -102,6 +102,8 @@ std::optional<DiplomacyScenario> loadScenario(const std::filesystem::path& path,
 // per turn. Their names and the meaning of their values are texts of the language file.
 inline constexpr int32_t kFirstDealItemKind = -1;
 inline constexpr int32_t kLastDealItemKind = 7;
+// The kind's English name: "deal heading", "alliance", ...; "unknown kind N" for one without a name.
+std::string dealItemKindName(int32_t kind);
 // Whether an item's Data2 is a turn, shown as the game date.
 inline bool dealItemTurn(int32_t kind) {
     return kind == -1;

@@ -9,19 +9,23 @@ constexpr int kMarsh = 9;
 constexpr int kVolcano = 10;
 
 std::string oldName(int type, const std::vector<std::string>& names) {
-    return size_t(type) < names.size() && !names[size_t(type)].empty() ? names[size_t(type)]
-                                                                         : "old terrain " + std::to_string(type);
+    return size_t(type) < names.size() && !names[size_t(type)].empty()
+               ? names[size_t(type)]
+               : "old terrain " + std::to_string(type);
 }
 
 }  // namespace
 
-TerrainTable defaultTerrainTable() {
-    return {0, 1, 2, 7, 5, 6, 3, 3, 8, 8, 11};
+TerrainTable defaultTerrainTable(TerrainNumbering numbering) {
+    constexpr uint8_t kJungle = 8;
+    const uint8_t swamp = numbering.conquests ? uint8_t(kMarsh) : kJungle;
+    return {0, 1, 2, 7, 5, 6, 3, 3, swamp, kJungle, uint8_t(numbering.ocean())};
 }
 
 TerrainTable renumber(const TerrainTable& table, TerrainNumbering from, TerrainNumbering to,
                       std::vector<std::string>& notes) {
     if (from.conquests == to.conquests) return table;
+    if (table == defaultTerrainTable(from)) return defaultTerrainTable(to);
     TerrainTable out = table;
     for (size_t i = 0; i < table.size(); ++i) {
         const int t = table[i];
@@ -45,9 +49,9 @@ TerrainTable fitTable(const TerrainTable& table, int terrainCount, std::vector<s
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i] < terrainCount) continue;
         out[i] = uint8_t(terrainCount - 1);
-        notes.push_back(oldName(int(i), names) + ": the target rules have no terrain " + std::to_string(table[i]) +
-                        " (they have " + std::to_string(terrainCount) + "); terrain " +
-                        std::to_string(terrainCount - 1) + " is used");
+        notes.push_back(oldName(int(i), names) + ": the target rules have no terrain " +
+                        std::to_string(table[i]) + " (they have " + std::to_string(terrainCount) +
+                        "); terrain " + std::to_string(terrainCount - 1) + " is used");
     }
     return out;
 }

@@ -35,11 +35,13 @@ inline TerrainNumbering numberingOf(ScenarioVersion v) {
 // tundra, glacier, swamp, jungle, ocean).
 using TerrainTable = std::array<uint8_t, kOldTerrainTypes>;
 
-// The usual table, in the numbering of files before Conquests.
-TerrainTable defaultTerrainTable();
+// The usual table in a numbering (that of files before Conquests by default): swamp becomes marsh
+// where the numbering has it, jungle before Conquests.
+TerrainTable defaultTerrainTable(TerrainNumbering numbering = {});
 
-// The table in another numbering: water stays the same water. Marsh and volcano, which files before
-// Conquests lack, become grassland and mountains, with a line in `notes` for each.
+// The table in another numbering: water stays the same water, and the usual table is the usual one
+// of the other numbering. Marsh and volcano, which files before Conquests lack, become grassland
+// and mountains, with a line in `notes` for each.
 TerrainTable renumber(const TerrainTable& table, TerrainNumbering from, TerrainNumbering to,
                       std::vector<std::string>& notes);
 

@@ -23,13 +23,14 @@ void duplicates(const PediaText& text, const std::string& file, std::vector<std:
         if (e.key.empty() || e.key[0] == '#' || e.key.find(' ') != std::string::npos) continue;
         const auto [it, added] = first.emplace(upperKey(e.key), e.header);
         if (!added)
-            out.push_back(file + ": #" + e.key + " stands twice (lines " + std::to_string(it->second + 1) + " and " +
-                          std::to_string(e.header + 1) + "); the game uses the first");
+            out.push_back(file + ": #" + e.key + " stands twice (lines " + std::to_string(it->second + 1) +
+                          " and " + std::to_string(e.header + 1) + "); the game uses the first");
     }
 }
 
 bool isNumber(const std::string& v) {
-    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    return !v.empty() &&
+           std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
 // A value naming a file: a path with folders or a file name with an extension.
@@ -58,13 +59,16 @@ std::string unitIniProblem(const std::vector<fs::path>& roots, const std::string
 std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const std::vector<fs::path>& roots,
                                     const std::string& civilopediaName, const std::string& iconsName) {
     std::vector<std::string> out;
+    if (std::string eof = missingEofFinding(book, civilopediaName); !eof.empty())
+        out.push_back(std::move(eof));
     if (withRules) {
         for (const Article& a : book.articles())
             if (!a.fromRules && baseCategory(a.category) >= kRace && baseCategory(a.category) <= kUnit)
                 out.push_back(civilopediaName + ": article " + a.key + " belongs to no rules record");
         for (const RulesName& r : book.rules())
             if (!book.find(r.key))
-                out.push_back(civilopediaName + ": rules record " + r.key + " (" + r.title + ") has no article");
+                out.push_back(civilopediaName + ": rules record " + r.key + " (" + r.title +
+                              ") has no article");
     }
     for (const Article& a : book.articles())
         for (ArticlePart part : {ArticlePart::Text, ArticlePart::Description}) {
@@ -73,7 +77,8 @@ std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const
             for (const MarkupLink& l : r.links)
                 // MENU_ keys are the game's own index pages.
                 if (!book.find(l.key) && !startsWithNoCase(l.key, "MENU_"))
-                    out.push_back(civilopediaName + ": #" + entry + " links to " + l.key + ", which has no article");
+                    out.push_back(civilopediaName + ": #" + entry + " links to " + l.key +
+                                  ", which has no article");
             for (const std::string& p : r.problems) out.push_back(civilopediaName + ": #" + entry + ": " + p);
         }
     // The civilopedia shows a unit's picture from its ICON_ entry; strategy copies share the key.
@@ -108,6 +113,17 @@ std::vector<std::string> checkPedia(const PediaBook& book, bool withRules, const
         }
     }
     return out;
+}
+
+std::string missingEofFinding(const PediaBook& book, const std::string& civilopediaName) {
+    if (book.civilopedia().hasEof()) return {};
+    return civilopediaName + ": the file ends without its #EOF line: it may have been cut short";
+}
+
+fs::path folderRulesFile(const fs::path& folder) {
+    for (const char* name : {"conquests.biq", "civ3x.bix", "civ3mod.bic"})
+        if (fs::path found = copytool::findScenarioFile({folder}, name); !found.empty()) return found;
+    return {};
 }
 
 }  // namespace vorn::pedia

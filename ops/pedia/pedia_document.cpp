@@ -39,7 +39,8 @@ std::vector<TextLine> keepEnds(const std::vector<TextLine>& old, const std::vect
 void refuseEntryStarts(const std::vector<TextLine>& lines) {
     for (const auto& l : lines)
         if (!l.text.empty() && l.text[0] == '#')
-            throw edit::EditRefused("the line \"" + l.text + "\" begins with \"#\", which would start an entry of its own");
+            throw edit::EditRefused("the line \"" + l.text +
+                                    "\" begins with \"#\", which would start an entry of its own");
 }
 
 }  // namespace
@@ -102,9 +103,11 @@ std::unique_ptr<PediaDocument> PediaDocument::open(const fs::path& civilopedia, 
 
 bool PediaDocument::reload(PediaFiles which, const fs::path& path, std::string& error) {
     std::optional<std::string> text, pics;
-    if (which != PediaFiles::Icons && !(text = readTextFile(which == PediaFiles::Both ? this->path() : path, error)))
+    if (which != PediaFiles::Icons &&
+        !(text = readTextFile(which == PediaFiles::Both ? this->path() : path, error)))
         return false;
-    if (which != PediaFiles::Civilopedia && !(pics = readTextFile(which == PediaFiles::Both ? iconsPath_ : path, error)))
+    if (which != PediaFiles::Civilopedia &&
+        !(pics = readTextFile(which == PediaFiles::Both ? iconsPath_ : path, error)))
         return false;
     if (text) {
         book_.civilopediaText() = PediaText::parse(*text);
@@ -118,6 +121,7 @@ bool PediaDocument::reload(PediaFiles which, const fs::path& path, std::string& 
     }
     book_.refresh();
     undoStack().clear();
+    keptPictures_.clear();
     return true;
 }
 
@@ -130,14 +134,15 @@ void PediaDocument::setPart(std::string_view key, ArticlePart part, std::string_
     PediaText& text = book_.civilopediaText();
     const bool exists = text.find(entry) != nullptr;
     if (!exists) {
-        const std::string other = book_.entryKey(articleKey, part == ArticlePart::Text ? ArticlePart::Description
-                                                                                         : ArticlePart::Text);
+        const std::string other = book_.entryKey(
+            articleKey, part == ArticlePart::Text ? ArticlePart::Description : ArticlePart::Text);
         if (lines.empty()) return;
         lines.emplace_back();  // a blank line before the next entry
         std::vector<std::string> body = lines;
         const PediaText before = text;
         try {
-            text.insertEntry(entry, body, text.find(other) ? std::optional<std::string_view>(other) : std::nullopt);
+            text.insertEntry(entry, body,
+                             text.find(other) ? std::optional<std::string_view>(other) : std::nullopt);
         } catch (const GameTextRefused& e) {
             text = before;
             throw edit::EditRefused(e.what());
@@ -147,7 +152,8 @@ void PediaDocument::setPart(std::string_view key, ArticlePart part, std::string_
             "Edit " + entry,
             [this, entry, body, other] {
                 auto& t = book_.civilopediaText();
-                t.insertEntry(entry, body, t.find(other) ? std::optional<std::string_view>(other) : std::nullopt);
+                t.insertEntry(entry, body,
+                              t.find(other) ? std::optional<std::string_view>(other) : std::nullopt);
                 book_.refresh();
             },
             [this, entry] {
@@ -171,8 +177,10 @@ void PediaDocument::setTitle(std::string_view key, std::string_view title) {
     if (!a || a->category != kGameConcept || !a->hasText)
         throw edit::EditRefused("only a game concept has a title of its own");
     const std::string t(gametext::trimBlanks(title));
-    if (t.empty() || t[0] == '^' || t[0] == '#' || t[0] == ';' || t.find_first_of("\r\n") != std::string::npos)
-        throw edit::EditRefused("a title must not be empty, begin with \"^\", \"#\" or \";\", or hold a line break");
+    if (t.empty() || t[0] == '^' || t[0] == '#' || t[0] == ';' ||
+        t.find_first_of("\r\n") != std::string::npos)
+        throw edit::EditRefused(
+            "a title must not be empty, begin with \"^\", \"#\" or \";\", or hold a line break");
     const std::string entry = book_.entryKey(a->key, ArticlePart::Text);
     const std::vector<TextLine> old = book_.civilopedia().body(entry);
     std::vector<TextLine> now = old;
@@ -230,9 +238,12 @@ std::optional<std::string> placeFor(const PediaBook& book, int32_t category) {
 std::string PediaDocument::addArticle(std::string_view keyIn) {
     const std::string key(gametext::trimBlanks(keyIn));
     if (key.empty() || key.find_first_of(" \t=<>") != std::string::npos)
-        throw edit::EditRefused("\"" + key + "\" cannot be an article's key: it must not be empty or hold a blank, \"=\", \"<\" or \">\"");
+        throw edit::EditRefused(
+            "\"" + key +
+            "\" cannot be an article's key: it must not be empty or hold a blank, \"=\", \"<\" or \">\"");
     if (gametext::startsWithNoCase(key, "DESC_"))
-        throw edit::EditRefused("\"" + key + "\" would be read as the history page of \"" + key.substr(5) + "\"");
+        throw edit::EditRefused("\"" + key + "\" would be read as the history page of \"" + key.substr(5) +
+                                "\"");
     if (book_.find(key)) throw edit::EditRefused("there is an article \"" + key + "\" already");
     const RulesName* r = book_.rulesName(key);
     const int32_t category = r ? r->category : categoryOfPrefix(key);
@@ -279,7 +290,9 @@ std::vector<NewPictureEntry> pictureEntriesOf(const std::string& key, int32_t bu
     std::replace(folder.begin(), folder.end(), '_', ' ');
     const std::string icons = "art\\civilopedia\\icons\\";
     if (prefix == "PRTO_")
-        return {{"ICON_" + key, {icons + "units\\" + stem + "large.pcx", icons + "units\\" + stem + "small.pcx"}, "ICON_PRTO_"},
+        return {{"ICON_" + key,
+                 {icons + "units\\" + stem + "large.pcx", icons + "units\\" + stem + "small.pcx"},
+                 "ICON_PRTO_"},
                 {"ANIMNAME_" + key, {folder}, "ANIMNAME_PRTO_"}};
     if (prefix == "TECH_") {
         const std::string art = "Art\\tech chooser\\Icons\\" + stem;
@@ -291,7 +304,8 @@ std::vector<NewPictureEntry> pictureEntriesOf(const std::string& key, int32_t bu
                   icons + "buildings\\" + stem + "small.pcx"},
                  "ICON_BLDG_"}};
     if (prefix == "GOOD_")
-        return {{"ICON_" + key, {icons + "resources\\" + stem + "large.pcx", icons + "resources\\" + stem + "small.pcx"},
+        return {{"ICON_" + key,
+                 {icons + "resources\\" + stem + "large.pcx", icons + "resources\\" + stem + "small.pcx"},
                  "ICON_GOOD_"}};
     if (prefix == "TERR_" || prefix == "TFRM_" || prefix == "GOVT_" || prefix == "RACE_")
         return {{"ICON_" + key, {icons + stem + "large.pcx", icons + stem + "small.pcx"}, "ICON_" + prefix}};
@@ -348,6 +362,31 @@ void PediaDocument::setIconEntry(std::string_view iconKey, const std::vector<std
         }));
 }
 
+size_t PediaDocument::cultureGroups() const {
+    for (const IconEntry& e : book_.iconEntries())
+        if (e.kind == 3 && e.layout == 3 && e.values.size() >= 3) return (e.values.size() - 1) / 2;
+    return kCultureGroups;
+}
+
+size_t PediaDocument::setBuildingLayout(std::string_view iconKey, BuildingLayout layout) {
+    const auto* e = book_.icons().find(iconKey);
+    if (!e) throw edit::EditRefused("there is no picture entry \"" + std::string(iconKey) + "\"");
+    const std::string entry = e->key;
+    std::vector<std::string> body;
+    for (const auto& l : book_.icons().body(entry)) body.push_back(l.text);
+    BuildingPictures kept = keptPictures_[upperKey(entry)];
+    const std::vector<std::string> lines = withBuildingLayout(body, layout, cultureGroups(), &kept);
+    setIconEntry(entry, lines, "ICON_BLDG_");
+    keptPictures_[upperKey(entry)] = kept;
+    // Copies of a picture still shown (a layout's filled places) are no loss.
+    size_t hidden = 0;
+    for (const auto* pictures : {&kept.large, &kept.small})
+        for (const std::string& p : *pictures)
+            hidden += std::none_of(lines.begin() + 2, lines.end(),
+                                   [&](const std::string& l) { return upperKey(l) == upperKey(p); });
+    return hidden;
+}
+
 bool PediaDocument::hasPictureKind(const std::string& key) {
     return !pictureEntriesOf(key).empty();
 }
@@ -366,7 +405,8 @@ std::vector<std::string> PediaDocument::addPictureEntries(std::string_view keyIn
             }
     const std::vector<NewPictureEntry> wanted = pictureEntriesOf(key, row);
     if (wanted.empty())
-        throw edit::EditRefused("\"" + key + "\" is not of a kind whose picture entries can be made from its key");
+        throw edit::EditRefused("\"" + key +
+                                "\" is not of a kind whose picture entries can be made from its key");
     std::vector<std::pair<NewPictureEntry, std::optional<std::string>>> adds;
     PediaText probe = book_.icons();
     for (const NewPictureEntry& e : wanted) {
@@ -387,7 +427,8 @@ std::vector<std::string> PediaDocument::addPictureEntries(std::string_view keyIn
             book_.refresh();
         },
         [this, adds] {
-            for (auto it = adds.rbegin(); it != adds.rend(); ++it) book_.iconsText().removeEntry(it->first.key);
+            for (auto it = adds.rbegin(); it != adds.rend(); ++it)
+                book_.iconsText().removeEntry(it->first.key);
             book_.refresh();
         }));
     std::vector<std::string> keys;
@@ -399,12 +440,15 @@ std::string PediaDocument::addGameConcept(std::string_view nameIn) {
     const std::string name(gametext::trimBlanks(nameIn));
     const std::string key = gametext::startsWithNoCase(name, "GCON_") ? name : "GCON_" + name;
     if (!isGameConceptKey(key))
-        throw edit::EditRefused("\"" + key + "\" cannot be a game concept's key: after \"GCON_\" only letters, digits and \"_\"");
+        throw edit::EditRefused(
+            "\"" + key + "\" cannot be a game concept's key: after \"GCON_\" only letters, digits and \"_\"");
     if (book_.find(key)) throw edit::EditRefused("there is an article \"" + key + "\" already");
     for (const auto& k : book_.gameConceptKeys())
-        if (gametext::equalsNoCase(k, key)) throw edit::EditRefused("the game-concept list has \"" + key + "\" already");
+        if (gametext::equalsNoCase(k, key))
+            throw edit::EditRefused("the game-concept list has \"" + key + "\" already");
     const auto* list = book_.civilopedia().find("GAME_CONCEPTS_KEYS");
-    if (!list) throw edit::EditRefused("the civilopedia has no \"#GAME_CONCEPTS_KEYS\" list to add the key to");
+    if (!list)
+        throw edit::EditRefused("the civilopedia has no \"#GAME_CONCEPTS_KEYS\" list to add the key to");
     const std::string listKey = list->key;
     // The key list's whole lines before and after, so that undo gives back the very bytes.
     const std::vector<TextLine> oldList = book_.civilopedia().entryLines(listKey);
@@ -472,7 +516,8 @@ void PediaDocument::markCleanIfSaved() {
     if (!civilopediaChanged() && !iconsChanged()) undoStack().setClean();
 }
 
-bool PediaDocument::saveFiles(PediaFiles which, const fs::path& civilopediaTarget, const fs::path& iconsTarget) {
+bool PediaDocument::saveFiles(PediaFiles which, const fs::path& civilopediaTarget,
+                              const fs::path& iconsTarget) {
     if (which != PediaFiles::Icons) {
         const fs::path to = civilopediaTarget.empty() ? path() : civilopediaTarget;
         std::string bytes = book_.civilopedia().bytes();

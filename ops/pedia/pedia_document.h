@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "core/diagnostics.h"
 #include "edit/document.h"
 #include "ops/pedia/pedia_book.h"
+#include "ops/pedia/pedia_icons.h"
 
 namespace vorn::pedia {
 
@@ -23,8 +25,8 @@ public:
 
     // Reads both files. Nothing, with `error` naming the file and the problem, when one cannot be read.
     static std::unique_ptr<PediaDocument> open(const std::filesystem::path& civilopedia,
-                                               const std::filesystem::path& icons, std::vector<RulesName> rules,
-                                               std::string& error);
+                                               const std::filesystem::path& icons,
+                                               std::vector<RulesName> rules, std::string& error);
     // Reads one of the two files anew from `path` (the other stays as it is), dropping the edits.
     bool reload(PediaFiles which, const std::filesystem::path& path, std::string& error);
 
@@ -43,7 +45,14 @@ public:
     void setIconLines(std::string_view iconKey, std::string_view edited);
     // The lines of the icon entry `iconKey`; an entry the file lacks is made, after the last entry
     // whose key begins as `kindPrefix` (at the end when none does). One Undo step.
-    void setIconEntry(std::string_view iconKey, const std::vector<std::string>& lines, std::string_view kindPrefix);
+    void setIconEntry(std::string_view iconKey, const std::vector<std::string>& lines,
+                      std::string_view kindPrefix);
+    // A building's picture entry ("ICON_BLDG_...") in another layout, one Undo step. Pictures the new
+    // layout has no place for are kept with the document and come back with a layout that has;
+    // returns how many it keeps that the entry no longer shows.
+    size_t setBuildingLayout(std::string_view iconKey, BuildingLayout layout);
+    // The culture groups as the icon file's CULTURE entries count them; the game's when none does.
+    size_t cultureGroups() const;
     // A new, empty article for the key (a rules record's, an icon entry's or another one), after the
     // last article of its category. Returns the key.
     std::string addArticle(std::string_view key);
@@ -88,6 +97,8 @@ private:
     Diagnostics* diag_;
     SilentDiagnostics quiet_;
     bool dateMarkBAKs_ = false;
+    // By upper-case icon key: every picture a building's layouts had, for a change back.
+    std::map<std::string, BuildingPictures> keptPictures_;
 };
 
 // "$LINK<text=KEY>": the markup of a link. Refused for a text or key that would end it early.

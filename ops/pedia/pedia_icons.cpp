@@ -18,16 +18,20 @@ constexpr const char* kLayoutWords[] = {"SINGLE", "ERA", "CULTURE"};
 
 size_t picturesPerSize(BuildingLayout layout, size_t cultureGroups) {
     switch (layout) {
-        case BuildingLayout::Single: return 1;
-        case BuildingLayout::Era: return kEraCount;
-        case BuildingLayout::Culture: return cultureGroups;
+        case BuildingLayout::Single:
+            return 1;
+        case BuildingLayout::Era:
+            return kEraCount;
+        case BuildingLayout::Culture:
+            return cultureGroups;
     }
     return 1;
 }
 
 // The names below `gamePath` of each root that `wanted` accepts, each once without case.
 template <class Wanted>
-std::vector<std::string> listed(const std::vector<fs::path>& roots, std::string_view gamePath, Wanted wanted) {
+std::vector<std::string> listed(const std::vector<fs::path>& roots, std::string_view gamePath,
+                                Wanted wanted) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     for (const fs::path& root : roots) {
@@ -38,9 +42,8 @@ std::vector<std::string> listed(const std::vector<fs::path>& roots, std::string_
         std::vector<std::string> names;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
             if (wanted(*it)) names.push_back(it->path().filename().string());
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            return upperKey(a) < upperKey(b);
-        });
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return upperKey(a) < upperKey(b); });
         for (std::string& n : names)
             if (seen.insert(upperKey(n)).second) out.push_back(std::move(n));
     }
@@ -58,16 +61,23 @@ int buildingLayoutOf(const std::vector<std::string>& body) {
 }
 
 std::vector<std::string> withBuildingLayout(const std::vector<std::string>& body, BuildingLayout layout,
-                                            size_t cultureGroups) {
+                                            size_t cultureGroups, BuildingPictures* kept) {
     const int from = buildingLayoutOf(body);
     if (from == 0 || body.size() < 2)
-        throw edit::EditRefused("the building's picture entry has no SINGLE, ERA or CULTURE line with the row after it");
+        throw edit::EditRefused(
+            "the building's picture entry has no SINGLE, ERA or CULTURE line with the row after it");
     const std::vector<std::string> files(body.begin() + 2, body.end());
     // The old count per size from the old layout; a short or odd list splits at its middle.
     size_t old = picturesPerSize(BuildingLayout(from), cultureGroups);
     if (files.size() != 2 * old) old = (files.size() + 1) / 2;
-    const std::vector<std::string> large(files.begin(), files.begin() + std::min(old, files.size()));
-    const std::vector<std::string> small(files.begin() + std::min(old, files.size()), files.end());
+    std::vector<std::string> large(files.begin(), files.begin() + std::min(old, files.size()));
+    std::vector<std::string> small(files.begin() + std::min(old, files.size()), files.end());
+    // Places the entry lacks take back what an earlier layout had there; the entry's own win.
+    if (kept) {
+        for (size_t i = large.size(); i < kept->large.size(); ++i) large.push_back(kept->large[i]);
+        for (size_t i = small.size(); i < kept->small.size(); ++i) small.push_back(kept->small[i]);
+        *kept = {large, small};
+    }
     const size_t count = picturesPerSize(layout, cultureGroups);
     std::vector<std::string> out{kLayoutWords[int(layout) - 1], body[1]};
     for (const auto* pictures : {&large, &small})

@@ -15,12 +15,19 @@ inline constexpr size_t kCultureGroups = 5;
 
 // The layout an ICON_BLDG_ body names on its first line; 0 when it names none.
 int buildingLayoutOf(const std::vector<std::string>& body);
+// A building's pictures by place, large and small, as its layouts had them: what a layout with fewer
+// places cannot show stays here for a change back.
+struct BuildingPictures {
+    std::vector<std::string> large, small;
+};
 // An ICON_BLDG_ body ("SINGLE"/"ERA"/"CULTURE", the sheets' row, the large pictures, then the small
 // ones) in another layout: the row stays, every era or culture group takes the picture it had, and
-// new ones take the last picture of their size. Throws edit::EditRefused for a body without its
-// layout line or row.
+// new ones take the picture `kept` holds for their place, else the last picture of their size.
+// `kept` then holds every picture by place, those the new layout cannot show included. Throws
+// edit::EditRefused for a body without its layout line or row.
 std::vector<std::string> withBuildingLayout(const std::vector<std::string>& body, BuildingLayout layout,
-                                            size_t cultureGroups = kCultureGroups);
+                                            size_t cultureGroups = kCultureGroups,
+                                            BuildingPictures* kept = nullptr);
 
 // The key prefixes of a civilization's picture entries, in the order of the language file's
 // RACEICONTYPES: its civilopedia icons, leader head and advisor, then the faces the game's ending

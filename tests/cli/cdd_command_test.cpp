@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ops/diplomacy/diplomacy_document.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/testdata.h"
-#include "ops/diplomacy/diplomacy_document.h"
 
 #if defined(VORN_CLI_PATH)
 
@@ -43,7 +43,8 @@ TEST(CddCommand, NewThenInfoNamesTheScenariosParties) {
     doc->setDealEnd(deal, 100);
     doc->setDealItem(deal, doc->addDealItem(deal), diplomacy::DealItem{7, 0, 3});
     doc->setContact(maya, moche, true);
-    doc->addDeal(stranger, maya);
+    const int other = doc->addDeal(stranger, maya);
+    doc->setDealItem(other, doc->addDealItem(other), diplomacy::DealItem{3, 4, 5});
     ASSERT_TRUE(doc->save()) << doc->lastError();
 
     const CliResult date = vornCli("date " + quote(scenario) + " 100", tmp);
@@ -51,9 +52,12 @@ TEST(CddCommand, NewThenInfoNamesTheScenariosParties) {
     r = vornCli("cdd info " + quote(file) + " --scenario " + quote(scenario), tmp);
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(has(r.out, "deal 0: race 1 (Moche) and player 0 (Player 1 (Maya)), 2 items")) << r.out;
-    EXPECT_TRUE(
-        has(r.out, "item 0: kind -1, data1 1, data2 100 (" + date.out.substr(0, date.out.size() - 1) + ")"))
+    EXPECT_TRUE(has(r.out, "item 0: kind -1 (deal heading), data1 1, data2 100 (" +
+                               date.out.substr(0, date.out.size() - 1) + ")"))
         << r.out;
+    // Kinds by number and name; one the game's deals never showed says so.
+    EXPECT_TRUE(has(r.out, "item 1: kind 7 (gold per turn), data1 0, data2 3")) << r.out;
+    EXPECT_TRUE(has(r.out, "item 1: kind 3 (unknown kind 3), data1 4, data2 5")) << r.out;
     EXPECT_TRUE(has(r.out, "deal 1: race 40 (unknown to the scenario) and player 0")) << r.out;
     EXPECT_TRUE(
         has(r.out, "player 0 (Player 1 (Maya)) towards race 1 (Moche): contact yes, refuse contact no"))
@@ -65,7 +69,8 @@ TEST(CddCommand, NewThenInfoNamesTheScenariosParties) {
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["version"], 2);
     EXPECT_EQ(j["deals"][0]["a"]["name"], "Moche");
-    EXPECT_EQ(j["deals"][0]["items"][1], (nlohmann::json{{"kind", 7}, {"data1", 0}, {"data2", 3}}));
+    EXPECT_EQ(j["deals"][0]["items"][1],
+              (nlohmann::json{{"kind", 7}, {"name", "gold per turn"}, {"data1", 0}, {"data2", 3}}));
     EXPECT_TRUE(j["deals"][1]["a"]["name"].is_null());
     EXPECT_EQ(j["relations"].size(), 2u);
 }

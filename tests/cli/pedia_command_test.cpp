@@ -39,25 +39,32 @@ TEST(PediaCommand, ChecksTheModFolderAgainstItsScenario) {
     pedia.insert(settler + 14, "^See $LINK<the lost page=GCON_Planted_Missing>.\n");
     test::writeFileBytes(game / "Text" / "Civilopedia.txt", std::vector<uint8_t>(pedia.begin(), pedia.end()));
 
-    const CliResult r = vornCli("pedia check " + quote(game) + " --scenario " +
-                                    quote(testdata / "expanded" / "James's Mod.biq"),
-                                tmp);
+    const CliResult r = vornCli(
+        "pedia check " + quote(game) + " --scenario " + quote(testdata / "expanded" / "James's Mod.biq"),
+        tmp);
     EXPECT_EQ(r.exit, 1) << r.err;
     const std::string& out = r.out;
-    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: #PRTO_Settler links to GCON_Planted_Missing, which has no article")) << out;
+    EXPECT_TRUE(
+        hasLine(out, "Civilopedia.txt: #PRTO_Settler links to GCON_Planted_Missing, which has no article"))
+        << out;
 
     // Findings the published files really have.
     EXPECT_NE(pedia.find("=PRTO_Galleys>"), std::string::npos);
     EXPECT_EQ(pedia.find("#PRTO_Galleys\n"), std::string::npos);
-    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: #BLDG_Lighthouse links to PRTO_Galleys, which has no article"));
+    EXPECT_TRUE(
+        hasLine(out, "Civilopedia.txt: #BLDG_Lighthouse links to PRTO_Galleys, which has no article"));
     EXPECT_NE(pedia.find("An [Offshore Platform} causes"), std::string::npos);
-    EXPECT_NE(out.find("Civilopedia.txt: #BLDG_Offshore_Platform: \"[\" without its \"]\""), std::string::npos);
+    EXPECT_NE(out.find("Civilopedia.txt: #BLDG_Offshore_Platform: \"[\" without its \"]\""),
+              std::string::npos);
     EXPECT_EQ(pedia.find("#RACE_BARBARIANS"), std::string::npos);
-    EXPECT_TRUE(hasLine(out, "Civilopedia.txt: rules record RACE_BARBARIANS (A Barbarian Chiefdom) has no article"));
+    EXPECT_TRUE(
+        hasLine(out, "Civilopedia.txt: rules record RACE_BARBARIANS (A Barbarian Chiefdom) has no article"));
     EXPECT_TRUE(hasLine(out, "Civilopedia.txt: article PRTO_Mounted_Warrior belongs to no rules record"));
     const std::string icons = text(game / "Text" / "PediaIcons.txt");
     EXPECT_NE(icons.find("#ICON_PRTO_Charles_V"), icons.rfind("#ICON_PRTO_Charles_V"));
-    EXPECT_TRUE(hasLine(out, "PediaIcons.txt: #ICON_PRTO_Charles_V stands twice (lines 1411 and 1507); the game uses the first"));
+    EXPECT_TRUE(hasLine(
+        out,
+        "PediaIcons.txt: #ICON_PRTO_Charles_V stands twice (lines 1411 and 1507); the game uses the first"));
     // The mod folder holds part of the art only: the leader heads are missing, and are named.
     EXPECT_FALSE(fs::exists(game / "Art" / "leaderheads"));
     EXPECT_TRUE(hasLine(out, "PediaIcons.txt: #RACE_ROMANS: art\\leaderheads\\CE.pcx is not there"));
@@ -69,6 +76,18 @@ TEST(PediaCommand, ChecksTheModFolderAgainstItsScenario) {
     }
     // Nothing is written by a check.
     EXPECT_FALSE(fs::exists(game / "Text" / "Civilopedia.txt.BAK"));
+
+    // The published file ends in its #EOF line; cut short, it is said.
+    EXPECT_EQ(out.find("#EOF"), std::string::npos);
+    pedia.resize(pedia.rfind("#EOF") - 100);
+    test::writeFileBytes(game / "Text" / "Civilopedia.txt", std::vector<uint8_t>(pedia.begin(), pedia.end()));
+    const CliResult cut = vornCli(
+        "pedia check " + quote(game) + " --scenario " + quote(testdata / "expanded" / "James's Mod.biq"),
+        tmp);
+    EXPECT_EQ(cut.exit, 1) << cut.err;
+    EXPECT_TRUE(
+        hasLine(cut.out, "Civilopedia.txt: the file ends without its #EOF line: it may have been cut short"))
+        << cut.out;
 }
 
 // Units the game cannot show: a picture entry taken away, an INI without its DEFAULT animation (as
@@ -95,14 +114,16 @@ TEST(PediaCommand, UnitsWithoutAPictureEntryOrADefaultAnimationAreNamed) {
     plant(king, kingIni.substr(line, kingIni.find('\n', line) - line), "DEFAULT=");
     ASSERT_TRUE(fs::remove(game / "Art" / "Units" / "Engineer" / "Engineer.INI"));
 
-    const CliResult r = vornCli("pedia check " + quote(game) + " --scenario " +
-                                    quote(testdata / "expanded" / "James's Mod.biq"),
-                                tmp);
+    const CliResult r = vornCli(
+        "pedia check " + quote(game) + " --scenario " + quote(testdata / "expanded" / "James's Mod.biq"),
+        tmp);
     EXPECT_EQ(r.exit, 1) << r.err;
     EXPECT_TRUE(hasLine(r.out, "PediaIcons.txt: unit PRTO_Worker has no #ICON_PRTO_Worker entry")) << r.out;
-    EXPECT_TRUE(hasLine(r.out, "PediaIcons.txt: #ANIMNAME_PRTO_King: Art\\Units\\King\\King.ini has no DEFAULT animation"))
+    EXPECT_TRUE(hasLine(
+        r.out, "PediaIcons.txt: #ANIMNAME_PRTO_King: Art\\Units\\King\\King.ini has no DEFAULT animation"))
         << r.out;
-    EXPECT_TRUE(hasLine(r.out, "PediaIcons.txt: #ANIMNAME_PRTO_Engineer: Art\\Units\\Engineer\\Engineer.ini is not there"))
+    EXPECT_TRUE(hasLine(
+        r.out, "PediaIcons.txt: #ANIMNAME_PRTO_Engineer: Art\\Units\\Engineer\\Engineer.ini is not there"))
         << r.out;
     EXPECT_EQ(r.out.find("unit PRTO_Settler "), std::string::npos);
     EXPECT_EQ(r.out.find("Dreadnought.ini"), std::string::npos) << "its INI has its DEFAULT";
@@ -131,7 +152,8 @@ TEST(PediaCommand, DemoFolderFindsOnlyItsUnitsWithoutAnimationsAndMissingFilesAr
     CliResult r = vornCli("pedia check " + quote(demo), tmp);
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     EXPECT_EQ(lines(r.out), expected);
-    r = vornCli("pedia check " + quote(demo) + " --scenario " + quote(demo / "Scenarios" / "Demo Islands.biq"), tmp);
+    r = vornCli(
+        "pedia check " + quote(demo) + " --scenario " + quote(demo / "Scenarios" / "Demo Islands.biq"), tmp);
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     EXPECT_EQ(lines(r.out), expected);
 
@@ -153,7 +175,8 @@ TEST(PediaCommand, RoundtripOfTheRealFiles) {
     }
     const CliResult missing = vornCli("pedia roundtrip " + quote(tmp / "Civilopedia.txt"), tmp);
     EXPECT_EQ(missing.exit, 2);
-    EXPECT_NE(missing.err.find("Civilopedia.txt: the file cannot be opened"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("Civilopedia.txt: the file cannot be opened"), std::string::npos)
+        << missing.err;
 }
 
 }  // namespace

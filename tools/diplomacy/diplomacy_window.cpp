@@ -65,6 +65,16 @@ constexpr int kDiplomacyFilesText = 14;
 constexpr int kOpenDiplomacyText = 15;
 constexpr int kSaveDiplomacyText = 16;
 
+// Pairs of a diplomacy data file and its scenario, the latest first.
+const QString kScenariosValue = QStringLiteral("DiplomacyScenarios");
+constexpr int kScenariosKept = 50;
+
+QString fullPath(const std::filesystem::path& p) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(p, ec);
+    return QString::fromStdU16String((ec ? p : full).lexically_normal().u16string());
+}
+
 QList<FileFilter> diplomacyFilters() {
     return {FileFilter{kDiplomacyFilesText, QStringLiteral("*.cdd")}};
 }
@@ -114,10 +124,12 @@ DiplomacyWindow::~DiplomacyWindow() {
 void DiplomacyWindow::buildUi() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName("mnuFile");
-    connect(named(file->addAction(QStringLiteral("&New...")), "mnuNew"), &QAction::triggered, this,
-            [this] { newFile(); });
-    connect(named(file->addAction(QStringLiteral("&Load...")), "mnuLoad"), &QAction::triggered, this,
-            [this] { loadMenu(); });
+    QAction* newAction = named(file->addAction(QStringLiteral("&New...")), "mnuNew");
+    newAction->setShortcut(QKeySequence::New);
+    connect(newAction, &QAction::triggered, this, [this] { newFile(); });
+    QAction* loadAction = named(file->addAction(QStringLiteral("&Load...")), "mnuLoad");
+    loadAction->setShortcut(QKeySequence::Open);
+    connect(loadAction, &QAction::triggered, this, [this] { loadMenu(); });
     connect(named(file->addAction(QStringLiteral("Scenario for the na&mes...")), "mnuScenario"),
             &QAction::triggered, this, [this] { scenarioMenu(); });
     QAction* saveAction = named(file->addAction(QStringLiteral("&Save")), "mnuSave");
@@ -253,6 +265,7 @@ void DiplomacyWindow::buildUi() {
     endRow->addWidget(endLabel);
     endRow->addWidget(dealEnd_);
     endRow->addWidget(dealEndDate_, 1);
+    dealEndDate_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     dealLayout->addLayout(endRow);
     auto* itemsRow = new QHBoxLayout;
     dealItems_ = named(new QListWidget(dealPage), "picDiplomacyDeal");
@@ -270,9 +283,14 @@ void DiplomacyWindow::buildUi() {
     data2Label_ = named(new QLabel(editorBody), "lblData2");
     data2_ = numberBox(editorBody, "txtData2");
     data2Date_ = named(new QLabel(editorBody), "lblData2Date");
-    for (QWidget* w : std::initializer_list<QWidget*>{kindLabel, itemKind_, data1Label_, data1_, data2Label_,
-                                                      data2_, data2Date_})
+    for (QWidget* w : std::initializer_list<QWidget*>{kindLabel, itemKind_, data1Label_, data1_, data2Label_})
         editorLayout->addWidget(w);
+    // The date beside its turn, never below the editor's fold; the whole of it shown.
+    auto* data2Row = new QHBoxLayout;
+    data2Row->addWidget(data2_, 1);
+    data2Row->addWidget(data2Date_);
+    data2Date_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    editorLayout->addLayout(data2Row);
     editorLayout->addStretch();
     itemEditor_->setWidget(editorBody);
     itemsRow->addWidget(dealItems_, 2);
@@ -320,7 +338,7 @@ QString DiplomacyWindow::text(int n, const QString& fallback) const {
 QString DiplomacyWindow::kindName(int32_t kind) const {
     const LanguageTable& lang = context().language;
     const int section = lang.FindSubsection(lang.FindSection(kItemSection), QStringLiteral("NAMES"));
-    const QString fallback = QStringLiteral("Kind %1").arg(kind);
+    const QString fallback = QString::fromStdString(diplomacy::dealItemKindName(kind));
     if (kind < diplomacy::kFirstDealItemKind || kind > diplomacy::kLastDealItemKind) return fallback;
     return lang.GetString(section, kind - diplomacy::kFirstDealItemKind, fallback, true);
 }
@@ -328,7 +346,8 @@ QString DiplomacyWindow::kindName(int32_t kind) const {
 QString DiplomacyWindow::dataMeaning(int32_t kind, int which) const {
     const LanguageTable& lang = context().language;
     const int section = lang.FindSubsection(lang.FindSection(kItemSection), which == 1 ? "DATA1" : "DATA2");
-    const QString fallback = which == 1 ? QStringLiteral("Data1") : QStringLiteral("Data2");
+    const QString fallback =
+        which == 1 ? QStringLiteral("unknown first value") : QStringLiteral("unknown second value");
     if (kind < diplomacy::kFirstDealItemKind || kind > diplomacy::kLastDealItemKind) return fallback;
     return lang.GetString(section, kind - diplomacy::kFirstDealItemKind, fallback, true);
 }
@@ -657,6 +676,12 @@ bool DiplomacyWindow::loadFile(const QString& path, bool ask) {
         log("Not loaded: " + QString::fromStdString(error));
         return false;
     }
+    // Its names and dates from the scenario it was saved with, when that is still there.
+    const QString named = rememberedScenario(doc->path());
+    if (!named.isEmpty() && (!scenario_ || fullPath(scenario_->path) != named) && QFileInfo::exists(named)) {
+        log("Parties named after " + named);
+        takeScenario(named);
+    }
     setDocument(std::shared_ptr<DiplomacyDocument>(std::move(doc)));
     return true;
 }
@@ -715,6 +740,7 @@ bool DiplomacyWindow::save() {
         return false;
     }
     log("Saved " + QString::fromStdString(doc->path().string()));
+    rememberScenario(doc->path());
     return true;
 }
 
@@ -732,7 +758,29 @@ bool DiplomacyWindow::saveAs() {
         return false;
     }
     log("Saved " + *path);
+    rememberScenario(doc->path());
     return true;
+}
+
+void DiplomacyWindow::rememberScenario(const std::filesystem::path& cdd) {
+    if (!scenario_ || cdd.empty()) return;
+    Registry& reg = context().registry;
+    QStringList pairs, kept;
+    reg.RegReadValue(RegRoot::CurrentUser, kVornKey, kScenariosValue, pairs);
+    const QString file = fullPath(cdd);
+    kept << file << fullPath(scenario_->path);
+    for (int i = 0; i + 1 < pairs.size() && kept.size() < 2 * kScenariosKept; i += 2)
+        if (pairs[i] != file) kept << pairs[i] << pairs[i + 1];
+    reg.RegWriteValue(RegRoot::CurrentUser, kVornKey, kScenariosValue, kept);
+}
+
+QString DiplomacyWindow::rememberedScenario(const std::filesystem::path& cdd) const {
+    QStringList pairs;
+    if (!context().registry.RegReadValue(RegRoot::CurrentUser, kVornKey, kScenariosValue, pairs)) return {};
+    const QString file = fullPath(cdd);
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+        if (pairs[i] == file) return pairs[i + 1];
+    return {};
 }
 
 }  // namespace vorn

@@ -59,6 +59,10 @@ protected:
 private:
     void updateTitle();
     bool takeScenario(const QString& path);
+    // The scenario a diplomacy data file was last saved with (the file keeps no names of its own),
+    // kept in the settings by the file's full path.
+    void rememberScenario(const std::filesystem::path& cdd);
+    QString rememberedScenario(const std::filesystem::path& cdd) const;
     struct Side {
         QRadioButton* race = nullptr;
         QRadioButton* lead = nullptr;

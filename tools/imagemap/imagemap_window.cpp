@@ -103,7 +103,8 @@ PaletteEditor::PaletteEditor(const ToolContext& context, std::function<TerrainPa
         if (loadRules && loadRules()) refresh();
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        const auto path = saveFileDialog(context_, this, dialogtext::kSaveImage, {pcxFilter()}, "palette.pcx", "pcx");
+        const auto path =
+            saveFileDialog(context_, this, dialogtext::kSaveImage, {pcxFilter()}, "palette.pcx", "pcx");
         if (path) savePalette(*path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -131,9 +132,10 @@ void PaletteEditor::refresh() {
         connect(swatch, &QToolButton::clicked, this, [this, i] { pickColour(i); });
         grid_->addWidget(swatch, i / kSwatchColumns, i % kSwatchColumns);
     }
-    status_->setText(palette ? SubstituteArgs(paletteString(context_.language, 5, "$1: $2 terrain colours"),
-                                              {editionName(palette->edition), QString::number(palette->size())})
-                             : QString());
+    status_->setText(palette
+                         ? SubstituteArgs(paletteString(context_.language, 5, "$1: $2 terrain colours"),
+                                          {editionName(palette->edition), QString::number(palette->size())})
+                         : QString());
 }
 
 void PaletteEditor::pickColour(int entry) {
@@ -165,15 +167,16 @@ bool PaletteEditor::savePalette(const QString& path) {
 // ---- the window
 
 ImageMapWindow::ImageMapWindow(const ToolContext& context, QWidget* parent)
-    : ToolWindow(context,
-                 [] {
-                     ToolWindowInfo i;
-                     i.captionSection = "I2MOVERRIDE";
-                     i.category = LogCategory::ImageToMap;
-                     i.byeLine = "Done";
-                     return i;
-                 }(),
-                 parent),
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "I2MOVERRIDE";
+              i.category = LogCategory::ImageToMap;
+              i.byeLine = "Done";
+              return i;
+          }(),
+          parent),
       codePage_(gameCodePage(context)) {
     setObjectName("frmImage2Map");
     setWindowTitle("VORN - Image2Map");
@@ -231,10 +234,12 @@ void ImageMapWindow::buildMenus() {
     file->setObjectName("mnuFile");
     QAction* newImage = menuAction(file, "mnuNewImage", "&New Image...", QKeySequence::New);
     QAction* loadImage = menuAction(file, "mnuLoadImage", "Load &Image...", QKeySequence::Open);
-    QAction* loadBic = menuAction(file, "mnuLoadBIC", "Load &Scenario...", QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* loadBic =
+        menuAction(file, "mnuLoadBIC", "Load &Scenario...", QKeySequence(Qt::CTRL | Qt::Key_L));
     file->addSeparator();
     mnuSaveBIC_ = menuAction(file, "mnuSaveBIC", "Save S&cenario...", QKeySequence::Save);
-    mnuSaveImage_ = menuAction(file, "mnuSaveImage", "Save I&mage...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuSaveImage_ =
+        menuAction(file, "mnuSaveImage", "Save I&mage...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     QAction* exit = menuAction(file, "mnuExit", "E&xit");
     QMenu* options = menuBar()->addMenu("&Options");
@@ -264,11 +269,13 @@ void ImageMapWindow::closeEvent(QCloseEvent* event) {
 
 std::unique_ptr<BIC2> ImageMapWindow::defaultRules(Edition edition) {
     const char* name = defaultRulesFileName(edition);
-    const std::filesystem::path path = name ? context().registry.gamePaths().gameFile(edition, name) : std::filesystem::path();
+    const std::filesystem::path path =
+        name ? context().registry.gamePaths().gameFile(edition, name) : std::filesystem::path();
     if (path.empty() || !std::filesystem::exists(path)) {
         context().diagnostics.message(
-            SubstituteArgs(i2mString(context().language, 0, "The rules of $1 ($2) were not found in the game's folder."),
-                           {editionName(edition), name ? name : ""})
+            SubstituteArgs(
+                i2mString(context().language, 0, "The rules of $1 ($2) were not found in the game's folder."),
+                {editionName(edition), name ? name : ""})
                 .toStdString());
         return nullptr;
     }
@@ -305,7 +312,8 @@ void ImageMapWindow::chooseImage() {
     if (!path) return;
     // A palette image only recolours the map shown: nothing is lost, nothing to ask.
     companion::PcxImage image;
-    const bool palette = palette_ && companion::PcxImage::read(filePath(*path), image) == companion::PcxResult::Ok &&
+    const bool palette = palette_ &&
+                         companion::PcxImage::read(filePath(*path), image) == companion::PcxResult::Ok &&
                          isPaletteImage(*palette_, image);
     if (!palette && !confirmDiscard()) return;
     loadImage(*path);
@@ -473,7 +481,8 @@ void ImageMapWindow::fitMap() {
     // As large as the view holds it whole.
     const QSize room = view_->contentsRect().size();
     if (mapImage_.width() > 0 && mapImage_.height() > 0)
-        view_->setZoom(std::clamp(std::min(room.width() / mapImage_.width(), room.height() / mapImage_.height()), 1, 16));
+        view_->setZoom(std::clamp(
+            std::min(room.width() / mapImage_.width(), room.height() / mapImage_.height()), 1, 16));
 }
 
 bool ImageMapWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -512,7 +521,8 @@ bool ImageMapWindow::saveScenario(const QString& path) {
 
 void ImageMapWindow::chooseImageTarget() {
     if (mapImage_.width() == 0) return;
-    const auto path = saveFileDialog(context(), this, dialogtext::kSaveImage, {pcxFilter()}, "map.pcx", "pcx");
+    const auto path =
+        saveFileDialog(context(), this, dialogtext::kSaveImage, {pcxFilter()}, "map.pcx", "pcx");
     if (path) saveImage(*path);
 }
 
@@ -532,10 +542,11 @@ bool ImageMapWindow::saveImage(const QString& path) {
 PaletteEditor* ImageMapWindow::openPaletteEditor() {
     if (!palette_) {
         log("Begin Create Palette");
-        std::unique_ptr<BIC2> rules = scenario_ && (scenario_->model().Sections() & kRulesPresent)
-                                          ? nullptr
-                                          : defaultRules(scenario_ ? editionOf(scenario_->model().formatVersion())
-                                                                   : Edition::Conquests);
+        std::unique_ptr<BIC2> rules =
+            scenario_ && (scenario_->model().Sections() & kRulesPresent)
+                ? nullptr
+                : defaultRules(scenario_ ? editionOf(scenario_->model().formatVersion())
+                                         : Edition::Conquests);
         const BIC2* from = rules ? rules.get() : scenario_ ? &scenario_->model() : nullptr;
         if (!from || !ensurePalette(*from)) return nullptr;
     }
@@ -550,7 +561,8 @@ PaletteEditor* ImageMapWindow::openPaletteEditor() {
             return rules && ensurePalette(*rules);
         };
         editor_->loadRules = [this] {
-            const auto path = openFileDialog(context(), editor_, dialogtext::kOpenScenario, scenarioFilters());
+            const auto path =
+                openFileDialog(context(), editor_, dialogtext::kOpenScenario, scenarioFilters());
             if (!path) return false;
             std::unique_ptr<BIC2> rules = readScenarioFile(*files_, context().diagnostics, *path);
             if (!rules) return false;
@@ -564,6 +576,11 @@ PaletteEditor* ImageMapWindow::openPaletteEditor() {
     editor_->show();
     editor_->raise();
     return editor_;
+}
+
+QString ImageMapWindow::unsavedName() const {
+    // The map is no file yet: it is named for the question "The changes to $1 ...".
+    return i2mString(context().language, 7, "the map made from the image");
 }
 
 }  // namespace vorn::imagemap

@@ -33,8 +33,8 @@ class PaletteEditor : public QDialog {
 
 public:
     // `palette` gives the palette in use (the window's; it may be replaced while the editor is open).
-    PaletteEditor(const ToolContext& context, std::function<TerrainPalette*()> palette, const CodePage& codePage,
-                  QWidget* parent = nullptr);
+    PaletteEditor(const ToolContext& context, std::function<TerrainPalette*()> palette,
+                  const CodePage& codePage, QWidget* parent = nullptr);
 
     // Asked for a swatch's new colour; the colour dialog unless a test answers.
     std::function<std::optional<QColor>(const QColor& current)> chooseColour;
@@ -89,6 +89,7 @@ public:
 
 protected:
     bool hasUnsavedWork() const override { return unsaved_; }
+    QString unsavedName() const override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,14 +14,16 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/lang/language.h"
-#include "app/widgets/text_codec.h"
 #include "app/platform/registry.h"
 #include "app/platform/settings.h"
 #include "app/widgets/file_dialogs.h"
+#include "app/widgets/text_codec.h"
 #include "app/widgets/tool_files.h"
 #include "core/backup.h"
 #include "core/vorn/decompress_file.h"
@@ -55,13 +57,15 @@ enum Text {
     kStartsPlaced = kWaterLabels + 4,
     kWithoutStart,
     kNoRulesForStarts,
+    kUnsavedMap,
 };
 // Entries of "COMMONDIALOGS".
 constexpr int kOpenOldMap = 42;
 constexpr int kOldMaps = 43;
 
-const char* const kUsualNames[] = {"Desert", "Plains", "Grassland", "Tundra", "Flood Plain", "Hills", "Mountains",
-                                   "Forest", "Jungle", "Marsh", "Volcano", "Coast", "Sea", "Ocean"};
+const char* const kUsualNames[] = {"Desert",  "Plains",    "Grassland", "Tundra", "Flood Plain",
+                                   "Hills",   "Mountains", "Forest",    "Jungle", "Marsh",
+                                   "Volcano", "Coast",     "Sea",       "Ocean"};
 
 // The settings' value names.
 const QString kTableValue = QStringLiteral("TerrainConversion");
@@ -91,7 +95,8 @@ QString mapSummaryText(const LanguageTable& lang, const MapSummary& summary, con
     auto entry = [&](int n, const std::string& f) {
         return lang.GetString(section, n, QString::fromStdString(f), true).replace("\\n", "\n").toStdString();
     };
-    const SummaryTexts texts{entry(0, fallback.summary), entry(1, fallback.resource), entry(2, fallback.terrain)};
+    const SummaryTexts texts{entry(0, fallback.summary), entry(1, fallback.resource),
+                             entry(2, fallback.terrain)};
     // The names are the rules' bytes in the game's code page; the texts around them are UTF-8.
     MapSummary named = summary;
     named.worldSize = codePage.toUtf8(named.worldSize);
@@ -101,17 +106,18 @@ QString mapSummaryText(const LanguageTable& lang, const MapSummary& summary, con
 }
 
 MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* parent)
-    : ToolWindow(context,
-                 [] {
-                     ToolWindowInfo i;
-                     i.captionSection = "MPCNVOVERRIDE";
-                     // The controls' texts are texts of their own: the page shown is raised, which
-                     // changes the order controls would be counted in.
-                     i.captionFlags = langflags::kCaption;
-                     i.category = LogCategory::MapConverter;
-                     return i;
-                 }(),
-                 parent) {
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "MPCNVOVERRIDE";
+              // The controls' texts are texts of their own: the page shown is raised, which
+              // changes the order controls would be counted in.
+              i.captionFlags = langflags::kCaption;
+              i.category = LogCategory::MapConverter;
+              return i;
+          }(),
+          parent) {
     setObjectName("frmMapConverter");
     setWindowTitle("VORN - Civ2 Map Converter");
     auto* central = new QWidget(this);
@@ -131,12 +137,13 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     };
 
     addPage("fraWelcome", "Welcome", kWelcomeText,
-         "This wizard makes a map of Civilization II into the map of a new scenario.")
+            "This wizard makes a map of Civilization II into the map of a new scenario.")
         .second->addStretch();
 
-    auto [rulesBox, rulesLayout] = addPage("fraRules", "Rules.txt", kRulesText,
-                                        "Load the Rules.txt of the map to name the civilizations of its start "
-                                        "positions and its terrain types. Without it the starts belong to no one.");
+    auto [rulesBox, rulesLayout] =
+        addPage("fraRules", "Rules.txt", kRulesText,
+                "Load the Rules.txt of the map to name the civilizations of its start "
+                "positions and its terrain types. Without it the starts belong to no one.");
     cmdLoadRules_ = new QPushButton(text(kLoadRulesButton, "&Load Rules.txt"), rulesBox);
     cmdLoadRules_->setObjectName("cmdLoadRules");
     lblRulesStatus_ = new QLabel(text(kRulesNotLoaded, "No Rules.txt loaded."), rulesBox);
@@ -180,7 +187,8 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     optionsLayout->addLayout(water);
     optionsLayout->addStretch();
 
-    auto [outputBox, outputLayout] = addPage("fraOutput", "Output Format", kOutputText, "The kind of file to write.");
+    auto [outputBox, outputLayout] =
+        addPage("fraOutput", "Output Format", kOutputText, "The kind of file to write.");
     const char* formats[] = {"S&tandard non-rules map", "Sc&enario", "&PTW map", "C3C &map"};
     for (int i = 0; i < 4; ++i) {
         optDATA_[size_t(i)] = new QRadioButton(text(kFormatNames + i, formats[i]), outputBox);
@@ -192,8 +200,8 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     }
     outputLayout->addStretch();
 
-    auto [convertBox, convertLayout] =
-        addPage("fraConvert", "Convert Map", kConvertText, "Start asks for the map and for the file to write.");
+    auto [convertBox, convertLayout] = addPage("fraConvert", "Convert Map", kConvertText,
+                                               "Start asks for the map and for the file to write.");
     cmdConvert_ = new QPushButton(text(kStartButton, "&Start"), convertBox);
     cmdConvert_->setObjectName("cmdConvert");
     pbrConversion_ = new QProgressBar(convertBox);
@@ -232,7 +240,8 @@ MapConverterWindow::MapConverterWindow(const ToolContext& context, QWidget* pare
     connect(cmdFinish_, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdLoadRules_, &QPushButton::clicked, this, [this] {
-        const auto path = openFileDialog(this->context(), this, dialogtext::kTextFiles, {{dialogtext::kTextFiles, "*.txt"}});
+        const auto path = openFileDialog(this->context(), this, dialogtext::kTextFiles,
+                                         {{dialogtext::kTextFiles, "*.txt"}});
         if (path) loadRules(*path);
     });
     connect(cmdConvert_, &QPushButton::clicked, this, [this] { convert(); });
@@ -289,7 +298,25 @@ bool MapConverterWindow::loadRules(const QString& path) {
     return true;
 }
 
-const TargetRules* MapConverterWindow::targetFor(OutputFormat format, const QString& rulesPath, QString& error) {
+QString MapConverterWindow::unsavedName() const {
+    // The map is no file yet: it is named for the question "The changes to $1 ...".
+    return text(kUnsavedMap, "the converted map");
+}
+
+bool MapConverterWindow::openFile(const QString& path) {
+    if (QFileInfo(path).suffix().compare("mp", Qt::CaseInsensitive) != 0) return loadRules(path);
+    if (!QFileInfo(path).isFile()) {
+        context().diagnostics.message(path.toStdString() + " is not there");
+        return false;
+    }
+    givenMap_ = path;
+    log("Map to convert: " + path);
+    statusBar()->showMessage(QFileInfo(path).fileName());
+    return true;
+}
+
+const TargetRules* MapConverterWindow::targetFor(OutputFormat format, const QString& rulesPath,
+                                                 QString& error) {
     const Decompressor expand = [](const std::filesystem::path& from, const std::filesystem::path& to) {
         SilentDiagnostics quiet;
         return companion::DecompressFile(from, to, false, quiet);
@@ -382,7 +409,8 @@ void MapConverterWindow::readSettings() {
     table_ = defaultTerrainTable();
     tableNumbering_ = {};
     if (reg.RegReadValue(RegRoot::CurrentUser, kVornKey, kTableValue, stored)) {
-        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()));
+        const auto bytes =
+            std::span(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()));
         if (const auto t = tableFromStored(bytes)) {
             table_ = t->table;
             tableNumbering_ = t->numbering;
@@ -442,7 +470,10 @@ void MapConverterWindow::updateTitle() {
 
 bool MapConverterWindow::convert() {
     if (!confirmDiscard()) return false;
-    const auto map = openFileDialog(context(), this, kOpenOldMap, {{kOldMaps, "*.mp"}});
+    // The map handed over at the start, once; later ones are asked for.
+    const auto map = !givenMap_.isEmpty()
+                         ? std::optional<QString>(std::exchange(givenMap_, {}))
+                         : openFileDialog(context(), this, kOpenOldMap, {{kOldMaps, "*.mp"}});
     if (!map) return false;
     QString rulesPath;
     if (outputFormat() == OutputFormat::Scenario) {
@@ -461,7 +492,8 @@ bool MapConverterWindow::convert() {
     return writeConverted(*out);
 }
 
-bool MapConverterWindow::convertFiles(const QString& mapPath, const QString& outPath, const QString& rulesPath) {
+bool MapConverterWindow::convertFiles(const QString& mapPath, const QString& outPath,
+                                      const QString& rulesPath) {
     return convertMapFile(mapPath, rulesPath) && writeConverted(outPath);
 }
 

@@ -47,6 +47,10 @@ public:
     int page() const;
     // Reads the old Rules.txt; the status line says what it held or why it was not read.
     bool loadRules(const QString& path);
+    // A file handed over at the start: an old map (".mp") is the one Convert takes without asking,
+    // anything else the old Rules.txt.
+    bool openFile(const QString& path);
+    const QString& givenMap() const { return givenMap_; }
     // Asks for the old map (and, for the Scenario format, the rules file), converts it, and only
     // when that worked asks for the file to write. True when a file was written.
     bool convert();
@@ -70,6 +74,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // A map converted but not yet written.
     bool hasUnsavedWork() const override { return converted_ != nullptr; }
+    QString unsavedName() const override;
 
 private:
     QString text(int n, const QString& fallback) const;
@@ -104,6 +109,7 @@ private:
 
     std::optional<Civ2Rules> oldRules_;
     TerrainTable table_ = defaultTerrainTable();
+    QString givenMap_;
     TerrainNumbering tableNumbering_{};
     // Default rules read once per edition (null when not found), and the last rules file picked.
     std::map<Edition, std::shared_ptr<TargetRules>> defaults_;

@@ -2,27 +2,30 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCloseEvent>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QTextBlock>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QToolBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -35,11 +38,13 @@
 #include "app/widgets/tool_files.h"
 #include "edit/command.h"
 #include "gamepaths/game_paths.h"
-#include "savegame/default_rules.h"
-#include "scenario/scenario_files.h"
+#include "gamepaths/resolve.h"
 #include "ops/copy/game_files.h"
+#include "ops/pedia/pedia_check.h"
 #include "ops/pedia/pedia_icons.h"
 #include "ops/pedia/pedia_markup.h"
+#include "savegame/default_rules.h"
+#include "scenario/scenario_files.h"
 
 namespace vorn::pedia {
 
@@ -56,6 +61,7 @@ constexpr int kNotFound = 4;
 constexpr int kUpdated = 5;
 constexpr int kRulesOf = 6;
 constexpr int kUnsavedTexts = 7;
+constexpr int kPicturesKept = 8;
 
 // Entries of "COMMONDIALOGS".
 constexpr int kCivilopediaDialog = 7;
@@ -74,14 +80,15 @@ copytool::GameFolders gameFolders(const ToolContext& context) {
 }  // namespace
 
 PediaWindow::PediaWindow(const ToolContext& context, QWidget* parent)
-    : ToolWindow(context,
-                 [] {
-                     ToolWindowInfo i;
-                     i.captionSection = "PEDIAOVERRIDE";
-                     i.category = LogCategory::PediaEdit;
-                     return i;
-                 }(),
-                 parent),
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "PEDIAOVERRIDE";
+              i.category = LogCategory::PediaEdit;
+              return i;
+          }(),
+          parent),
       codePage_(gameCodePage(context)) {
     setObjectName("frmPediaEdit");
     setWindowTitle("VORN - Civilopedia Editor");
@@ -109,7 +116,8 @@ PediaWindow::~PediaWindow() {
 }
 
 QString PediaWindow::text(int n, const QString& fallback) const {
-    const QString t = context().language.GetString(context().language.FindSection("PEDIASTRINGS"), n, fallback, true);
+    const QString t =
+        context().language.GetString(context().language.FindSection("PEDIASTRINGS"), n, fallback, true);
     return t.isEmpty() ? fallback : t;
 }
 
@@ -205,7 +213,8 @@ void PediaWindow::buildControls() {
         layout->addWidget(textStack_[i]);
         texts->addWidget(frame, i == 0 ? 3 : 2);
         QTextBrowser* view = rtf_[i];
-        connect(view, &QTextBrowser::anchorClicked, this, [this, view](const QUrl& url) { followLink(view, url); });
+        connect(view, &QTextBrowser::anchorClicked, this,
+                [this, view](const QUrl& url) { followLink(view, url); });
     }
     rightLayout->addLayout(texts, 1);
 
@@ -294,8 +303,26 @@ void PediaWindow::buildControls() {
 
     connect(lstPart_, &QListWidget::currentRowChanged, this, [this] { refreshKeys(); });
     connect(txtSearch_, &QLineEdit::textChanged, this, [this] { refreshKeys(); });
+    // Enter in the search shows the article of that very key or title, else the first found.
+    connect(txtSearch_, &QLineEdit::returnPressed, this, [this] {
+        const QString wanted = txtSearch_->text().trimmed();
+        int row = lstKeys_->count() > 0 ? 0 : -1;
+        for (int i = 0; i < lstKeys_->count(); ++i)
+            if (lstKeys_->item(i)->data(Qt::UserRole).toString().compare(wanted, Qt::CaseInsensitive) == 0 ||
+                lstKeys_->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
+                row = i;
+                break;
+            }
+        if (row >= 0) lstKeys_->setCurrentRow(row);
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        txtSearch_->setFocus(Qt::ShortcutFocusReason);
+        txtSearch_->selectAll();
+    });
     connect(lstKeys_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item && item->data(Qt::UserRole).toString() != shownKey_) navigateTo(item->data(Qt::UserRole).toString(), true);
+        if (item && item->data(Qt::UserRole).toString() != shownKey_)
+            navigateTo(item->data(Qt::UserRole).toString(), true);
     });
     connect(chkEditMode_, &QCheckBox::toggled, this, [this](bool on) { setEditMode(on); });
     connect(cmdBack_, &QPushButton::clicked, this, [this] { back(); });
@@ -320,10 +347,12 @@ void PediaWindow::buildControls() {
     connect(cmdIconAdd_, &QPushButton::clicked, this, [this] { addPictureEntries(); });
     connect(lstAnimEntry_, &QComboBox::currentIndexChanged, this, [this] { showIconFrames(); });
     // A folder picked or typed (Return, or the field left).
-    connect(cboAnimFolder_, &QComboBox::activated, this, [this] { setAnimationFolder(cboAnimFolder_->currentText()); });
+    connect(cboAnimFolder_, &QComboBox::activated, this,
+            [this] { setAnimationFolder(cboAnimFolder_->currentText()); });
     connect(cboAnimFolder_->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { setAnimationFolder(cboAnimFolder_->currentText()); });
-    connect(cboWonSplash_, &QComboBox::activated, this, [this] { setWonderSplash(cboWonSplash_->currentText()); });
+    connect(cboWonSplash_, &QComboBox::activated, this,
+            [this] { setWonderSplash(cboWonSplash_->currentText()); });
     connect(cboWonSplash_->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { setWonderSplash(cboWonSplash_->currentText()); });
     connect(lstBLDGIconType_, &QComboBox::activated, this, [this](int row) { setBuildingLayout(row + 1); });
@@ -367,14 +396,17 @@ void PediaWindow::buildMenus() {
     file->setObjectName("mnuFile");
     QMenu* loadMenu = file->addMenu("&Load...");
     loadMenu->setObjectName("mnuLoad");
-    fileChoices(loadMenu, "mnuLoad", [this](PediaFiles w) { load(w); }, QKeySequence::Open);
+    fileChoices(
+        loadMenu, "mnuLoad", [this](PediaFiles w) { load(w); }, QKeySequence::Open);
     QMenu* save = file->addMenu("&Save");
     save->setObjectName("mnuSave");
-    fileChoices(save, "mnuSave", [this](PediaFiles w) { this->save(w); }, QKeySequence::Save);
+    fileChoices(
+        save, "mnuSave", [this](PediaFiles w) { this->save(w); }, QKeySequence::Save);
     QMenu* saveAs = file->addMenu("Save &As...");
     saveAs->setObjectName("mnuSaveAs");
-    fileChoices(saveAs, "mnuSaveAs", [this](PediaFiles w) { this->saveAs(w); },
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    fileChoices(
+        saveAs, "mnuSaveAs", [this](PediaFiles w) { this->saveAs(w); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(menuAction(file, "mnuRules", "&Rules from Scenario..."), &QAction::triggered, this, [this] {
         const auto p = openFileDialog(context(), this, dialogtext::kOpenScenario, scenarioFilters());
         if (p) useRulesOf(*p);
@@ -382,7 +414,9 @@ void PediaWindow::buildMenus() {
     file->addSeparator();
     connect(menuAction(file, "mnuUpdate", "&Update"), &QAction::triggered, this, [this] {
         // Stores what edit mode changed and stays: the files are written only by Save.
-        if (storeEdits()) statusBar()->showMessage(text(kUpdated, "The changes are stored; Save writes them to the files."));
+        if (storeEdits())
+            statusBar()->showMessage(
+                text(kUpdated, "The changes are stored; Save writes them to the files."));
     });
     connect(menuAction(file, "mnuExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
@@ -415,8 +449,8 @@ void PediaWindow::buildMenus() {
     QMenu* edit = editMenu();
     menuBar()->addMenu(edit);
     edit->addSeparator();
-    connect(menuAction(edit, "mnuAddEntry", "&Add Entry...", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
-            this, [this] { addEntry(); });
+    connect(menuAction(edit, "mnuAddEntry", "&Add Entry...", QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, [this] { addEntry(); });
     // Undo and redo take back what was stored; edit mode stores first.
     connect(edit, &QMenu::aboutToShow, this, [this] { storeEdits(); });
 
@@ -486,7 +520,32 @@ bool PediaWindow::openFiles(const QString& civilopedia, const QString& icons, st
     history_.clear();
     historyAt_ = -1;
     shownKey_.clear();
+    const std::string cutShort =
+        missingEofFinding(doc->book(), pathText(filePath(civilopedia).filename()).toStdString());
     slot_.set(std::shared_ptr<edit::Document>(std::move(doc)));
+    if (!cutShort.empty()) {
+        log(QString::fromStdString(cutShort));
+        context().diagnostics.message(cutShort);
+    }
+    return true;
+}
+
+bool PediaWindow::openFolder(const QString& folder) {
+    if (!storeEdits() || !confirmDiscard()) return false;
+    const fs::path dir = filePath(folder);
+    std::vector<RulesName> names;
+    if (const fs::path rules = folderRulesFile(dir); !rules.empty()) {
+        auto files = toolScenarioFiles(context());
+        if (const std::unique_ptr<BIC2> read =
+                readScenarioFile(*files, context().diagnostics, pathText(rules));
+            read && (read->Sections() & kRulesPresent))
+            names = rulesNames(*read);
+    }
+    if (names.empty()) names = gameRules();
+    if (!openFiles(pathText(gamepaths::resolveGamePath(dir, "Text\\Civilopedia.txt")),
+                   pathText(gamepaths::resolveGamePath(dir, "Text\\PediaIcons.txt")), std::move(names)))
+        return false;
+    showCurrent();
     return true;
 }
 
@@ -500,12 +559,12 @@ bool PediaWindow::loadScenario(const QString& path) {
     const fs::path text = copytool::findScenarioFile(roots, "Text\\Civilopedia.txt");
     const fs::path icons = copytool::findScenarioFile(roots, "Text\\PediaIcons.txt");
     if (text.empty() || icons.empty()) {
-        context().diagnostics.message(path.toStdString() + ": " + (text.empty() ? "Text\\Civilopedia.txt" : "Text\\PediaIcons.txt") +
-                                      " was found neither in the scenario's folders nor in the game's folders");
+        context().diagnostics.message(
+            path.toStdString() + ": " + (text.empty() ? "Text\\Civilopedia.txt" : "Text\\PediaIcons.txt") +
+            " was found neither in the scenario's folders nor in the game's folders");
         return false;
     }
-    std::vector<RulesName> names =
-        (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
+    std::vector<RulesName> names = (scenario.Sections() & kRulesPresent) ? rulesNames(scenario) : gameRules();
     if (!openFiles(pathText(text), pathText(icons), std::move(names))) return false;
     setRoots(roots);
     showCurrent();
@@ -520,7 +579,8 @@ bool PediaWindow::useRulesOf(const QString& path) {
     if (!read) return false;
     doc->setRules((read->Sections() & kRulesPresent) ? rulesNames(*read) : gameRules());
     documentChanged();
-    statusBar()->showMessage(text(kRulesOf, "The articles are named by the rules of $1.").replace("$1", path));
+    statusBar()->showMessage(
+        text(kRulesOf, "The articles are named by the rules of $1.").replace("$1", path));
     return true;
 }
 
@@ -636,7 +696,8 @@ void PediaWindow::followLink(QTextBrowser* view, const QUrl& url) {
     const int n = url.toString().toInt(&ok);
     if (!ok || n < 0 || size_t(n) >= linkKeys_[part].size()) return;
     const QString key = fromGame(linkKeys_[part][size_t(n)]);
-    if (!showArticle(key)) statusBar()->showMessage(SubstituteArgs(text(kNotFound, "There is no article $1."), {key}));
+    if (!showArticle(key))
+        statusBar()->showMessage(SubstituteArgs(text(kNotFound, "There is no article $1."), {key}));
 }
 
 void PediaWindow::showCurrent() {
@@ -655,7 +716,8 @@ void PediaWindow::showCurrent() {
     QStringList problems;
     for (int i = 0; i < kParts; ++i) {
         textStack_[i]->setCurrentIndex(edit ? 1 : 0);
-        const std::vector<std::string> lines = a ? doc->book().partLines(a->key, partOf(i)) : std::vector<std::string>{};
+        const std::vector<std::string> lines =
+            a ? doc->book().partLines(a->key, partOf(i)) : std::vector<std::string>{};
         if (edit) {
             txt_[i]->setPlainText(a ? fromGame(doc->book().partText(a->key, partOf(i))) : QString());
             txt_[i]->document()->setModified(false);
@@ -681,7 +743,8 @@ void PediaWindow::showCurrent() {
     if (!a) return;
     QString status = SubstituteArgs(text(kArticleStatus, "$1 ($2 articles)"),
                                     {fromGame(a->key), QString::number(doc->book().articles().size())});
-    if (!problems.isEmpty()) status += "  " + SubstituteArgs(text(kMarkupProblems, "Markup: $1"), {problems.join("; ")});
+    if (!problems.isEmpty())
+        status += "  " + SubstituteArgs(text(kMarkupProblems, "Markup: $1"), {problems.join("; ")});
     statusBar()->showMessage(status);
 }
 
@@ -811,14 +874,16 @@ bool PediaWindow::saveAs(PediaFiles which) {
     const QList<FileFilter> filters{{dialogtext::kTextFiles, "*.txt"}};
     fs::path text, icons;
     if (which != PediaFiles::Icons) {
-        const auto p = saveFileDialog(context(), this, kCivilopediaDialog, filters, pathText(doc->path().filename()),
-                                      "txt", pathText(doc->path().parent_path()));
+        const auto p =
+            saveFileDialog(context(), this, kCivilopediaDialog, filters, pathText(doc->path().filename()),
+                           "txt", pathText(doc->path().parent_path()));
         if (!p) return false;
         text = filePath(*p);
     }
     if (which != PediaFiles::Civilopedia) {
-        const auto p = saveFileDialog(context(), this, kIconsDialog, filters, pathText(doc->iconsPath().filename()),
-                                      "txt", pathText(doc->iconsPath().parent_path()));
+        const auto p =
+            saveFileDialog(context(), this, kIconsDialog, filters, pathText(doc->iconsPath().filename()),
+                           "txt", pathText(doc->iconsPath().parent_path()));
         if (!p) return false;
         icons = filePath(*p);
     }
@@ -917,7 +982,8 @@ bool PediaWindow::markSelection(bool bold) {
     const char open = bold ? '{' : '[';
     SelectedLines selected;
     if (selectedLines(target, selected) && selectionMarked(selected.parts, open)) {
-        // Marked already: the runs that hold the selection lose their marks, the selection stays on its words.
+        // Marked already: the runs that hold the selection lose their marks, the selection stays on its
+        // words.
         const std::vector<UnmarkedLine> now = unmarkSelection(selected.parts, open);
         std::vector<std::string> lines;
         for (const UnmarkedLine& u : now) lines.push_back(u.line);
@@ -937,7 +1003,8 @@ bool PediaWindow::markSelection(bool bold) {
         const int endShift = shift(size_t(lastNumber - selected.firstBlock), selected.parts.back().to);
         replaceLines(target, selected.firstBlock, lines);
         QTextCursor after(target->document());
-        after.setPosition(target->document()->findBlockByNumber(selected.firstBlock).position() + startColumn - startShift);
+        after.setPosition(target->document()->findBlockByNumber(selected.firstBlock).position() +
+                          startColumn - startShift);
         after.setPosition(target->document()->findBlockByNumber(lastNumber).position() + endColumn - endShift,
                           QTextCursor::KeepAnchor);
         target->setTextCursor(after);
@@ -1024,6 +1091,29 @@ void PediaWindow::updateMarkButtons() {
     btnLeft_->setChecked(!centred);
 }
 
+namespace {
+
+class ArrowsToList : public QObject {
+public:
+    ArrowsToList(QListWidget* list, QObject* parent) : QObject(parent), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Down && key != Qt::Key_Up && key != Qt::Key_PageDown && key != Qt::Key_PageUp)
+            return false;
+        list_->setFocus();
+        QApplication::sendEvent(list_, event);
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+};
+
+}  // namespace
+
 bool PediaWindow::insertLink() {
     PediaDocument* doc = pediaDocument();
     if (!doc || !chkEditMode_->isChecked()) return false;
@@ -1064,6 +1154,10 @@ bool PediaWindow::insertLink() {
     layout->addWidget(filter);
     layout->addWidget(keys);
     QWidget::setTabOrder(filter, keys);
+    // Up and Down in the search field choose in the list, which takes the focus: Enter then links
+    // the row shown chosen.
+    auto* toList = new ArrowsToList(keys, &dialog);
+    filter->installEventFilter(toList);
     filter->setFocus();
     layout->addWidget(create);
     connect(create, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -1126,7 +1220,8 @@ bool PediaWindow::addEntry() {
     add->setDefault(true);
     auto* cancel = new QPushButton("Cancel", &dialog);
     cancel->setObjectName("cmdCancel");
-    for (QWidget* w : std::initializer_list<QWidget*>{unused, rules, gcon, keyLabel, key, keys}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{unused, rules, gcon, keyLabel, key, keys})
+        layout->addWidget(w);
     buttons->addStretch();
     buttons->addWidget(add);
     buttons->addWidget(cancel);
@@ -1164,7 +1259,8 @@ bool PediaWindow::addEntry() {
 }
 
 QString PediaWindow::sectionText(const char* section, int n, const QString& fallback) const {
-    const QString t = context().language.GetString(context().language.FindSection(section), n, fallback, true);
+    const QString t =
+        context().language.GetString(context().language.FindSection(section), n, fallback, true);
     return t.isEmpty() ? fallback : t;
 }
 
@@ -1177,7 +1273,8 @@ void PediaWindow::setRoots(std::vector<fs::path> roots) {
     for (const std::string& f : unitArtFolders(roots_)) cboAnimFolder_->addItem(pathText(fs::path(f)));
     cboWonSplash_->clear();
     for (const std::string& f : wonderSplashFiles(roots_))
-        cboWonSplash_->addItem(fromGame(wonderSplashPath(toGameText(codePage_, pathText(fs::path(f))).bytes)));
+        cboWonSplash_->addItem(
+            fromGame(wonderSplashPath(toGameText(codePage_, pathText(fs::path(f))).bytes)));
     cboAnimFolder_->setEditText(anim);
     cboWonSplash_->setEditText(splash);
     // The list as wide as its longest name: folder and file names are told apart by their ends.
@@ -1218,8 +1315,8 @@ void PediaWindow::showIconFrames() {
     }
 
     const std::string splashKey = a ? "WON_SPLASH_" + a->key : std::string();
-    const bool wonder =
-        a && base == kBuilding && (a->category == kGreatWonder || a->category == kSmallWonder || icons.find(splashKey));
+    const bool wonder = a && base == kBuilding &&
+                        (a->category == kGreatWonder || a->category == kSmallWonder || icons.find(splashKey));
     frmWonder_->setVisible(wonder);
     if (wonder) {
         QSignalBlocker block(cboWonSplash_);
@@ -1241,11 +1338,17 @@ void PediaWindow::showIconFrames() {
 
     frmRace_->setVisible(base == kRace);
     if (base == kRace) {
-        static const char* const kFallback[] = {"Civilopedia icons",  "Leader head and advisor", "Victory",
-                                                "Defeat",             "Culture or diplomacy victory",
-                                                "Diplomatic defeat",  "Domination or space defeat",
-                                                "Cultural defeat",    "Cultural victory",
-                                                "Beaten",             "Conquered"};
+        static const char* const kFallback[] = {"Civilopedia icons",
+                                                "Leader head and advisor",
+                                                "Victory",
+                                                "Defeat",
+                                                "Culture or diplomacy victory",
+                                                "Diplomatic defeat",
+                                                "Domination or space defeat",
+                                                "Cultural defeat",
+                                                "Cultural victory",
+                                                "Beaten",
+                                                "Conquered"};
         QSignalBlocker block(lstRACEIconType_);
         lstRACEIconType_->clear();
         const auto& prefixes = raceIconPrefixes();
@@ -1268,7 +1371,14 @@ void PediaWindow::showIconFrames() {
                 cboRaceIcon_->addItem(QString::fromStdString(folder) + "\\" + pathText(fs::path(f)));
         cboRaceIcon_->view()->setTextElideMode(Qt::ElideNone);
         cboRaceIcon_->view()->setMinimumWidth(cboRaceIcon_->view()->sizeHintForColumn(0) + 24);
+        // The whole path in the field: folder and file both tell which picture it is.
+        int longest = int(first.size());
+        for (int i = 0; i < cboRaceIcon_->count(); ++i)
+            longest = std::max(longest, int(cboRaceIcon_->itemText(i).size()));
+        cboRaceIcon_->setMinimumContentsLength(std::clamp(longest, 16, 64));
         cboRaceIcon_->setEditText(first);
+        cboRaceIcon_->lineEdit()->setCursorPosition(0);
+        cboRaceIcon_->setToolTip(first);
         cboRaceIcon_->setEnabled(!key.isEmpty());
     }
 }
@@ -1341,18 +1451,15 @@ bool PediaWindow::setBuildingLayout(int layout) {
         const Article* a = doc->book().find(toGame(shownKey_));
         if (!a || baseCategory(a->category) != kBuilding) return false;
         const std::string key = "ICON_" + a->key;
-        const std::vector<std::string> body = iconBody(*doc, key);
-        if (buildingLayoutOf(body) == layout) return false;
-        // The culture groups as the file's CULTURE entries count them.
-        size_t groups = kCultureGroups;
-        for (const IconEntry& e : doc->book().iconEntries())
-            if (e.kind == 3 && e.layout == 3 && e.values.size() >= 3) {
-                groups = (e.values.size() - 1) / 2;
-                break;
-            }
-        const std::vector<std::string> lines = withBuildingLayout(body, BuildingLayout(layout), groups);
+        if (buildingLayoutOf(iconBody(*doc, key)) == layout) return false;
         if (!storeEdits()) return false;
-        doc->setIconEntry(key, lines, "ICON_BLDG_");
+        const size_t kept = doc->setBuildingLayout(key, BuildingLayout(layout));
+        if (kept > 0)
+            statusBar()->showMessage(SubstituteArgs(
+                text(kPicturesKept,
+                     "$1 pictures this layout has no place for are kept: a change back to a layout "
+                     "with room for them gives them back. Saved now, the entry is written without them."),
+                {QString::number(kept)}));
     } catch (const std::exception& e) {
         context().diagnostics.message(e.what());
         showIconFrames();

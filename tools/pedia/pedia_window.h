@@ -47,6 +47,9 @@ public:
     // The articles of the files open named by the rules of the scenario at `path` (the game's when it
     // has none). False when it could not be read.
     bool useRulesOf(const QString& path);
+    // The civilopedia files of a game or mod folder, named by the folder's own rules (the game's when
+    // it has none). False when they were not loaded.
+    bool openFolder(const QString& folder);
     // The two files themselves, with the rules names given.
     bool openFiles(const QString& civilopedia, const QString& icons, std::vector<RulesName> rules);
 

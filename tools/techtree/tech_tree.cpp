@@ -46,7 +46,9 @@ std::array<std::pair<double, double>, 3> arrowHead(double fromX, double fromY, d
     if (length == 0) return {{{toX, toY}, {toX, toY}, {toX, toY}}};
     dx /= length, dy /= length;
     const double baseX = toX - dx * kLength, baseY = toY - dy * kLength;
-    return {{{toX, toY}, {baseX - dy * kHalfWidth, baseY + dx * kHalfWidth}, {baseX + dy * kHalfWidth, baseY - dx * kHalfWidth}}};
+    return {{{toX, toY},
+             {baseX - dy * kHalfWidth, baseY + dx * kHalfWidth},
+             {baseX + dy * kHalfWidth, baseY - dx * kHalfWidth}}};
 }
 
 Position snapToScreen(Position p) {
@@ -55,7 +57,8 @@ Position snapToScreen(Position p) {
 
 std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Position to) {
     if (!hasTechnologies(scenario) || tech < 0 || tech >= scenario.TECHS().Count())
-        throw edit::EditRefused("Move " + edit::recordText(SectionId::TECH, tech) + ": the file has no such technology");
+        throw edit::EditRefused("Move " + edit::recordText(SectionId::TECH, tech) +
+                                ": the file has no such technology");
     const Position at = snapToScreen(to);
     auto& record = scenario.TECHS().Item(tech);
     const Position was{record.X, record.Y};
@@ -63,15 +66,16 @@ std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Posi
     // A box may not be laid over another of its page; one that already lies over another in the
     // file may still be moved off it.
     const auto overlaps = [](Position a, Position b) {
-        return a.x < b.x + kBoxWidth && b.x < a.x + kBoxWidth && a.y < b.y + kBoxHeight && b.y < a.y + kBoxHeight;
+        return a.x < b.x + kBoxWidth && b.x < a.x + kBoxWidth && a.y < b.y + kBoxHeight &&
+               b.y < a.y + kBoxHeight;
     };
     for (int32_t i = 0; i < scenario.TECHS().Count(); ++i) {
         const auto& other = scenario.TECHS().Item(i);
         if (i == tech || other.Era != record.Era) continue;
         const Position there{other.X, other.Y};
         if (overlaps(at, there) && !overlaps(was, there))
-            throw edit::EditRefused("Move " + record.Name.StringValue() + ": the box would lie over the one of " +
-                                    other.Name.StringValue());
+            throw edit::EditRefused("Move " + record.Name.StringValue() +
+                                    ": the box would lie over the one of " + other.Name.StringValue());
     }
     BIC2* s = &scenario;
     const auto place = [s, tech](Position p) {
@@ -81,6 +85,70 @@ std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Posi
     };
     return edit::makeCommand(
         "Move " + record.Name.StringValue(), [place, at] { place(at); }, [place, was] { place(was); });
+}
+
+namespace {
+
+void refuseUnknown(const BIC2& scenario, const std::string& what, int32_t tech) {
+    if (!hasTechnologies(scenario) || tech < 0 || tech >= const_cast<BIC2&>(scenario).TECHS().Count())
+        throw edit::EditRefused(what + ": the file has no " + edit::recordText(SectionId::TECH, tech));
+}
+
+// Whether `tech` needs `target` before it, through any chain of prerequisites.
+bool needs(BIC2& scenario, int32_t tech, int32_t target) {
+    std::vector<int32_t> todo{tech};
+    std::vector<bool> seen(size_t(scenario.TECHS().Count()), false);
+    while (!todo.empty()) {
+        const int32_t t = todo.back();
+        todo.pop_back();
+        if (t == target) return true;
+        if (t < 0 || t >= scenario.TECHS().Count() || seen[size_t(t)]) continue;
+        seen[size_t(t)] = true;
+        for (int32_t p : scenario.TECHS().Item(t).prerequisite) todo.push_back(p);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<edit::Command> setPrerequisites(BIC2& scenario, int32_t tech, const Prerequisites& wanted) {
+    refuseUnknown(scenario, "Prerequisites", tech);
+    auto& record = scenario.TECHS().Item(tech);
+    const std::string what = "Prerequisites of " + record.Name.StringValue();
+    Prerequisites now;
+    for (size_t i = 0; i < kPrerequisites; ++i) {
+        const int32_t p = wanted[i] < 0 ? -1 : wanted[i];
+        now[i] = p;
+        if (p < 0) continue;
+        refuseUnknown(scenario, what, p);
+        const std::string name = scenario.TECHS().Item(p).Name.StringValue();
+        if (p == tech) throw edit::EditRefused(what + ": a technology cannot need itself");
+        if (std::find(wanted.begin(), wanted.begin() + i, p) != wanted.begin() + i)
+            throw edit::EditRefused(what + ": " + name + " is named twice");
+        if (needs(scenario, p, tech))
+            throw edit::EditRefused(what + ": " + name + " needs " + record.Name.StringValue() + " first");
+    }
+    const Prerequisites was = record.prerequisite;
+    if (now == was) return nullptr;
+    BIC2* s = &scenario;
+    const auto put = [s, tech](const Prerequisites& p) { s->TECHS().Item(tech).prerequisite = p; };
+    return edit::makeCommand(
+        what, [put, now] { put(now); }, [put, was] { put(was); });
+}
+
+std::unique_ptr<edit::Command> addPrerequisite(BIC2& scenario, int32_t tech, int32_t prerequisite) {
+    refuseUnknown(scenario, "Prerequisites", tech);
+    const auto& record = scenario.TECHS().Item(tech);
+    Prerequisites wanted = record.prerequisite;
+    const std::string what = "Prerequisites of " + record.Name.StringValue();
+    if (std::find(wanted.begin(), wanted.end(), prerequisite) != wanted.end())
+        throw edit::EditRefused(what + ": it needs " + edit::recordText(SectionId::TECH, prerequisite) +
+                                " already");
+    const auto free = std::find_if(wanted.begin(), wanted.end(), [](int32_t p) { return p < 0; });
+    if (free == wanted.end())
+        throw edit::EditRefused(what + ": all " + std::to_string(kPrerequisites) + " places are taken");
+    *free = prerequisite;
+    return setPrerequisites(scenario, tech, wanted);
 }
 
 }  // namespace vorn::techtree

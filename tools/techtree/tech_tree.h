@@ -60,7 +60,9 @@ struct TechBox {
     std::string name;  // in the file's code page
     std::vector<int32_t> prerequisites;
 
-    bool contains(int px, int py) const { return px >= x && px < x + kBoxWidth && py >= y && py < y + kBoxHeight; }
+    bool contains(int px, int py) const {
+        return px >= x && px < x + kBoxWidth && py >= y && py < y + kBoxHeight;
+    }
 };
 
 // The technologies of an era in index order (none without a technology section).
@@ -83,5 +85,19 @@ Position snapToScreen(Position p);
 // undo puts it back. Refused (edit::EditRefused) for a technology the scenario does not have and for
 // a place over another box of its era. Null when the box stays where it is.
 std::unique_ptr<edit::Command> moveTechnology(BIC2& scenario, int32_t tech, Position to);
+
+// A technology's prerequisites, an empty place -1 as the game writes it.
+inline constexpr size_t kPrerequisites = 4;
+using Prerequisites = std::array<int32_t, kPrerequisites>;
+
+// Gives a technology the prerequisites `wanted` (a negative number an empty place) as one edit named
+// after the technology; undo gives back the four numbers it had. Refused (edit::EditRefused) for a
+// technology or prerequisite the scenario does not have, the technology among its own
+// prerequisites, one named twice, and a circle (a prerequisite that needs the technology first).
+// Null when nothing changes.
+std::unique_ptr<edit::Command> setPrerequisites(BIC2& scenario, int32_t tech, const Prerequisites& wanted);
+// `prerequisite` added in the technology's first empty place, refused as above and when it is one
+// already or no place is empty.
+std::unique_ptr<edit::Command> addPrerequisite(BIC2& scenario, int32_t tech, int32_t prerequisite);
 
 }  // namespace vorn::techtree

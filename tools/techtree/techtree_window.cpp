@@ -1,7 +1,12 @@
 #include "tools/techtree/techtree_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,8 +28,8 @@
 #include "app/widgets/tool_files.h"
 #include "core/vorn/pcx.h"
 #include "gamepaths/game_paths.h"
-#include "scenario/scenario_files.h"
 #include "ops/copy/game_files.h"
+#include "scenario/scenario_files.h"
 
 namespace vorn::techtree {
 
@@ -62,6 +67,9 @@ QRect cellRect(const SheetCell& c) {
 
 // Entries of "TECHTREESTRINGS".
 constexpr int kSheetMismatch = 0;
+constexpr int kPrerequisitesEntry = 1;
+constexpr int kPrerequisitesTitle = 2;
+constexpr int kNoPrerequisite = 3;
 
 }  // namespace
 
@@ -72,7 +80,8 @@ SciencePage::SciencePage(QWidget* parent) : QWidget(parent) {
     setMouseTracking(false);
 }
 
-void SciencePage::setPage(int era, std::vector<TechBox> boxes, const QImage& background, const CodePage& codePage) {
+void SciencePage::setPage(int era, std::vector<TechBox> boxes, const QImage& background,
+                          const CodePage& codePage) {
     era_ = era;
     boxes_ = std::move(boxes);
     background_ = background;
@@ -110,10 +119,10 @@ void SciencePage::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), QColor(58, 44, 30));
     p.setRenderHint(QPainter::Antialiasing, !simple);
 
-    const auto placeOf = [this](const TechBox& b) {
-        return b.tech == dragged_ ? dragAt_ : QPoint(b.x, b.y);
-    };
-    if (drawLines) {
+    const auto placeOf = [this](const TechBox& b) { return b.tech == dragged_ ? dragAt_ : QPoint(b.x, b.y); };
+    // The game's backgrounds have the arrows drawn in; without one they are drawn here.
+    const bool ownArrows = !clearBackground && !background_.isNull();
+    if (drawLines || !ownArrows) {
         // From the right edge of a prerequisite to the left edge of what it leads to, on this page.
         p.setPen(QPen(QColor(240, 220, 160), 2));
         for (const TechBox& b : boxes_)
@@ -129,6 +138,10 @@ void SciencePage::paintEvent(QPaintEvent*) {
                     p.drawPolygon(tip);
                 }
         p.setBrush(Qt::NoBrush);
+    }
+    if (const TechBox* from = box(linkFrom_)) {
+        p.setPen(QPen(QColor(255, 230, 90), 2, Qt::DashLine));
+        p.drawLine(QPoint(from->x, from->y) + QPoint(kBoxWidth, kBoxHeight / 2), linkTo_);
     }
     for (const TechBox& b : boxes_) {
         const QRect r(placeOf(b), QSize(kBoxWidth, kBoxHeight));
@@ -153,7 +166,8 @@ void SciencePage::paintEvent(QPaintEvent*) {
             p.drawRect(r.adjusted(0, 0, -1, -1));
         }
         p.setPen(Qt::white);
-        p.drawText(r.adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap, fromGameText(codePage_, b.name));
+        p.drawText(r.adjusted(6, 2, -6, -2), Qt::AlignCenter | Qt::TextWordWrap,
+                   fromGameText(codePage_, b.name));
     }
     // The arrows to the neighbouring eras.
     if (!navigationSheet_.isNull()) {
@@ -178,6 +192,12 @@ void SciencePage::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     for (const TechBox& b : boxes_)
         if (b.contains(at.x(), at.y())) {
+            if (event->modifiers() & Qt::ControlModifier) {
+                linkFrom_ = selected_ = b.tech;
+                linkTo_ = at;
+                update();
+                return;
+            }
             dragged_ = selected_ = b.tech;
             grip_ = at - QPoint(b.x, b.y);
             dragAt_ = QPoint(b.x, b.y);
@@ -189,18 +209,53 @@ void SciencePage::mousePressEvent(QMouseEvent* event) {
 }
 
 void SciencePage::mouseMoveEvent(QMouseEvent* event) {
+    if (linkFrom_ >= 0) {
+        linkTo_ = event->position().toPoint();
+        update();
+        return;
+    }
     if (dragged_ < 0) return;
     dragAt_ = event->position().toPoint() - grip_;
     update();
 }
 
 void SciencePage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && linkFrom_ >= 0) {
+        const int32_t from = linkFrom_;
+        const QPoint at = event->position().toPoint();
+        linkFrom_ = -1;
+        update();
+        for (const TechBox& b : boxes_)
+            if (b.contains(at.x(), at.y()) && b.tech != from) {
+                emit prerequisiteDragged(from, b.tech);
+                break;
+            }
+        return;
+    }
     if (event->button() != Qt::LeftButton || dragged_ < 0) return;
     const int32_t tech = dragged_;
     dragAt_ = event->position().toPoint() - grip_;
     dragged_ = -1;
     update();
     emit moved(tech, {dragAt_.x(), dragAt_.y()});
+}
+
+void SciencePage::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint at = event->pos();
+    int32_t tech = -1;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        for (const TechBox& b : boxes_)
+            if (b.contains(at.x(), at.y())) tech = b.tech;
+        if (tech >= 0) select(tech);
+    } else {
+        tech = selected_;
+    }
+    if (const TechBox* b = box(tech)) {
+        const QPoint place = event->reason() == QContextMenuEvent::Mouse
+                                 ? at
+                                 : QPoint(b->x + kBoxWidth / 2, b->y + kBoxHeight / 2);
+        emit menuWanted(tech, mapToGlobal(place));
+    }
 }
 
 bool SciencePage::event(QEvent* event) {
@@ -211,7 +266,8 @@ bool SciencePage::event(QEvent* event) {
             const bool back = key->key() == Qt::Key_Backtab;
             size_t at = 0;
             for (size_t i = 0; i < boxes_.size(); ++i)
-                if (boxes_[i].tech == selected_) at = back ? (i + boxes_.size() - 1) % boxes_.size() : (i + 1) % boxes_.size();
+                if (boxes_[i].tech == selected_)
+                    at = back ? (i + boxes_.size() - 1) % boxes_.size() : (i + 1) % boxes_.size();
             if (selected_ < 0) at = back ? boxes_.size() - 1 : 0;
             select(boxes_[at].tech);
             return true;
@@ -224,30 +280,73 @@ void SciencePage::keyPressEvent(QKeyEvent* event) {
     const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
     QPoint by;
     switch (event->key()) {
-        case Qt::Key_Left: by = {-step, 0}; break;
-        case Qt::Key_Right: by = {step, 0}; break;
-        case Qt::Key_Up: by = {0, -step}; break;
-        case Qt::Key_Down: by = {0, step}; break;
+        case Qt::Key_Left:
+            by = {-step, 0};
+            break;
+        case Qt::Key_Right:
+            by = {step, 0};
+            break;
+        case Qt::Key_Up:
+            by = {0, -step};
+            break;
+        case Qt::Key_Down:
+            by = {0, step};
+            break;
         case Qt::Key_PageUp:
             if (era_ > 0) emit eraWanted(era_ - 1);
             return;
         case Qt::Key_PageDown:
             if (era_ < kEraPages - 1) emit eraWanted(era_ + 1);
             return;
-        default: QWidget::keyPressEvent(event); return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     if (const TechBox* b = box(selected_)) emit moved(b->tech, {b->x + by.x(), b->y + by.y()});
 }
 
+PrerequisitesDialog::PrerequisitesDialog(const BIC2& scenario, int32_t tech, const CodePage& codePage,
+                                         const QString& title, const QString& none, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("frmPrerequisites");
+    setWindowTitle(title);
+    auto* form = new QFormLayout(this);
+    auto& techs = const_cast<BIC2&>(scenario).TECHS();
+    const Prerequisites& has = techs.Item(tech).prerequisite;
+    for (size_t i = 0; i < kPrerequisites; ++i) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QString("cboPrerequisite%1").arg(i + 1));
+        combo->addItem(none, -1);
+        for (int32_t t = 0; t < techs.Count(); ++t)
+            if (t != tech) combo->addItem(fromGameText(codePage, techs.Item(t).Name.StringValue()), t);
+        combo->setCurrentIndex(std::max(0, combo->findData(has[i] < 0 ? -1 : has[i])));
+        form->addRow(QString("&%1").arg(i + 1), combo);
+        places_[i] = combo;
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+Prerequisites PrerequisitesDialog::chosen() const {
+    Prerequisites out;
+    for (size_t i = 0; i < kPrerequisites; ++i) out[i] = places_[i]->currentData().toInt();
+    return out;
+}
+
 TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
-    : ToolWindow(context,
-                 [] {
-                     ToolWindowInfo i;
-                     i.captionSection = "TECHTREEOVERRIDE";
-                     i.category = LogCategory::TechTree;
-                     return i;
-                 }(),
-                 parent),
+    : ToolWindow(
+          context,
+          [] {
+              ToolWindowInfo i;
+              i.captionSection = "TECHTREEOVERRIDE";
+              i.category = LogCategory::TechTree;
+              // The first of the closing lines; closeEvent writes the rest.
+              i.byeLine = "Unloading techtree backgrounds";
+              return i;
+          }(),
+          parent),
       codePage_(gameCodePage(context)) {
     setObjectName("frmScience");
     setWindowTitle("VORN - Tech Tree Builder");
@@ -260,7 +359,8 @@ TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
     buildMenus();
     // Large enough for a whole era's page where the screen allows it.
     const QSize frame = scroll->frameSize() - scroll->viewport()->size();
-    QSize wanted = page_->size() + QSize(frame.width(), frame.height() + menuBar()->sizeHint().height()) + QSize(4, 4);
+    QSize wanted =
+        page_->size() + QSize(frame.width(), frame.height() + menuBar()->sizeHint().height()) + QSize(4, 4);
     if (const QScreen* screen = this->screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
     resize(wanted);
     connect(page_, &SciencePage::eraWanted, this, &TechTreeWindow::showEra);
@@ -274,6 +374,19 @@ TechTreeWindow::TechTreeWindow(const ToolContext& context, QWidget* parent)
         }
         // The box goes back where the record says when nothing changed.
         showEra(page_->era());
+    });
+    connect(page_, &SciencePage::prerequisiteDragged, this, [this](int32_t prerequisite, int32_t tech) {
+        applyEdit([&](BIC2& s) { return addPrerequisite(s, tech, prerequisite); });
+    });
+    connect(page_, &SciencePage::menuWanted, this, [this](int32_t tech, QPoint at) {
+        QMenu menu(this);
+        QAction* edit = menu.addAction(treeText(kPrerequisitesEntry, "&Prerequisites..."));
+        edit->setObjectName("mnuPrerequisites");
+        bool chosen = false;
+        connect(edit, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+        menu.exec(at);
+        // The dialog once the menu is gone.
+        if (chosen) editPrerequisites(tech);
     });
     setDocumentSlot(&context.scenario);
 }
@@ -299,7 +412,8 @@ void TechTreeWindow::buildMenus() {
     for (QAction* a : {simple, lines, clear}) a->setCheckable(true);
     lines->setChecked(page_->drawLines);
     view->addSeparator();
-    QAction* previous = menuAction(view, "mnuPreviousEra", "&Previous era", QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    QAction* previous =
+        menuAction(view, "mnuPreviousEra", "&Previous era", QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     QAction* next = menuAction(view, "mnuNextEra", "&Next era", QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
     connect(load, &QAction::triggered, this, [this] { chooseScenario(); });
@@ -308,9 +422,55 @@ void TechTreeWindow::buildMenus() {
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(simple, &QAction::toggled, this, [this](bool on) { page_->simple = on, page_->update(); });
     connect(lines, &QAction::toggled, this, [this](bool on) { page_->drawLines = on, page_->update(); });
-    connect(clear, &QAction::toggled, this, [this](bool on) { page_->clearBackground = on, page_->update(); });
+    connect(clear, &QAction::toggled, this,
+            [this](bool on) { page_->clearBackground = on, page_->update(); });
     connect(previous, &QAction::triggered, this, [this] { showEra(page_->era() - 1); });
     connect(next, &QAction::triggered, this, [this] { showEra(page_->era() + 1); });
+}
+
+QString TechTreeWindow::treeText(int n, const char* fallback) const {
+    const LanguageTable& lang = context().language;
+    const QString t = lang.GetString(lang.FindSection("TECHTREESTRINGS"), n, {}, true);
+    return t.isEmpty() ? QString(fallback) : t;
+}
+
+bool TechTreeWindow::applyEdit(const std::function<std::unique_ptr<edit::Command>(BIC2&)>& make) {
+    edit::ScenarioDocument* doc = scenarioDocument();
+    if (!doc) return false;
+    try {
+        auto command = make(doc->model());
+        if (!command) return false;
+        doc->apply(std::move(command));
+    } catch (const std::exception& e) {
+        context().diagnostics.message(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool TechTreeWindow::editPrerequisites(int32_t tech) {
+    edit::ScenarioDocument* doc = scenarioDocument();
+    if (!doc || tech < 0 || tech >= doc->model().TECHS().Count()) return false;
+    const QString name = fromGameText(codePage_, doc->model().TECHS().Item(tech).Name.StringValue());
+    PrerequisitesDialog dialog(doc->model(), tech, codePage_,
+                               SubstituteArgs(treeText(kPrerequisitesTitle, "Prerequisites of $1"), {name}),
+                               treeText(kNoPrerequisite, "(none)"), this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const Prerequisites wanted = dialog.chosen();
+    return applyEdit([&](BIC2& s) { return setPrerequisites(s, tech, wanted); });
+}
+
+void TechTreeWindow::closeEvent(QCloseEvent* event) {
+    const bool forGood = !ending();
+    ToolWindow::closeEvent(event);
+    if (!forGood || !event->isAccepted()) return;
+    backgrounds_ = {};
+    boxSheet_ = navigationSheet_ = plainBackground_ = QImage();
+    page_->setSheets({}, {}, {});
+    graphicsFor_ = nullptr;
+    log("Unloading techboxes");
+    log("Unloading sceince navigation");
+    log("Bye");
 }
 
 edit::ScenarioDocument* TechTreeWindow::scenarioDocument() const {
@@ -322,6 +482,8 @@ void TechTreeWindow::documentChanged() {
     if (doc != graphicsFor_) loadGraphics();
     mnuSave_->setEnabled(doc != nullptr);
     mnuSaveAs_->setEnabled(doc != nullptr);
+    // "Saved ..." no longer holds once the scenario has changes again.
+    if (doc && doc->isDirty()) statusBar()->clearMessage();
     updateTitle();
     showEra(page_->era());
 }
@@ -329,8 +491,8 @@ void TechTreeWindow::documentChanged() {
 void TechTreeWindow::showEra(int era) {
     era = std::clamp(era, 0, kEraPages - 1);
     const edit::ScenarioDocument* doc = scenarioDocument();
-    page_->setPage(era, doc ? eraTechnologies(doc->model(), era) : std::vector<TechBox>{}, backgrounds_[size_t(era)],
-                   codePage_);
+    page_->setPage(era, doc ? eraTechnologies(doc->model(), era) : std::vector<TechBox>{},
+                   backgrounds_[size_t(era)], codePage_);
 }
 
 void TechTreeWindow::loadGraphics() {
@@ -341,8 +503,8 @@ void TechTreeWindow::loadGraphics() {
     page_->setSheets({}, {}, {});
     if (!doc) return;
     log("Loading graphics");
-    const auto roots = copytool::scenarioRoots(doc->model(), doc->path(),
-                                               copytool::GameFolders::installed(context().registry.gamePaths()));
+    const auto roots = copytool::scenarioRoots(
+        doc->model(), doc->path(), copytool::GameFolders::installed(context().registry.gamePaths()));
     const LanguageTable& lang = context().language;
     const int section = lang.FindSection("SCIENCESTRINGS");
     std::vector<std::string> missing;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDialog>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "tools/techtree/tech_tree.h"
 
 class QAction;
+class QComboBox;
 
 namespace vorn {
 
@@ -23,7 +26,8 @@ namespace techtree {
 
 // One era of the science screen: the era's background, the technologies' boxes, the arrows to the
 // neighbouring eras. A box is dragged with the mouse, or chosen with Tab and moved with the arrow
-// keys (Shift: ten pixels); Page Up and Page Down turn the page.
+// keys (Shift: ten pixels); Page Up and Page Down turn the page. Ctrl+drag from one box to another
+// makes the first a prerequisite of the second; the context menu of a box asks for its prerequisites.
 class SciencePage : public QWidget {
     Q_OBJECT
 
@@ -49,6 +53,10 @@ signals:
     // The box was let go (or moved by a key) at this top-left corner.
     void moved(int32_t tech, Position to);
     void eraWanted(int era);
+    // Ctrl+drag let go over another box of the page.
+    void prerequisiteDragged(int32_t prerequisite, int32_t tech);
+    // The context menu of a box (by the mouse or the keyboard, for the chosen box), at `at` on the screen.
+    void menuWanted(int32_t tech, QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +65,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     const TechBox* box(int32_t tech) const;
@@ -68,8 +77,24 @@ private:
     CodePage codePage_;
     int32_t selected_ = -1;
     int32_t dragged_ = -1;
-    QPoint grip_;   // the mouse's offset from the dragged box's corner
-    QPoint dragAt_; // where the dragged box is drawn
+    QPoint grip_;            // the mouse's offset from the dragged box's corner
+    QPoint dragAt_;          // where the dragged box is drawn
+    int32_t linkFrom_ = -1;  // the prerequisite of a Ctrl+drag
+    QPoint linkTo_;
+};
+
+// The four prerequisites of a technology, each "(none)" or one of the scenario's technologies.
+class PrerequisitesDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    PrerequisitesDialog(const BIC2& scenario, int32_t tech, const CodePage& codePage, const QString& title,
+                        const QString& none, QWidget* parent = nullptr);
+    Prerequisites chosen() const;
+    QComboBox* place(size_t i) const { return places_[i]; }
+
+private:
+    std::array<QComboBox*, kPrerequisites> places_{};
 };
 
 // The tech-tree builder: the current scenario's technologies on the science screen, one era per
@@ -88,6 +113,8 @@ public:
     bool save();
     bool saveAs();
     void showEra(int era);
+    // The dialog of a technology's prerequisites; its answer is one edit.
+    bool editPrerequisites(int32_t tech);
 
     edit::ScenarioDocument* scenarioDocument() const;
     SciencePage* page() const { return page_; }
@@ -96,8 +123,12 @@ protected:
     void documentChanged() override;
     QString commandText(const std::string& text) const override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    QString treeText(int n, const char* fallback) const;
+    // An edit of the scenario on its undo stack; a refusal is said in a box, and false.
+    bool applyEdit(const std::function<std::unique_ptr<edit::Command>(BIC2&)>& make);
     void updateTitle();
     void buildMenus();
     void loadGraphics();

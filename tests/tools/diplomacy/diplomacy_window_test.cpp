@@ -2,6 +2,7 @@
 // drives it: New from a scenario, two parties, contact, a deal with an item, Save, Load; a file handed
 // over at start; a damaged file and a scenario without a map leave what was open.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -122,17 +123,31 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     ASSERT_EQ(items->count(), 1);
     EXPECT_EQ(items->item(0)->text().left(19), "Deal (heading item)");
     type(find<QSpinBox>(w, "txtDealEnd"), 100);
+    // The date the turn is, shown whole beside it, and beside the heading's second value.
+    items->setCurrentRow(0);
+    QApplication::processEvents();
+    for (const char* name : {"lblDealEndDate", "lblData2Date"}) {
+        QLabel* date = find<QLabel>(w, name);
+        EXPECT_TRUE(date->text().endsWith(")")) << name;
+        EXPECT_GE(date->width(), date->sizeHint().width()) << name << ": " << date->text().toStdString();
+    }
     find<QPushButton>(w, "cmdAddItem")->click();
     ASSERT_EQ(items->currentRow(), 1);
     QComboBox* kind = find<QComboBox>(w, "cboItemKind");
     kind->setCurrentIndex(kind->findData(7));
     emit kind->activated(kind->currentIndex());
-    EXPECT_EQ(find<QLabel>(w, "lblData2")->text(), "Amount (not confirmed)");
+    EXPECT_EQ(find<QLabel>(w, "lblData2")->text(), "Gold per turn (amount)");
+    EXPECT_EQ(find<QLabel>(w, "lblData1")->text(), "unknown first value");
     // The items list what their values mean, the heading's end as a date.
-    EXPECT_TRUE(items->item(0)->text().startsWith("Deal (heading item): Number of items that follow 1, Turn the deal ends 100 ("))
+    EXPECT_TRUE(items->item(0)->text().startsWith(
+        "Deal (heading item): Number of items that follow 1, Turn the deal ends 100 ("))
         << items->item(0)->text().toStdString();
     EXPECT_TRUE(items->item(1)->text().startsWith("Gold per turn: ")) << items->item(1)->text().toStdString();
-    EXPECT_TRUE(items->item(1)->text().contains("Amount (not confirmed) 0")) << items->item(1)->text().toStdString();
+    EXPECT_TRUE(items->item(1)->text().contains("Gold per turn (amount) 0"))
+        << items->item(1)->text().toStdString();
+    // Kinds without a name in the game's data say so, here and in the list of kinds.
+    EXPECT_EQ(kind->itemText(kind->findData(3)), "unknown kind 3");
+    EXPECT_EQ(kind->itemText(kind->findData(4)), "unknown kind 4");
     // Typed but not confirmed: Save takes it over.
     QSpinBox* data2 = find<QSpinBox>(w, "txtData2");
     data2->setFocus();
@@ -157,30 +172,46 @@ TEST_F(DiplomacyWindowTest, NewPickTwoPartiesSetContactAddADealSaveAndLoad) {
     EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya): 2 items, ends "))
         << deals->item(0)->text().toStdString();
 
+    // Loaded in another window: named and dated by the scenario it was saved with.
     DiplomacyWindow other(context);
     answers = {file};
     trigger(other, "mnuLoad");
     ASSERT_TRUE(other.diplomacy());
     EXPECT_EQ(other.diplomacy()->data(), doc->data());
-    EXPECT_EQ(other.party(0), std::nullopt) << "a load clears the selection";
-    QListWidget* otherDeals = find<QListWidget>(other, "picDiplomacy");
-    EXPECT_TRUE(otherDeals->item(0)->text().startsWith("Race 1 (not in the scenario)"))
-        << otherDeals->item(0)->text().toStdString();
-
-    // The scenario picked after the load names the parties; the file stays as loaded.
-    answers = {scenario};
-    trigger(other, "mnuScenario");
-    ASSERT_TRUE(other.scenario());
-    EXPECT_EQ(other.diplomacy()->data(), doc->data());
     EXPECT_FALSE(other.diplomacy()->isDirty());
-    EXPECT_TRUE(otherDeals->item(0)->text().startsWith("Moche and Player 1 (Maya)"))
-        << otherDeals->item(0)->text().toStdString();
+    EXPECT_EQ(other.party(0), std::nullopt) << "a load clears the selection";
+    ASSERT_TRUE(other.scenario());
+    QListWidget* otherDeals = find<QListWidget>(other, "picDiplomacy");
+    EXPECT_EQ(otherDeals->item(0)->text(), deals->item(0)->text());
+    find<QListWidget>(other, "lstRACE0")->setCurrentRow(1);
+    find<QListWidget>(other, "lstRACE1")->setCurrentRow(2);
+    EXPECT_TRUE(find<QPushButton>(other, "cmdAddDeal")->isEnabled());
+
+    // A copy of the file never saved here knows no scenario: numbers until one is picked for the names,
+    // and the file stays as loaded.
+    const QString copy = path("copy.cdd");
+    fs::copy_file(file.toStdString(), copy.toStdString());
+    DiplomacyWindow third(context);
+    answers = {copy};
+    trigger(third, "mnuLoad");
+    EXPECT_FALSE(third.scenario());
+    QListWidget* thirdDeals = find<QListWidget>(third, "picDiplomacy");
+    EXPECT_TRUE(thirdDeals->item(0)->text().startsWith("Race 1 (not in the scenario)"))
+        << thirdDeals->item(0)->text().toStdString();
+    answers = {scenario};
+    trigger(third, "mnuScenario");
+    ASSERT_TRUE(third.scenario());
+    EXPECT_EQ(third.diplomacy()->data(), doc->data());
+    EXPECT_FALSE(third.diplomacy()->isDirty());
+    EXPECT_TRUE(thirdDeals->item(0)->text().startsWith("Moche and Player 1 (Maya)"))
+        << thirdDeals->item(0)->text().toStdString();
 
     // A load in the window of New keeps New's scenario.
     answers = {file};
     trigger(w, "mnuLoad");
     ASSERT_TRUE(w.scenario());
-    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya)")) << deals->item(0)->text().toStdString();
+    EXPECT_TRUE(deals->item(0)->text().startsWith("Moche and Player 1 (Maya)"))
+        << deals->item(0)->text().toStdString();
 }
 
 TEST_F(DiplomacyWindowTest, NumbersTypedAreKeptWhenAnotherPartyOrItemIsChosenByKeyboard) {

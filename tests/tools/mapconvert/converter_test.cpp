@@ -171,7 +171,8 @@ TEST(MapConverterTest, DrawnMapTerrainsRiversContinentsInBothNumberings) {
         const std::vector<std::tuple<int, int, uint8_t>> land = {
             {4, 2, 0x00}, {6, 2, 0x11}, {8, 2, 0x22},  // desert, plains, grassland
             {3, 3, 0x72}, {5, 3, 0x52}, {7, 3, 0x62},  // forest -> forest, hills, mountains
-            {4, 4, 0x33}, {6, 4, 0x33}, {8, 4, 0x82},  // tundra and glacier -> tundra, swamp -> jungle
+            {4, 4, 0x33}, {6, 4, 0x33},                // tundra and glacier -> tundra
+            {8, 4, uint8_t(conquests ? 0x92 : 0x82)},  // swamp -> marsh, jungle before Conquests
             {5, 5, 0x82},                              // jungle
         };
         for (auto [x, y, byte] : land) {
@@ -417,7 +418,8 @@ TEST(MapSummaryTest, CountsAndNamesFromTheRulesOfAMapOnlyFile) {
     EXPECT_EQ(m.continents, 2);
     ASSERT_EQ(m.terrains.size(), 14u);
     EXPECT_EQ(m.terrains[3].second, 2) << "tundra: tundra and glacier";
-    EXPECT_EQ(m.terrains[8].second, 2) << "jungle: swamp and jungle";
+    EXPECT_EQ(m.terrains[8].second, 1) << "jungle";
+    EXPECT_EQ(m.terrains[9].second, 1) << "marsh: swamp";
     EXPECT_EQ(m.resources.size(), size_t(target.rules->GOODS().Count()));
     EXPECT_EQ(summaryText(m, {"$1+$2=$3 $$ $9 [$6]", "", "$1 $2;"}).substr(0, 12), "34+126=160 $");
     EXPECT_NE(summaryText(m, {"[$6]", "", "$1 $2;"}).find("Tundra 2;"), std::string::npos);

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/testdata.h"
 #include "ops/mapconvert/civ2_map.h"
 #include "ops/mapconvert/civ2_rules.h"
 #include "ops/mapconvert/terrain_table.h"
+#include "tests/support/testdata.h"
 
 namespace vorn::mapconvert {
 namespace {
@@ -46,7 +46,8 @@ TEST(Civ2MapTest, RealMapsReadWithTheirHeaderValues) {
     EXPECT_EQ(boudicca.width, 108);
     EXPECT_EQ(boudicca.height, 180);
     int rivers = 0, ocean = 0;
-    for (size_t i = 0; i < boudicca.terrain.size(); ++i) rivers += boudicca.river(i), ocean += boudicca.oldType(i) == 10;
+    for (size_t i = 0; i < boudicca.terrain.size(); ++i)
+        rivers += boudicca.river(i), ocean += boudicca.oldType(i) == 10;
     EXPECT_EQ(rivers, 434);
     EXPECT_EQ(ocean, 5103);
 }
@@ -118,13 +119,21 @@ TEST(Civ2RulesTest, CommentsLineEndsAndShortLines) {
 TEST(TerrainTableTest, DefaultTableMovesWaterToTheConquestsNumbering) {
     std::vector<std::string> notes;
     const TerrainTable base = defaultTerrainTable();
+    EXPECT_EQ(base[8], 8) << "swamp: jungle where there is no marsh";
+    // The usual table in Conquests: swamp is marsh; back again it is jungle, without a word.
     const TerrainTable conquests = renumber(base, {false}, {true}, notes);
-    EXPECT_EQ(conquests, (TerrainTable{0, 1, 2, 7, 5, 6, 3, 3, 8, 8, 13}));
+    EXPECT_EQ(conquests, (TerrainTable{0, 1, 2, 7, 5, 6, 3, 3, 9, 8, 13}));
+    EXPECT_EQ(conquests, defaultTerrainTable({true}));
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(renumber(conquests, {true}, {false}, notes), base);
+    EXPECT_TRUE(notes.empty());
+    // A table of the user's own keeps swamp where it was put.
+    TerrainTable own = base;
+    own[0] = 1;
+    EXPECT_EQ(renumber(own, {false}, {true}, notes)[8], 8);
 
     // Marsh and volcano have no place before Conquests.
-    TerrainTable withMarsh = conquests;
+    TerrainTable withMarsh = renumber(own, {false}, {true}, notes);
     withMarsh[8] = 9;
     withMarsh[5] = 10;
     const TerrainTable old = renumber(withMarsh, {true}, {false}, notes);

@@ -98,6 +98,10 @@ TEST_F(ImageMapWindowTest, AnImageBecomesAScenarioThatIsSavedAndAskedAboutBefore
     diag.answers = {Answer::No};
     EXPECT_FALSE(w->close());
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    // The question names the map ("The changes to the map made from the image ...").
+    for (const auto& e : diag.entries)
+        if (e.kind == RecordingDiagnostics::Entry::Question)
+            EXPECT_EQ(e.args, (std::vector<std::string>{"the map made from the image"}));
 
     // Ctrl+S saves it where the dialog says; it checks clean and nothing is asked any more.
     answers = {path("isles.biq")};

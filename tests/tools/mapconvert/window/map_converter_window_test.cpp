@@ -107,6 +107,7 @@ TEST_F(MapConverterWindowTest, WizardConvertsARealMapIntoAConquestsMap) {
     EXPECT_EQ(ocean->count(), 14);
     EXPECT_EQ(ocean->currentText(), "Ocean");
     EXPECT_EQ(ocean->currentIndex(), 13);
+    EXPECT_EQ(child<QComboBox>(*w, "lstTERR8")->currentText(), "Marsh") << "swamp: Conquests has marsh";
 
     const QString out = dir.filePath("nova.biq");
     answers_ = {file("civ2/maps/NOVA_SMALL.MP"), out};
@@ -157,6 +158,10 @@ TEST_F(MapConverterWindowTest, OptionsAreKeptInTheSettings) {
         auto w = open();
         w->setOutputFormat(OutputFormat::ConquestsMap);
         w->showPage(MapConverterWindow::OptionsPage);
+        // A table of the user's own: desert made plains, swamp marsh (as the usual one has it).
+        QComboBox* desert = child<QComboBox>(*w, "lstTERR0");
+        desert->setCurrentIndex(1);
+        emit desert->activated(1);
         QComboBox* swamp = child<QComboBox>(*w, "lstTERR8");
         swamp->setCurrentIndex(9);  // marsh
         emit swamp->activated(9);
@@ -172,6 +177,7 @@ TEST_F(MapConverterWindowTest, OptionsAreKeptInTheSettings) {
     EXPECT_EQ(o.coastSize, 3);
     EXPECT_EQ(o.minOceanTiles, 444);
     EXPECT_TRUE(o.tableNumbering.conquests);
+    EXPECT_EQ(o.table[0], 1);
     EXPECT_EQ(o.table[8], 9);
     EXPECT_EQ(o.table[10], 13);
 
@@ -229,15 +235,21 @@ TEST_F(MapConverterWindowTest, AConvertedMapNotYetWrittenIsAskedAboutAndWrittenO
     auto w = open();
     EXPECT_EQ(splashClosed, 1) << "the splash goes when the tool shows";
     w->setOutputFormat(OutputFormat::ConquestsMap);
-    answers_ = {file("civ2/maps/NOVA_SMALL.MP")};  // the file to write is cancelled
+    // The map handed over at the start ("/mpcnv FILE") is converted without a question for it.
+    ASSERT_TRUE(w->openFile(file("civ2/maps/NOVA_SMALL.MP")));
+    answers_ = {};  // the file to write is cancelled
     w->showPage(MapConverterWindow::ConvertPage);
     QTest::mouseClick(child<QPushButton>(*w, "cmdConvert"), Qt::LeftButton);
-    ASSERT_EQ(requests_.size(), 2u);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].kind, FileDialogRequest::Save);
     EXPECT_TRUE(w->windowTitle().contains("NOVA_SMALL.MP")) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->isWindowModified());
     diag.answers = {Answer::No};
     EXPECT_FALSE(w->close());
     EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Question), 1);
+    for (const auto& e : diag.entries)
+        if (e.kind == RecordingDiagnostics::Entry::Question)
+            EXPECT_EQ(e.args, (std::vector<std::string>{"the converted map"}));
     EXPECT_TRUE(w->isVisible());
 
     const fs::path out = fs::path(dir.path().toStdString()) / "nova.biq";

@@ -5,20 +5,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QTextBlock>
-#include <QToolBar>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <filesystem>
 #include <functional>
 
@@ -173,7 +173,8 @@ TEST_F(PediaWindowTest, FollowsLinksAndEditsAndSavesOneArticleByKeyboard) {
     for (size_t i = at; i < before.size(); ++i) ASSERT_EQ(after[i + 1], before[i]) << "line " << i + 1;
     EXPECT_LT(original.find("#PRTO_Settler"), original.find(before[at - 1].text + "\n"));
     EXPECT_EQ(fileText(game_ / "Text/Civilopedia.txt.BAK"), original);
-    EXPECT_EQ(fileText(game_ / "Text/PediaIcons.txt"), fileText(testdata_ / "mods/jamesmod/Text/PediaIcons.txt"));
+    EXPECT_EQ(fileText(game_ / "Text/PediaIcons.txt"),
+              fileText(testdata_ / "mods/jamesmod/Text/PediaIcons.txt"));
 
     // Ctrl+Z takes the paragraph back.
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -307,7 +308,8 @@ TEST_F(PediaWindowTest, AddsAGameConceptAndALinkThroughTheirWindows) {
     ASSERT_EQ(pictures->count(), 2);
     ASSERT_TRUE(pictures->currentItem());
     EXPECT_EQ(pictures->currentItem()->text(), "ICON_PRTO_Window_Scout");
-    EXPECT_TRUE(w->findChild<QPlainTextEdit*>("txtIconEntry")->toPlainText().endsWith("windowscoutsmall.pcx"));
+    EXPECT_TRUE(
+        w->findChild<QPlainTextEdit*>("txtIconEntry")->toPlainText().endsWith("windowscoutsmall.pcx"));
     QTest::mouseClick(addPictures, Qt::LeftButton);
     EXPECT_EQ(pictures->count(), 2) << "refused: it has them";
     ASSERT_TRUE(w->showArticle("PRTO_Settler"));
@@ -332,9 +334,61 @@ TEST_F(PediaWindowTest, IsListedWithItsWindowAndScenario) {
         auto* pedia = qobject_cast<PediaWindow*>(w.get());
         ASSERT_TRUE(pedia && pedia->pediaDocument());
         EXPECT_EQ(pedia->pediaDocument()->book().find("PRTO_Settler")->title, "Settler");
+
+        // "/pedia DIR": the folder's own rules name the articles, as pedia check names them.
+        fs::copy_file(testdata_ / "rules/conquests.biq", game_ / "Conquests.biq");
+        std::unique_ptr<QWidget> folder(t.create(context));
+        t.loadFile(folder.get(), path("game"));
+        auto* byFolder = qobject_cast<PediaWindow*>(folder.get());
+        ASSERT_TRUE(byFolder && byFolder->pediaDocument());
+        EXPECT_FALSE(byFolder->pediaDocument()->book().rules().empty());
+        EXPECT_EQ(byFolder->pediaDocument()->book().find("PRTO_Settler")->title, "Settler");
         return;
     }
     ADD_FAILURE() << "the civilopedia editor is not listed";
+}
+
+TEST_F(PediaWindowTest, DownInTheLinkSearchChoosesTheRowThatEnterLinks) {
+    auto w = openWindow();
+    ASSERT_TRUE(w->loadScenario(scenario_));
+    ASSERT_TRUE(w->showArticle("PRTO_Settler"));
+    w->setEditMode(true);
+    auto* edit = w->findChild<QPlainTextEdit*>("txtText");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QString second;
+    onDialog([&] { w->insertLink(); },
+             [&](QDialog* d) {
+                 auto* list = d->findChild<QListWidget*>("lstKeys");
+                 auto* filter = d->findChild<QLineEdit*>("txtFilter");
+                 QTest::keyClicks(filter, "prto_");
+                 std::vector<QListWidgetItem*> shown;
+                 for (int i = 0; i < list->count(); ++i)
+                     if (!list->item(i)->isHidden()) shown.push_back(list->item(i));
+                 ASSERT_GE(shown.size(), 3u);
+                 ASSERT_EQ(list->currentItem(), shown[0]);
+                 QTest::keyClick(filter, Qt::Key_Down);
+                 EXPECT_EQ(list->currentItem(), shown[1]);
+                 EXPECT_EQ(d->focusWidget(), list) << "Down leaves the search field for the list";
+                 second = shown[1]->data(Qt::UserRole).toString();
+                 QTest::keyClick(list, Qt::Key_Return);
+             });
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(edit->toPlainText().contains("=" + second + ">")) << edit->toPlainText().toStdString();
+}
+
+TEST_F(PediaWindowTest, ACutShortCivilopediaIsSaidWhenItOpens) {
+    std::string text = fileText(game_ / "Text/Civilopedia.txt");
+    const size_t eof = text.rfind("#EOF");
+    ASSERT_NE(eof, std::string::npos);
+    text.resize(eof - 200);
+    writeFileBytes(game_ / "Text/Civilopedia.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    auto w = openWindow();
+    ASSERT_TRUE(w->pediaDocument());
+    ASSERT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    for (const auto& e : diag.entries)
+        if (e.kind == RecordingDiagnostics::Entry::Message)
+            EXPECT_NE(e.text.find("#EOF"), std::string::npos) << e.text;
 }
 
 // The files stay those of the game; the scenario picked names the articles and offers its records.
@@ -384,7 +438,9 @@ TEST_F(PediaWindowTest, TypedTextSurvivesAPictureEntrySetAndUpdate) {
     auto* entry = w->findChild<QPlainTextEdit*>("txtIconEntry");
     ASSERT_GT(entries->count(), 0);
     const std::string entryKey = entries->currentItem()->text().toStdString();
-    const auto partText = [&] { return w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text); };
+    const auto partText = [&] {
+        return w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text);
+    };
     const auto entryText = [&] {
         std::string t;
         for (const auto& l : w->pediaDocument()->book().icons().body(entryKey)) t += l.text + "\n";
@@ -437,7 +493,8 @@ TEST_F(PediaWindowTest, ToolbarAlignsParagraphsAndShowsTheMarksOfTheSelection) {
     auto w = openWindow();
     ASSERT_TRUE(w->loadScenario(scenario_));
     ASSERT_TRUE(w->showArticle("PRTO_Settler"));
-    const std::string original = w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text);
+    const std::string original =
+        w->pediaDocument()->book().partText("PRTO_Settler", pedia::ArticlePart::Text);
     auto* bold = w->findChild<QAction*>("btnBold");
     auto* italic = w->findChild<QAction*>("btnItalic");
     auto* centre = w->findChild<QAction*>("btnCenter");
@@ -521,10 +578,12 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
     fs::create_directories(game_ / "Art");
     fs::create_directory_symlink(testdata_ / "mods/jamesmod/Art/Units", game_ / "Art/Units");
     fs::create_directories(game_ / "Art/Wonder Splash");
-    for (const char* name : {"pyramid.pcx", "Sphinx.pcx"}) writeFileBytes(game_ / "Art/Wonder Splash" / name, {'x'});
+    for (const char* name : {"pyramid.pcx", "Sphinx.pcx"})
+        writeFileBytes(game_ / "Art/Wonder Splash" / name, {'x'});
     // Leader heads in another case than the icon file writes the folder.
     fs::create_directories(game_ / "Art/Leaderheads");
-    for (const char* name : {"CE.pcx", "CE_new.pcx", "notes.txt"}) writeFileBytes(game_ / "Art/Leaderheads" / name, {'x'});
+    for (const char* name : {"CE.pcx", "CE_new.pcx", "notes.txt"})
+        writeFileBytes(game_ / "Art/Leaderheads" / name, {'x'});
     auto w = openWindow();
     ASSERT_TRUE(w->loadScenario(scenario_));
     const auto entryText = [&](const std::string& key) {
@@ -614,6 +673,11 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
               "SINGLE\n3\nart\\civilopedia\\icons\\buildings\\templeamerlarge.pcx\n"
               "art\\civilopedia\\icons\\buildings\\templeamersmall.pcx\n");
     EXPECT_EQ(layout->currentIndex(), 0);
+    // Back to one per culture group: every picture as it was, the fifth group's too.
+    QTest::keyClick(layout, Qt::Key_Down);
+    EXPECT_FALSE(w->statusBar()->currentMessage().isEmpty()) << "the pictures kept aside are said";
+    QTest::keyClick(layout, Qt::Key_Down);
+    EXPECT_EQ(entryText("ICON_BLDG_Temple"), temple);
 
     // A civilization: its kinds of pictures by the language file's names; one chosen is edited below.
     ASSERT_TRUE(w->showArticle("RACE_ROMANS"));
@@ -646,7 +710,7 @@ TEST_F(PediaWindowTest, DedicatedFramesShowAndStoreTheirPictureEntries) {
     ASSERT_TRUE(w->showArticle("GCON_Food"));
     EXPECT_EQ(shown(), "----");
     auto& stack = w->pediaDocument()->undoStack();
-    EXPECT_EQ(stack.count(), 6u);
+    EXPECT_EQ(stack.count(), 8u);
     while (stack.canUndo()) stack.undo();
     EXPECT_EQ(w->pediaDocument()->book().icons().bytes(), iconsBefore);
     EXPECT_NE(temple.find("CULTURE"), std::string::npos);

@@ -1,9 +1,14 @@
 // The tech-tree builder's window, driven offscreen by mouse and keyboard on a temporary copy of the
 // real rules file.
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "app/widgets/pcx_view.h"
 #include "core/binary_file.h"
@@ -122,14 +127,16 @@ TEST_F(TechTreeWindowTest, KeyboardChoosesMovesAndTurnsThePage) {
     EXPECT_EQ(page->era(), 0);
     QTest::keyClick(page, Qt::Key_PageDown);
     EXPECT_EQ(page->era(), 1);
-    for (const techtree::TechBox& b : page->boxes()) EXPECT_EQ(w->scenarioDocument()->model().TECHS().Item(b.tech).Era, 1);
+    for (const techtree::TechBox& b : page->boxes())
+        EXPECT_EQ(w->scenarioDocument()->model().TECHS().Item(b.tech).Era, 1);
     const QPoint next(techtree::kNextArrowX + 10, techtree::kNavigationTop + 20);
     QTest::mouseClick(page, Qt::LeftButton, {}, next);
     QTest::mouseClick(page, Qt::LeftButton, {}, next);
     EXPECT_EQ(page->era(), 3);
     QTest::mouseClick(page, Qt::LeftButton, {}, next);
     EXPECT_EQ(page->era(), 3);
-    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(techtree::kPreviousArrowX + 10, techtree::kNavigationTop + 20));
+    QTest::mouseClick(page, Qt::LeftButton, {},
+                      QPoint(techtree::kPreviousArrowX + 10, techtree::kNavigationTop + 20));
     EXPECT_EQ(page->era(), 2);
 }
 
@@ -204,6 +211,118 @@ TEST_F(TechTreeWindowTest, MissingBackgroundsAreToldInOneMessageOncePerSession) 
     registry.rediscoverGamePaths();
 }
 
+TEST_F(TechTreeWindowTest, CtrlDragAndTheDialogChangePrerequisitesAsUndoableEdits) {
+    const QString file = copyOf(testdata_ / "rules" / "conquests.biq");
+    auto w = openOn(file);
+    techtree::SciencePage* page = w->page();
+    auto& techs = w->scenarioDocument()->model().TECHS();
+    // A box that needs nothing (no circle can come of it) and another with a free place.
+    // Copies: the page's boxes are made anew with every edit.
+    std::optional<techtree::TechBox> from, to;
+    for (const auto& b : page->boxes())
+        if (!from && b.prerequisites.empty()) from = b;
+    ASSERT_TRUE(from);
+    for (const auto& b : page->boxes())
+        if (!to && b.tech != from->tech && techs.Item(b.tech).prerequisite[3] < 0) to = b;
+    ASSERT_TRUE(to);
+    const int32_t a = from->tech, b = to->tech;
+    const QPoint aAt(from->x + 20, from->y + 20), bAt(to->x + 20, to->y + 20);
+    const techtree::Prerequisites had = techs.Item(b).prerequisite;
+
+    QTest::mousePress(page, Qt::LeftButton, Qt::ControlModifier, aAt);
+    QTest::mouseMove(page, bAt);
+    QTest::mouseRelease(page, Qt::LeftButton, Qt::ControlModifier, bAt);
+    const auto& now = techs.Item(b).prerequisite;
+    EXPECT_EQ(std::count(now.begin(), now.end(), a), 1);
+    EXPECT_EQ(placeOf(*w, a), (Position{from->x, from->y})) << "a Ctrl+drag moves no box";
+    EXPECT_TRUE(w->isWindowModified());
+    // Again: it is one already, refused in words, nothing changed.
+    QTest::mousePress(page, Qt::LeftButton, Qt::ControlModifier, aAt);
+    QTest::mouseRelease(page, Qt::LeftButton, Qt::ControlModifier, bAt);
+    EXPECT_EQ(diag.count(RecordingDiagnostics::Entry::Message), 1);
+    EXPECT_EQ(w->scenarioDocument()->undoStack().count(), 1u);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(techs.Item(b).prerequisite, had);
+    EXPECT_FALSE(w->isWindowModified());
+
+    // The dialog from the box's context menu: its first place set to the root, the others emptied.
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->findChild<QAction*>("mnuPrerequisites")->trigger();
+            menu->close();
+        } else if (auto* dialog =
+                       qobject_cast<techtree::PrerequisitesDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(dialog->windowTitle().contains(QString::fromStdString(to->name)));
+            dialog->place(0)->setCurrentIndex(dialog->place(0)->findData(a));
+            for (size_t i = 1; i < techtree::kPrerequisites; ++i) dialog->place(i)->setCurrentIndex(0);
+            answered = true;
+            poll.stop();
+            dialog->accept();
+        }
+    });
+    poll.start();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, bAt, page->mapToGlobal(bAt));
+    QApplication::sendEvent(page, &menuEvent);
+    poll.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(techs.Item(b).prerequisite, (techtree::Prerequisites{a, -1, -1, -1}));
+    EXPECT_TRUE(w->undoAction()->text().contains("Prerequisites of"))
+        << w->undoAction()->text().toStdString();
+
+    // Saved: the file holds them; a later change clears the "Saved" line while the title marks it.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->statusBar()->currentMessage().isEmpty());
+    SilentDiagnostics quiet;
+    StreamBuffer s;
+    s.setBuffer(readFileBytes(fs::path(file.toStdString())));
+    BIC2 saved;
+    ASSERT_TRUE(saved.deserialize(s, quiet)) << saved.lastError;
+    EXPECT_EQ(saved.TECHS().Item(b).prerequisite, (techtree::Prerequisites{a, -1, -1, -1}));
+    EXPECT_TRUE(checkScenario(saved).empty());
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty()) << w->statusBar()->currentMessage().toStdString();
+}
+
+// The lines' colour, counted on the drawn page.
+int lineDots(QWidget* page) {
+    const QImage shot = page->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(240, 220, 160);
+    return n;
+}
+
+TEST_F(TechTreeWindowTest, LinesAreDrawnWhereNoBackgroundHasThemAndClosingLogsTheUnloading) {
+    auto w = openOn(copyOf(testdata_ / "rules" / "conquests.biq"));
+    techtree::SciencePage* page = w->page();
+    ASSERT_FALSE(page->drawLines);
+    EXPECT_GT(lineDots(page), 0) << "no era background here: the lines are drawn";
+    // A background of the game's (its own arrows drawn in): lines only when asked for.
+    QImage dark(techtree::kScreenWidth, techtree::kScreenHeight, QImage::Format_RGB32);
+    dark.fill(Qt::black);
+    page->setPage(0, page->boxes(), dark, CodePage());
+    EXPECT_EQ(lineDots(page), 0);
+    w->findChild<QAction*>("mnuDrawLines")->trigger();
+    EXPECT_GT(lineDots(page), 0);
+    w->findChild<QAction*>("mnuDrawLines")->trigger();
+    w->findChild<QAction*>("mnuClearBackground")->trigger();
+    EXPECT_GT(lineDots(page), 0) << "the background cleared away";
+
+    EXPECT_TRUE(w->close());
+    const auto lines = diag.logLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 4, lines.end()),
+        (std::vector<std::string>{"TECHTREE: Unloading techtree backgrounds", "TECHTREE: Unloading techboxes",
+                                  "TECHTREE: Unloading sceince navigation", "TECHTREE: Bye"}));
+}
+
 TEST_F(TechTreeWindowTest, AScenarioWithoutRulesIsRefused) {
     auto w = std::make_unique<TechTreeWindow>(context);
     EXPECT_FALSE(w->loadScenario(copyOf(testdata_ / "scenarios" / "Custom Map Only.biq")));
@@ -214,7 +333,8 @@ TEST_F(TechTreeWindowTest, AScenarioWithoutRulesIsRefused) {
 
 TEST_F(TechTreeWindowTest, IsTheToolOfItsMainMenuButton) {
     const auto tools = toolList();
-    const auto it = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.id == ToolId::TechTreeBuilder; });
+    const auto it = std::find_if(tools.begin(), tools.end(),
+                                 [](const auto& t) { return t.id == ToolId::TechTreeBuilder; });
     ASSERT_NE(it, tools.end());
     ASSERT_TRUE(it->built());
     std::unique_ptr<QWidget> w(it->create(context));
