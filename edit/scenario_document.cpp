@@ -489,7 +489,36 @@ std::unique_ptr<Command> moveScenarioPlace(BIC2& scenario, ScenarioRecordRef rec
     }
     BIC2* model = &scenario;
     const int16_t was = link ? tile.*link : int16_t(-1);
-    auto put = [model, record, link, left, to, was](Place p, bool moved) {
+    // A starting location marks its tile (bonus 0x8): the mark goes along, unless another start
+    // stands on the tile left.
+    const bool start = record.section == SectionId::SLOC;
+    const bool conquests = scenario.formatVersion() >= kV12_00;
+    auto bonuses = [model, conquests](int32_t t) -> int32_t {
+        const BIC_TileStructure& b = model->TILES().Item(t);
+        return conquests ? b.C3CBonuses : b.Bonuses;
+    };
+    auto setBonuses = [model, conquests](int32_t t, int32_t v) {
+        BIC_TileStructure& b = model->TILES().Item(t);
+        if (conquests)
+            b.C3CBonuses = v;
+        else
+            b.Bonuses = uint8_t(v);
+    };
+    int32_t startLeft = -1;
+    if (start && from.x >= 0 && from.x < map.Width && from.y >= 0 && from.y < map.Height &&
+        (int64_t(from.x) + from.y) % 2 == 0) {
+        startLeft = s.TILES().GetTileID(from.x, from.y);
+        for (int32_t i = 0; i < s.SLOCS().Count(); ++i)
+            if (i != record.index && s.SLOCS().Item(i).X == from.x && s.SLOCS().Item(i).Y == from.y) startLeft = -1;
+    }
+    const int32_t leftWas = startLeft >= 0 ? bonuses(startLeft) : 0, toWas = bonuses(to);
+    auto mark = [start, startLeft, to, leftWas, toWas, setBonuses](bool moved) {
+        if (!start) return;
+        if (startLeft >= 0) setBonuses(startLeft, moved ? leftWas & ~0x8 : leftWas);
+        setBonuses(to, moved ? toWas | 0x8 : toWas);
+    };
+    auto put = [model, record, link, left, to, was, mark](Place p, bool moved) {
+        mark(moved);
         visitSection(*model, record.section, [&](auto& c) {
             if constexpr (requires { c.Item(0).X; }) {
                 c.Item(record.index).X = p.x;

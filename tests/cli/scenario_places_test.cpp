@@ -118,6 +118,15 @@ TEST(ScenarioPlaces, MoveByXAndYTogetherKeepingTheTileLinks) {
             EXPECT_EQ(link(*after, from), -1);
             EXPECT_EQ(link(*after, to), c.index);
         }
+        if (c.tag == "SLOC") {
+            // The tile a start stands on carries the start bonus; the mark moves with it.
+            auto marked = [](BIC2& s, std::pair<int32_t, int32_t> at) {
+                return (s.TILES().Item(s.TILES().GetTileID(at.first, at.second)).C3CBonuses & 0x8) != 0;
+            };
+            EXPECT_TRUE(marked(*before, from));
+            EXPECT_FALSE(marked(*after, from));
+            EXPECT_TRUE(marked(*after, to));
+        }
         fs::remove(out);
         fs::remove(reversed);
     }
