@@ -509,7 +509,8 @@ std::unique_ptr<Command> moveScenarioPlace(BIC2& scenario, ScenarioRecordRef rec
         (int64_t(from.x) + from.y) % 2 == 0) {
         startLeft = s.TILES().GetTileID(from.x, from.y);
         for (int32_t i = 0; i < s.SLOCS().Count(); ++i)
-            if (i != record.index && s.SLOCS().Item(i).X == from.x && s.SLOCS().Item(i).Y == from.y) startLeft = -1;
+            if (i != record.index && s.SLOCS().Item(i).X == from.x && s.SLOCS().Item(i).Y == from.y)
+                startLeft = -1;
     }
     const int32_t leftWas = startLeft >= 0 ? bonuses(startLeft) : 0, toWas = bonuses(to);
     auto mark = [start, startLeft, to, leftWas, toWas, setBonuses](bool moved) {
