@@ -21,10 +21,11 @@ namespace {
 constexpr const char* kCheckHelp =
     R"(Scenarios and rules files: every reference in range of the section it names (-1 only where a
 field may name nothing), every list as long as its count and as the section it has an entry for,
-strategy entries of unit types after the primary entries, the map's tiles, continents, cities and
+strategy entries of unit types after the primary entries, no technology among its own prerequisites
+(A needs B, B needs A), the map's tiles, continents, cities and
 colonies agreeing, units and starting locations on tiles of the map, the GAME section of a Play the
 World or Conquests map. Saved games: the same for the units, cities and players and their references
-into the rules.
+into the rules, and the prerequisites of the rules' technologies.
 Each finding is an error (a reader or the game would index out of range, a section is missing, a
 count disagrees with its list) or a note (a value real files carry and the game accepts). Errors are
 printed as SECTION[record].Field: what is wrong; notes only with --strict, as "note: ...".

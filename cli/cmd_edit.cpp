@@ -29,8 +29,11 @@ operation reads): FILE is never changed. When any operation is refused nothing i
                                   the last unit type, with its strategy entries); the copy keeps
                                   the source's name without --name
 Every stored index of the file follows the records these move. A set that names a record past its
-section (or below 0, other than -1 where the field may name none), or puts a unit or starting
-location off the map, is refused with the field, the value and the range.
+section (or below 0, other than -1 where the field may name none) is refused with the field, the
+value and the range. A city, colony, unit or starting location moves by X and Y together,
+'CITY[0].X=2,Y=4', onto a tile of the map, a city or colony with its tile's link (refused on water,
+onto another city or colony, a land unit on water where no other unit stands); X or Y alone is
+refused.
 Saved games: --set on the records of players, cities and units by the tag their section has in the
 file: 'LEAD[3].Gold=500', 'CITY[3].Name=Roma', 'UNIT[100].Damage=0', the records of its own rules as
 diff names them, 'rules.RACE[2].Name=Gauls' (or 'RACE[2].Name=Gauls'); the paths are those dump and

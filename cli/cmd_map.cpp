@@ -31,7 +31,7 @@ be a file the command reads. A refused input writes nothing.
                                    has no map, its map records are of another layout than FILE's
                                    version, or a tile names a resource FILE does not have
   map remove FILE --out OUT        FILE without its map
-  map stats FILE [--json]          land and water tiles, continents, tiles of each resource
+  map stats FILE [--json]          land and water tiles, land continents, tiles of each resource
   map cpf FILE OUT.cpf             the starting-position file of FILE's starting locations
   map read-cpf FILE IN.cpf --out OUT
                                    FILE with the starting locations of the file's CORDS
@@ -164,11 +164,10 @@ void runStats(const std::string& file, bool json, const std::string& rules, cons
         stats,
         [&cp](int32_t n, const std::string& name) { return std::to_string(n) + " " + cp.toUtf8(name); }, ", ",
         " and ");
-    std::cout << mapStatisticsText(
-        stats,
-        "Land tiles: $1\nWater tiles: $2\nAll tiles: $3\nContinents and seas: $4\n\n"
-        "Resources:\n$5\n",
-        list.empty() ? "(no rules: give --rules)" : list);
+    std::cout << mapStatisticsText(stats,
+                                   "Land tiles: $1\nWater tiles: $2\nAll tiles: $3\nLand continents: $4\n\n"
+                                   "Resources:\n$5\n",
+                                   list.empty() ? "(no rules: give --rules)" : list);
     if (stats.unknownResourceTiles > 0)
         std::cout << "Tiles with a resource the rules do not have: " << stats.unknownResourceTiles << '\n';
 }

@@ -34,6 +34,14 @@ void setScenario(edit::ScenarioDocument& doc, const std::string& op, const CodeP
         throw Refused(address ? "\"" + op + "\" gives no value: TECH[12].Cost=40" : error);
     const edit::ScenarioRecordRef record = resolveRecord(doc.model(), *address);
     std::string value = op.substr(eq + 1);
+    // 'CITY[0].X=2,Y=4': a city, colony, unit or starting location moved, its tile's link with it.
+    const bool placed = record.section == SectionId::CITY || record.section == SectionId::CLNY ||
+                        record.section == SectionId::UNIT || record.section == SectionId::SLOC;
+    if (placed && (field == "X" || field == "Y"))
+        if (const auto to = movedTo(edit::recordText(record.section, record.index), field, value)) {
+            doc.movePlace(record, to->first, to->second);
+            return;
+        }
     const std::vector<Field> fields = scenarioRecordFields(doc.model(), record.section, record.index);
     if (const Field* f = findField(fields, field); f && f->kind == FieldKind::Text) {
         auto stored = storedText(value, f->size, cp, error);

@@ -18,6 +18,18 @@ int registerCommand(int order, CommandSetup setup) {
     return 0;
 }
 
+// Scripts pass --rules-dir to every command that reads a file. A command that reads no saved game
+// needs no default rules: it takes the option and has no use for it.
+void acceptRulesDir(CLI::App& command) {
+    const std::vector<CLI::App*> parts = command.get_subcommands([](CLI::App*) { return true; });
+    for (CLI::App* part : parts) acceptRulesDir(*part);
+    if (!parts.empty() || command.get_option_no_throw("--rules-dir")) return;
+    static std::string unused;
+    command.add_option(
+        "--rules-dir", unused,
+        "accepted for scripts; this command reads no saved game, so it needs no default rules");
+}
+
 }  // namespace vorn::cli
 
 int main(int argc, char** argv) {
@@ -27,6 +39,9 @@ int main(int argc, char** argv) {
     auto& list = commands();
     std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& [order, setup] : list) setup(app);
+    // Every command but those that read no file at all.
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+        if (command->get_name() != "paths" && command->get_name() != "make-demo") acceptRulesDir(*command);
     if (argc <= 1) {
         std::cout << app.help();
         return 0;

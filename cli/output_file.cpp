@@ -23,22 +23,25 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return !ec && ca == cb;
 }
 
+std::optional<std::string> outputRefusal(const fs::path& out, const std::vector<fs::path>& inputs) {
+    std::error_code ec;
+    if (fs::is_directory(out, ec)) return "OUT is a folder; give the file to write";
+    for (const fs::path& in : inputs)
+        if (!in.empty() && sameFile(out, in))
+            return "OUT is the input " + platform::utf8Of(in) +
+                   "; writing it would destroy what is read. Nothing was written";
+    return std::nullopt;
+}
+
 bool outputAllowed(const std::string& out, const std::vector<std::string>& inputs) {
     const fs::path outPath = platform::pathFromUtf8(out);
-    std::error_code ec;
-    if (fs::is_directory(outPath, ec)) {
-        reportFailure(outPath, "OUT is a folder; give the file to write");
-        exitCode() = kExitBadInput;
-        return false;
-    }
-    for (const std::string& in : inputs) {
-        if (in.empty() || !sameFile(outPath, platform::pathFromUtf8(in))) continue;
-        reportFailure(outPath, "OUT is the input " + in +
-                                   "; writing it would destroy what is read. Nothing was written");
-        exitCode() = kExitBadInput;
-        return false;
-    }
-    return true;
+    std::vector<fs::path> paths;
+    for (const std::string& in : inputs) paths.push_back(platform::pathFromUtf8(in));
+    const auto why = outputRefusal(outPath, paths);
+    if (!why) return true;
+    reportFailure(outPath, *why);
+    exitCode() = kExitBadInput;
+    return false;
 }
 
 bool writeOutput(const std::string& out, std::span<const uint8_t> bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ namespace vorn::cli {
 // ignores case, case. A name that is not there is the same as another only when both name the
 // same place.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Why OUT may not be written: it is one of the `inputs` (by a link, a second name or, in a folder
+// that ignores case, another case) or a folder. Nothing when it may be. Empty inputs are skipped.
+std::optional<std::string> outputRefusal(const std::filesystem::path& out,
+                                         const std::vector<std::filesystem::path>& inputs);
 
 // Before a command writes OUT. Refused, with a line on stderr and exit status 2, when OUT is one of
 // the `inputs` (writing it would destroy what is read) or a folder. Empty inputs are skipped.

@@ -36,23 +36,33 @@ bool movePosition(edit::SaveDocument& doc, const edit::SaveRecordRef& record, co
     const std::string leaf = field.substr(field.rfind('.') + 1);
     if ((tag != "CITY" && tag != "UNIT") || (leaf != "X" && leaf != "Y")) return false;
     if (leaf != field && !(tag == "CITY" && std::regex_match(field, std::regex(R"(CITY\d+\.[XY])")))) return false;
-    const size_t comma = value.find(',');
-    if (comma == std::string::npos) return false;
-    const std::string other = leaf == "X" ? "Y" : "X";
-    const std::string rest = value.substr(comma + 1);
-    if (rest.rfind(other + "=", 0) != 0)
-        throw std::runtime_error(tag + "[" + std::to_string(record.index) + "]." + leaf + "=" + value +
-                                 ": after the comma comes " + other + "=N (" + tag + "[0].X=2,Y=4)");
-    const std::string what = tag + "[" + std::to_string(record.index) + "]";
-    const int32_t first = wholeNumber(what + "." + leaf, value.substr(0, comma));
-    const int32_t second = wholeNumber(what + "." + other, rest.substr(other.size() + 1));
-    const int32_t x = leaf == "X" ? first : second, y = leaf == "X" ? second : first;
+    const auto to = movedTo(tag + "[" + std::to_string(record.index) + "]", leaf, value);
+    if (!to) return false;
+    const auto [x, y] = *to;
     if (tag == "CITY")
         saveeditor::moveCity(doc, record.index, x, y);
     else
         saveeditor::moveUnit(doc, record.index, x, y);
     return true;
 }
+
+}  // namespace
+
+std::optional<std::pair<int32_t, int32_t>> movedTo(const std::string& what, const std::string& leaf,
+                                                   const std::string& value) {
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::string other = leaf == "X" ? "Y" : "X";
+    const std::string rest = value.substr(comma + 1);
+    if (rest.rfind(other + "=", 0) != 0)
+        throw std::runtime_error(what + "." + leaf + "=" + value + ": after the comma comes " + other +
+                                 "=N (" + what.substr(0, what.find('[')) + "[0].X=2,Y=4)");
+    const int32_t first = wholeNumber(what + "." + leaf, value.substr(0, comma));
+    const int32_t second = wholeNumber(what + "." + other, rest.substr(other.size() + 1));
+    return leaf == "X" ? std::pair{first, second} : std::pair{second, first};
+}
+
+namespace {
 
 void setSave(edit::SaveDocument& doc, const std::string& given, const CodePage& cp) {
     // The save's own rules as diff names them ("rules.RACE[2].Name") or by their tag alone.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/code_page.h"
@@ -23,6 +26,12 @@ namespace vorn::cli {
 // rules (for the scenario of import-map; empty: the game's folders).
 void runSaveOperation(edit::SaveDocument& doc, const std::string& kind, const std::string& text, const CodePage& cp,
                       const std::string& extra = {});
+
+// The place of a set that moves a city or unit by X and Y together: `value` of the set of `leaf` (X or
+// Y) of record `what` ("CITY[0]"), "2,Y=4" or "4,X=2". Nothing for a value without a comma; throws
+// std::runtime_error for one that gives no whole numbers.
+std::optional<std::pair<int32_t, int32_t>> movedTo(const std::string& what, const std::string& leaf,
+                                                   const std::string& value);
 
 // What differs between two saved games, field by field, from the walks of their layout (texts
 // decoded with the code page `cp`): names and values of the differences are UTF-8.

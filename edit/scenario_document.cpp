@@ -1,5 +1,6 @@
 #include "edit/scenario_document.h"
 
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
@@ -96,6 +97,10 @@ int32_t ScenarioDocument::copyRecord(ScenarioRecordRef record, std::string_view 
     return *where;
 }
 
+void ScenarioDocument::movePlace(ScenarioRecordRef record, int32_t x, int32_t y) {
+    apply(moveScenarioPlace(*model_, record, x, y));
+}
+
 namespace {
 
 // The section of an edit; refused when the file does not hold it.
@@ -154,29 +159,25 @@ std::unique_ptr<Command> structuralCommand(BIC2& scenario, std::string text, std
         [s, made] { s->undo(*made); });
 }
 
-// A place on the map and the tile's link to what stands there are set one field at a time (X, then
-// Y, then the tile's CityID): the places in between are left to the check, not refused.
-bool placementField(SectionId section, const std::string& field) {
+// The fields that say where a city, colony, unit or starting location stands.
+bool placeField(SectionId section, const std::string& field) {
     switch (section) {
         case SectionId::UNIT:
         case SectionId::SLOC:
         case SectionId::CITY:
         case SectionId::CLNY: return field == "X" || field == "Y";
-        case SectionId::TILE: return field == "CityID" || field == "CLNYID";
         default: return false;
     }
 }
 
 // Tries a value on the file itself: refused (and taken back) when it would have an error it did not
 // have before: an index past a list or below it, a place off the map, a count the map disagrees
-// with. A placement field is judged by its record alone, its own references and bounds.
-void refuseNewErrors(BIC2& scenario, ScenarioRecordRef record, const std::string& field, const std::string& what,
+// with, a tile that names a city or colony standing elsewhere.
+void refuseNewErrors(BIC2& scenario, ScenarioRecordRef record, const std::string& what,
                      const std::function<void()>& set, const std::function<void()>& unset) {
-    const bool whole = !placementField(record.section, field);
     auto errors = [&] {
         std::vector<Finding> found = checkScenarioRecord(scenario, record.section, record.index);
-        if (whole)
-            for (Finding& f : checkScenario(scenario)) found.push_back(std::move(f));
+        for (Finding& f : checkScenario(scenario)) found.push_back(std::move(f));
         std::erase_if(found, [](const Finding& f) { return !f.isError(); });
         return found;
     };
@@ -381,10 +382,24 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
         std::vector<Field> fields = scenarioRecordFields(scenario, record.section, record.index);
         leafField(fields, field).setBytes(bytes);
     };
+    // X alone would leave the tile naming a city at its old place, or put a unit between tiles.
+    if (placeField(record.section, field) && after != before) {
+        std::string offMap;
+        const BicSection* wmap = scenario.section(SectionId::WMAP);
+        if (wmap && wmap->isValid() && wmap->Count() > 0) {
+            const BIC_WorldMapStructure& map = scenario.WMAPS().Item(0);
+            const double v = std::strtod(std::string(value).c_str(), nullptr);
+            if (v < 0 || v >= (field == "X" ? map.Width : map.Height))
+                offMap = "no tile of the " + std::to_string(map.Width) + " x " + std::to_string(map.Height) +
+                         " map has " + field + " " + std::string(value) + "; ";
+        }
+        throw EditRefused(where + "." + field + "=" + std::string(value) + " is refused: " + offMap +
+                          "X and Y are set together, onto a tile (" + where + ".X=2,Y=4)");
+    }
     // A value the field holds already can give no new error: the whole-file check is spared.
     if (kind == FieldKind::Number && after != before)
         refuseNewErrors(
-            scenario, record, field, where + "." + field + "=" + std::string(value), [&] { put(after); },
+            scenario, record, where + "." + field + "=" + std::string(value), [&] { put(after); },
             [&] { put(before); });
 
     std::string text = "Set " + where + "." + field;
@@ -394,6 +409,130 @@ std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef reco
             text = "Set " + field + " of " + name;
     return makeCommand(
         std::move(text), [put, after] { put(after); }, [put, before] { put(before); });
+}
+
+namespace {
+
+// Coast, sea and ocean: 9 to 11 before Conquests, 11 to 13 after marsh and volcano came in.
+bool waterTile(const BIC2& scenario, const BIC_TileStructure& t) {
+    const bool conquests = scenario.formatVersion() >= kV12_00;
+    const int real = ((conquests ? t.ConquestsTerrain : t.Terrain) >> 4) & 15;
+    return real >= (conquests ? 11 : 9) && real <= (conquests ? 13 : 11);
+}
+
+struct Place {
+    int32_t x = 0, y = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> moveScenarioPlace(BIC2& scenario, ScenarioRecordRef record, int32_t x, int32_t y) {
+    const std::string where = recordText(record.section, record.index);
+    if (!placeField(record.section, "X"))
+        throw EditRefused(where + ": only cities, colonies, units and starting locations stand on the map");
+    BicSection& section = presentSection(scenario, record.section);
+    requireRecord(section, record.section, record.index);
+    BIC2& s = scenario;
+    if (!s.WMAPS().isValid() || s.WMAPS().Count() == 0 || !s.TILES().isValid())
+        throw EditRefused(where + " cannot move: the file has no map");
+    const BIC_WorldMapStructure& map = s.WMAPS().Item(0);
+    const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    const std::string what = "Move " + where + " to " + at;
+    // Tiles are the places where x + y is even.
+    if (x < 0 || x >= map.Width || y < 0 || y >= map.Height || (int64_t(x) + y) % 2 != 0)
+        throw EditRefused(what + " is refused: " + at + " is no tile of the " + std::to_string(map.Width) +
+                          " x " + std::to_string(map.Height) + " map" +
+                          ((int64_t(x) + y) % 2 != 0 ? " (x + y must be even)" : ""));
+    if (s.TILES().Count() != int64_t(map.Width) * map.Height / 2)
+        throw EditRefused(what + " is refused: the map's tiles do not match its size");
+    const int32_t to = s.TILES().GetTileID(x, y);
+    const BIC_TileStructure& tile = s.TILES().Item(to);
+
+    Place from;
+    visitSection(scenario, record.section, [&](auto& c) {
+        if constexpr (requires { c.Item(0).X; }) from = {c.Item(record.index).X, c.Item(record.index).Y};
+    });
+    // The tile link a city or colony has; undo puts back each one as it was.
+    int16_t BIC_TileStructure::*link = record.section == SectionId::CITY   ? &BIC_TileStructure::CityID
+                                       : record.section == SectionId::CLNY ? &BIC_TileStructure::CLNYID
+                                                                           : nullptr;
+    // The same place names the tile anew where it did not name the city or colony (a new one).
+    if (from.x == x && from.y == y && (!link || tile.*link == record.index))
+        throw EditRefused(what + " changes nothing: it stands there");
+
+    const bool settlement = record.section == SectionId::CITY || record.section == SectionId::CLNY;
+    if ((settlement || record.section == SectionId::SLOC) && waterTile(scenario, tile))
+        throw EditRefused(what + " is refused: the tile is water");
+    if (settlement) {
+        const bool city = record.section == SectionId::CITY;
+        if (tile.CityID >= 0 && !(city && tile.CityID == record.index))
+            throw EditRefused(what + " is refused: CITY[" + std::to_string(tile.CityID) + "] stands there");
+        if (tile.CLNYID >= 0 && !(!city && tile.CLNYID == record.index))
+            throw EditRefused(what + " is refused: CLNY[" + std::to_string(tile.CLNYID) + "] stands there");
+    }
+    if (record.section == SectionId::UNIT && waterTile(scenario, tile)) {
+        const BIC_UnitStructure& u = s.Units().Item(record.index);
+        const bool land = s.PRTOS().isValid() && u.PRTOID >= 0 && u.PRTOID < s.PRTOS().Count() &&
+                          s.PRTOS().Item(u.PRTOID).Class == 0;
+        bool carried = false;
+        for (int32_t i = 0; i < s.Units().Count(); ++i)
+            carried |= i != record.index && s.Units().Item(i).X == x && s.Units().Item(i).Y == y;
+        if (land && !carried)
+            throw EditRefused(what + " is refused: the tile is water and no unit stands there to carry it");
+    }
+
+    int32_t left = -1;
+    if (link && from.x >= 0 && from.x < map.Width && from.y >= 0 && from.y < map.Height &&
+        (int64_t(from.x) + from.y) % 2 == 0) {
+        const int32_t old = s.TILES().GetTileID(from.x, from.y);
+        if (old >= 0 && old < s.TILES().Count() && s.TILES().Item(old).*link == record.index) left = old;
+    }
+    BIC2* model = &scenario;
+    const int16_t was = link ? tile.*link : int16_t(-1);
+    // A starting location marks its tile (bonus 0x8): the mark goes along, unless another start
+    // stands on the tile left.
+    const bool start = record.section == SectionId::SLOC;
+    const bool conquests = scenario.formatVersion() >= kV12_00;
+    auto bonuses = [model, conquests](int32_t t) -> int32_t {
+        const BIC_TileStructure& b = model->TILES().Item(t);
+        return conquests ? b.C3CBonuses : b.Bonuses;
+    };
+    auto setBonuses = [model, conquests](int32_t t, int32_t v) {
+        BIC_TileStructure& b = model->TILES().Item(t);
+        if (conquests)
+            b.C3CBonuses = v;
+        else
+            b.Bonuses = uint8_t(v);
+    };
+    int32_t startLeft = -1;
+    if (start && from.x >= 0 && from.x < map.Width && from.y >= 0 && from.y < map.Height &&
+        (int64_t(from.x) + from.y) % 2 == 0) {
+        startLeft = s.TILES().GetTileID(from.x, from.y);
+        for (int32_t i = 0; i < s.SLOCS().Count(); ++i)
+            if (i != record.index && s.SLOCS().Item(i).X == from.x && s.SLOCS().Item(i).Y == from.y)
+                startLeft = -1;
+    }
+    const int32_t leftWas = startLeft >= 0 ? bonuses(startLeft) : 0, toWas = bonuses(to);
+    auto mark = [start, startLeft, to, leftWas, toWas, setBonuses](bool moved) {
+        if (!start) return;
+        if (startLeft >= 0) setBonuses(startLeft, moved ? leftWas & ~0x8 : leftWas);
+        setBonuses(to, moved ? toWas | 0x8 : toWas);
+    };
+    auto put = [model, record, link, left, to, was, mark](Place p, bool moved) {
+        mark(moved);
+        visitSection(*model, record.section, [&](auto& c) {
+            if constexpr (requires { c.Item(0).X; }) {
+                c.Item(record.index).X = p.x;
+                c.Item(record.index).Y = p.y;
+            }
+        });
+        if (!link) return;
+        if (left >= 0) model->TILES().Item(left).*link = int16_t(moved ? -1 : record.index);
+        model->TILES().Item(to).*link = moved ? int16_t(record.index) : was;
+    };
+    const Place target{x, y};
+    return makeCommand(
+        what, [put, target] { put(target, true); }, [put, from] { put(from, false); });
 }
 
 }  // namespace vorn::edit

@@ -59,6 +59,8 @@ public:
     // copies of its strategy entries at the end), named `name` (code page bytes) unless that is empty.
     // Returns its index.
     int32_t copyRecord(ScenarioRecordRef record, std::string_view name = {});
+    // A city, colony, unit or starting location moved to (x, y) as one edit; see movePlace below.
+    void movePlace(ScenarioRecordRef record, int32_t x, int32_t y);
 
 protected:
     bool write(const std::filesystem::path& target) override;
@@ -75,6 +77,13 @@ private:
 // a list that no longer matches its count. Undo puts back every byte the field had.
 std::unique_ptr<Command> setScenarioField(BIC2& scenario, ScenarioRecordRef record, const std::string& field,
                                           std::string_view value);
+
+// Moves a city (CITY), colony (CLNY), unit (UNIT) or starting location (SLOC) to (x, y): X and Y
+// together, onto a tile of the map. A city or colony takes its tile's link along (the tile it left
+// names nothing) and is refused on water or onto a tile that holds a city or colony; a starting
+// location is refused on water, a land unit on water where no other unit stands. X or Y alone is
+// refused by setScenarioField, as it would leave the tile's link stale.
+std::unique_ptr<Command> moveScenarioPlace(BIC2& scenario, ScenarioRecordRef record, int32_t x, int32_t y);
 
 // The commands of the structural edits above, for callers that keep their own undo stack. Each
 // throws EditRefused, changing nothing, for a record or section that is not there or an edit the

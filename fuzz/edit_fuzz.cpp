@@ -222,8 +222,7 @@ void setNumber(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     doc.setField({id, record}, name, value);
 }
 
-// A unit or starting location moved to a place around the map, x + y even: X, then Y. When Y is
-// refused X is set back, as a user would (an undo would leave it on the redo stack).
+// A unit or starting location moved to a place around the map, x + y even, X and Y as one edit.
 void move(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     BIC2& s = doc.model();
     if (!s.WMAPS().isValid() || s.WMAPS().Count() == 0) return;
@@ -232,15 +231,7 @@ void move(ScenarioDocument& doc, SectionId id, int32_t record, Input& in) {
     int32_t y = in.below(map.Height + 4) - 2;
     if ((x + y) % 2 != 0) ++y;
     if (trace()) std::fprintf(stderr, "move %s to %d,%d\n", edit::recordText(id, record).c_str(), x, y);
-    const std::vector<Field> fields = scenarioRecordFields(s, id, record);
-    const std::string oldX = findField(fields, "X")->text();
-    doc.setField({id, record}, "X", std::to_string(x));
-    try {
-        doc.setField({id, record}, "Y", std::to_string(y));
-    } catch (const edit::EditRefused&) {
-        doc.setField({id, record}, "X", oldX);
-        throw;
-    }
+    doc.movePlace({id, record}, x, y);
 }
 
 // Operations: 0 set a number field, 1 remove, 2 swap, 3 insert a blank record, 4 copy (named or

@@ -15,6 +15,7 @@
 #include "cli/documents.h"
 #include "cli/dump_json.h"
 #include "cli/edit_operations.h"
+#include "cli/output_file.h"
 #include "cli/save_edit.h"
 #include "cli/scenario_input.h"
 #include "core/code_page.h"
@@ -56,9 +57,10 @@ tag is a section of its rules. Texts are Python str, stored in the file's code p
 1252 unless given). A change the file cannot take raises EditRefused and changes nothing; a file
 that does not read raises FormatError. Messages are those vorn-cli prints.
 doc.to_dict() is the document of vorn-cli dump --json; vorn.diff(a, b) the differences of vorn-cli
-diff; the operations of vorn-cli edit are methods of Scenario (copy, remove, swap, ...) and Save
+diff; the operations of vorn-cli edit are methods of Scenario (copy, remove, swap, move, ...) and Save
 (add_unit, delete_unit, move_unit, delete_city, reveal_map, reset_fow, remove_huts, batch, import_map,
-export_map).)";
+export_map). A city, colony, unit or starting location moves by X and Y together (Scenario.move,
+Save.move_unit); files are written only to a new name, never over the file read.)";
 
 py::exception<std::runtime_error>* formatErrorType = nullptr;
 py::exception<std::runtime_error>* editRefusedType = nullptr;
@@ -71,6 +73,28 @@ py::exception<std::runtime_error>* editRefusedType = nullptr;
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string typeName(const py::handle& o) {
+    return Py_TYPE(o.ptr())->tp_name;
+}
+
+// A str as UTF-8. A lone surrogate (half of a pair, as a file name read wrongly can hold) is no
+// character any code page stores: refused, naming `what`.
+std::string utf8Of(const py::handle& text, const std::string& what) {
+    Py_ssize_t size = 0;
+    const char* bytes = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!bytes) {
+        PyErr_Clear();
+        raise(editRefusedType, what + " holds a lone surrogate, which no code page can store");
+    }
+    return std::string(bytes, size_t(size));
+}
+
+// Refuses to write `out` over one of the files the document was read from, by any of its names,
+// or into a folder: FormatError, and nothing is written.
+void refuseOutput(const std::filesystem::path& out, const std::vector<std::filesystem::path>& inputs) {
+    if (const auto why = cli::outputRefusal(out, inputs)) raise(formatErrorType, cli::failureText(out, *why));
 }
 
 // One open file. Every change bumps `generation`, so that records drop the fields they looked at.
@@ -323,20 +347,43 @@ std::string valueText(const py::object& value) {
         for (unsigned char c : b) hex += {kHex[c >> 4], kHex[c & 15]};
         return hex;
     }
-    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) || py::isinstance<py::str>(value))
+    if (py::isinstance<py::str>(value)) return utf8Of(value, "the value");
+    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value))
         return py::str(value).cast<std::string>();
     throw py::type_error("a field takes a number, a str, bytes or a record, not " +
                          py::str(value.get_type().attr("__name__")).cast<std::string>());
 }
 
+// A text field takes a str, and bytes go only into a field of bytes: the digits of an int or the hex
+// of bytes would be stored as the text. Nothing is said of a path that names no field: the set says it.
+void requireKind(Record& record, const std::string& path, const py::object& value) {
+    const Field* f = nullptr;
+    try {
+        f = record.find(path);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!f) return;
+    const std::string where = record.where() + "." + path;
+    if (f->kind == FieldKind::Text && !py::isinstance<py::str>(value))
+        throw py::type_error(where + " is a text: give a str, not " + typeName(value));
+    if (f->kind != FieldKind::Opaque && py::isinstance<py::bytes>(value))
+        throw py::type_error(where + " is a " + fieldKindName(f->kind) + ", not bytes: give " +
+                             (f->kind == FieldKind::Number ? "a number" : "a str"));
+}
+
 void Record::set(const std::string& path, const py::object& value) {
+    requireKind(*this, path, value);
     doc->run("set", where() + "." + path + "=" + valueText(value));
 }
 
 // "TAG[key]" or a Record, as the operations take a record.
 std::string recordText(const py::object& record) {
     if (py::isinstance<Record>(record)) return record.cast<Record&>().where();
-    return record.cast<std::string>();
+    if (!py::isinstance<py::str>(record))
+        throw py::type_error("a record is a Record or a str 'TAG[index]' or 'TAG[name]', not " +
+                             typeName(record));
+    return utf8Of(record, "the record \"" + py::repr(record).cast<std::string>() + "\"");
 }
 
 Record recordAt(const std::shared_ptr<Doc>& doc, const std::string& address, std::string* field) {
@@ -463,6 +510,9 @@ std::vector<PyDifference> differences(const std::shared_ptr<Doc>& a, const std::
 std::shared_ptr<Doc> asDoc(const py::object& o, const std::optional<std::filesystem::path>& rulesDir,
                            const std::optional<int>& codepage) {
     if (py::isinstance<Doc>(o)) return o.cast<std::shared_ptr<Doc>>();
+    if (!py::isinstance<py::str>(o) && !py::hasattr(o, "__fspath__"))
+        throw py::type_error("diff takes a Scenario, a Save or a path (str or os.PathLike), not " +
+                             typeName(o));
     return openFile(o.cast<std::filesystem::path>(), rulesDir, codepage);
 }
 
@@ -592,7 +642,10 @@ PYBIND11_MODULE(vorn, m) {
             "the records of a section, as a list")
         .def("__contains__", [](Doc& d, const std::string& tag) { return d.count(tag).has_value(); })
         .def(
-            "record", [](const std::shared_ptr<Doc>& d, const std::string& address) { return recordAt(d, address, nullptr); },
+            "record",
+            [](const std::shared_ptr<Doc>& d, const std::string& address) {
+                return recordAt(d, address, nullptr);
+            },
             py::arg("address"), "the record of TAG[index] or TAG[name]")
         .def(
             "get",
@@ -604,7 +657,18 @@ PYBIND11_MODULE(vorn, m) {
             py::arg("path"), "the value at TAG[record].Field")
         .def(
             "set",
-            [](const std::shared_ptr<Doc>& d, const std::string& path, const py::object& value) {
+            [](const std::shared_ptr<Doc>& d, const py::object& given, const py::object& value) {
+                if (!py::isinstance<py::str>(given))
+                    throw py::type_error("a path is a str 'TAG[record].Field', not " + typeName(given));
+                const std::string path = utf8Of(given, "the path " + py::repr(given).cast<std::string>());
+                std::optional<Record> record;
+                std::string field;
+                try {
+                    record.emplace(recordAt(d, path, &field));
+                } catch (const std::exception&) {
+                    // the set below says what is wrong with the path
+                }
+                if (record) requireKind(*record, field, value);
                 d->run("set", path + "=" + valueText(value));
             },
             py::arg("path"), py::arg("value"),
@@ -627,7 +691,8 @@ PYBIND11_MODULE(vorn, m) {
                 return true;
             },
             "makes the last change taken back again; False when there is none")
-        .def_property_readonly("dirty", [](Doc& d) { return d.document().isDirty(); }, "changed since read or saved")
+        .def_property_readonly(
+            "dirty", [](Doc& d) { return d.document().isDirty(); }, "changed since read or saved")
         .def(
             "bytes",
             [](Doc& d) {
@@ -639,6 +704,7 @@ PYBIND11_MODULE(vorn, m) {
             "save",
             [](Doc& d, std::optional<std::filesystem::path> path) {
                 const std::filesystem::path target = path.value_or(std::filesystem::path());
+                if (!target.empty()) refuseOutput(target, {});
                 if (!d.document().save(target))
                     raise(formatErrorType,
                           cli::failureText(target.empty() ? d.document().path() : target, d.document().lastError()));
@@ -673,16 +739,21 @@ PYBIND11_MODULE(vorn, m) {
             return std::string("<") + (d.isSave() ? "Save" : "Scenario") + " " + d.file + (d.document().isDirty() ? " (changed)" : "") + ">";
         });
 
-    py::class_<ScenarioDoc, Doc, std::shared_ptr<ScenarioDoc>>(m, "Scenario", "A scenario or rules file (.bic, .bix, .biq).")
+    py::class_<ScenarioDoc, Doc, std::shared_ptr<ScenarioDoc>>(m, "Scenario",
+                                                               "A scenario or rules file (.bic, .bix, .biq).")
         .def(
             "copy",
-            [](const std::shared_ptr<ScenarioDoc>& d, const py::object& record, std::optional<std::string> name) {
+            [](const std::shared_ptr<ScenarioDoc>& d, const py::object& record, const py::object& name) {
+                if (!name.is_none() && !py::isinstance<py::str>(name))
+                    throw py::type_error("the name of a copy is a str, not " + typeName(name));
+                const std::string newName = name.is_none() ? std::string() : utf8Of(name, "the name");
                 const std::string tag = recordAt(d, recordText(record), nullptr).tag;
-                const int32_t at = d->run("copy", recordText(record), name.value_or(""));
+                const int32_t at = d->run("copy", recordText(record), newName);
                 return Record{d, tag, at};
             },
             py::arg("record"), py::arg("name") = py::none(),
-            "a copy of the record after the last of its section (a unit type after the last unit type), named "
+            "a copy of the record after the last of its section (a unit type after the last unit type), "
+            "named "
             "`name` if given; returns the copy")
         .def(
             "remove", [](ScenarioDoc& d, const py::object& record) { d.run("remove", recordText(record)); },
@@ -694,15 +765,19 @@ PYBIND11_MODULE(vorn, m) {
             },
             py::arg("a"), py::arg("b"), "swaps two records of one section; every stored index follows them")
         .def(
-            "remove_huts", [](ScenarioDoc& d) { d.change([&] { d.document().apply(removeGoodyHuts(d.scenario())); }); },
+            "remove_huts",
+            [](ScenarioDoc& d) { d.change([&] { d.document().apply(removeGoodyHuts(d.scenario())); }); },
             "takes every goody hut off the map")
         .def(
             "export_map",
             [](ScenarioDoc& d, const std::filesystem::path& out) {
-                if (!d.scenario().hasMap()) raise(editRefusedType, cli::failureText(d.document().path(), "has no map to export"));
+                if (!d.scenario().hasMap())
+                    raise(editRefusedType, cli::failureText(d.document().path(), "has no map to export"));
+                refuseOutput(out, {d.document().path()});
                 SilentDiagnostics quiet;
                 std::string error;
-                if (!exportMap(d.scenario(), out, false, quiet, error)) raise(formatErrorType, cli::failureText(out, error));
+                if (!exportMap(d.scenario(), out, false, quiet, error))
+                    raise(formatErrorType, cli::failureText(out, error));
             },
             py::arg("path"), "writes the map alone (VER# and the map sections) as a file import_map reads")
         .def(
@@ -711,7 +786,8 @@ PYBIND11_MODULE(vorn, m) {
                 std::string error;
                 auto other = cli::openDocument(from, d.rulesDir, error);
                 if (!other) raise(formatErrorType, cli::failureText(from, error));
-                if (other->isSave()) raise(editRefusedType, cli::failureText(from, "is a saved game, not a scenario"));
+                if (other->isSave())
+                    raise(editRefusedType, cli::failureText(from, "is a saved game, not a scenario"));
                 // The map's records move over; the rest of the other file goes with its document.
                 auto source = std::make_unique<BIC2>();
                 source->header = other->scenario->model().header;
@@ -721,11 +797,21 @@ PYBIND11_MODULE(vorn, m) {
                     d.document().apply(importMap(d.scenario(), std::move(source), from.filename().string()));
                 });
             },
-            py::arg("path"), "the map of another scenario in place of this one's, as one change");
+            py::arg("path"), "the map of another scenario in place of this one's, as one change")
+        .def(
+            "move",
+            [](ScenarioDoc& d, const py::object& record, int32_t x, int32_t y) {
+                d.run("set", recordText(record) + ".X=" + std::to_string(x) + ",Y=" + std::to_string(y));
+            },
+            py::arg("record"), py::arg("x"), py::arg("y"),
+            "moves a city, colony, unit or starting location to (x, y), X and Y together (as "
+            "set(\"CITY[0].X\", \"2,Y=4\")); a city or colony takes its tile's link along");
 
-    py::class_<SaveDoc, Doc, std::shared_ptr<SaveDoc>>(m, "Save", "A saved game (.sav); written uncompressed.")
-        .def_property_readonly("compressed", [](SaveDoc& d) { return d.opened.save->wasCompressed(); },
-                               "whether the file read was compressed")
+    py::class_<SaveDoc, Doc, std::shared_ptr<SaveDoc>>(m, "Save",
+                                                       "A saved game (.sav); written uncompressed.")
+        .def_property_readonly(
+            "compressed", [](SaveDoc& d) { return d.opened.save->wasCompressed(); },
+            "whether the file read was compressed")
         .def(
             "add_unit",
             [](const std::shared_ptr<SaveDoc>& d, int32_t owner, int32_t prototype, int32_t x, int32_t y) {
@@ -746,10 +832,14 @@ PYBIND11_MODULE(vorn, m) {
         .def(
             "delete_city", [](SaveDoc& d, int32_t city) { d.run("delete-city", std::to_string(city)); },
             py::arg("city"), "deletes the city; its tile, wonders and capital name no city")
-        .def("reveal_map", [](SaveDoc& d) { d.run("reveal-map", ""); }, "every tile known and seen by every player")
-        .def("reset_fow", [](SaveDoc& d) { d.run("reset-fow", ""); },
-             "what every player sees cleared, then marked again around its units")
-        .def("remove_huts", [](SaveDoc& d) { d.run("remove-huts", ""); }, "every goody hut taken off the map")
+        .def(
+            "reveal_map", [](SaveDoc& d) { d.run("reveal-map", ""); },
+            "every tile known and seen by every player")
+        .def(
+            "reset_fow", [](SaveDoc& d) { d.run("reset-fow", ""); },
+            "what every player sees cleared, then marked again around its units")
+        .def(
+            "remove_huts", [](SaveDoc& d) { d.run("remove-huts", ""); }, "every goody hut taken off the map")
         .def(
             "batch",
             [](SaveDoc& d, const std::string& filter, const std::string& settings) {
@@ -775,6 +865,7 @@ PYBIND11_MODULE(vorn, m) {
         .def(
             "export_map",
             [](SaveDoc& d, const std::filesystem::path& out, bool withRules) {
+                refuseOutput(out, {d.document().path()});
                 SilentDiagnostics quiet;
                 std::string error;
                 if (!saveeditor::exportScenario(d.save(), saveeditor::mapExportOptions(withRules), out, false, quiet, error))
@@ -790,7 +881,9 @@ PYBIND11_MODULE(vorn, m) {
         "diff",
         [](const py::object& a, const py::object& b, std::optional<std::filesystem::path> rulesDir,
            std::optional<int> codepage) {
-            return differences(asDoc(a, rulesDir, codepage), asDoc(b, rulesDir, codepage));
+            // A first, then B: a wrong argument is named in that order.
+            const std::shared_ptr<Doc> first = asDoc(a, rulesDir, codepage);
+            return differences(first, asDoc(b, rulesDir, codepage));
         },
         py::arg("a"), py::arg("b"), py::arg("rules_dir") = py::none(), py::arg("codepage") = py::none(),
         "what B changes against A (documents or paths), field by field, as vorn-cli diff; empty for identical files");

@@ -5,7 +5,9 @@
 #include <unordered_map>
 
 #include "savegame/save_file.h"
+#include "scenario/check.h"
 #include "scenario/rule.h"
+#include "scenario/tech.h"
 
 namespace vorn {
 namespace {
@@ -374,6 +376,8 @@ private:
 std::vector<Finding> checkSave(const SaveFile& save) {
     std::vector<Finding> findings;
     Checker(save, findings).run();
+    if (const auto* techs = save.effective<BIC_Technology>(SectionId::TECH))
+        checkTechnologyCycles(*techs, findings);
     return findings;
 }
 

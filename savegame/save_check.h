@@ -12,7 +12,8 @@ class SaveFile;
 // effective rules or of the save itself in range (owners, prototypes, buildings, governments,
 // civilizations, technologies, the city, colony, continent and resource of each tile, positions on
 // the map), the counts of the game block and the players agreeing with the lists they count, and the
-// arrays sized by the rules as long as the rules say. Empty when the save is sound.
+// arrays sized by the rules as long as the rules say, and no technology of the rules among its own
+// prerequisites (through others). Empty when the save is sound.
 std::vector<Finding> checkSave(const SaveFile& save);
 
 }  // namespace vorn

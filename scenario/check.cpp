@@ -1,6 +1,8 @@
 #include "scenario/check.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "scenario/bic2.h"
 
@@ -152,6 +154,102 @@ void checkBounds(BIC2& s, const char* tag, Places& places, int32_t i, std::vecto
 
 }  // namespace
 
+// Technologies whose prerequisites lead back to themselves: no player could ever research them.
+// One finding for each closed group, on its first technology, naming the cycle through it.
+void checkTechnologyCycles(const BIC_Technology& techs, std::vector<Finding>& out) {
+    const int32_t n = techs.Count();
+    auto needs = [&](int32_t t) {
+        std::vector<int32_t> to;
+        for (int32_t p : techs.Item(t).prerequisite)
+            if (p >= 0 && p < n) to.push_back(p);
+        return to;
+    };
+    // Strongly connected groups (Tarjan), walked without recursion: rules may hold many technologies.
+    std::vector<int32_t> index(size_t(n), -1), low(size_t(n), 0), group(size_t(n), -1), stack;
+    std::vector<bool> onStack(size_t(n), false);
+    int32_t counter = 0, groups = 0;
+    for (int32_t root = 0; root < n; ++root) {
+        if (index[size_t(root)] != -1) continue;
+        std::vector<std::pair<int32_t, size_t>> walk{{root, 0}};
+        index[size_t(root)] = low[size_t(root)] = counter++;
+        stack.push_back(root);
+        onStack[size_t(root)] = true;
+        while (!walk.empty()) {
+            auto& [t, next] = walk.back();
+            const std::vector<int32_t> to = needs(t);
+            if (next < to.size()) {
+                const int32_t p = to[next++];
+                if (index[size_t(p)] == -1) {
+                    index[size_t(p)] = low[size_t(p)] = counter++;
+                    stack.push_back(p);
+                    onStack[size_t(p)] = true;
+                    walk.push_back({p, 0});
+                } else if (onStack[size_t(p)]) {
+                    low[size_t(t)] = std::min(low[size_t(t)], index[size_t(p)]);
+                }
+                continue;
+            }
+            const int32_t done = t;
+            walk.pop_back();
+            if (!walk.empty())
+                low[size_t(walk.back().first)] = std::min(low[size_t(walk.back().first)], low[size_t(done)]);
+            if (low[size_t(done)] != index[size_t(done)]) continue;
+            int32_t member = -1;
+            do {
+                member = stack.back();
+                stack.pop_back();
+                onStack[size_t(member)] = false;
+                group[size_t(member)] = groups;
+            } while (member != done);
+            ++groups;
+        }
+    }
+    auto label = [&](int32_t t) {
+        return "TECH[" + std::to_string(t) + "] " + techs.Item(t).Name.StringValue();
+    };
+    std::vector<bool> reported(size_t(groups), false);
+    for (int32_t first = 0; first < n; ++first) {
+        const int32_t g = group[size_t(first)];
+        if (reported[size_t(g)]) continue;
+        const std::vector<int32_t> direct = needs(first);
+        const bool self = std::find(direct.begin(), direct.end(), first) != direct.end();
+        bool closed = self;
+        for (int32_t t = first + 1; t < n && !closed; ++t) closed = group[size_t(t)] == g;
+        if (!closed) continue;
+        reported[size_t(g)] = true;
+        // The shortest way back to `first` inside its group, found breadth first.
+        std::vector<int32_t> from(size_t(n), -2);
+        std::vector<int32_t> queue{first};
+        from[size_t(first)] = -1;
+        int32_t last = self ? first : -1;
+        for (size_t k = 0; k < queue.size() && last == -1; ++k)
+            for (int32_t p : needs(queue[k])) {
+                if (group[size_t(p)] != g) continue;
+                if (p == first) {
+                    last = queue[k];
+                    break;
+                }
+                if (from[size_t(p)] != -2) continue;
+                from[size_t(p)] = queue[k];
+                queue.push_back(p);
+            }
+        std::vector<int32_t> cycle;
+        for (int32_t t = last; t != -1 && !self; t = from[size_t(t)]) cycle.insert(cycle.begin(), t);
+        if (self) cycle = {first};
+        std::string text;
+        for (size_t k = 0; k < cycle.size(); ++k) {
+            const int32_t next = k + 1 < cycle.size() ? cycle[k + 1] : first;
+            text +=
+                (k ? ", " : "") + label(cycle[k]) + " needs " + (next == cycle[k] ? "itself" : label(next));
+        }
+        const auto& pre = techs.Item(first).prerequisite;
+        const int32_t after = cycle.size() > 1 ? cycle[1] : first;
+        const size_t slot = size_t(std::find(pre.begin(), pre.end(), after) - pre.begin());
+        out.push_back({"TECH", first, "prerequisite[" + std::to_string(slot) + "]",
+                       text + ": a cycle of prerequisites, which no player can ever research"});
+    }
+}
+
 std::vector<Finding> checkScenarioRecord(const BIC2& scenario, SectionId section, int32_t index) {
     std::vector<Finding> out = checkRecordReferences(scenario.editScope(), section, index);
     BIC2& s = const_cast<BIC2&>(scenario);
@@ -177,6 +275,7 @@ std::vector<Finding> checkScenario(const BIC2& scenario, bool withNotes) {
     std::vector<Finding> out = checkReferences(scenario.editScope());
     BIC2& s = const_cast<BIC2&>(scenario);
     if (s.PRTOS().isValid() && scenario.formatVersion() >= kV3_00) checkStrategyEntries(s.PRTOS(), out);
+    if (s.TECHS().isValid()) checkTechnologyCycles(s.TECHS(), out);
     checkOwnerTypes("CITY", s.CITIES(), out);
     checkOwnerTypes("UNIT", s.Units(), out);
     checkOwnerTypes("CLNY", s.CLNYS(), out);

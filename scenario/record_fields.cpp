@@ -151,7 +151,7 @@ std::vector<uint8_t> Field::bytes() const {
 void Field::setNumber(double value) {
     if (isLayout()) refuse(name + " is part of the file's layout; it follows the records");
     if (kind != FieldKind::Number) refuse(name + " is not a number");
-    if (!std::isfinite(value)) refuse("not a finite number");
+    if (!std::isfinite(value)) refuse(name + " takes a finite number");
     auto inRange = [&](double lo, double hi) {
         if (value != std::trunc(value)) refuse(name + " takes whole numbers");
         if (value < lo || value > hi)

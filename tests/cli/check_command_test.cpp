@@ -128,8 +128,7 @@ TEST_F(CheckAndRefusals, OutOfRangeScenarioSetsAreRefusedAndFoundInTheBytes) {
     const fs::path out = tmp / "fine.biq";
     const CliResult fine =
         vornCli("edit " + quote(file) + " --out " + quote(out) +
-                    " --set 'BLDG[0].reqtech=-1' --set 'UNIT[0].PRTOID=1' --set 'SLOC[0].X=2'"
-                    " --set 'SLOC[0].Y=2'",
+                    " --set 'BLDG[0].reqtech=-1' --set 'UNIT[0].PRTOID=1' --set 'SLOC[0].X=22,Y=0'",
                 tmp);
     ASSERT_EQ(fine.exit, 0) << fine.err;
     EXPECT_EQ(check(out).exit, 0) << check(out).out;

@@ -229,14 +229,18 @@ TEST(CheckCommand, NamesSectionRecordAndFieldOfEachFinding) {
     }
 }
 
-// Scripts pass --rules-dir to every command that reads a file; scenarios take it and do not need it.
+// Scripts pass --rules-dir to every command that reads a file; scenarios and the other files take it
+// and do not need it.
 TEST(RulesDirOption, EveryCommandThatReadsFilesTakesIt) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
     const std::string rulesDir = " --rules-dir " + quote(testdata / "rules");
+    const std::string rules = quote(testdata / "rules" / "conquests.biq");
     const std::string scenario = quote(testdata / "scenarios" / "Manhattan.biq");
     const std::string save = quote(testdata / "saves" / "unc-test.sav");
     const std::string out = quote(tmp / "out");
+    const std::string unit = "name=Lancer\nai-strategies=0\nanimation=none\npedia=none\n";
+    test::writeFileBytes(tmp / "unit.txt", std::vector<uint8_t>(unit.begin(), unit.end()));
     const std::string commands[] = {
         "info " + scenario,
         "info " + save,
@@ -252,11 +256,39 @@ TEST(RulesDirOption, EveryCommandThatReadsFilesTakesIt) {
         "map-png " + save + " " + out + ".png",
         "export-map " + save + " " + out + ".biq",
         "decompress " + quote(testdata / "saves" / "COTM162.SAV") + " " + out + ".sav",
+        "pcx " + quote(testdata / "mods/jamesmod/Art/Units/units_32.pcx"),
+        "copy " + rules + " --out " + out + "-copy.biq --record 'PRTO[Galley]'",
+        "civ export " + quote(testdata / "scenarios" / "James's Mod.biq") + " 'RACE[1]' " + out + ".civ",
+        "civ import " + quote(testdata / "scenarios" / "5 Mesoamerica.biq") + " " + out + ".civ --out " +
+            out + "-civ.biq",
+        "add-unit " + rules + " --out " + out + "-unit.biq --unit " + quote(tmp / "unit.txt"),
+        "pedia roundtrip " + quote(testdata / "mods/jamesmod/Text/Civilopedia.txt"),
+        "map export " + scenario + " " + out + "-map.biq",
+        "map import " + quote(testdata / "scenarios" / "Custom Rules Only.biq") + " --from " +
+            quote(testdata / "scenarios" / "Custom Map Only.biq") + " --out " + out + "-import.biq",
+        "map remove " + scenario + " --out " + out + "-nomap.biq",
+        "map stats " + scenario,
+        "map cpf " + scenario + " " + out + ".cpf",
+        "convert-civ2 " + quote(testdata / "civ2/maps/NOVA_SMALL.MP") + " " +
+            quote(testdata / "civ2/rules/RULES.TXT") + " " + out + ".bix --edition ptw --rules " +
+            quote(testdata / "scenarios" / "TETurkhan Test of Time (World Map & Cities).bix"),
     };
     for (const std::string& c : commands) {
         SCOPED_TRACE(c);
         const CliResult r = vornCli(c + rulesDir, tmp);
         EXPECT_EQ(r.exit, 0) << r.err;
+    }
+    // Commands whose inputs here give findings or a refusal give the same with the option: pedia check
+    // lists what the folder lacks, read-cpf into a file without a map is refused.
+    for (const std::string& c :
+         {"pedia check " + quote(testdata / "mods/jamesmod"),
+          "map read-cpf " + out + "-nomap.biq " + out + ".cpf --out " + out + "-starts.biq"}) {
+        SCOPED_TRACE(c);
+        const CliResult with = vornCli(c + rulesDir, tmp);
+        const CliResult without = vornCli(c, tmp);
+        EXPECT_NE(with.exit, 0);
+        EXPECT_EQ(with.exit, without.exit);
+        EXPECT_EQ(with.err, without.err);
     }
 }
 

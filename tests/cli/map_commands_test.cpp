@@ -111,6 +111,14 @@ TEST(MapCommand, StatsAsTextAndJson) {
     EXPECT_NE(text.out.find("All tiles: " + std::to_string(scenario->TILES().Count())), std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find(" and "), std::string::npos) << text.out;
+    // The count is of land: continents of class 1, which the map header counts too.
+    int32_t land = 0;
+    for (const auto& c : scenario->conts().items()) land += c.Class == 1;
+    ASSERT_EQ(scenario->WMAPS().Item(0).numCONT, land);
+    EXPECT_NE(text.out.find("\nLand continents: " + std::to_string(land) + "\n"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("seas"), std::string::npos) << text.out;
+    EXPECT_EQ(j["continents"].get<int32_t>(), land);
 
     // A map without rules of its own counts the resources of the rules given.
     const CliResult mapOnly =

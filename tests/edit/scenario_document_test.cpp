@@ -296,10 +296,7 @@ TEST(ScenarioDocument, StructuralEditsKeepRealFilesCleanAndUndoGivesTheOriginalB
                 }
                 if (added >= 0 && (row.section == SectionId::CITY || row.section == SectionId::CLNY)) {
                     const test::FreeTile spot = test::freeTile(s);
-                    doc.setField({row.section, added}, "X", std::to_string(spot.x));
-                    doc.setField({row.section, added}, "Y", std::to_string(spot.y));
-                    doc.setField({SectionId::TILE, spot.tile}, row.section == SectionId::CITY ? "CityID" : "CLNYID",
-                                 std::to_string(added));
+                    doc.movePlace({row.section, added}, spot.x, spot.y);
                 }
             } catch (const EditRefused& e) {
                 refused.insert(name);

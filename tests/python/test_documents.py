@@ -209,6 +209,30 @@ def test_check_finds_what_vorn_cli_check_finds(testdata, cli, copy_of):
     assert {f.severity for f in findings} == {"error", "note"}
 
 
+def test_check_names_the_technologies_of_a_prerequisite_cycle(testdata, cli, copy_of):
+    rules = testdata / "rules/conquests.biq"
+    doc = vorn.open(rules)
+    # Currency needs the first of its prerequisites; that one made to need Currency closes a cycle.
+    currency = doc.record("TECH[Currency]")
+    needed = currency["prerequisite[0]"].target
+    with pytest.raises(vorn.EditRefused, match="cycle"):
+        doc.set(f"{needed.path}.prerequisite[0]", currency.index)
+    assert not doc.dirty
+    # The bytes of the first entry of its prerequisite list, where the dump says they are.
+    record = next(s for s in doc.to_dict()["sections"] if s["tag"] == "TECH")["records"][needed.index]
+    entry = next(f for f in record["fields"] if f["name"] == "prerequisite")["fields"][0]
+    broken = copy_of(rules)
+    data = bytearray(broken.read_bytes())
+    data[entry["offset"]:entry["offset"] + 4] = struct.pack("<i", currency.index)
+    broken.write_bytes(bytes(data))
+    found = errors(vorn.open(broken))
+    first = min(needed.index, currency.index)
+    assert [(f.section, f.record, f.field) for f in found] == [("TECH", first, "prerequisite[0]")]
+    assert f"{needed.name} needs" in found[0].message and "Currency needs" in found[0].message
+    status, out, _ = cli("check", broken)
+    assert status == 1 and str(found[0]) in out
+
+
 def test_diff_lists_what_vorn_cli_diff_lists(testdata, cli, tmp_path):
     a = testdata / "saves/COTM162.SAV"
     doc = vorn.open(a)

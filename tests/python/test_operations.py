@@ -122,3 +122,30 @@ def test_move_unit_and_the_map_between_files(testdata, cli, tmp_path):
     status, _, err = cli("map", "import", rules, "--from", other, "--out", out)
     assert status == 0, err
     assert doc.bytes() == out.read_bytes()
+
+
+def test_a_scenario_city_moves_by_x_and_y_together_with_its_tile(testdata, cli, tmp_path):
+    source = testdata / "scenarios/Manhattan.biq"
+    doc = vorn.open(source)
+    before = doc.bytes()
+    for path, value in (("CITY[0].X", 44), ("CITY[0].X", 41), ("UNIT[0].X", 38), ("CLNY[0].Y", 3)):
+        with pytest.raises(vorn.EditRefused, match="X and Y are set together"):
+            doc.set(path, value)
+    assert doc.bytes() == before and not doc.dirty
+
+    half = doc["WMAP"][0]["Width"] // 2
+    city = doc["CITY"][0]
+    start = city["Y"] * half + city["X"] // 2
+    # Coast, sea and ocean are 11 to 13 in a Conquests file.
+    tile = next(i for i, t in enumerate(doc["TILE"])
+                if t["CityID"] == -1 and t["CLNYID"] == -1 and t["ConquestsTerrain"] >> 4 < 11)
+    x, y = 2 * (tile % half) + (tile // half) % 2, tile // half
+    doc.move(city, x, y)
+    assert (city["X"], city["Y"]) == (x, y)
+    assert doc["TILE"][tile]["CityID"] == 0 and doc["TILE"][start]["CityID"] == -1
+    assert errors(doc) == []
+    assert doc.bytes() == cli_edit(cli, tmp_path, source, "--set", f"CITY[0].X={x},Y={y}")
+    with pytest.raises(vorn.EditRefused, match="no tile"):
+        doc.move("CITY[0]", x + 1, y)
+    undo_all(doc)
+    assert doc.bytes() == before

@@ -284,6 +284,42 @@ TEST(ScenarioCheck, FindsEachKindOfInconsistency) {
     }
 }
 
+// Prerequisites that lead back to a technology: no player could ever research it. One error for each
+// cycle, on its first technology, naming the way round.
+TEST(ScenarioCheck, FindsTechnologyPrerequisiteCycles) {
+    const std::string cycle = ": a cycle of prerequisites, which no player can ever research";
+    struct Case {
+        const char* what;
+        std::function<void(BIC2&)> damage;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two that need each other", [](BIC2& s) { s.TECHS().Item(0).prerequisite[2] = 1; },
+         "TECH[0].prerequisite[2]: TECH[0] Alphabet needs TECH[1] Writing, TECH[1] Writing needs TECH[0] "
+         "Alphabet" +
+             cycle},
+        {"one that needs itself", [](BIC2& s) { s.TECHS().Item(1).prerequisite[1] = 1; },
+         "TECH[1].prerequisite[1]: TECH[1] Writing needs itself" + cycle},
+        {"three in a ring",
+         [](BIC2& s) {
+             s.TECHS().Item(0).prerequisite[0] = 2;
+             s.TECHS().Item(2).prerequisite[1] = -1;
+         },
+         "TECH[0].prerequisite[0]: TECH[0] Alphabet needs TECH[2] Code, TECH[2] Code needs TECH[1] Writing, "
+         "TECH[1] Writing needs TECH[0] Alphabet" +
+             cycle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = smallScenario();
+        c.damage(*s);
+        const std::vector<Finding> findings = checkScenario(*s);
+        ASSERT_EQ(findings.size(), 1u) << describe(findings);
+        EXPECT_EQ(findings[0].text(), c.text);
+        EXPECT_TRUE(findings[0].isError());
+    }
+}
+
 TEST(ScenarioEdits, RemovingARecordLeavesNoIndexBehind) {
     auto s = smallScenario();
 

@@ -104,15 +104,19 @@ inline std::string editRowName(const EditRow& r) {
     return std::string(sectionTag(r.section)) + " " + ops[r.op];
 }
 
-// A free map tile (no city, no colony) as (x, y) and its index: where a new city or colony can stand.
+// A free land tile (no city, no colony, not coast, sea or ocean) as (x, y) and its index: where a new
+// city or colony can stand.
 struct FreeTile {
     int32_t x, y, tile;
 };
 inline FreeTile freeTile(BIC2& s) {
     const int32_t half = s.WMAPS().Item(0).Width / 2;
+    const bool conquests = s.formatVersion() >= kV12_00;
     for (int32_t t = s.TILES().Count() - 1; t >= 0; --t) {
         const BIC_TileStructure& tile = s.TILES().Item(t);
         if (tile.CityID != -1 || tile.CLNYID != -1) continue;
+        const int real = ((conquests ? tile.ConquestsTerrain : tile.Terrain) >> 4) & 15;
+        if (real >= (conquests ? 11 : 9) && real <= (conquests ? 13 : 11)) continue;
         const int32_t y = t / half;
         return {(t % half) * 2 + (y % 2), y, t};
     }
