@@ -94,7 +94,7 @@ void runDump(const std::string& file, const std::string& out, const std::string&
     try {
         DumpCodePage texts(cp);
         auto doc = dumpFile(file, rulesDir, showPassword, error);
-        if (doc) doc->emplace("codePage", cp.number());
+        if (doc) doc->emplace("codePage", dumpCodePage().number());
         if (doc) text = doc->dump(compact ? -1 : 2);
     } catch (const std::exception& e) {
         error = e.what();

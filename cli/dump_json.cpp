@@ -2,6 +2,8 @@
 #include "cli/dump_json.h"
 
 #include "cli/field_json.h"
+#include "cli/json_fields.h"
+#include "savegame/file_texts.h"
 #include "scenario/scenario_fields.h"
 
 namespace vorn::cli {
@@ -40,10 +42,19 @@ FieldJsonStyle dumpStyle(const BIC2& scenario) {
     return style;
 }
 
+// A file of another edition's script is dumped in the code page its texts look like, and says so.
+void chooseCodePage(Json& doc, const std::vector<std::string>& texts) {
+    if (!dumpCodePageChooser()) return;
+    ShownCodePage shown = dumpCodePageChooser()(texts, dumpCodePage());
+    dumpCodePage() = shown.page;
+    if (!shown.note.empty()) doc["codePageNote"] = shown.note;
+}
+
 }  // namespace
 
 Json saveDumpJson(const std::string& file, const SaveFile& save, bool compressed, bool showPassword) {
     Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
+    chooseCodePage(doc, saveTexts(save));
     doc.update(saveLayoutJson(save, dumpStyle(save.BICRules())));
     if (!showPassword) maskPasswords(doc);
     return doc;
@@ -51,6 +62,7 @@ Json saveDumpJson(const std::string& file, const SaveFile& save, bool compressed
 
 Json scenarioDumpJson(const std::string& file, const BIC2& scenario) {
     Json doc = {{"file", file}, {"kind", "scenario"}};
+    chooseCodePage(doc, scenarioTexts(scenario));
     doc.update(scenarioLayoutJson(scenario, 0, dumpStyle(scenario)));
     return doc;
 }
