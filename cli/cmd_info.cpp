@@ -68,7 +68,7 @@ void runInfo(const std::string& file, const std::string& rulesDir, const CodePag
     } catch (const FormatError& e) {
         error = e.what();
     }
-    if (scenario->Version().Count() > 0) printScenario(*scenario, cp);
+    if (scenario->Version().Count() > 0) printScenario(*scenario, shownCodePage(scenarioTexts(*scenario), cp));
     std::cout << std::flush;
     if (!ok) {
         reportFailure(path, error);

@@ -1,10 +1,12 @@
 // vorn-cli paths: where each edition of the game is installed and where that answer came from.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "cli/exit_code.h"
 #include "gamepaths/game_paths.h"
 
 namespace vorn::cli {
@@ -30,6 +32,9 @@ void runPaths(const PathsOptions& o) {
     const std::string settingsFile = options.settingsSource;
     StderrDiagnostics diag(o.verbose);
     auto paths = discoverInstallPaths(options, diag);
+    // A folder that is not there is a finding: whatever reads the game's files from it fails.
+    for (const InstallPathInfo& p : paths)
+        if (p.missing) exitCode() = std::max(exitCode(), 1);
 
     if (o.json) {
         nlohmann::json out = nlohmann::json::object();
@@ -37,6 +42,7 @@ void runPaths(const PathsOptions& o) {
             const InstallPathInfo& p = paths[e];
             nlohmann::json j = {{"path", p.path}, {"origin", originName(p.origin)}, {"source", p.source}};
             if (!p.key.empty()) j["key"] = p.key, j["installPath"] = p.windowsPath;
+            if (!p.path.empty()) j["exists"] = !p.missing;
             out[settingName(e)] = j;
         }
         out["settings"] = o.noSettings ? nlohmann::json(nullptr) : nlohmann::json(settingsFile);
@@ -51,6 +57,8 @@ void runPaths(const PathsOptions& o) {
             continue;
         }
         std::cout << p.path << '\n' << "  from " << originText(p) << '\n';
+        if (p.missing)
+            std::cout << "  does not exist: nothing of " << editionName(Edition(e)) << " can be read there\n";
     }
     if (o.noSettings)
         std::cout << "settings overrides: skipped\n";

@@ -2,6 +2,8 @@
 #include "cli/dump_json.h"
 
 #include "cli/field_json.h"
+#include "cli/json_fields.h"
+#include "savegame/file_texts.h"
 #include "scenario/scenario_fields.h"
 
 namespace vorn::cli {
@@ -40,6 +42,25 @@ FieldJsonStyle dumpStyle(const BIC2& scenario) {
     return style;
 }
 
+// A file of another edition's script is dumped in the code page its texts look like, and says so;
+// the note, empty when the page asked for is kept.
+std::string chooseCodePage(const std::vector<std::string>& texts) {
+    if (!dumpCodePageChooser()) return {};
+    ShownCodePage shown = dumpCodePageChooser()(texts, dumpCodePage());
+    dumpCodePage() = shown.page;
+    return shown.note;
+}
+
+void chooseCodePage(Json& doc, const std::vector<std::string>& texts) {
+    const std::string note = chooseCodePage(texts);
+    if (!note.empty()) doc["codePageNote"] = note;
+}
+
+// The page the texts were written in: the one chosen from them, else the one asked for.
+int shownCodePage(int asked) {
+    return dumpCodePageChooser() ? dumpCodePage().number() : asked;
+}
+
 }  // namespace
 
 void writeSaveDump(std::ostream& out, int indent, const std::string& file, const SaveFile& save,
@@ -49,9 +70,11 @@ void writeSaveDump(std::ostream& out, int indent, const std::string& file, const
     w.member("file", file);
     w.member("kind", "save");
     w.member("compressed", compressed);
+    if (const std::string note = chooseCodePage(saveTexts(save)); !note.empty())
+        w.member("codePageNote", note);
     streamSaveLayout(w, save, dumpStyle(save.BICRules()),
                      showPassword ? JsonHook() : JsonHook(maskPasswords));
-    w.member("codePage", codePage);
+    w.member("codePage", shownCodePage(codePage));
     w.endObject();
 }
 
@@ -61,13 +84,16 @@ void writeScenarioDump(std::ostream& out, int indent, const std::string& file, c
     w.beginObject();
     w.member("file", file);
     w.member("kind", "scenario");
+    if (const std::string note = chooseCodePage(scenarioTexts(scenario)); !note.empty())
+        w.member("codePageNote", note);
     streamScenarioLayout(w, scenario, dumpStyle(scenario));
-    w.member("codePage", codePage);
+    w.member("codePage", shownCodePage(codePage));
     w.endObject();
 }
 
 Json saveDumpJson(const std::string& file, const SaveFile& save, bool compressed, bool showPassword) {
     Json doc = {{"file", file}, {"kind", "save"}, {"compressed", compressed}};
+    chooseCodePage(doc, saveTexts(save));
     doc.update(saveLayoutJson(save, dumpStyle(save.BICRules())));
     if (!showPassword) maskPasswords(doc);
     return doc;
@@ -75,6 +101,7 @@ Json saveDumpJson(const std::string& file, const SaveFile& save, bool compressed
 
 Json scenarioDumpJson(const std::string& file, const BIC2& scenario) {
     Json doc = {{"file", file}, {"kind", "scenario"}};
+    chooseCodePage(doc, scenarioTexts(scenario));
     doc.update(scenarioLayoutJson(scenario, 0, dumpStyle(scenario)));
     return doc;
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,20 @@ inline std::string hexBytes(std::span<const uint8_t> bytes) {
         text += kDigits[b & 15];
     }
     return text;
+}
+
+// The code page a dump shows a file's texts in, chosen from the texts, and what to say about it.
+struct ShownCodePage {
+    CodePage page;
+    std::string note;
+};
+// Set by the command line (the texts' own code page unless --codepage was given); unset, a dump
+// keeps the code page it was given.
+using CodePageChooser =
+    std::function<ShownCodePage(const std::vector<std::string>& texts, const CodePage& given)>;
+inline CodePageChooser& dumpCodePageChooser() {
+    static CodePageChooser chooser;
+    return chooser;
 }
 
 // The code page the texts of a dump are converted from; set for the length of a dump by

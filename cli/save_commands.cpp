@@ -132,7 +132,7 @@ bool runSaveInfoIfSave(const std::string& file, const std::string& rulesDir, con
         exitCode() = kExitBadInput;
         return true;
     }
-    printSave(path, *save, compressed, texts);
+    printSave(path, *save, compressed, shownCodePage(saveTexts(*save), texts));
     return true;
 }
 

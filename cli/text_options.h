@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -21,8 +23,13 @@ struct TextOptions {
 // unknown code page is bad input, refused before the command runs.
 std::shared_ptr<TextOptions> addCodePageOption(CLI::App* command);
 
-// What to tell the user when a file's texts look like another code page than the chosen one
-// (guessCodePage); empty when there is nothing to tell.
-std::string codePageHint(const std::vector<std::string>& texts, const CodePage& chosen);
+// The code page to show a file's texts in: the one of --codepage when it was given; else 1252, or
+// the code page the texts clearly look like (a save of the Chinese edition is shown in 936).
+CodePage shownCodePage(const std::vector<std::string>& texts, const CodePage& chosen);
+
+// What to tell the user about the code page `shown` (shownCodePage): that it was taken from the
+// texts and how to choose another, that the texts look like another than the one given, or that
+// they fit none clearly; empty when there is nothing to tell.
+std::string codePageHint(const std::vector<std::string>& texts, const CodePage& shown);
 
 }  // namespace vorn::cli

@@ -194,23 +194,25 @@ CodePageGuess guessCodePage(const std::vector<std::string>& texts, const CodePag
     std::optional<Fit> chosenFit;
     const DoubleByte* best = nullptr;
     Fit bestFit;
+    // Half of the characters common ones of a script: double-byte text, but no code page clearly.
+    bool looksDoubleByte = false;
     for (const DoubleByte& page : kDoubleByte) {
         auto cp = CodePage::find(page.number);
         if (!cp) continue;
         const Fit fit = fitDoubleByte(high, page, *cp);
         if (page.number == chosen.number()) chosenFit = fit;
+        if (fit.valid && fit.characters >= kLeastCharacters && fit.common >= 0.5) looksDoubleByte = true;
         if (!fit.valid || fit.common < kCommonShare || fit.characters < kLeastCharacters) continue;
         if (!best || fit.perCharacter > bestFit.perCharacter) best = &page, bestFit = fit;
     }
-    if (!best || best->number == chosen.number()) return {};
-    if (chosenFit) {
-        // A double-byte code page was chosen: keep it unless another fits clearly better.
-        if (chosenFit->valid && chosenFit->common >= kCommonShare &&
-            bestFit.perCharacter - chosenFit->perCharacter < kClearlyBetter)
-            return {};
-    } else if (plausibleSingleByte(high, chosen)) {
-        return {};
-    }
+    // A chosen double-byte code page fits when nearly all converts to common characters.
+    const bool chosenFits =
+        chosenFit ? chosenFit->valid && chosenFit->common >= kCommonShare : plausibleSingleByte(high, chosen);
+    // Western names that read oddly in 1252 are no reason to doubt it; only double-byte text is.
+    if (!best || best->number == chosen.number()) return {0, !chosenFits && looksDoubleByte};
+    // Keep a chosen double-byte code page unless another fits clearly better.
+    if (chosenFit && chosenFits && bestFit.perCharacter - chosenFit->perCharacter < kClearlyBetter) return {};
+    if (!chosenFit && chosenFits) return {};
     return {best->number};
 }
 

@@ -257,14 +257,16 @@ std::array<InstallPathInfo, kEditions> discoverInstallPaths(const DiscoveryOptio
                 if (!hit || hit->windowsPath.empty()) continue;
                 auto mapped = mapWindowsPath(prefix, hit->windowsPath);
                 if (!mapped) continue;
-                out[e] = {withSeparator(platform::utf8Of(*mapped)), PathOrigin::WinePrefix, platform::utf8Of(prefix), hit->key,
-                          hit->windowsPath};
+                out[e] = {withSeparator(platform::utf8Of(*mapped)), PathOrigin::WinePrefix,
+                          platform::utf8Of(prefix), hit->key, hit->windowsPath};
                 done[e] = true;
             }
         }
     }
 
     for (int e = 0; e < kEditions; ++e) {
+        std::error_code ec;
+        out[e].missing = !out[e].path.empty() && !fs::is_directory(platform::pathFromUtf8(out[e].path), ec);
         if (out[e].path.empty())
             diag.sessionLog(LogCategory::Plain, notInstalledLine(e));
         else

@@ -27,6 +27,9 @@ struct InstallPathInfo {
     std::string source;       // the prefix folder, the variable's name or the settings file
     std::string key;          // for a prefix: the registry key that held "Install_Path"
     std::string windowsPath;  // for a prefix: "Install_Path" as the registry holds it
+    // The path names no folder on disk (a moved game, a typing error in the settings): nothing of
+    // the edition can be read from it.
+    bool missing = false;
 };
 
 // Edition 0 base game, 1 Play the World, 2 Conquests.

@@ -1,13 +1,15 @@
 #include "app/platform/app_diagnostics.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "core/popup_numbers.h"
+#include "app/lang/alt_letters.h"
 #include "app/platform/session_log.h"
 #include "app/platform/tool_log.h"
+#include "core/popup_numbers.h"
 
 namespace vorn {
 
@@ -63,6 +65,8 @@ Answer QtMessageBoxes::question(const QString& title, const QString& text, Butto
         box.setDefaultButton(QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
     }
+    // Save, Discard and Cancel come without Alt letters.
+    giveAltLetters(box.buttons());
     switch (box.exec()) {
         case QMessageBox::Yes:
         case QMessageBox::Ok:

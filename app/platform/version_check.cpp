@@ -8,8 +8,8 @@
 #include <QTimeZone>
 
 #include "app/lang/language.h"
-#include "core/popup_numbers.h"
 #include "app/platform/registry.h"
+#include "core/popup_numbers.h"
 
 namespace vorn {
 
@@ -132,12 +132,25 @@ bool VersionCheck::abort() {
     return true;
 }
 
-bool VersionCheck::parseRedirect(const QString& location, quint16 defaultPort, QString& host, quint16& port,
-                                 QString& path) {
+bool VersionCheck::parseRedirect(const QString& target, quint16 defaultPort, QString& host, quint16& port,
+                                 QString& path, const QString& currentHost, quint16 currentPort) {
     // A "\r" or "\n" would end the request line early and let the server write the next one.
-    for (QChar c : location)
+    for (QChar c : target)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
     const QLatin1String scheme("http://");
+    QString location = target;
+    // Servers answer with a path alone, or a host without "http://": the same request goes there.
+    if (location.startsWith("//")) {
+        location = "http:" + location;
+    } else if (location.startsWith('/')) {
+        if (currentHost.isEmpty()) return false;
+        const QString authority =
+            currentHost.contains(':') ? QStringLiteral("[") + currentHost + QStringLiteral("]") : currentHost;
+        location =
+            scheme + authority + ':' + QString::number(currentPort ? currentPort : defaultPort) + location;
+    } else if (!location.contains("://")) {
+        location = scheme + location;
+    }
     if (!location.startsWith(scheme, Qt::CaseInsensitive)) return false;
     const QString rest = location.mid(scheme.size());
     qsizetype authorityEnd = rest.size();
@@ -188,6 +201,7 @@ void VersionCheck::connectTo(const QString& host, quint16 port, const QString& p
         socket_->deleteLater();
     }
     host_ = host;
+    port_ = port;
     request_ = request(host, path, running_);
     reply_.clear();
     handled_ = false;
@@ -256,7 +270,7 @@ void VersionCheck::handleReply() {
         QString host, path;
         quint16 port = 80;
         if (++redirects_ > options_.maxRedirects ||
-            !parseRedirect(*r.location, options_.port, host, port, path)) {
+            !parseRedirect(*r.location, options_.port, host, port, path, host_, port_)) {
             log("Versioncheck falied");
             close();
             return;
@@ -274,7 +288,8 @@ void VersionCheck::handleReply() {
         if (!extra.isEmpty()) text += "\r\n\r\n" + extra;
         // The socket is closed before the question: nothing of it may run while the user decides.
         asking_ = true;
-        QMetaObject::invokeMethod(this, [this, text, url] { offerDownload(text, url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text, url] { offerDownload(text, url); }, Qt::QueuedConnection);
     }
     close();
 }

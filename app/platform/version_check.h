@@ -74,10 +74,11 @@ public:
     // "host", "host:port".
     static void splitHost(const QString& text, QString& host, quint16& port, quint16 defaultPort);
     // A redirect target: only "http://" with a host name or address, an optional port and no
-    // control characters; the path comes back percent-encoded for the request line. False for
-    // anything else.
+    // control characters; the path comes back percent-encoded for the request line. A target
+    // without a scheme is one too: "/path" on the server that sent it (`currentHost`,
+    // `currentPort`; refused when there is none), "host/path" over http. False for anything else.
     static bool parseRedirect(const QString& location, quint16 defaultPort, QString& host, quint16& port,
-                              QString& path);
+                              QString& path, const QString& currentHost = {}, quint16 currentPort = 0);
     // "Lifetime:" in seconds, bounded to a week (3600 when missing or not a number).
     static qint64 lifetimeSeconds(const std::optional<QString>& lifetime);
     static constexpr qint64 kMaxLifetime = 7 * 24 * 3600;
@@ -104,6 +105,7 @@ private:
     VersionCheckOptions options_;
     QTcpSocket* socket_ = nullptr;
     QString host_;
+    quint16 port_ = 0;
     QByteArray request_;
     QByteArray reply_;
     bool handled_ = false;

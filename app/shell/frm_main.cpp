@@ -7,9 +7,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/lang/alt_letters.h"
+#include "app/lang/language.h"
 #include "app/shell/frm_about.h"
 #include "app/shell/frm_settings.h"
-#include "app/lang/language.h"
 #include "app/shell/startup.h"
 #include "ui_frm_main.h"
 
@@ -82,6 +83,8 @@ void FrmMain::applyCaptions() {
         if (section < 0) continue;
         buttons_[i]->setText(table.GetString(section, kCaptions[i].entry, buttons_[i]->text(), true));
     }
+    // The captions are the tools' titles too, so the language file marks no letters in them.
+    giveAltLetters(QList<QAbstractButton*>(std::begin(buttons_), std::end(buttons_)));
 }
 
 void FrmMain::showEvent(QShowEvent* event) {
@@ -104,6 +107,11 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void FrmMain::keyPressEvent(QKeyEvent* event) {
+    // Escape is the close button: the program ends the way it does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
     // Enter works on the focused button as Space does.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) {

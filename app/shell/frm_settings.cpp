@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "app/lang/language.h"
 #include "app/platform/registry.h"
 #include "app/platform/settings.h"
+#include "app/platform/version_check.h"
 #include "core/popup_numbers.h"
 #include "ui_frm_settings.h"
 
@@ -30,7 +32,10 @@ enum FolderText {
     kFoundIn,
     kNotFound,
     kFolderNote,
-    kFolderOf
+    kFolderOf,
+    kTypedHere,
+    kMissing,
+    kNoServer
 };
 
 const char* const kFolderDefaults[] = {
@@ -42,7 +47,10 @@ const char* const kFolderDefaults[] = {
     "Not found",
     "Leave a folder as found, or type or browse to the folder the edition is installed in. The command "
     "line (vorn-cli) reads the same folders.",
-    "Folder of $1"};
+    "Folder of $1",
+    "Chosen here",
+    "Not found: $1 does not exist",
+    "No update server is set"};
 
 // A folder as typed, with the separator the paths carry; "" stays "".
 QString normalFolder(QString folder) {
@@ -68,7 +76,12 @@ FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& di
     for (int i = 0; tabs >= 0 && i < ui_->TabStrip->count(); ++i)
         ui_->TabStrip->setTabText(i, table.GetString(tabs, i, ui_->TabStrip->tabText(i), true));
 
-    ui_->chkCheckForUpdates->setChecked(settings.CheckForUpdates);
+    // Without a server there is nothing to ask: the box would promise a check that never runs.
+    QString server;
+    registry.RegReadValue(RegRoot::CurrentUser, kVornKey, kUpdateServerValue, server);
+    const bool canCheck = !server.trimmed().isEmpty();
+    ui_->chkCheckForUpdates->setChecked(settings.CheckForUpdates && canCheck);
+    ui_->chkCheckForUpdates->setEnabled(canCheck);
     ui_->chkCTSaveonCopy->setChecked(settings.SaveOnCopy);
     ui_->chkShowProgress->setChecked(settings.ShowLoadProgress);
     ui_->chkDateMarkBaks->setChecked(settings.DateMarkBAKs);
@@ -77,6 +90,7 @@ FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& di
     ui_->chkUntestedFeatures->setChecked(settings.UntestedFeatures);
     ui_->chkAssociateFiles->setChecked(settings.AssociateFiles);
     buildFolderPage();
+    if (!canCheck) ui_->chkCheckForUpdates->setToolTip(folderText(kNoServer));
 
     QList<LanguageChoice> languages;
     table.EnumLanguages(languages);
@@ -106,12 +120,14 @@ FrmSettings::FrmSettings(Settings& settings, Registry& registry, Diagnostics& di
 
 FrmSettings::~FrmSettings() = default;
 
+QString FrmSettings::folderText(int n) const {
+    const QString t = table_.GetString(folderTexts_, n, QString::fromLatin1(kFolderDefaults[n]), true);
+    return t.isEmpty() ? QString::fromLatin1(kFolderDefaults[n]) : t;
+}
+
 void FrmSettings::buildFolderPage() {
     folderTexts_ = table_.FindSubsection(table_.FindSection("SETTINGSOVERRIDE", false), "FOLDERS");
-    const auto text = [this](int n) {
-        const QString t = table_.GetString(folderTexts_, n, QString::fromLatin1(kFolderDefaults[n]), true);
-        return t.isEmpty() ? QString::fromLatin1(kFolderDefaults[n]) : t;
-    };
+    const auto text = [this](int n) { return folderText(n); };
     auto* page = new QWidget;
     page->setObjectName("tabFolders");
     auto* outer = new QVBoxLayout(page);
@@ -136,6 +152,7 @@ void FrmSettings::buildFolderPage() {
         folders_[e] = edit;
         found_[e] = found;
         connect(button, &QPushButton::clicked, this, [this, e] { browse(e); });
+        connect(edit, &QLineEdit::textChanged, this, [this, e] { showStatus(e); });
     }
     auto* note = new QLabel(text(kFolderNote), page);
     note->setWordWrap(true);
@@ -149,23 +166,34 @@ void FrmSettings::buildFolderPage() {
 
 void FrmSettings::showFound() {
     const gamepaths::GamePaths& paths = registry_.gamePaths();
-    const auto text = [this](int n) {
-        const QString t = table_.GetString(folderTexts_, n, QString::fromLatin1(kFolderDefaults[n]), true);
-        return t.isEmpty() ? QString::fromLatin1(kFolderDefaults[n]) : t;
-    };
     for (int e = 0; e < gamepaths::kEditions; ++e) {
-        const gamepaths::InstallPathInfo& info = paths.all()[e];
-        shown_[e] = QString::fromStdString(info.path);
+        shown_[e] = QString::fromStdString(paths.all()[e].path);
         folders_[e]->setText(shown_[e]);
-        if (info.path.empty()) {
-            found_[e]->setText(text(kNotFound));
-            continue;
-        }
+        showStatus(e);
+    }
+}
+
+bool FrmSettings::folderMissing(const QString& folder) {
+    return !folder.isEmpty() && !QFileInfo(folder).isDir();
+}
+
+void FrmSettings::showStatus(int e) {
+    const QString typed = normalFolder(folders_[e]->text());
+    QString status;
+    if (typed.isEmpty()) {
+        status = folderText(kNotFound);
+    } else if (folderMissing(typed)) {
+        status = SubstituteArgs(folderText(kMissing), {QDir::toNativeSeparators(typed)});
+    } else if (typed != normalFolder(shown_[e])) {
+        status = folderText(kTypedHere);
+    } else {
+        const gamepaths::InstallPathInfo& info = registry_.gamePaths().all()[e];
         QString where = QString::fromStdString(info.source);
         if (!info.key.empty()) where += " (" + QString::fromStdString(info.key) + ")";
-        found_[e]->setText(
-            SubstituteArgs(text(kFoundIn), {QString::fromLatin1(gamepaths::originName(info.origin)), where}));
+        status = SubstituteArgs(folderText(kFoundIn),
+                                {QString::fromLatin1(gamepaths::originName(info.origin)), where});
     }
+    found_[e]->setText(status);
 }
 
 void FrmSettings::browse(int edition) {
@@ -195,13 +223,23 @@ int FrmSettings::chosenCodePage() const {
 }
 
 void FrmSettings::accept() {
-    // A code page the system cannot convert is refused before anything is stored.
+    // A code page the system cannot convert, or a folder typed that is not there, is refused before
+    // anything is stored.
     const int codePage = chosenCodePage();
     std::string why = "\"" + ui_->cboCodePage->currentText().toStdString() + "\" is not a code page number";
     if (codePage == 0 || !CodePage::find(codePage, &why)) {
         diag_.message(why);
         return;
     }
+    for (int e = 0; e < gamepaths::kEditions; ++e) {
+        const QString typed = normalFolder(folders_[e]->text());
+        if (typed == normalFolder(shown_[e]) || !folderMissing(typed)) continue;
+        ui_->TabStrip->setCurrentWidget(folders_[e]->parentWidget());
+        folders_[e]->setFocus();
+        diag_.message(SubstituteArgs(folderText(kMissing), {QDir::toNativeSeparators(typed)}).toStdString());
+        return;
+    }
+    const bool codePageChanged = settings_.TextCodePage != codePage;
     settings_.TextCodePage = codePage;
     settings_.CheckForUpdates = ui_->chkCheckForUpdates->isChecked();
     settings_.SaveOnCopy = ui_->chkCTSaveonCopy->isChecked();
@@ -235,6 +273,19 @@ void FrmSettings::accept() {
     SaveSettings(settings_, registry_, diag_);
     if (foldersChanged) registry_.rediscoverGamePaths();
     if (associateNow && associate_) associate_();
+    // Open windows show the game's texts in the new code page at once, not after a restart; one
+    // that cannot is named.
+    if (codePageChanged && codePageChanged_) {
+        const QStringList kept = codePageChanged_();
+        if (!kept.isEmpty()) {
+            const int notes =
+                table_.FindSubsection(table_.FindSection("SETTINGSOVERRIDE", false), "CODEPAGE");
+            const QString text = table_.GetString(
+                notes, 0, "These windows show the game's texts in the new code page once opened again: $1",
+                true);
+            diag_.message(SubstituteArgs(text, {kept.join(", ")}).toStdString());
+        }
+    }
     QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -46,12 +47,19 @@ public:
     void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
     // Registers the file types; called by OK when the box was ticked just now.
     void setAssociate(std::function<void()> associate) { associate_ = std::move(associate); }
+    // Called by OK when another code page was chosen: the open windows show their texts in it; the
+    // titles of those that cannot until opened again.
+    void setCodePageChanged(std::function<QStringList()> changed) { codePageChanged_ = std::move(changed); }
     // The Browse button of an edition (0 base game, 1 Play the World, 2 Conquests).
     void browse(int edition);
 
 private:
     void buildFolderPage();
     void showFound();
+    // The line under a folder, for what it holds now: as found, chosen here, missing or empty.
+    void showStatus(int edition);
+    QString folderText(int n) const;
+    static bool folderMissing(const QString& folder);
 
     std::unique_ptr<Ui::frmSettings> ui_;
     Settings& settings_;
@@ -64,6 +72,7 @@ private:
     int folderTexts_ = -1;                             // the "FOLDERS" subsection
     FolderChooser chooseFolder_;
     std::function<void()> associate_;
+    std::function<QStringList()> codePageChanged_;
 };
 
 }  // namespace vorn

@@ -8,13 +8,15 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/popup_numbers.h"
 #include "app/platform/registry.h"
 #include "app/shell/frm_about.h"
 #include "app/shell/frm_language.h"
 #include "app/shell/frm_main.h"
 #include "app/shell/frm_settings.h"
 #include "app/shell/frm_splash.h"
+#include "app/widgets/program_icon.h"
+#include "app/widgets/tool_window.h"
+#include "core/popup_numbers.h"
 #include "core/vorn/vorn.h"
 #include "gamepaths/game_paths.h"
 
@@ -36,8 +38,7 @@ QString versionText(float v) {
 }  // namespace
 
 Shell::Shell(ShellOptions options)
-    : options_(std::move(options)),
-      registry_(options_.registry ? options_.registry : &Registry::instance()) {
+    : options_(std::move(options)), registry_(options_.registry ? options_.registry : &Registry::instance()) {
     if (options_.tools) {
         tools_ = options_.tools;
     } else {
@@ -103,6 +104,9 @@ bool Shell::start() {
         bool& flag;
         ~Done() { flag = false; }
     } done{startupRunning_};
+
+    // Every window carries the program's icon.
+    QApplication::setWindowIcon(programIcon());
 
     // 1. The program's folder.
     AppPath = withSlash(options_.program.appPath);
@@ -367,6 +371,7 @@ FrmSettings* Shell::settingsWindow(QWidget* parent) {
     // Ticked in the settings: the user asked for the file type, another program's or not.
     window->setAssociate([this] { checkAssociation(true); });
     if (options_.chooseFolder) window->setFolderChooser(options_.chooseFolder);
+    window->setCodePageChanged([] { return ToolWindow::applyCodePageEverywhere(); });
     return window;
 }
 

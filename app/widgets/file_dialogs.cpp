@@ -2,10 +2,13 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <filesystem>
 
 #include "app/lang/language.h"
 #include "app/platform/registry.h"
 #include "app/widgets/tool_context.h"
+#include "core/platform.h"
+#include "gamepaths/game_paths.h"
 
 namespace vorn {
 
@@ -36,6 +39,7 @@ FileDialogRequest request(const ToolContext& context, FileDialogRequest::Kind ki
         r.filters << dialogText(context, f.text) + " (" + bothCases(f.patterns) + ")";
     r.filters << dialogText(context, dialogtext::kAllFiles) + " (*)";
     r.folder = folder.isEmpty() ? lastDialogFolder(context) : folder;
+    if (r.folder.isEmpty()) r.folder = gameScenarioFolder(context);
     return r;
 }
 
@@ -85,6 +89,19 @@ QList<FileFilter> scenarioFilters() {
 
 FileFilter savedGameFilter() {
     return {dialogtext::kSavedGames, "*.sav"};
+}
+
+QString gameScenarioFolder(const ToolContext& context) {
+    // The newest edition first: its scenarios are the ones still played.
+    const gamepaths::GamePaths& paths = context.registry.gamePaths();
+    for (Edition e : {Edition::Conquests, Edition::PlayTheWorld, Edition::BaseGame}) {
+        const gamepaths::InstallPathInfo& info = paths.info(e);
+        if (info.path.empty() || info.missing) continue;
+        const auto folder =
+            gamepaths::resolveCaseInsensitive(platform::pathFromUtf8(info.path), {"Scenarios"});
+        if (std::filesystem::is_directory(folder)) return QString::fromStdU16String(folder.u16string());
+    }
+    return {};
 }
 
 QString lastDialogFolder(const ToolContext& context) {

@@ -53,8 +53,8 @@ struct FileDialogRequest {
 };
 
 // The open dialog: title text `titleText` of "COMMONDIALOGS", the filters followed by "all files".
-// It opens in `folder`, or where the last file was chosen; the folder of the answer is remembered in
-// the settings ("LastFolder"). Nothing when cancelled.
+// It opens in `folder`, or where the last file was chosen, else in the game's scenarios; the folder of the
+// answer is remembered in the settings ("LastFolder"). Nothing when cancelled.
 std::optional<QString> openFileDialog(const ToolContext& context, QWidget* parent, int titleText,
                                       const QList<FileFilter>& filters, const QString& folder = {});
 // The save dialog, the same way; it asks before an existing file is replaced.
@@ -64,5 +64,8 @@ std::optional<QString> saveFileDialog(const ToolContext& context, QWidget* paren
 
 // The folder the dialogs remember, empty at first.
 QString lastDialogFolder(const ToolContext& context);
+// Where a dialog opens before any file was chosen: the "Scenarios" folder of the newest edition
+// found; empty when none is.
+QString gameScenarioFolder(const ToolContext& context);
 
 }  // namespace vorn

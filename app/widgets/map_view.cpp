@@ -6,12 +6,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <stdexcept>
 
 #include "app/lang/language.h"
 #include "app/widgets/text_codec.h"
+#include "app/widgets/window_place.h"
 #include "savegame/save_file.h"
 #include "scenario/bic2.h"
 
@@ -523,6 +525,12 @@ void MapView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void MapView::showEvent(QShowEvent* event) {
+    // A window of its own opens inside the screen, whatever size its tool gave it.
+    if (isWindow() && !event->spontaneous()) fitIntoScreen(this);
+    QAbstractScrollArea::showEvent(event);
+}
+
 void MapView::keyPressEvent(QKeyEvent* event) {
     const int dx = 4 * scale_, dy = 2 * scale_;
     switch (event->key()) {
@@ -544,6 +552,12 @@ void MapView::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Minus:
             zoomOut();
+            break;
+        case Qt::Key_Escape:
+            // Shown as a window of its own, the map closes with Escape as the tool windows do.
+            if (!isWindow() || event->modifiers() != Qt::NoModifier)
+                return QAbstractScrollArea::keyPressEvent(event);
+            close();
             break;
         default:
             return QAbstractScrollArea::keyPressEvent(event);

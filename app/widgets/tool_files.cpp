@@ -32,7 +32,10 @@ std::unique_ptr<BIC2> readScenarioFile(ScenarioFiles& files, Diagnostics& diag, 
     try {
         if (!files.ParseScenario(opened->file, *model)) return nullptr;
     } catch (const std::exception& e) {
-        diag.message(path.toStdString() + ": " + e.what());
+        // The reader's message names the file already when it knows it.
+        const std::string what = e.what();
+        const std::string name = path.toStdString();
+        diag.message(what.find(name) != std::string::npos ? what : name + ": " + what);
         return nullptr;
     }
     return model;

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -13,10 +15,19 @@
 #include <memory>
 
 #include "app/lang/language.h"
+#include "app/platform/settings.h"
+#include "app/widgets/program_icon.h"
+#include "app/widgets/text_codec.h"
+#include "app/widgets/window_place.h"
+#include "core/code_page_guess.h"
+#include "edit/save_document.h"
+#include "edit/scenario_document.h"
+#include "savegame/file_texts.h"
 
 namespace vorn {
 
-QAction* ToolWindow::menuAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
+QAction* ToolWindow::menuAction(QMenu* menu, const char* name, const QString& text,
+                                const QKeySequence& keys) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
     a->setShortcut(keys);
@@ -33,7 +44,9 @@ const QStringList kOwnControls{QStringLiteral("mnuEdit"), QStringLiteral("mnuUnd
 }  // namespace
 
 ToolWindow::ToolWindow(const ToolContext& context, ToolWindowInfo info, QWidget* parent)
-    : QMainWindow(parent), context_(context), info_(std::move(info)) {
+    : QMainWindow(parent), context_(context), info_(std::move(info)), shownCodePage_(gameCodePage(context)) {
+    // Opened without the shell (a test, a tool of its own): the program's icon all the same.
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(programIcon());
     undo_ = new QAction(this);
     undo_->setObjectName("mnuUndo");
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -72,11 +85,85 @@ void ToolWindow::setDocumentSlot(DocumentSlot* slot) {
         });
         connect(slot_, &DocumentSlot::replaced, this, [this] {
             updateUndoActions();
+            updateCodePage();
             documentChanged();
         });
     }
     updateUndoActions();
+    updateCodePage();
     documentChanged();
+}
+
+namespace {
+
+std::vector<std::string> documentTexts(const edit::Document* d) {
+    if (auto* save = dynamic_cast<const edit::SaveDocument*>(d)) return saveTexts(save->model());
+    if (auto* scenario = dynamic_cast<const edit::ScenarioDocument*>(d))
+        return scenarioTexts(scenario->model());
+    return {};
+}
+
+}  // namespace
+
+bool ToolWindow::updateCodePage() {
+    const CodePage chosen = gameCodePage(context_);
+    CodePage page = chosen;
+    QString note;
+    const CodePageGuess guess = guessCodePage(documentTexts(document()), chosen);
+    const auto name = [](const CodePage& cp) { return QString::fromStdString(cp.name()); };
+    if (guess.number != 0) {
+        page = CodePage::findOrDefault(guess.number);
+        note = SubstituteArgs(toolString(kGuessedCodePageText,
+                                         "Texts in code page $1: they look like it, not like $2; another is "
+                                         "chosen under Settings, \"Code page of the game's texts\""),
+                              {name(page), name(chosen)});
+    } else if (guess.unclear) {
+        note =
+            SubstituteArgs(toolString(kUnclearCodePageText,
+                                      "Texts in code page $1, though they do not look like it and no other "
+                                      "fits clearly; another is chosen under Settings, \"Code page of the "
+                                      "game's texts\""),
+                           {name(chosen)});
+    }
+    bool applied = true;
+    if (page.number() != shownCodePage_.number()) {
+        applied = codePageChanged(page);
+        if (applied) {
+            shownCodePage_ = page;
+        } else if (guess.number != 0) {
+            // The window keeps what it shows: it can only point to the code page.
+            note = SubstituteArgs(toolString(kLikelyCodePageText,
+                                             "The texts look like code page $1, not $2; choose it under "
+                                             "Settings, \"Code page of the game's texts\""),
+                                  {name(page), name(shownCodePage_)});
+        }
+    }
+    codePageNote_ = note;
+    if (!note.isEmpty() && !codePageLabel_) {
+        codePageLabel_ = new QLabel(this);
+        codePageLabel_->setObjectName("lblCodePage");
+        codePageLabel_->setWordWrap(true);
+        statusBar()->addPermanentWidget(codePageLabel_, 1);
+    }
+    if (codePageLabel_) {
+        codePageLabel_->setText(note);
+        codePageLabel_->setVisible(!note.isEmpty());
+    }
+    if (!note.isEmpty()) log(note);
+    return applied;
+}
+
+QString ToolWindow::codePageNote() const {
+    return codePageNote_;
+}
+
+QStringList ToolWindow::applyCodePageEverywhere() {
+    QStringList kept;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* tool = qobject_cast<ToolWindow*>(w);
+        if (tool && !tool->updateCodePage()) kept << tool->windowTitle();
+    }
+    return kept;
 }
 
 void ToolWindow::updateUndoActions() {
@@ -170,7 +257,20 @@ void ToolWindow::showEvent(QShowEvent* event) {
         captionsApplied_ = true;
         applyCaptions();
     }
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        restoreWindowSize(this, context_.registry);
+        fitIntoScreen(this);
+    }
     QMainWindow::showEvent(event);
+}
+
+void ToolWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void ToolWindow::closeForShutdown() {
@@ -200,6 +300,7 @@ void ToolWindow::closeEvent(QCloseEvent* event) {
         if (slot_) slot_->discardChanges();
         log(info_.byeLine);
     }
+    rememberWindowSize(this, context_.registry);
     event->accept();
 }
 
@@ -209,6 +310,9 @@ bool ToolWindow::runWithProgress(const QString& label, const std::function<void(
     // window-modal progress over a question asked meanwhile, which then takes no answer.
     std::unique_ptr<QProgressDialog> dialog;
     bool cancelled = false;
+    // Loading shows its progress when the settings ask for it; work that can be stopped always
+    // shows its Cancel button.
+    const bool shows = cancellable || context_.settings.ShowLoadProgress;
     QElapsedTimer started;
     started.start();
     QElapsedTimer sinceEvents;
@@ -232,7 +336,7 @@ bool ToolWindow::runWithProgress(const QString& label, const std::function<void(
     };
     const ProgressFn report = [&](int64_t done, int64_t total) {
         bool fresh = false;
-        if (!dialog && started.elapsed() >= progressDelayMs_ && !QApplication::activeModalWidget()) {
+        if (!dialog && shows && started.elapsed() >= progressDelayMs_ && !QApplication::activeModalWidget()) {
             show();
             fresh = true;
         }

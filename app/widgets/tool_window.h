@@ -10,12 +10,14 @@
 #include <string>
 
 #include "app/lang/apply_language.h"
-#include "core/popup_numbers.h"
 #include "app/widgets/tool_context.h"
+#include "core/code_page.h"
 #include "core/diagnostics.h"
+#include "core/popup_numbers.h"
 
 class QAction;
 class QKeySequence;
+class QLabel;
 class QMenu;
 
 namespace vorn {
@@ -64,7 +66,8 @@ public:
     // Ctrl+Z and Ctrl+Y; enabled and named after the command they take back or make again.
     QAction* undoAction() const { return undo_; }
     // A menu entry named `name` (so that the language file and the tests find it), with its keys.
-    static QAction* menuAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys = {});
+    static QAction* menuAction(QMenu* menu, const char* name, const QString& text,
+                               const QKeySequence& keys = {});
     QAction* redoAction() const { return redo_; }
     // A menu holding the two, for the tool's menu bar.
     QMenu* editMenu();
@@ -73,7 +76,8 @@ public:
     // given. With `cancellable` the window has a Cancel button and the report answers false once it
     // was pressed; the work then puts back what it did. False when the work was cancelled.
     // The window is made only by a report, once the delay has passed and while no other dialog is
-    // up: a question the work asks is never covered, and questions belong before the work.
+    // up: a question the work asks is never covered, and questions belong before the work. Work that
+    // cannot be cancelled (loading) shows it only with the setting "Show loading progress".
     bool runWithProgress(const QString& label, const std::function<void(const ProgressFn&)>& work,
                          bool cancellable);
     // The progress window while work runs and it shows, else null.
@@ -89,7 +93,7 @@ public:
     // Something that failed, in a box with the error icon; `path` is named once (not again when
     // `problem` names it already).
     void showError(const QString& path, const std::string& problem) const;
-    // How long work runs before its progress window shows (milliseconds).
+    // How long work runs before its progress window shows (milliseconds; half a second by default).
     void setProgressDelay(int ms) { progressDelayMs_ = ms; }
 
     // Captions again from the language file (done at the first show).
@@ -99,6 +103,18 @@ public:
 
     // A session-log line in the tool's category.
     void log(const QString& text) const;
+
+    // The code page the window shows the game's texts in: the one of the settings, or the one the
+    // texts of its document clearly look like (a save of the Chinese edition in 936).
+    const CodePage& shownCodePage() const { return shownCodePage_; }
+    // What the status bar says about it; empty when the settings' code page fits the texts.
+    QString codePageNote() const;
+    // Looks at the settings and the document again (the settings changed); false when the window
+    // cannot show its texts in another code page while open.
+    bool updateCodePage();
+    // Every open tool window follows the code page of the settings; the titles of those that cannot
+    // until they are opened again.
+    static QStringList applyCodePageEverywhere();
     // Text of the language file's "TOOLSTRINGS" section.
     QString toolString(int n, const QString& fallback) const;
 
@@ -111,6 +127,9 @@ public:
     static constexpr int kLoadedText = 6;
     static constexpr int kUnsavedWorkText = 7;
     static constexpr int kCancelledText = 8;
+    static constexpr int kGuessedCodePageText = 9;
+    static constexpr int kUnclearCodePageText = 10;
+    static constexpr int kLikelyCodePageText = 11;
 
 protected:
     // For the destructor of a tool: closing hides the window, and a field that loses the focus then
@@ -132,6 +151,14 @@ protected:
     // Save in the unsaved-changes question: writes the changes; false (said to the user) when they
     // were not written, and nothing is lost then.
     virtual bool saveBeforeDiscard();
+    // The window shows the game's texts in `page` from now on (the settings changed, or the document's
+    // texts look like another code page): the tool converts them again. False when it cannot.
+    virtual bool codePageChanged(const CodePage& page) {
+        (void)page;
+        return false;
+    }
+    // Escape closes the window as its close button does, asking the same question.
+    void keyPressEvent(QKeyEvent* event) override;
     // An undo text as the Edit menu shows it: names of records in it are in the document's code page
     // for the windows of game files.
     virtual QString commandText(const std::string& text) const { return QString::fromStdString(text); }
@@ -149,7 +176,11 @@ private:
     int progressDelayMs_ = 500;
     bool working_ = false;
     bool captionsApplied_ = false;
+    bool placed_ = false;
     bool ending_ = false;
+    CodePage shownCodePage_;
+    QString codePageNote_;
+    QLabel* codePageLabel_ = nullptr;
 };
 
 }  // namespace vorn

@@ -98,7 +98,7 @@ TEST_F(ShippedLanguage, DialogsStatusAndCaptions) {
     EXPECT_EQ(table.GetString(table.FindSubsection(settings, "LABELS"), 0), "Language:");
     EXPECT_EQ(table.GetEntryCount(table.FindSubsection(settings, "OPTIONS")), 8);
     // The common texts of tool windows, and the map view's status line down to its last terrain.
-    EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 9);
+    EXPECT_EQ(table.GetEntryCount(table.FindSection("TOOLSTRINGS")), 12);
     EXPECT_EQ(table.GetString(table.FindSection("TOOLSTRINGS"), 5), "Saved $1 ($2 files)");
     EXPECT_EQ(table.GetEntryCount(table.FindSection("CTSTRINGS")), 5);
     EXPECT_EQ(table.GetString(table.FindSection("CTSTRINGS"), 4), "Civilization $1 added with $2 units");

@@ -6,9 +6,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "app/platform/logs_dat.h"
 #include "app/shell/frm_main.h"
 #include "app/shell/frm_splash.h"
-#include "app/platform/logs_dat.h"
 #include "core/vorn/vorn.h"
 #include "tests/app_shell/shell_fixture.h"
 
@@ -230,6 +230,26 @@ TEST_F(StartupTest, ReturnRuleWithAndWithoutSwitch) {
     VORN_WAIT_FOR(exitCodes.size() == 1);
 }
 
+// A tool opened from another tool's menu: closing it leaves the first tool alone with the main menu
+// hidden; the menu comes back once no tool is left.
+TEST_F(StartupTest, MainMenuReturnsOnlyWhenNoToolIsLeft) {
+    ASSERT_TRUE(startShell());
+    FrmMain* main = shell->mainWindow();
+    main->cmdLabel(1)->click();
+    FakeTool* copy = tool(ToolId::CopyTool);
+    ASSERT_TRUE(copy);
+    copy->context().shell.openTool(ToolId::PediaEditor);
+    ASSERT_TRUE(tool(ToolId::PediaEditor));
+    tool(ToolId::PediaEditor)->close();
+    VORN_WAIT_FOR(!tool(ToolId::PediaEditor));
+    QTest::qWait(20);  // the return rule runs after the window is gone
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(copy->isVisible());
+    copy->close();
+    VORN_WAIT_FOR(main->isVisible());
+    EXPECT_TRUE(exitCodes.isEmpty());
+}
+
 TEST_F(StartupTest, ShutdownFreesImagesClosesEveryWindowAndDeletesTheLog) {
     ASSERT_TRUE(startShell());
     VORN_WAIT_FOR(shell->splash() == nullptr);
@@ -302,9 +322,9 @@ TEST_F(StartupTest, SessionLogsLiveInTheUsersStateFolder) {
     ASSERT_TRUE(started);
     EXPECT_EQ(QFileInfo(shell->sessionLog().fileName()).absolutePath(), path("state/Ostrel/VORN"));
     EXPECT_TRUE(QFile::exists(path("state/Ostrel/VORN/logs.dat")));
-    EXPECT_EQ(
-        QFile(path("state/Ostrel/VORN")).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
-        QFile::Permissions());
+    EXPECT_EQ(QFile(path("state/Ostrel/VORN")).permissions() &
+                  (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+              QFile::Permissions());
     EXPECT_TRUE(boxes.shown.empty()) << "no crash of another set of logs is offered";
     EXPECT_TRUE(beside.exists());
 }

@@ -2,12 +2,12 @@
 // redirect, "CheckExpire" and the time-out.
 #include <QPointer>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include "app/platform/version_check.h"
 #include "app/shell/frm_main.h"
 #include "app/shell/frm_splash.h"
-#include "app/platform/version_check.h"
 #include "tests/app_shell/shell_fixture.h"
 
 namespace vorn::test {
@@ -180,6 +180,18 @@ TEST_F(VersionCheckTest, RedirectGoesToTheSecondServer) {
     EXPECT_EQ(asked.size(), 1);
 }
 
+// A target without "http://" is followed, not taken for a failed check.
+TEST_F(VersionCheckTest, RedirectWithoutSchemeIsFollowed) {
+    ReplyServer second("HTTP/1.1 200 OK\r\nVORNVersion: 1.13.0\r\n\r\n");
+    ReplyServer first("HTTP/1.1 302 Found\r\nLocation: 127.0.0.1:" + QByteArray::number(second.port()) +
+                      "/check/vorn.php\r\n\r\n");
+    run(first.port());
+    ASSERT_EQ(second.requests.size(), 1);
+    EXPECT_TRUE(second.requests[0].startsWith("HEAD /check/vorn.php HTTP/1.1\n"));
+    EXPECT_FALSE(diag.logged("STARTUP: Versioncheck falied"));
+    EXPECT_EQ(asked.size(), 1);
+}
+
 TEST_F(VersionCheckTest, RedirectLoopEnds) {
     ReplyServer loop("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/again\r\n\r\n");
     // No port in the address: the port of the options, so the server sends us back to itself.
@@ -225,12 +237,31 @@ TEST(VersionCheckRules, RedirectTargets) {
         EXPECT_EQ(port, c.port) << c.location;
         EXPECT_EQ(path, c.path) << c.location;
     }
+    // Without a scheme: a path stays on the server that answered, a host is reached over http.
+    const Case relative[] = {
+        {"/again?x", "updates.example", 8080, "/again?x"},
+        {"mirror.example/vorn.php", "mirror.example", 80, "/vorn.php"},
+        {"//mirror.example:81/v", "mirror.example", 81, "/v"},
+        {"mirror.example/a\rInjected: 1", nullptr, 0, nullptr},
+        {"https://mirror.example/", nullptr, 0, nullptr},
+    };
+    for (const Case& c : relative) {
+        QString host, path;
+        quint16 port = 0;
+        const bool ok = VersionCheck::parseRedirect(QString::fromLatin1(c.location), 80, host, port, path,
+                                                    "updates.example", 8080);
+        EXPECT_EQ(ok, c.host != nullptr) << c.location;
+        if (!ok || !c.host) continue;
+        EXPECT_EQ(host, c.host) << c.location;
+        EXPECT_EQ(port, c.port) << c.location;
+        EXPECT_EQ(path, c.path) << c.location;
+    }
 }
 
 TEST_F(VersionCheckTest, RedirectWithControlCharactersIsNotFollowed) {
     ReplyServer second("HTTP/1.1 200 OK\r\nVORNVersion: 1.13.0\r\n\r\n");
-    ReplyServer first("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + QByteArray::number(second.port()) +
-                      "/a\rInjected: 1\r\n\r\n");
+    ReplyServer first("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                      QByteArray::number(second.port()) + "/a\rInjected: 1\r\n\r\n");
     run(first.port());
     EXPECT_EQ(first.requests.size(), 1);
     EXPECT_TRUE(second.requests.isEmpty());
@@ -263,7 +294,8 @@ TEST_F(VersionCheckTest, SlowAnswerToTheOfferOutlastsTheTimeOut) {
     // A keep-alive server announces a new version; the user takes longer to answer than the
     // splash's time-out, which meanwhile closes the splash with its check.
     ReplyServer server(
-        "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nVORNVersion: 1.12.0\r\nVORNURL: https://example.org/vorn\r\n"
+        "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nVORNVersion: 1.12.0\r\nVORNURL: "
+        "https://example.org/vorn\r\n"
         "Lifetime: 60\r\n\r\n",
         true);
     ShellOptions o = options();

@@ -5,13 +5,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 
+#include "app/lang/rich_label.h"
+#include "app/platform/version_check.h"
 #include "app/shell/frm_about.h"
 #include "app/shell/frm_language.h"
 #include "app/shell/frm_main.h"
 #include "app/shell/frm_settings.h"
-#include "app/lang/rich_label.h"
 #include "tests/app_shell/shell_fixture.h"
 
 namespace vorn::test {
@@ -45,7 +47,8 @@ TEST_F(WindowsTest, MainMenuCaptionsAndButtonsOfToolsNotInTheBuild) {
     for (int i = 0; i < FrmMain::kButtons; ++i) {
         ASSERT_TRUE(main->cmdLabel(i));
         EXPECT_EQ(main->cmdLabel(i)->objectName(), "cmdLabel_" + QString::number(i));
-        EXPECT_EQ(main->cmdLabel(i)->text(), captions[i]);
+        // The menu gives each caption an Alt letter of its own.
+        EXPECT_EQ(main->cmdLabel(i)->text().remove('&'), captions[i]);
     }
     for (int i : {9, 10}) {
         EXPECT_FALSE(main->cmdLabel(i)->isEnabled());
@@ -67,17 +70,45 @@ TEST_F(WindowsTest, MainMenuCaptionsAndButtonsOfToolsNotInTheBuild) {
     setGameVersion("1.30a");
     ASSERT_TRUE(startShell());
     main = shell->mainWindow();
-    EXPECT_EQ(main->cmdLabel(0)->text(), "Quit");
-    EXPECT_EQ(main->cmdLabel(4)->text(), "About") << "no entry 1: the built-in caption stays";
-    EXPECT_EQ(main->cmdLabel(5)->text(), "Wizard") << "UWIZOVERRIDE stands in for UCWOVERRIDE";
+    EXPECT_EQ(main->cmdLabel(0)->text(), "&Quit");
+    EXPECT_EQ(main->cmdLabel(4)->text(), "&About") << "no entry 1: the built-in caption stays";
+    EXPECT_EQ(main->cmdLabel(5)->text(), "&Wizard") << "UWIZOVERRIDE stands in for UCWOVERRIDE";
     EXPECT_FALSE(main->cmdLabel(2)->isEnabled()) << "game version above 1.29";
     EXPECT_FALSE(main->cmdLabel(2)->toolTip().isEmpty());
+}
+
+// Every button of the main menu has an Alt letter of its own; Escape ends the program as the close
+// button does. The windows carry the program's icon.
+TEST_F(WindowsTest, MainMenuHasAltLettersAndEscapeQuits) {
+    ASSERT_TRUE(startShell());
+    FrmMain* main = shell->mainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->windowIcon().isNull());
+    QSet<QChar> letters;
+    for (int i = 0; i < FrmMain::kButtons; ++i) {
+        const QString text = main->cmdLabel(i)->text();
+        const qsizetype at = text.indexOf('&');
+        ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString();
+        EXPECT_FALSE(letters.contains(text[at + 1].toUpper())) << text.toStdString();
+        letters.insert(text[at + 1].toUpper());
+    }
+    EXPECT_EQ(main->cmdLabel(0)->text(), "&Exit");
+    EXPECT_EQ(main->cmdLabel(1)->text(), "&Zelt");
+
+    // Alt and the letter is the button's shortcut.
+    EXPECT_EQ(main->cmdLabel(1)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Z));
+
+    QTest::keyClick(main, Qt::Key_Escape);
+    VORN_WAIT_FOR(exitCodes.size() == 1);
+    EXPECT_TRUE(lines.contains("SHUTDOWN: Initiating Shutdown Sequense"));
 }
 
 TEST_F(WindowsTest, ToolThatFailsToOpenBringsTheMainMenuBack) {
     ToolWindowType broken;
     broken.id = ToolId::TechTreeBuilder;
-    broken.create = [](const ToolContext&) -> QWidget* { throw std::runtime_error("The scenario has no technologies"); };
+    broken.create = [](const ToolContext&) -> QWidget* {
+        throw std::runtime_error("The scenario has no technologies");
+    };
     tools.add(broken);
     ToolWindowType gaveUp;
     gaveUp.id = ToolId::MapConverter;
@@ -153,6 +184,7 @@ TEST_F(WindowsTest, SettingsWindowGameFolders) {
     EXPECT_EQ(c3c->text(), "");
     EXPECT_EQ(child<QLabel>(window, "lblFoundC3CPath")->text(), "Not found");
 
+    // The line under a folder follows Browse and typing: chosen here, or not there.
     QStringList asked;
     window->setFolderChooser([&](const QString& title, const QString& folder) -> std::optional<QString> {
         asked << title << folder;
@@ -161,9 +193,34 @@ TEST_F(WindowsTest, SettingsWindowGameFolders) {
     child<QPushButton>(window, "cmdBrowseC3CPath")->click();
     EXPECT_EQ(asked, (QStringList{"Folder of Conquests", ""}));
     EXPECT_EQ(c3c->text(), path("c3c") + "/");
+    const QString missingC3c =
+        "Not found: " + QDir::toNativeSeparators(path("c3c") + "/") + " does not exist";
+    EXPECT_EQ(child<QLabel>(window, "lblFoundC3CPath")->text(), missingC3c);
     ptw->clear();
     QTest::keyClicks(ptw, path("ptw"));
+    EXPECT_TRUE(child<QLabel>(window, "lblFoundPTWPath")->text().endsWith(" does not exist"));
+
+    // A folder that is not there is refused: the window stays, nothing is stored.
     child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_FALSE(boxes.shown.empty());
+    // The first folder refused is named (Play the World comes before Conquests).
+    EXPECT_EQ(boxes.shown.back().text,
+              "Not found: " + QDir::toNativeSeparators(path("ptw") + "/") + " does not exist");
+    QString unchanged;
+    registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "C3CPath", unchanged);
+    EXPECT_TRUE(unchanged.isEmpty()) << unchanged.toStdString();
+
+    // Once the folders exist they are taken; the line says so as the folder is typed.
+    QDir(root.path()).mkpath("c3c");
+    QDir(root.path()).mkpath("ptw");
+    QTest::keyClick(ptw, Qt::Key_Slash);
+    EXPECT_EQ(child<QLabel>(window, "lblFoundPTWPath")->text(), "Chosen here");
+    civ3->setText(path("game"));
+    EXPECT_EQ(child<QLabel>(window, "lblFoundCiv3Path")->text(),
+              "Found in settings: " + registry->storeFile(RegRoot::CurrentUser, kVornKey));
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_FALSE(window->isVisible());
 
     QString stored;
     registry->RegReadValue(RegRoot::CurrentUser, kVornKey, "C3CPath", stored);
@@ -228,6 +285,48 @@ TEST_F(WindowsTest, FileTypeRegisteredWhenTickedInTheSettings) {
     QFile::remove(desktop);
     ASSERT_TRUE(startShell());
     EXPECT_TRUE(QFile::exists(desktop));
+}
+
+// Without an update server there is no check to promise: the box is unticked and cannot be ticked.
+// The backup box says what it does (a backup is kept by every write anyway).
+TEST_F(WindowsTest, SettingsWindowOffersOnlyWhatTakesEffect) {
+    ASSERT_TRUE(startShell());
+    ASSERT_TRUE(shell->settings().CheckForUpdates);
+    auto* window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    auto* check = child<QCheckBox>(window, "chkCheckForUpdates");
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_EQ(check->toolTip(), "No update server is set");
+    EXPECT_EQ(child<QCheckBox>(window, "chkDateMarkBaks")->text(),
+              "Date and time in the name of every backup (.BAK)");
+    child<QPushButton>(window, "cmdCancel")->click();
+
+    registry->RegWriteValue(RegRoot::CurrentUser, kVornKey, kUpdateServerValue, QString("updates.example"));
+    window = static_cast<FrmSettings*>(shell->mainWindow()->showSettings());
+    check = child<QCheckBox>(window, "chkCheckForUpdates");
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_TRUE(check->isEnabled());
+    child<QPushButton>(window, "cmdCancel")->click();
+}
+
+// Another code page chosen reaches the open tool windows at once; one that cannot follow is named.
+TEST_F(WindowsTest, ACodePageChosenTakesEffectInOpenWindows) {
+    ASSERT_TRUE(startShell());
+    shell->mainMenuClicked(int(ToolId::CopyTool));
+    ASSERT_TRUE(tool(ToolId::CopyTool));
+    EXPECT_EQ(tool(ToolId::CopyTool)->shownCodePage().number(), 1252);
+    auto* window = shell->settingsWindow(nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    auto* cbo = child<QComboBox>(window, "cboCodePage");
+    cbo->setCurrentIndex(cbo->findData(1251));
+    boxes.shown.clear();
+    child<QPushButton>(window, "cmdOK")->click();
+    EXPECT_EQ(shell->settings().TextCodePage, 1251);
+    // The stand-in tool converts no texts of its own: it is named as one to open again.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "These windows show the game's texts in the new code page once opened again: Copy tool");
 }
 
 TEST_F(WindowsTest, SettingsWindowChoosesTheCodePageOfTheGamesTexts) {

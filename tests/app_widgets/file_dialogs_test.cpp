@@ -1,5 +1,7 @@
 // The one open and one save dialog: texts and file types from the language file, the folder of the
 // last answer kept in the settings store, a cancelled dialog.
+#include <QDir>
+
 #include "app/widgets/file_dialogs.h"
 #include "tests/app_widgets/widget_fixture.h"
 
@@ -56,6 +58,22 @@ TEST_F(FileDialogsTest, FiltersPerEditionAndTheLastFolder) {
     // A folder given by the tool wins over the remembered one.
     openFileDialog(context, nullptr, dialogtext::kOpenScenario, scenarioFilters(), path("Conquests"));
     EXPECT_EQ(asked.back().folder, path("Conquests"));
+}
+
+// Before any file was chosen a dialog opens in the game's scenarios, found in any case, not in
+// the folder the program was started from; a remembered folder wins.
+TEST_F(FileDialogsTest, TheFirstDialogOpensInTheGamesScenarios) {
+    QDir(dir.path()).mkpath("Conquests/scenarios");
+    registry.RegWriteValue(RegRoot::CurrentUser, kVornKey, "C3CPath", path("Conquests"));
+    registry.rediscoverGamePaths();
+    openFileDialog(context, nullptr, dialogtext::kOpenScenario, scenarioFilters());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].folder, path("Conquests/scenarios"));
+
+    answer = path("Elsewhere/a.biq");
+    openFileDialog(context, nullptr, dialogtext::kOpenScenario, scenarioFilters());
+    openFileDialog(context, nullptr, dialogtext::kOpenScenario, scenarioFilters());
+    EXPECT_EQ(asked.back().folder, path("Elsewhere"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // selecting a tile and reading the status line; and a small map that neither wraps nor fills the
 // window.
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -287,6 +289,25 @@ TEST_F(MapViewTest, GameGraphicsChoiceDrawsWithTheTerrainSheetsWhereThereAreAny)
     EXPECT_FALSE(choice->isVisible());
     EXPECT_FALSE(view.gameGraphics());
     EXPECT_EQ(shown(view, view.tileCentreInView({3, 1}) + QPoint(-1, -1)), terrainRgb(13));
+}
+
+// Shown as a window of its own (a tool's map window) it opens inside the screen and closes with
+// Escape; inside a window Escape is left to that window.
+TEST_F(MapViewTest, AsAWindowItFitsTheScreenAndClosesWithEscape) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    MapView window(language);
+    window.setWindowFlag(Qt::Window);
+    window.resize(area.width() + 300, area.height() + 500);
+    window.show();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+
+    QWidget holder;
+    MapView inside(language, &holder);
+    holder.show();
+    QTest::keyClick(&inside, Qt::Key_Escape);
+    EXPECT_TRUE(inside.isVisible());
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // question, Undo / Redo and the progress window.
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/platform/app_diagnostics.h"
 #include "app/widgets/tool_window.h"
+#include "edit/save_document.h"
 #include "tests/app_widgets/widget_fixture.h"
+#include "tests/support/testdata.h"
 
 namespace vorn::test {
 namespace {
@@ -252,7 +256,9 @@ TEST_F(ToolWindowTest, ProgressWindowCancelsWhereTheWorkAllows) {
     EXPECT_EQ(steps, 11) << "the work stopped at its next report";
     EXPECT_FALSE(tool.progressDialog());
 
-    // Work that cannot stop has no Cancel button and runs to its end.
+    // Work that cannot stop (loading) shows progress with the setting; it has no Cancel button and
+    // runs to its end.
+    settings.ShowLoadProgress = true;
     steps = 0;
     const bool done = tool.runWithProgress(
         "Writing",
@@ -265,6 +271,21 @@ TEST_F(ToolWindowTest, ProgressWindowCancelsWhereTheWorkAllows) {
         },
         false);
     EXPECT_TRUE(done);
+    EXPECT_EQ(steps, 50);
+
+    // Without the setting a load shows none, however long it takes; it still runs to its end.
+    settings.ShowLoadProgress = false;
+    steps = 0;
+    EXPECT_TRUE(tool.runWithProgress(
+        "Reading",
+        [&](const ProgressFn& progress) {
+            for (int i = 1; i <= 50; ++i) {
+                ++steps;
+                EXPECT_TRUE(progress(i, 50));
+                EXPECT_FALSE(tool.progressDialog());
+            }
+        },
+        false));
     EXPECT_EQ(steps, 50);
 }
 
@@ -289,6 +310,20 @@ TEST_F(ToolWindowTest, UnsavedQuestionDefaultsToCancelAndErrorsShowTheErrorIcon)
         EXPECT_EQ(offered, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         EXPECT_TRUE(cancel && def == cancel);
     }
+    // Each answer has an Alt letter of its own: Alt+D is Discard.
+    QStringList captions;
+    QKeySequence discardKeys;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        for (QAbstractButton* b : box->buttons()) captions << b->text();
+        discardKeys = box->button(QMessageBox::Discard)->shortcut();
+        box->button(QMessageBox::Discard)->click();
+    });
+    EXPECT_EQ(boxes.question("VORN", "number.txt", Buttons::SaveDiscardCancel), Answer::Discard);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"&Cancel", "&Discard", "&Save"}));
+    EXPECT_EQ(discardKeys, QKeySequence(Qt::ALT | Qt::Key_D));
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -356,6 +391,117 @@ TEST_F(ToolWindowTest, FinishedWorkIsSaidInTheStatusBarAndErrorsNameThePathOnce)
         if (e.kind == RecordingDiagnostics::Entry::Message) texts.push_back(e.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"/x/a.biq: cannot be written", "/x/a.biq: cannot be written",
                                                "The map has no tiles"}));
+}
+
+// Escape is the close button: with unsaved changes it asks, and Cancel keeps the window open.
+TEST_F(ToolWindowTest, EscapeClosesAsTheCloseButtonDoes) {
+    FakeTool tool(context);
+    tool.show();
+    doc->set(5);
+    diag.answers = {Answer::Cancel};
+    QTest::keyClick(&tool, Qt::Key_Escape);
+    EXPECT_TRUE(askedAboutChanges());
+    EXPECT_TRUE(tool.isVisible());
+    diag.answers = {Answer::Discard};
+    QTest::keyClick(&tool, Qt::Key_Escape);
+    EXPECT_FALSE(tool.isVisible());
+}
+
+// A window opens inside the screen's free area however big it asks to be, and at the size it was
+// left at last time (also in the next run), kept per window.
+TEST_F(ToolWindowTest, WindowsOpenInsideTheScreenAtTheirLastSize) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        FakeTool tool(context);
+        tool.resize(area.width() + 400, area.height() + 300);
+        tool.move(area.left() + 200, area.top() + 150);
+        tool.show();
+        EXPECT_TRUE(area.contains(tool.frameGeometry()))
+            << "frame " << tool.frameGeometry().width() << "x" << tool.frameGeometry().height();
+        tool.resize(area.width() / 2, area.height() / 2);
+        tool.close();
+    }
+    Registry nextRun{RegistryLocation{dir.filePath("cfg")}};
+    ToolContext later{language, settings, nextRun, diag, images, scenario, save, {}, {}};
+    FakeTool again(later);
+    again.show();
+    EXPECT_EQ(again.size(), QSize(area.width() / 2, area.height() / 2));
+
+    // Another window keeps a size of its own.
+    QMainWindow* other = new FakeTool(later);
+    other->setObjectName("frmOther");
+    other->resize(300, 200);
+    other->show();
+    EXPECT_EQ(other->size(), QSize(300, 200));
+    delete other;
+}
+
+// The window icon comes from the program's resources.
+TEST_F(ToolWindowTest, WindowsCarryTheProgramIcon) {
+    FakeTool tool(context);
+    EXPECT_FALSE(tool.windowIcon().isNull());
+    EXPECT_FALSE(tool.windowIcon().pixmap(32, 32).isNull());
+}
+
+// A tool that converts the game's texts itself, told of the code page to show them in.
+class CodePageTool : public FakeTool {
+public:
+    CodePageTool(const ToolContext& c, bool follows) : FakeTool(c), follows_(follows) {}
+    std::vector<int> told;
+
+protected:
+    bool codePageChanged(const CodePage& page) override {
+        told.push_back(page.number());
+        return follows_;
+    }
+
+private:
+    bool follows_;
+};
+
+// A save of the Chinese edition is shown in 936 at once, with a note saying so and where another
+// is chosen; a window that cannot follow only points to it; a change of the settings reaches the
+// open windows.
+TEST_F(ToolWindowTest, TheCodePageFollowsTheTextsAndTheSettings) {
+    const auto data = testdataDir();
+    if (!data) GTEST_SKIP() << "sample game files not found: set VORN_TESTDATA";
+    std::string error;
+    SilentDiagnostics quiet;
+    std::shared_ptr<edit::Document> chinese =
+        edit::SaveDocument::open(*data / "saves" / "20111102-005808.SAV", quiet, nullptr, {}, error);
+    ASSERT_TRUE(chinese) << error;
+
+    CodePageTool follows(context, true);
+    CodePageTool keeps(context, false);
+    scenario.set(chinese);
+    EXPECT_EQ(follows.told, std::vector<int>{936});
+    EXPECT_EQ(follows.shownCodePage().number(), 936);
+    EXPECT_TRUE(follows.codePageNote().startsWith("Texts in code page 936"))
+        << follows.codePageNote().toStdString();
+    EXPECT_TRUE(follows.codePageNote().contains("Settings"));
+    auto* label = follows.findChild<QLabel*>("lblCodePage");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), follows.codePageNote());
+    EXPECT_EQ(keeps.shownCodePage().number(), 1252);
+    EXPECT_TRUE(keeps.codePageNote().startsWith("The texts look like code page 936"))
+        << keeps.codePageNote().toStdString();
+
+    // An English document again: back to the settings' code page, nothing to say.
+    scenario.set(doc);
+    EXPECT_EQ(follows.told, (std::vector<int>{936, 1252}));
+    EXPECT_TRUE(follows.codePageNote().isEmpty());
+    EXPECT_TRUE(label->isHidden());
+
+    // The settings change: the open windows are told at once; the one that cannot is named.
+    settings.TextCodePage = 1251;
+    follows.show();
+    keeps.show();
+    // After the first show: it gives the window its caption from the language file.
+    follows.setWindowTitle("Follows");
+    keeps.setWindowTitle("Keeps");
+    EXPECT_EQ(ToolWindow::applyCodePageEverywhere(), QStringList{"Keeps"});
+    EXPECT_EQ(follows.shownCodePage().number(), 1251);
+    EXPECT_EQ(follows.told.back(), 1251);
 }
 
 }  // namespace

@@ -88,10 +88,36 @@ TEST(ChineseSave, InfoAndDumpShowTheNamesIn936AndTheDefaultSaysSo) {
     const std::string save = quote((testdata / kChineseSave).string());
     const std::string rules = " --rules-dir " + quote((testdata / "rules").string());
 
+    // Without --codepage the names are shown in the code page they look like, and the note says
+    // how to see them otherwise.
     const CliResult plain = vornCli("info " + save + rules, tmp);
     EXPECT_EQ(plain.exit, 0) << plain.err;
-    EXPECT_TRUE(matches(plain.out, "note: +the texts look like code page 936 .*--codepage 936")) << plain.out;
-    EXPECT_FALSE(matches(plain.out, "中国"));
+    EXPECT_TRUE(matches(plain.out, "texts: +code page 936")) << plain.out;
+    EXPECT_TRUE(matches(plain.out, "\n1 +中国 +毛泽东 ")) << plain.out;
+    EXPECT_TRUE(
+        matches(plain.out, "note: +the texts look like code page 936 .*and are shown in it; --codepage 1252"))
+        << plain.out;
+    const fs::path guessed = tmp / "guessed.json";
+    ASSERT_EQ(vornCli("dump " + save + rules + " --out " + quote(guessed.string()), tmp).exit, 0);
+    const auto guessedText = test::readFileBytes(guessed);
+    const Json guessedDoc = Json::parse(guessedText.begin(), guessedText.end());
+    EXPECT_EQ(guessedDoc["codePage"], 936);
+    EXPECT_TRUE(matches(guessedDoc.value("codePageNote", ""), "shown in it"))
+        << guessedDoc.value("codePageNote", "");
+
+    // A code page given is kept; the note points to the one the texts look like.
+    const CliResult forced = vornCli("info " + save + rules + " --codepage 1252", tmp);
+    EXPECT_EQ(forced.exit, 0) << forced.err;
+    EXPECT_TRUE(matches(forced.out, "note: +the texts look like code page 936 .*--codepage 936"))
+        << forced.out;
+    EXPECT_FALSE(matches(forced.out, "中国"));
+
+    // An English file has nothing to say.
+    const CliResult english =
+        vornCli("info " + quote((testdata / "saves/unc-test.sav").string()) + rules, tmp);
+    EXPECT_EQ(english.exit, 0) << english.err;
+    EXPECT_TRUE(matches(english.out, "texts: +code page 1252")) << english.out;
+    EXPECT_FALSE(matches(english.out, "note:")) << english.out;
 
     const CliResult info = vornCli("info " + save + rules + " --codepage 936", tmp);
     EXPECT_EQ(info.exit, 0) << info.err;
@@ -114,7 +140,8 @@ TEST(ChineseSave, InfoAndDumpShowTheNamesIn936AndTheDefaultSaysSo) {
         }
 
     const fs::path json = tmp / "save.json";
-    const CliResult dump = vornCli("dump " + save + rules + " --codepage 936 --out " + quote(json.string()), tmp);
+    const CliResult dump =
+        vornCli("dump " + save + rules + " --codepage 936 --out " + quote(json.string()), tmp);
     EXPECT_EQ(dump.exit, 0) << dump.err;
     const auto text = test::readFileBytes(json);
     const Json doc = Json::parse(text.begin(), text.end());
@@ -171,8 +198,8 @@ TEST(ChineseSave, ANameTypedInChineseIsStoredIn936) {
     test::writeFileBytes(changed, save.bytes());
 
     const CliResult info = vornCli("info " + quote(changed.string()) + " --codepage 936 --rules-dir " +
-                                quote((testdata / "rules").string()),
-                            tmp);
+                                       quote((testdata / "rules").string()),
+                                   tmp);
     EXPECT_EQ(info.exit, 0) << info.err;
     EXPECT_TRUE(matches(info.out, "\n1 +秦国 +毛泽东 ")) << info.out;
 }
@@ -180,12 +207,13 @@ TEST(ChineseSave, ANameTypedInChineseIsStoredIn936) {
 TEST(InfoCommand, SaysWhatEachPlayerCountCountsAndNamesAFileOfNeitherKind) {
     VORN_REQUIRE_TESTDATA(testdata);
     test::TempDir tmp;
-    const CliResult info = vornCli("info " + quote((testdata / "saves/unc-test.sav").string()) + " --rules-dir " +
-                                quote((testdata / "rules").string()),
-                            tmp);
-    EXPECT_TRUE(matches(info.out,
-                    "players: +4 civilizations besides the barbarians \\(1 human\\); still in the game: 2 "
-                    "civilizations and the barbarians\n"))
+    const CliResult info = vornCli("info " + quote((testdata / "saves/unc-test.sav").string()) +
+                                       " --rules-dir " + quote((testdata / "rules").string()),
+                                   tmp);
+    EXPECT_TRUE(
+        matches(info.out,
+                "players: +4 civilizations besides the barbarians \\(1 human\\); still in the game: 2 "
+                "civilizations and the barbarians\n"))
         << info.out;
 
     // A player record dumped to a file, named like a save.
@@ -193,8 +221,8 @@ TEST(InfoCommand, SaysWhatEachPlayerCountCountsAndNamesAFileOfNeitherKind) {
     test::writeFileBytes(lead, {'L', 'E', 'A', 'D', 0x10, 0, 0, 0, 1, 2, 3, 4});
     const CliResult neither = vornCli("info " + quote(lead.string()), tmp);
     EXPECT_EQ(neither.exit, 2);
-    EXPECT_TRUE(matches(neither.err,
-                    "neither a scenario file nor a saved game: it begins with \"LEAD\" \\(4C 45 41 44\\)"))
+    EXPECT_TRUE(matches(
+        neither.err, "neither a scenario file nor a saved game: it begins with \"LEAD\" \\(4C 45 41 44\\)"))
         << neither.err;
 
     const CliResult unknown = vornCli("info " + quote(lead.string()) + " --codepage 99999", tmp);

@@ -121,6 +121,24 @@ TEST(SettingsFolders, MissingDefaultRulesAreToldOnceAsMissing) {
         "known; set the folder of Play the World in the settings (PTWPath)");
 }
 
+// A folder of the settings that is not on disk is shown as such and is a finding; an existing one is not.
+TEST(SettingsFolders, PathsMarksAFolderThatDoesNotExist) {
+    TempDir home;
+    writeSettings(home, home / "moved away");
+    CliResult r = cliAtHome(home, "paths");
+    EXPECT_EQ(r.exit, 1) << r.out;
+    EXPECT_TRUE(matches(r.out, "C3CPath: [^\n]*moved away/\n  from settings[^\n]*\n  does not exist"))
+        << r.out;
+    r = cliAtHome(home, "paths --json");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("\"exists\": false"), std::string::npos) << r.out;
+
+    fs::create_directories(home / "moved away");
+    r = cliAtHome(home, "paths");
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_EQ(r.out.find("does not exist"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace vorn::test
 #endif

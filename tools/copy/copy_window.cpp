@@ -605,7 +605,7 @@ void CopyWindow::showSelected(SectionId id) {
         picUnitIcon_->setPixmap(icon);
     }
     if (index >= 0 && s->list->hasFocus())
-        lblSelectedIndex_->setText(QStringLiteral("%1 (%2)").arg(item->text()).arg(index));
+        lblSelectedIndex_->setText(QStringLiteral("%1 (0x%2)").arg(item->text(), QString::number(index, 16).toUpper()));
 }
 
 GameTree CopyWindow::gameTree() const {

@@ -183,6 +183,7 @@ public:
 
 protected:
     void documentChanged() override;
+    bool codePageChanged(const CodePage& page) override { codePage_ = page; if (saveDocument() == shownDocument_) refreshAll(); return true; }
     QString commandText(const std::string& text) const override;
     void showEvent(QShowEvent* event) override;
 

@@ -148,7 +148,9 @@ TEST_F(CopyWindowTest, CopiesAUnitByKeyboardAndMouseAndSavesItWithItsArt) {
     ASSERT_EQ(units->currentItem()->text(), "Engineer");
     const int engineer = units->currentItem()->data(Qt::UserRole).toInt();
     EXPECT_FALSE(w->unitIcon()->pixmap().isNull());
-    EXPECT_EQ(w->findChild<QLabel*>("lblSelectedIndex")->text(), QString("Engineer (%1)").arg(engineer));
+    // The record's number in hexadecimal, as the game's tables count.
+    EXPECT_EQ(w->findChild<QLabel*>("lblSelectedIndex")->text(),
+              QString("Engineer (0x%1)").arg(QString::number(engineer, 16).toUpper()));
 
     // The number field takes whole numbers from 0 to 1000 only.
     QLineEdit* count = w->countField(SectionId::PRTO);
