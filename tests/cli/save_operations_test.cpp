@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/install_paths.h"
+#include "ops/saveedit/save_edits.h"
 #include "savegame/default_rules.h"
 #include "savegame/save_file.h"
 #include "scenario/scenario_files.h"
@@ -90,8 +91,17 @@ TEST_F(SaveOperations, EachOperationWritesASaveThatChecksClean) {
              EXPECT_EQ(s.Rest().Cities[0].ID(), original->Rest().Cities[1].ID());
          }},
         {"reveal map", "--reveal-map",
-         [](const SaveFile& s) {
-             for (const SAVE_Map_Tile& t : s.Map().Tiles) ASSERT_EQ(t.Part4.KnownByMask, -1);
+         [&](const SaveFile& s) {
+             // Known to every player in the game; the bits of empty slots stay as they were.
+             const uint32_t players = uint32_t(saveeditor::playerSlotsMask(*original));
+             ASSERT_NE(players, 0u);
+             ASSERT_EQ(s.Map().Tiles.size(), original->Map().Tiles.size());
+             for (size_t i = 0; i < s.Map().Tiles.size(); ++i) {
+                 const uint32_t now = uint32_t(s.Map().Tiles[i].Part4.KnownByMask);
+                 ASSERT_EQ(now & players, players) << "tile " << i;
+                 ASSERT_EQ(now & ~players, uint32_t(original->Map().Tiles[i].Part4.KnownByMask) & ~players)
+                     << "tile " << i;
+             }
          }},
         {"reset fog", "--reveal-map --reset-fow",
          [](const SaveFile& s) {

@@ -258,7 +258,7 @@ TEST_F(CopyWindowTest, AnotherFileClearsTheLastOnesChoices) {
     civs->setFocus();
     civs->setCurrentRow(3);
     auto* label = w->findChild<QLabel*>("lblSelectedIndex");
-    ASSERT_TRUE(label->text().endsWith("(3)")) << label->text().toStdString();
+    ASSERT_TRUE(label->text().endsWith("(0x3)")) << label->text().toStdString();
     w->list(SectionId::PRTO)->setCurrentRow(5);
 
     ASSERT_TRUE(w->loadScenario(other));

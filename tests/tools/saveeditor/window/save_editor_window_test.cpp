@@ -1961,10 +1961,12 @@ TEST_F(SaveEditorWindowTest, TheToolListOpensTheEditorOnASaveWithAPicturePerPage
     it->loadFile(window.get(), saveCopy("COTM162.SAV"));
     auto* w = qobject_cast<SaveEditorWindow*>(window.get());
     ASSERT_TRUE(w && w->saveDocument());
-    // It keeps the size it is given: what the modes hide takes no room.
-    window->resize(1024, 768);
+    // It keeps the size it is given once shown (showing places it inside the screen): what the modes
+    // hide takes no room.
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(1024, 768);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), QSize(1024, 768));
     ASSERT_EQ(it->pages.size(), size_t(SaveEditorWindow::PageCount));
     for (int page = 0; page < SaveEditorWindow::PageCount; ++page) {
